@@ -1,0 +1,44 @@
+#include <algorithm>
+#include <iostream>
+
+#include "Commands.h"
+
+namespace quillet::cli {
+
+std::vector<std::pair<int, CommandSetup>>& registeredCommands() {
+    static std::vector<std::pair<int, CommandSetup>> commands;
+    return commands;
+}
+
+CommandRegistration::CommandRegistration(int order, CommandSetup setup) {
+    registeredCommands().emplace_back(order, std::move(setup));
+}
+
+}  // namespace quillet::cli
+
+int main(int argc, char** argv) {
+    using namespace quillet::cli;
+    CLI::App app{"quillet-cli: read, check and convert Quillet documents (.quilx)", "quillet-cli"};
+    app.require_subcommand(1);
+    int exitStatus = kExitOk;
+
+    auto& commands = registeredCommands();
+    std::stable_sort(commands.begin(), commands.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [order, setup] : commands) setup(app, exitStatus);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitUsage;
+    } catch (const Failure& f) {
+        if (!f.message.empty()) std::cerr << "quillet-cli: " << f.message << "\n";
+        return f.status;
+    }
+    return exitStatus;
+}

@@ -1,0 +1,335 @@
+#include "model/Value.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quillet {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+std::int64_t clampToInt64(double d) {
+    if (std::isnan(d)) return 0;
+    // 2^63 is exactly representable; anything at or above it saturates.
+    if (d >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(d);  // truncates toward zero
+}
+
+std::uint64_t clampToUInt64(double d) {
+    if (std::isnan(d) || d <= -1.0) {
+        // Negative reals read as their truncated signed value reinterpreted, as an integer would.
+        return static_cast<std::uint64_t>(clampToInt64(d));
+    }
+    if (d >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    if (d < 0) return 0;
+    return static_cast<std::uint64_t>(d);
+}
+
+}  // namespace
+
+const Value& noneValue() {
+    static const Value none;
+    return none;
+}
+
+Value Value::boolean(bool b) {
+    return Value(Storage(b));
+}
+Value Value::integer(std::int64_t i) {
+    return Value(Storage(i));
+}
+Value Value::unsignedInteger(std::uint64_t u) {
+    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return Value(Storage(static_cast<std::int64_t>(u)));
+    }
+    return Value(Storage(u));
+}
+Value Value::real(double d, bool single) {
+    return Value(Storage(RealV{d, single}));
+}
+Value Value::date(double secondsSince2001) {
+    return Value(Storage(Date{secondsSince2001}));
+}
+Value Value::data(Bytes bytes, bool isMutable) {
+    return Value(Storage(DataV{std::make_shared<const Bytes>(std::move(bytes)), isMutable}));
+}
+Value Value::data(std::shared_ptr<const Bytes> bytes, bool isMutable) {
+    if (!bytes) bytes = std::make_shared<const Bytes>();
+    return Value(Storage(DataV{std::move(bytes), isMutable}));
+}
+Value Value::string(std::string utf8, bool isMutable) {
+    return Value(Storage(StringV{std::move(utf8), isMutable}));
+}
+Value Value::list(ListPtr l) {
+    return l ? Value(Storage(std::move(l))) : Value();
+}
+Value Value::map(RecordPtr r) {
+    return r ? Value(Storage(std::move(r))) : Value();
+}
+Value Value::strongReference(RecordPtr r) {
+    return r ? Value(Storage(RefV{std::move(r), {}})) : Value();
+}
+Value Value::weakReference(const RecordPtr& r) {
+    return r ? Value(Storage(RefV{nullptr, r})) : Value();
+}
+Value Value::rect(Rect r) {
+    return Value(Storage(r));
+}
+Value Value::object(ObjectPtr o) {
+    return o ? Value(Storage(std::move(o))) : Value();
+}
+
+Value::Kind Value::kind() const {
+    static constexpr Kind kinds[] = {Kind::None,      Kind::Bool, Kind::Int,    Kind::UInt, Kind::Real,
+                                     Kind::Date,      Kind::Data, Kind::String, Kind::List, Kind::Map,
+                                     Kind::Reference, Kind::Rect, Kind::Object};
+    return kinds[v_.index()];
+}
+
+bool Value::isNumber() const {
+    auto k = kind();
+    return k == Kind::Bool || k == Kind::Int || k == Kind::UInt || k == Kind::Real;
+}
+
+std::int64_t Value::toInt64() const {
+    return std::visit(Overloaded{[](bool b) -> std::int64_t { return b ? 1 : 0; },
+                                 [](std::int64_t i) -> std::int64_t { return i; },
+                                 [](std::uint64_t u) -> std::int64_t { return static_cast<std::int64_t>(u); },
+                                 [](const RealV& r) -> std::int64_t { return clampToInt64(r.d); },
+                                 [](const auto&) -> std::int64_t { return 0; }},
+                      v_);
+}
+
+std::uint64_t Value::toUInt64() const {
+    return std::visit(
+        Overloaded{[](bool b) -> std::uint64_t { return b ? 1 : 0; },
+                   [](std::int64_t i) -> std::uint64_t { return static_cast<std::uint64_t>(i); },
+                   [](std::uint64_t u) -> std::uint64_t { return u; },
+                   [](const RealV& r) -> std::uint64_t { return clampToUInt64(r.d); },
+                   [](const auto&) -> std::uint64_t { return 0; }},
+        v_);
+}
+
+double Value::toDouble() const {
+    return std::visit(
+        Overloaded{[](bool b) -> double { return b ? 1.0 : 0.0; },
+                   [](std::int64_t i) -> double { return static_cast<double>(i); },
+                   [](std::uint64_t u) -> double { return static_cast<double>(u); },
+                   [](const RealV& r) -> double { return r.d; }, [](const auto&) -> double { return 0.0; }},
+        v_);
+}
+
+float Value::toFloat() const {
+    return static_cast<float>(toDouble());
+}
+
+bool Value::toBool() const {
+    return std::visit(
+        Overloaded{[](bool b) { return b; }, [](std::int64_t i) { return i != 0; },
+                   [](std::uint64_t u) { return u != 0; },
+                   // A real reads as an integer first, as the platform's boolValue does.
+                   [](const RealV& r) { return clampToInt64(r.d) != 0; }, [](const auto&) { return false; }},
+        v_);
+}
+
+const std::string* Value::asString() const {
+    if (auto* s = std::get_if<StringV>(&v_)) return &s->s;
+    return nullptr;
+}
+
+std::optional<std::string> Value::stringValue() const {
+    if (auto* s = asString()) return *s;
+    return std::nullopt;
+}
+
+std::shared_ptr<const Bytes> Value::asData() const {
+    if (auto* d = std::get_if<DataV>(&v_)) return d->bytes;
+    return nullptr;
+}
+
+ListPtr Value::asList() const {
+    if (auto* l = std::get_if<ListPtr>(&v_)) return *l;
+    return nullptr;
+}
+
+RecordPtr Value::asMap() const {
+    if (auto* r = std::get_if<RecordPtr>(&v_)) return *r;
+    return nullptr;
+}
+
+RecordPtr Value::asReference() const {
+    if (auto* r = std::get_if<RefV>(&v_)) return r->strong ? r->strong : r->weak.lock();
+    return nullptr;
+}
+
+RecordPtr Value::asRecord() const {
+    if (auto m = asMap()) return m;
+    return asReference();
+}
+
+const Rect* Value::asRect() const {
+    return std::get_if<Rect>(&v_);
+}
+
+ObjectPtr Value::asObject() const {
+    if (auto* o = std::get_if<ObjectPtr>(&v_)) return *o;
+    return nullptr;
+}
+
+const Date* Value::asDate() const {
+    return std::get_if<Date>(&v_);
+}
+
+bool Value::isSingle() const {
+    if (auto* r = std::get_if<RealV>(&v_)) return r->single;
+    return false;
+}
+
+bool Value::isMutable() const {
+    if (auto* s = std::get_if<StringV>(&v_)) return s->isMutable;
+    if (auto* d = std::get_if<DataV>(&v_)) return d->isMutable;
+    if (auto* l = std::get_if<ListPtr>(&v_)) return (*l)->isMutable;
+    if (auto* m = std::get_if<RecordPtr>(&v_)) return (*m)->isMutable();
+    return false;
+}
+
+bool Value::isWeakReference() const {
+    if (auto* r = std::get_if<RefV>(&v_)) return !r->strong;
+    return false;
+}
+
+bool Value::operator==(const Value& other) const {
+    if (v_.index() != other.v_.index()) return false;
+    return std::visit(
+        Overloaded{
+            [](std::monostate) { return true; },
+            [&](bool b) { return b == std::get<bool>(other.v_); },
+            [&](std::int64_t i) { return i == std::get<std::int64_t>(other.v_); },
+            [&](std::uint64_t u) { return u == std::get<std::uint64_t>(other.v_); },
+            [&](const RealV& r) {
+                const auto& o = std::get<RealV>(other.v_);
+                return r.single == o.single && (r.d == o.d || (std::isnan(r.d) && std::isnan(o.d)));
+            },
+            [&](const Date& d) { return d == std::get<Date>(other.v_); },
+            [&](const DataV& d) {
+                const auto& o = std::get<DataV>(other.v_);
+                return d.isMutable == o.isMutable && *d.bytes == *o.bytes;
+            },
+            [&](const StringV& s) {
+                const auto& o = std::get<StringV>(other.v_);
+                return s.isMutable == o.isMutable && s.s == o.s;
+            },
+            [&](const ListPtr& l) {
+                const auto& o = std::get<ListPtr>(other.v_);
+                return l == o || (l->isMutable == o->isMutable && l->items == o->items);
+            },
+            [&](const RecordPtr& r) {
+                const auto& o = std::get<RecordPtr>(other.v_);
+                return r == o || (r->isMutable() == o->isMutable() && r->entries() == o->entries());
+            },
+            [&](const RefV& r) {
+                const auto& o = std::get<RefV>(other.v_);
+                auto a = r.strong ? r.strong : r.weak.lock();
+                auto b = o.strong ? o.strong : o.weak.lock();
+                return a == b;
+            },
+            [&](const Rect& r) { return r == std::get<Rect>(other.v_); },
+            [&](const ObjectPtr& p) { return p == std::get<ObjectPtr>(other.v_); },
+        },
+        v_);
+}
+
+ListPtr ValueList::make(std::vector<Value> items, bool isMutable) {
+    auto l = std::make_shared<ValueList>();
+    l->items = std::move(items);
+    l->isMutable = isMutable;
+    return l;
+}
+
+RecordPtr Record::make(bool isMutable) {
+    auto r = std::make_shared<Record>();
+    r->mutable_ = isMutable;
+    return r;
+}
+
+RecordPtr Record::shallowCopy() const {
+    auto r = std::make_shared<Record>();
+    r->entries_ = entries_;
+    r->mutable_ = true;
+    return r;
+}
+
+const Value* Record::find(std::string_view key) const {
+    for (const auto& e : entries_) {
+        if (e.first == key) return &e.second;
+    }
+    return nullptr;
+}
+
+Value* Record::find(std::string_view key) {
+    for (auto& e : entries_) {
+        if (e.first == key) return &e.second;
+    }
+    return nullptr;
+}
+
+const Value& Record::get(std::string_view key) const {
+    if (auto* v = find(key)) return *v;
+    return noneValue();
+}
+
+void Record::set(std::string_view key, Value value) {
+    if (value.isNone()) {
+        remove(key);
+        return;
+    }
+    if (auto* v = find(key)) {
+        *v = std::move(value);
+    } else {
+        entries_.emplace_back(std::string(key), std::move(value));
+    }
+}
+
+void Record::remove(std::string_view key) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->first == key) {
+            entries_.erase(it);
+            return;
+        }
+    }
+}
+
+const Value& Record::valueForKeyPath(std::string_view path) const {
+    const Record* current = this;
+    RecordPtr hold;  // keeps a weakly referenced step alive while we walk on
+    while (true) {
+        auto dot = path.find('.');
+        const Value& v = current->get(path.substr(0, dot));
+        if (dot == std::string_view::npos) return v;
+        hold = v.asRecord();
+        if (!hold) return noneValue();
+        current = hold.get();
+        path.remove_prefix(dot + 1);
+    }
+}
+
+const std::string& ArchivedObject::className() const {
+    static const std::string empty;
+    return classes.empty() ? empty : classes.front();
+}
+
+const ArchivedObject::Field* ArchivedObject::field(std::string_view key) const {
+    for (const auto& f : fields) {
+        if (f.key == key) return &f;
+    }
+    return nullptr;
+}
+
+}  // namespace quillet

@@ -1,0 +1,189 @@
+#pragma once
+
+// The value kinds a record can hold. A value keeps the exact kind it was read with
+// (integer, unsigned, 32- or 64-bit real, boolean, date, data, string, list, map, rectangle,
+// or an archived object of a class we do not model) so that a save writes back what was read.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quillet {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Record;
+class Value;
+struct ValueList;
+struct ArchivedObject;
+
+using RecordPtr = std::shared_ptr<Record>;
+using ListPtr = std::shared_ptr<ValueList>;
+using ObjectPtr = std::shared_ptr<ArchivedObject>;
+
+// A point in time: seconds since 2001-01-01 00:00:00 UTC, never rounded.
+struct Date {
+    double seconds = 0;
+    bool operator==(const Date&) const = default;
+};
+
+// The platform's rectangle (origin and size, each a double).
+struct Rect {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+class Value {
+  public:
+    enum class Kind { None, Bool, Int, UInt, Real, Date, Data, String, List, Map, Reference, Rect, Object };
+
+    Value() = default;
+    static Value boolean(bool b);
+    static Value integer(std::int64_t i);
+    // Only for values above INT64_MAX (stored as the 16-byte form); smaller ones are integers.
+    static Value unsignedInteger(std::uint64_t u);
+    static Value real(double d, bool single = false);
+    static Value date(double secondsSince2001);
+    static Value data(Bytes bytes, bool isMutable = false);
+    static Value data(std::shared_ptr<const Bytes> bytes, bool isMutable = false);
+    static Value string(std::string utf8, bool isMutable = false);
+    static Value list(ListPtr l);
+    static Value map(RecordPtr r);
+    // A run-time link to another record; never stored in a file. A strong link keeps its target
+    // alive (a note's category), a weak one does not (a category's member list).
+    static Value strongReference(RecordPtr r);
+    static Value weakReference(const RecordPtr& r);
+    static Value rect(Rect r);
+    static Value object(ObjectPtr o);
+
+    Kind kind() const;
+    bool isNone() const { return kind() == Kind::None; }
+    bool isNumber() const;  // Bool, Int, UInt or Real
+
+    // Numeric reads accept integer, real and boolean forms; anything else reads 0/false.
+    // A real is truncated toward zero (clamped to the target range; NaN reads 0).
+    std::int64_t toInt64() const;
+    std::uint64_t toUInt64() const;
+    double toDouble() const;
+    float toFloat() const;
+    bool toBool() const;
+
+    // Typed access; a kind mismatch yields nullptr / nullopt.
+    const std::string* asString() const;
+    std::optional<std::string> stringValue() const;
+    std::shared_ptr<const Bytes> asData() const;
+    ListPtr asList() const;
+    RecordPtr asMap() const;
+    // The target of a reference, or of a map value (key paths walk through both).
+    RecordPtr asRecord() const;
+    RecordPtr asReference() const;
+    const Rect* asRect() const;
+    ObjectPtr asObject() const;
+    const Date* asDate() const;
+    // For reals: whether the value was a 32-bit float. For strings/data: whether mutable class.
+    bool isSingle() const;
+    bool isMutable() const;
+    bool isWeakReference() const;
+
+    // Deep structural equality; references and archived objects compare by identity of target.
+    bool operator==(const Value& other) const;
+
+  private:
+    struct RealV {
+        double d;
+        bool single;
+    };
+    struct StringV {
+        std::string s;
+        bool isMutable;
+    };
+    struct DataV {
+        std::shared_ptr<const Bytes> bytes;
+        bool isMutable;
+    };
+    struct RefV {
+        std::shared_ptr<Record> strong;
+        std::weak_ptr<Record> weak;
+    };
+    using Storage = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, RealV, Date, DataV,
+                                 StringV, ListPtr, RecordPtr, RefV, Rect, ObjectPtr>;
+    explicit Value(Storage s) : v_(std::move(s)) {}
+    Storage v_;
+};
+
+// An ordered, mutable list (NSMutableArray, or NSArray when isMutable is false).
+struct ValueList {
+    std::vector<Value> items;
+    bool isMutable = true;
+
+    static ListPtr make(std::vector<Value> items = {}, bool isMutable = true);
+};
+
+// An ordered key/value map (NSMutableDictionary, or NSDictionary when mutable() is false).
+// Keys keep the order in which they were first set.
+class Record {
+  public:
+    using Entry = std::pair<std::string, Value>;
+
+    static RecordPtr make(bool isMutable = true);
+    // A new map holding the same keys and values (values are shared, not copied).
+    RecordPtr shallowCopy() const;
+
+    const std::vector<Entry>& entries() const { return entries_; }
+    std::size_t size() const { return entries_.size(); }
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+    const Value* find(std::string_view key) const;
+    Value* find(std::string_view key);
+    // The value for key, or a none value.
+    const Value& get(std::string_view key) const;
+    // Setting a key to none removes it.
+    void set(std::string_view key, Value value);
+    void remove(std::string_view key);
+
+    // Reads as the model reads them: a missing key is 0 / false / none.
+    std::int64_t intForKey(std::string_view key) const { return get(key).toInt64(); }
+    std::uint64_t unsignedForKey(std::string_view key) const { return get(key).toUInt64(); }
+    double doubleForKey(std::string_view key) const { return get(key).toDouble(); }
+    float floatForKey(std::string_view key) const { return get(key).toFloat(); }
+    bool boolForKey(std::string_view key) const { return get(key).toBool(); }
+    std::optional<std::string> stringForKey(std::string_view key) const { return get(key).stringValue(); }
+
+    // Follows a dotted path ("categoryPtr.cat_category") through references and maps.
+    // Any missing step yields none.
+    const Value& valueForKeyPath(std::string_view path) const;
+
+    bool isMutable() const { return mutable_; }
+    void setMutable(bool m) { mutable_ = m; }
+
+  private:
+    std::vector<Entry> entries_;
+    bool mutable_ = true;
+};
+
+// An archived object of a class the model does not interpret, kept so that it is written back
+// unchanged: its class chain and its encoded fields in their stored order.
+struct ArchivedObject {
+    struct Field {
+        std::string key;
+        Value value;
+        // true when the field was stored inline in the owner (encodeInt:, encodeBool:, ...),
+        // false when it was a reference to a separate archived object.
+        bool isInline = false;
+    };
+    std::vector<std::string> classes;  // most derived first, e.g. {"NSColor", "NSObject"}
+    std::vector<Field> fields;
+    // Any $classhints list of the class entry, kept verbatim.
+    std::vector<std::string> classHints;
+
+    const std::string& className() const;
+    const Field* field(std::string_view key) const;
+};
+
+const Value& noneValue();
+
+}  // namespace quillet

@@ -1,0 +1,35 @@
+#include "platform/Alert.h"
+
+namespace quillet {
+
+int HeadlessAlertPresenter::nextAnswer() {
+    if (script_.empty()) return defaultAnswer;
+    int a = script_.front();
+    script_.erase(script_.begin());
+    return a;
+}
+
+int HeadlessAlertPresenter::runModal(const AlertRequest& alert) {
+    shown_.push_back({alert, false, nullptr});
+    return nextAnswer();
+}
+
+void HeadlessAlertPresenter::beginSheet(const AlertRequest& alert, void* window,
+                                        std::function<void(int)> completion) {
+    shown_.push_back({alert, true, window});
+    int answer = nextAnswer();
+    if (!completion) return;
+    if (completeSheetsImmediately) {
+        completion(answer);
+    } else {
+        pending_.emplace_back(std::move(completion), answer);
+    }
+}
+
+void HeadlessAlertPresenter::runPendingSheets() {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [fn, answer] : pending) fn(answer);
+}
+
+}  // namespace quillet
