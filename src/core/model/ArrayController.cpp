@@ -1,0 +1,237 @@
+#include "model/ArrayController.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quillet {
+
+ArrayController::ArrayController() : content_(std::make_shared<RecordArray>()) {}
+
+ArrayController::ArrayController(RecordArrayPtr content) : content_(std::move(content)) {
+    if (!content_) content_ = std::make_shared<RecordArray>();
+    rearrangeObjects();
+}
+
+ArrayController::~ArrayController() = default;
+
+void ArrayController::setContent(RecordArrayPtr content) {
+    content_ = content ? std::move(content) : std::make_shared<RecordArray>();
+    rearrangeObjects();
+}
+
+void ArrayController::setFilterPredicate(FilterPredicate predicate) {
+    filter_ = std::move(predicate);
+    rearrangeObjects();
+}
+
+void ArrayController::setSortDescriptors(std::vector<SortDescriptor> descriptors) {
+    sortDescriptors_ = std::move(descriptors);
+    rearrangeObjects();
+}
+
+void ArrayController::arrange(const RecordArray& content, RecordArray& out) {
+    out.clear();
+    out.reserve(content.size());
+    for (const auto& r : content) {
+        if (r && (!filter_ || filter_(*r))) out.push_back(r);
+    }
+    sortRecords(out, sortDescriptors_, sortKeys_);
+}
+
+void ArrayController::rearrangeObjects() {
+    RecordArray previouslySelected = selectedObjects();
+    RecordArray next;
+    arrange(*content_, next);
+    arranged_ = std::move(next);
+
+    IndexSet kept;
+    if (!previouslySelected.empty()) {
+        std::unordered_set<const Record*> wanted;
+        for (const auto& r : previouslySelected) wanted.insert(r.get());
+        for (std::size_t i = 0; i < arranged_.size(); ++i) {
+            if (wanted.count(arranged_[i].get())) kept.push_back(i);
+        }
+    }
+    if (kept.empty() && avoidsEmptySelection_ && !arranged_.empty()) kept.push_back(0);
+    const bool selectionMoved = kept != selection_ || !previouslySelected.empty() || !kept.empty();
+    selection_ = std::move(kept);
+    notifyRowsReset();
+    // The rows under the selection may be other records now even when the numbers match.
+    if (selectionMoved) notifySelectionChanged();
+}
+
+bool ArrayController::setSelectionIndexes(IndexSet rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::erase_if(rows, [this](std::size_t r) { return r >= arranged_.size(); });
+    if (rows == selection_) return false;
+    selection_ = std::move(rows);
+    notifySelectionChanged();
+    return true;
+}
+
+std::optional<std::size_t> ArrayController::selectionIndex() const {
+    if (selection_.empty()) return std::nullopt;
+    return selection_.front();
+}
+
+bool ArrayController::setSelectionIndex(std::size_t row) {
+    return setSelectionIndexes({row});
+}
+
+RecordArray ArrayController::selectedObjects() const {
+    RecordArray out;
+    out.reserve(selection_.size());
+    for (std::size_t i : selection_) out.push_back(arranged_[i]);
+    return out;
+}
+
+bool ArrayController::setSelectedObjects(const RecordArray& records) {
+    std::unordered_set<const Record*> wanted;
+    for (const auto& r : records) wanted.insert(r.get());
+    IndexSet rows;
+    for (std::size_t i = 0; i < arranged_.size(); ++i) {
+        if (wanted.count(arranged_[i].get())) rows.push_back(i);
+    }
+    return setSelectionIndexes(std::move(rows));
+}
+
+bool ArrayController::canSelectPrevious() const {
+    auto i = selectionIndex();
+    return i && *i > 0;
+}
+
+bool ArrayController::canSelectNext() const {
+    auto i = selectionIndex();
+    return i && *i + 1 < arranged_.size();
+}
+
+void ArrayController::selectPrevious() {
+    if (canSelectPrevious()) setSelectionIndex(*selectionIndex() - 1);
+}
+
+void ArrayController::selectNext() {
+    if (canSelectNext()) setSelectionIndex(*selectionIndex() + 1);
+}
+
+RecordPtr ArrayController::newObject() {
+    return Record::make();
+}
+
+void ArrayController::add() {
+    addObject(newObject());
+}
+
+void ArrayController::addObject(const RecordPtr& record) {
+    if (!record) return;
+    content_->push_back(record);
+    arranged_.push_back(record);
+    notifyRowsInserted(arranged_.size() - 1, 1);
+    selection_ = {arranged_.size() - 1};
+    notifySelectionChanged();
+}
+
+void ArrayController::remove() {
+    removeObjects(selectedObjects());
+}
+
+void ArrayController::removeObject(const RecordPtr& record) {
+    if (record) removeObjects({record});
+}
+
+void ArrayController::removeObjects(const RecordArray& records) {
+    std::vector<const Record*> gone;
+    for (const auto& r : records) {
+        if (r) gone.push_back(r.get());
+    }
+    if (!gone.empty()) removeIdentities(gone);
+}
+
+void ArrayController::removeIdentities(const std::vector<const Record*>& gone) {
+    std::unordered_set<const Record*> set(gone.begin(), gone.end());
+    auto isGone = [&](const RecordPtr& r) { return set.count(r.get()) != 0; };
+    std::erase_if(*content_, isGone);
+
+    // Rows to take out, reported from the bottom up in contiguous runs.
+    IndexSet rows;
+    for (std::size_t i = 0; i < arranged_.size(); ++i) {
+        if (isGone(arranged_[i])) rows.push_back(i);
+    }
+    if (rows.empty()) return;
+
+    RecordArray selected = selectedObjects();
+    std::erase_if(arranged_, isGone);
+    std::size_t end = rows.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] + 1 == rows[begin]) --begin;
+        notifyRowsRemoved(rows[begin], end - begin);
+        end = begin;
+    }
+
+    // Remaining selected records keep their selection at their new rows.
+    std::unordered_map<const Record*, std::size_t> rowOf;
+    for (std::size_t i = 0; i < arranged_.size(); ++i) rowOf.emplace(arranged_[i].get(), i);
+    IndexSet kept;
+    for (const auto& r : selected) {
+        auto it = rowOf.find(r.get());
+        if (it != rowOf.end()) kept.push_back(it->second);
+    }
+    std::sort(kept.begin(), kept.end());
+    if (kept.empty() && avoidsEmptySelection_ && !arranged_.empty()) {
+        kept.push_back(std::min(rows.front(), arranged_.size() - 1));
+    }
+    // Rows moved up, so listeners hear of the selection whether or not the numbers match.
+    selection_ = std::move(kept);
+    notifySelectionChanged();
+}
+
+void ArrayController::objectDidChange(const Record& record) {
+    for (std::size_t i = 0; i < arranged_.size(); ++i) {
+        if (arranged_[i].get() == &record) {
+            forEachListener([i](ArrayControllerListener& l) { l.rowsChanged(i, 1); });
+        }
+    }
+}
+
+std::optional<std::size_t> ArrayController::arrangedIndexOfObject(const Record& record) const {
+    for (std::size_t i = 0; i < arranged_.size(); ++i) {
+        if (arranged_[i].get() == &record) return i;
+    }
+    return std::nullopt;
+}
+
+void ArrayController::addListener(ArrayControllerListener* listener) {
+    if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
+        listeners_.push_back(listener);
+    }
+}
+
+void ArrayController::removeListener(ArrayControllerListener* listener) {
+    std::erase(listeners_, listener);
+}
+
+template <class F>
+void ArrayController::forEachListener(F&& f) {
+    // A listener may remove itself (or another) while hearing of a change.
+    std::vector<ArrayControllerListener*> copy = listeners_;
+    for (auto* l : copy) {
+        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) f(*l);
+    }
+}
+
+void ArrayController::notifyRowsInserted(std::size_t first, std::size_t count) {
+    forEachListener([&](ArrayControllerListener& l) { l.rowsInserted(first, count); });
+}
+void ArrayController::notifyRowsRemoved(std::size_t first, std::size_t count) {
+    forEachListener([&](ArrayControllerListener& l) { l.rowsRemoved(first, count); });
+}
+void ArrayController::notifyRowsReset() {
+    forEachListener([](ArrayControllerListener& l) { l.rowsReset(); });
+}
+void ArrayController::notifySelectionChanged() {
+    forEachListener([](ArrayControllerListener& l) { l.selectionChanged(); });
+}
+
+}  // namespace quillet

@@ -1,0 +1,145 @@
+#pragma once
+
+// A list controller over a shared list of records: the content (owned by the document), the
+// arranged list (the content that passes the filter predicate, in sort-descriptor order) and a
+// selection of arranged rows. Views follow it through ArrayControllerListener.
+//
+// Everything runs on the main thread.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "filter/SortDescriptor.h"
+#include "model/Value.h"
+
+namespace quillet {
+
+using RecordArrayPtr = std::shared_ptr<RecordArray>;
+// Row numbers in arranged order, ascending, without duplicates.
+using IndexSet = std::vector<std::size_t>;
+
+// What a table showing the arranged list needs to hear. Row numbers are those of the arranged
+// list right after the change; several removals are reported from the last row up, so that each
+// report holds against the rows left by the previous one.
+class ArrayControllerListener {
+  public:
+    virtual ~ArrayControllerListener() = default;
+    virtual void rowsInserted(std::size_t first, std::size_t count) {
+        (void)first;
+        (void)count;
+    }
+    virtual void rowsRemoved(std::size_t first, std::size_t count) {
+        (void)first;
+        (void)count;
+    }
+    // The values shown in these rows changed; the rows themselves did not move.
+    virtual void rowsChanged(std::size_t first, std::size_t count) {
+        (void)first;
+        (void)count;
+    }
+    // The arranged list was rebuilt: read it again as a whole.
+    virtual void rowsReset() {}
+    virtual void selectionChanged() {}
+};
+
+class ArrayController {
+  public:
+    // Decides whether a content record is arranged. Not set: every record is.
+    using FilterPredicate = std::function<bool(const Record&)>;
+
+    ArrayController();
+    explicit ArrayController(RecordArrayPtr content);
+    virtual ~ArrayController();
+    ArrayController(const ArrayController&) = delete;
+    ArrayController& operator=(const ArrayController&) = delete;
+
+    // The content list is shared with its owner. Changes made to it behind the controller's
+    // back show once rearrangeObjects() runs.
+    const RecordArrayPtr& content() const { return content_; }
+    void setContent(RecordArrayPtr content);
+
+    const RecordArray& arrangedObjects() const { return arranged_; }
+
+    const FilterPredicate& filterPredicate() const { return filter_; }
+    // Replacing the predicate arranges the list again.
+    void setFilterPredicate(FilterPredicate predicate);
+    const std::vector<SortDescriptor>& sortDescriptors() const { return sortDescriptors_; }
+    // Replacing the order arranges the list again.
+    void setSortDescriptors(std::vector<SortDescriptor> descriptors);
+
+    // Computes the arranged list again from the content. Selected records that are still
+    // arranged stay selected, at their new rows.
+    virtual void rearrangeObjects();
+
+    // --- Selection (rows of the arranged list)
+    const IndexSet& selectionIndexes() const { return selection_; }
+    // Out-of-range rows are dropped. Returns true when the selection changed.
+    bool setSelectionIndexes(IndexSet rows);
+    // The first selected row, none when nothing is selected.
+    std::optional<std::size_t> selectionIndex() const;
+    bool setSelectionIndex(std::size_t row);
+    // The selected records in arranged order.
+    RecordArray selectedObjects() const;
+    // Selects those of the records that are arranged.
+    bool setSelectedObjects(const RecordArray& records);
+    bool canRemove() const { return !selection_.empty(); }
+    bool canSelectPrevious() const;
+    bool canSelectNext() const;
+    void selectPrevious();
+    void selectNext();
+
+    // When true (the default), a change of content that leaves nothing selected selects a row:
+    // the row of the first removed record after a removal, the first row after a rearrange.
+    bool avoidsEmptySelection() const { return avoidsEmptySelection_; }
+    void setAvoidsEmptySelection(bool avoid) { avoidsEmptySelection_ = avoid; }
+
+    // --- Changing the content
+    // A new, empty, mutable record; subclasses give it their default keys.
+    virtual RecordPtr newObject();
+    // newObject(), appended and selected.
+    virtual void add();
+    // Appends to the content and at the end of the arranged list (the filter and order apply at
+    // the next rearrange) and selects it.
+    virtual void addObject(const RecordPtr& record);
+    // Removes the selected records from the content.
+    virtual void remove();
+    // Removes the record (compared by identity) from the content and the arranged list.
+    virtual void removeObject(const RecordPtr& record);
+    virtual void removeObjects(const RecordArray& records);
+
+    // Tells listeners that the values of a record changed (a title edit): its row is redrawn.
+    void objectDidChange(const Record& record);
+
+    // Row of a record in the arranged list, by identity.
+    std::optional<std::size_t> arrangedIndexOfObject(const Record& record) const;
+
+    void addListener(ArrayControllerListener* listener);
+    void removeListener(ArrayControllerListener* listener);
+
+  protected:
+    // Arranges `content` into `out`: filter, then order. Subclasses may use their own caches.
+    virtual void arrange(const RecordArray& content, RecordArray& out);
+    void notifySelectionChanged();
+
+  private:
+    void notifyRowsInserted(std::size_t first, std::size_t count);
+    void notifyRowsRemoved(std::size_t first, std::size_t count);
+    void notifyRowsReset();
+    void removeIdentities(const std::vector<const Record*>& gone);
+    template <class F>
+    void forEachListener(F&& f);
+
+    RecordArrayPtr content_;
+    RecordArray arranged_;
+    IndexSet selection_;
+    FilterPredicate filter_;
+    std::vector<SortDescriptor> sortDescriptors_;
+    SortKeyCache sortKeys_;
+    bool avoidsEmptySelection_ = true;
+    std::vector<ArrayControllerListener*> listeners_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,110 @@
+#include "filter/SortDescriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillet {
+namespace {
+
+RecordPtr note(std::optional<std::string> name, std::optional<double> created = std::nullopt) {
+    auto r = Record::make();
+    if (name) r->set("name", Value::string(*name));
+    if (created) r->set("creationDate", Value::date(*created));
+    return r;
+}
+
+std::vector<std::string> names(const RecordArray& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list) out.push_back(r->stringForKey("name").value_or("<none>"));
+    return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::optional<std::string>> titles, TextComparison cmp,
+                                bool asc = true) {
+    RecordArray list;
+    for (auto& t : titles) list.push_back(note(t));
+    SortKeyCache cache;
+    sortRecords(list, {{"name", asc, cmp}}, cache);
+    return names(list);
+}
+
+TEST(SortDescriptor, PreferenceValuesChooseTheComparison) {
+    EXPECT_EQ(textComparisonForPreference(0), TextComparison::Plain);
+    EXPECT_EQ(textComparisonForPreference(1), TextComparison::Localized);
+    EXPECT_EQ(textComparisonForPreference(2), TextComparison::LocalizedCaseInsensitive);
+    EXPECT_EQ(textComparisonForPreference(-7), TextComparison::LocalizedCaseInsensitive);
+}
+
+TEST(SortDescriptor, TextComparisons) {
+    using V = std::vector<std::string>;
+    const std::vector<std::optional<std::string>> in = {"Zebra", "apple", "Apple", "éclair", "eclair", "ant"};
+    // Plain: code units, upper case before lower case, é after every ASCII letter.
+    EXPECT_EQ(sorted(in, TextComparison::Plain), (V{"Apple", "Zebra", "ant", "apple", "eclair", "éclair"}));
+    // Localised: alphabetical; case breaks ties (lower case first), accents count.
+    EXPECT_EQ(sorted(in, TextComparison::Localized),
+              (V{"ant", "apple", "Apple", "eclair", "éclair", "Zebra"}));
+    // Ignoring case: apple and Apple are equal and keep their input order.
+    EXPECT_EQ(sorted(in, TextComparison::LocalizedCaseInsensitive),
+              (V{"ant", "apple", "Apple", "eclair", "éclair", "Zebra"}));
+    EXPECT_EQ(sorted({"Apple", "apple"}, TextComparison::LocalizedCaseInsensitive), (V{"Apple", "apple"}));
+}
+
+TEST(SortDescriptor, PlainOrderIsUtf16Order) {
+    // U+FF21 (fullwidth A) is one UTF-16 unit above the surrogates of U+1F600.
+    const std::string fullwidthA = "\xEF\xBC\xA1", grin = "\xF0\x9F\x98\x80";
+    EXPECT_EQ(sorted({fullwidthA, grin, "z"}, TextComparison::Plain),
+              (std::vector<std::string>{"z", grin, fullwidthA}));
+    EXPECT_LT(compareValues(Value::string(grin), Value::string(fullwidthA), TextComparison::Plain), 0);
+    EXPECT_LT(compareValues(Value::string("ab"), Value::string("abc"), TextComparison::Plain), 0);
+}
+
+TEST(SortDescriptor, MissingValuesComeFirstAscendingAndLastDescending) {
+    using V = std::vector<std::string>;
+    for (auto cmp :
+         {TextComparison::Plain, TextComparison::Localized, TextComparison::LocalizedCaseInsensitive}) {
+        EXPECT_EQ(sorted({"b", std::nullopt, "a"}, cmp, true), (V{"<none>", "a", "b"}));
+        EXPECT_EQ(sorted({"b", std::nullopt, "a"}, cmp, false), (V{"b", "a", "<none>"}));
+    }
+    EXPECT_EQ(sorted({"b", "", "a"}, TextComparison::Localized), (V{"", "a", "b"}));
+}
+
+TEST(SortDescriptor, DatesKeyPathsAndSecondaryKeys) {
+    RecordArray list{note("late", 300), note("none"), note("early", -50), note("mid", 100)};
+    SortKeyCache cache;
+    sortRecords(list, {{"creationDate", true, TextComparison::Plain}}, cache);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"none", "early", "mid", "late"}));
+    sortRecords(list, {{"creationDate", false, TextComparison::Plain}}, cache);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"late", "mid", "early", "none"}));
+
+    // Through a reference: notes ordered by their category's name, ties by title.
+    auto work = Record::make(), home = Record::make();
+    work->set("cat_category", Value::string("Work"));
+    home->set("cat_category", Value::string("home"));
+    RecordArray notes{note("w2"), note("h"), note("w1"), note("x")};
+    notes[0]->set("categoryPtr", Value::strongReference(work));
+    notes[1]->set("categoryPtr", Value::strongReference(home));
+    notes[2]->set("categoryPtr", Value::strongReference(work));
+    sortRecords(notes,
+                {{"categoryPtr.cat_category", true, TextComparison::LocalizedCaseInsensitive},
+                 {"name", true, TextComparison::Plain}},
+                cache);
+    EXPECT_EQ(names(notes), (std::vector<std::string>{"x", "h", "w1", "w2"}));
+}
+
+TEST(SortDescriptor, CachedKeysFollowChangedValues) {
+    RecordArray list{note("b"), note("a"), note("c")};
+    SortKeyCache cache;
+    const std::vector<SortDescriptor> byName{{"name", true, TextComparison::Localized}};
+    sortRecords(list, byName, cache);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(cache.size(), 3u);
+    list[0]->set("name", Value::string("z"));  // a renamed
+    list[1]->set("name", Value());             // b loses its title
+    sortRecords(list, byName, cache);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"<none>", "c", "z"}));
+}
+
+}  // namespace
+}  // namespace quillet

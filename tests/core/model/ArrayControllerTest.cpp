@@ -1,0 +1,202 @@
+#include "model/ArrayController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillet {
+namespace {
+
+RecordPtr named(const std::string& name) {
+    auto r = Record::make();
+    r->set("name", Value::string(name));
+    return r;
+}
+
+std::vector<std::string> names(const RecordArray& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list) out.push_back(r->stringForKey("name").value_or("<none>"));
+    return out;
+}
+
+struct Recorder : ArrayControllerListener {
+    std::vector<std::string> events;
+    void rowsInserted(std::size_t f, std::size_t c) override { events.push_back("ins " + pos(f, c)); }
+    void rowsRemoved(std::size_t f, std::size_t c) override { events.push_back("rem " + pos(f, c)); }
+    void rowsChanged(std::size_t f, std::size_t c) override { events.push_back("chg " + pos(f, c)); }
+    void rowsReset() override { events.push_back("reset"); }
+    void selectionChanged() override { events.push_back("sel"); }
+    static std::string pos(std::size_t f, std::size_t c) {
+        return std::to_string(f) + "+" + std::to_string(c);
+    }
+};
+
+class ArrayControllerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        content = std::make_shared<RecordArray>(RecordArray{named("d"), named("b"), named("a"), named("c")});
+        ctl.setAvoidsEmptySelection(false);
+        ctl.setContent(content);
+        ctl.addListener(&rec);
+    }
+    RecordArrayPtr content;
+    ArrayController ctl;
+    Recorder rec;
+};
+
+TEST_F(ArrayControllerTest, ArrangesThroughFilterAndOrderAndFollowsSharedContent) {
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"d", "b", "a", "c"}));
+    ctl.setSortDescriptors({{"name", true, TextComparison::Plain}});
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"a", "b", "c", "d"}));
+    ctl.setFilterPredicate([](const Record& r) { return r.stringForKey("name") != "b"; });
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"a", "c", "d"}));
+
+    // The owner changes the shared list; the controller sees it at the next rearrange.
+    content->push_back(named("0"));
+    EXPECT_EQ(ctl.arrangedObjects().size(), 3u);
+    ctl.rearrangeObjects();
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"0", "a", "c", "d"}));
+    EXPECT_EQ(content->size(), 5u);
+    EXPECT_EQ(rec.events.back(), "reset");
+}
+
+TEST_F(ArrayControllerTest, SelectionFollowsRecordsAcrossRearranges) {
+    ctl.setSelectionIndexes({0, 2});  // d and a
+    ctl.setSortDescriptors({{"name", true, TextComparison::Plain}});
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{0, 3}));
+    EXPECT_EQ(names(ctl.selectedObjects()), (std::vector<std::string>{"a", "d"}));
+    EXPECT_EQ(ctl.selectionIndex(), 0u);
+
+    // a is filtered out: only d stays selected, at its new row.
+    ctl.setFilterPredicate([](const Record& r) { return r.stringForKey("name") != "a"; });
+    EXPECT_EQ(names(ctl.selectedObjects()), (std::vector<std::string>{"d"}));
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{2}));
+
+    // Nothing selected survives: empty, or the first row when empty selections are avoided.
+    ctl.setFilterPredicate([](const Record& r) { return r.stringForKey("name") == "b"; });
+    EXPECT_TRUE(ctl.selectionIndexes().empty());
+    EXPECT_FALSE(ctl.canRemove());
+    ctl.setAvoidsEmptySelection(true);
+    ctl.setFilterPredicate({});
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{0}));
+}
+
+TEST_F(ArrayControllerTest, SetSelectionDropsRowsOutOfRangeAndDuplicates) {
+    EXPECT_TRUE(ctl.setSelectionIndexes({3, 1, 3, 9}));
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{1, 3}));
+    EXPECT_FALSE(ctl.setSelectionIndexes({1, 3}));  // no change, no notification
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"sel"}));
+    EXPECT_TRUE(ctl.setSelectedObjects({(*content)[2], named("stranger")}));
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{2}));
+}
+
+TEST_F(ArrayControllerTest, PreviousAndNextMoveFromTheFirstSelectedRow) {
+    EXPECT_FALSE(ctl.canSelectPrevious());
+    EXPECT_FALSE(ctl.canSelectNext());
+    ctl.selectNext();  // nothing selected: nothing happens
+    EXPECT_TRUE(ctl.selectionIndexes().empty());
+
+    ctl.setSelectionIndexes({1, 2});
+    EXPECT_TRUE(ctl.canSelectPrevious());
+    ctl.selectNext();
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{2}));
+    ctl.selectNext();
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{3}));
+    EXPECT_FALSE(ctl.canSelectNext());
+    ctl.selectNext();
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{3}));
+    ctl.setSelectionIndex(0);
+    EXPECT_FALSE(ctl.canSelectPrevious());
+    ctl.selectPrevious();
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{0}));
+}
+
+TEST_F(ArrayControllerTest, AddedObjectsGoToTheEndAndBecomeTheSelection) {
+    ctl.setSortDescriptors({{"name", true, TextComparison::Plain}});
+    ctl.setFilterPredicate([](const Record& r) { return r.contains("name"); });
+    ctl.setSelectionIndexes({0, 1});
+    rec.events.clear();
+
+    ctl.add();  // an empty record, which the filter would reject
+    ASSERT_EQ(ctl.arrangedObjects().size(), 5u);
+    EXPECT_EQ(ctl.arrangedObjects().back()->size(), 0u);
+    EXPECT_EQ(content->back(), ctl.arrangedObjects().back());
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{4}));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"ins 4+1", "sel"}));
+
+    auto z = named("0");
+    ctl.addObject(z);
+    EXPECT_EQ(ctl.selectedObjects(), (RecordArray{z}));
+    EXPECT_EQ(ctl.arrangedObjects().back(), z);
+
+    // The next rearrange applies filter and order; z keeps the selection.
+    ctl.rearrangeObjects();
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"0", "a", "b", "c", "d"}));
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{0}));
+    EXPECT_EQ(content->size(), 6u);
+}
+
+TEST_F(ArrayControllerTest, RemovingReportsRunsBottomUpAndKeepsTheRestSelected) {
+    // Arranged: d b a c. Select d, b, c; remove d and b (rows 0-1), and c (row 3).
+    ctl.setSelectionIndexes({0, 1, 3});
+    rec.events.clear();
+    ctl.remove();
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(names(*content), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"rem 3+1", "rem 0+2", "sel"}));
+    EXPECT_TRUE(ctl.selectionIndexes().empty());
+    ctl.remove();  // nothing selected: nothing removed
+    EXPECT_EQ(content->size(), 1u);
+}
+
+TEST_F(ArrayControllerTest, RemovingKeepsOtherSelectedRowsOrSelectsTheNextOne) {
+    ctl.setSelectionIndexes({1, 3});  // b and c
+    ctl.removeObject((*content)[1]);  // b
+    EXPECT_EQ(names(ctl.selectedObjects()), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(ctl.selectionIndexes(), (IndexSet{2}));
+
+    ctl.setAvoidsEmptySelection(true);
+    ctl.setSelectionIndex(2);  // c, the last row: its neighbour above takes the selection
+    ctl.remove();
+    EXPECT_EQ(names(ctl.selectedObjects()), (std::vector<std::string>{"a"}));
+    ctl.setSelectionIndex(0);  // d: the row that moves up takes the selection
+    ctl.remove();
+    EXPECT_EQ(names(ctl.selectedObjects()), (std::vector<std::string>{"a"}));
+}
+
+TEST_F(ArrayControllerTest, RemovingARecordThatIsNotShownTouchesOnlyTheContent) {
+    ctl.setFilterPredicate([](const Record& r) { return r.stringForKey("name") != "a"; });
+    ctl.setSelectionIndex(0);
+    rec.events.clear();
+    auto a = (*content)[2];
+    ctl.removeObject(a);
+    EXPECT_EQ(content->size(), 3u);
+    EXPECT_TRUE(rec.events.empty());
+    ctl.removeObject(named("a"));  // an equal record that is not in the list: identity decides
+    EXPECT_EQ(content->size(), 3u);
+}
+
+TEST_F(ArrayControllerTest, ChangedRecordsAndListenersThatLeave) {
+    ctl.objectDidChange(*(*content)[2]);
+    ctl.objectDidChange(*named("x"));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"chg 2+1"}));
+
+    struct Leaver : ArrayControllerListener {
+        ArrayController* c = nullptr;
+        int heard = 0;
+        void rowsReset() override {
+            ++heard;
+            c->removeListener(this);
+        }
+    } leaver;
+    leaver.c = &ctl;
+    ctl.addListener(&leaver);
+    ctl.rearrangeObjects();
+    ctl.rearrangeObjects();
+    EXPECT_EQ(leaver.heard, 1);
+    EXPECT_EQ(ctl.arrangedIndexOfObject(*(*content)[3]), 3u);
+}
+
+}  // namespace
+}  // namespace quillet
