@@ -13,7 +13,16 @@ ArrayController::ArrayController(RecordArrayPtr content) : content_(std::move(co
     rearrangeObjects();
 }
 
+// An aliasing pointer that owns nothing: the list's owner keeps it alive.
+ArrayController::ArrayController(RecordArray& content) : content_(RecordArrayPtr(), &content) {
+    rearrangeObjects();
+}
+
 ArrayController::~ArrayController() = default;
+
+void ArrayController::setContent(RecordArray& content) {
+    setContent(RecordArrayPtr(RecordArrayPtr(), &content));
+}
 
 void ArrayController::setContent(RecordArrayPtr content) {
     content_ = content ? std::move(content) : std::make_shared<RecordArray>();

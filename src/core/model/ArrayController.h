@@ -52,6 +52,8 @@ class ArrayController {
 
     ArrayController();
     explicit ArrayController(RecordArrayPtr content);
+    // Works on a list owned elsewhere, which must outlive the controller.
+    explicit ArrayController(RecordArray& content);
     virtual ~ArrayController();
     ArrayController(const ArrayController&) = delete;
     ArrayController& operator=(const ArrayController&) = delete;
@@ -60,6 +62,7 @@ class ArrayController {
     // back show once rearrangeObjects() runs.
     const RecordArrayPtr& content() const { return content_; }
     void setContent(RecordArrayPtr content);
+    void setContent(RecordArray& content);
 
     const RecordArray& arrangedObjects() const { return arranged_; }
 

@@ -61,6 +61,19 @@ TEST_F(ArrayControllerTest, ArrangesThroughFilterAndOrderAndFollowsSharedContent
     EXPECT_EQ(rec.events.back(), "reset");
 }
 
+TEST(ArrayControllerOwnership, WorksOnAListOwnedElsewhere) {
+    RecordArray owned{named("x")};
+    {
+        ArrayController c(owned);
+        EXPECT_EQ(c.arrangedObjects().size(), 1u);
+        c.add();
+        c.setContent(owned);  // the same list again: no copy is made
+        c.removeObject(owned.front());
+    }
+    ASSERT_EQ(owned.size(), 1u);
+    EXPECT_EQ(owned.front()->size(), 0u);
+}
+
 TEST_F(ArrayControllerTest, SelectionFollowsRecordsAcrossRearranges) {
     ctl.setSelectionIndexes({0, 2});  // d and a
     ctl.setSortDescriptors({{"name", true, TextComparison::Plain}});
