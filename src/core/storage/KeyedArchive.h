@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "model/Color.h"
 #include "model/Value.h"
@@ -22,6 +23,15 @@ namespace quillet {
 // Decodes `bytes` (a binary or XML property list holding a keyed archive) into its root object.
 // On failure returns false and sets `error` to a short reason ("not a property list", ...).
 bool decodeKeyedArchive(std::span<const std::uint8_t> bytes, Value& root, std::string& error);
+
+// Decodes the object that `$top` names under `key` (the root object is under "root").
+bool decodeKeyedArchiveTop(std::span<const std::uint8_t> bytes, std::string_view key, Value& out,
+                           std::string& error);
+
+// Decodes the object with index `uid` in `$objects`: lets tools look at one object of an archive
+// whose full graph is refused (object graphs with cycles, such as interface files).
+bool decodeKeyedArchiveObject(std::span<const std::uint8_t> bytes, std::uint64_t uid, Value& out,
+                              std::string& error);
 
 // Encodes `root` as a keyed archive in binary property-list form, as the macOS archiver writes it.
 // Run-time references are never written (a map entry holding one is left out).
@@ -33,5 +43,9 @@ std::optional<Color> colorFromArchivedObject(const ArchivedObject& object);
 
 // An NSColor in calibrated RGB, as the macOS archiver writes one, for encoding.
 ObjectPtr archivedObjectFromColor(const Color& color);
+
+// The characters of an archived NSAttributedString / NSMutableAttributedString, or nullopt when the
+// bytes are not such an archive.
+std::optional<std::string> plainTextOfArchivedAttributedString(std::span<const std::uint8_t> bytes);
 
 }  // namespace quillet
