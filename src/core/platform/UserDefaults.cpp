@@ -1,0 +1,414 @@
+#include "platform/UserDefaults.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "storage/BinaryPlist.h"
+
+namespace quillet {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- The stored form: a binary property list whose top object is a dictionary. ---
+
+bool isStorable(const Value& v, std::size_t depth) {
+    if (depth > plist::kMaxDepth) return false;
+    switch (v.kind()) {
+        case Value::Kind::Bool:
+        case Value::Kind::Int:
+        case Value::Kind::UInt:
+        case Value::Kind::Real:
+        case Value::Kind::Date:
+        case Value::Kind::Data:
+        case Value::Kind::String:
+            return true;
+        case Value::Kind::List:
+            for (const auto& item : v.asList()->items)
+                if (!isStorable(item, depth + 1)) return false;
+            return true;
+        case Value::Kind::Map:
+            for (const auto& [k, item] : v.asMap()->entries())
+                if (!isStorable(item, depth + 1)) return false;
+            return true;
+        default:
+            return false;
+    }
+}
+
+plist::Ref addValue(plist::Plist& p, const Value& v) {
+    switch (v.kind()) {
+        case Value::Kind::Bool:
+            return p.addBool(v.toBool());
+        case Value::Kind::Int:
+            return p.addInt(v.toInt64());
+        case Value::Kind::UInt:
+            return p.addUInt(v.toUInt64());
+        case Value::Kind::Real:
+            return p.addReal(v.toDouble(), v.isSingle());
+        case Value::Kind::Date:
+            return p.addDate(v.asDate()->seconds);
+        case Value::Kind::Data:
+            return p.addData(*v.asData());
+        case Value::Kind::String:
+            return p.addString(*v.asString());
+        case Value::Kind::List: {
+            std::vector<plist::Ref> refs;
+            for (const auto& item : v.asList()->items) refs.push_back(addValue(p, item));
+            return p.addArray(refs);
+        }
+        case Value::Kind::Map: {
+            std::vector<plist::Ref> refs;
+            for (const auto& [k, item] : v.asMap()->entries()) {
+                refs.push_back(p.addString(k));
+                refs.push_back(addValue(p, item));
+            }
+            return p.addDict(refs);
+        }
+        default:
+            return p.addNull();  // not reached: isStorable refuses the other kinds
+    }
+}
+
+Bytes encodeDomain(const Record& domain) {
+    plist::Plist p;
+    std::vector<plist::Ref> refs;
+    for (const auto& [k, v] : domain.entries()) {
+        if (!isStorable(v, 1)) continue;
+        refs.push_back(p.addString(k));
+        refs.push_back(addValue(p, v));
+    }
+    p.setTop(p.addDict(refs));
+    return plist::writeBinaryPlist(p);
+}
+
+// The reader refuses cycles and nesting beyond kMaxDepth, so this recursion is bounded.
+Value readValue(const plist::Plist& p, plist::Ref r) {
+    using plist::Type;
+    switch (p.type(r)) {
+        case Type::Bool:
+            return Value::boolean(p.boolean(r));
+        case Type::Int:
+            return Value::integer(p.integer(r));
+        case Type::UInt:
+            return Value::unsignedInteger(p.unsignedInteger(r));
+        case Type::Real:
+            return Value::real(p.real(r), p.isSingle(r));
+        case Type::Date:
+            return Value::date(p.real(r));
+        case Type::Data: {
+            auto d = p.data(r);
+            return Value::data(Bytes(d.begin(), d.end()));
+        }
+        case Type::String:
+            return Value::string(std::string(p.string(r)));
+        case Type::Array:
+        case Type::Set: {
+            auto list = ValueList::make();
+            for (auto c : p.children(r)) list->items.push_back(readValue(p, c));
+            return Value::list(list);
+        }
+        case Type::Dict: {
+            auto rec = Record::make();
+            for (std::size_t i = 0; i < p.count(r); ++i) {
+                plist::Ref k = p.dictKey(r, i);
+                if (p.type(k) != Type::String) continue;
+                rec->set(p.string(k), readValue(p, p.dictValue(r, i)));
+            }
+            return Value::map(rec);
+        }
+        default:
+            return Value();  // null and uid have no preference form
+    }
+}
+
+std::optional<RecordPtr> decodeDomain(const Bytes& bytes, std::string& error) {
+    plist::Plist p;
+    if (!plist::readBinaryPlist(bytes, p, error)) return std::nullopt;
+    if (p.top() == plist::kNoRef || p.type(p.top()) != plist::Type::Dict) {
+        error = "the top object is not a dictionary";
+        return std::nullopt;
+    }
+    return readValue(p, p.top()).asMap();
+}
+
+// --- Files. ---
+
+std::string errnoText(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Writes `bytes` to `path` through a temporary file in the same folder, so that a crash
+// leaves either the old file or the new one, never a part.
+bool writeAtomically(const std::string& path, const Bytes& bytes, std::string& error) {
+    fs::path target(path);
+    std::error_code ec;
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) {
+            error = "cannot create " + target.parent_path().string() + ": " + ec.message();
+            return false;
+        }
+    }
+    std::string tmpl = path + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        error = errnoText("cannot create a temporary file for", path);
+        return false;
+    }
+    std::string tmp(name.data());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errnoText("cannot write", tmp);
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        error = errnoText("cannot flush", tmp);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        error = errnoText("cannot replace", path);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// Numbers in a string, as the defaults store reads them: optional white space and sign, digits.
+std::int64_t leadingInteger(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    std::uint64_t n = 0;
+    const std::uint64_t limit = negative ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
+                                         : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        std::uint64_t digit = static_cast<std::uint64_t>(s[i] - '0');
+        if (n > (limit - digit) / 10) {
+            n = limit;
+            break;
+        }
+        n = n * 10 + digit;
+    }
+    if (negative)
+        return n == limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(n);
+    return static_cast<std::int64_t>(n);
+}
+
+std::shared_ptr<UserDefaults>& standardSlot() {
+    static std::shared_ptr<UserDefaults> slot;
+    return slot;
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults() : persistent_(Record::make()), registered_(Record::make()) {}
+
+UserDefaults::UserDefaults(std::string path)
+    : path_(std::move(path)), persistent_(Record::make()), registered_(Record::make()) {
+    load();
+}
+
+std::string UserDefaults::defaultPreferencesPath() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') {
+        base = std::string(home) + "/.config";
+    } else {
+        return {};
+    }
+    return (fs::path(base) / "quillet" / "preferences.plist").string();
+}
+
+UserDefaults& UserDefaults::standard() {
+    auto& slot = standardSlot();
+    if (!slot) slot = std::make_shared<UserDefaults>(defaultPreferencesPath());
+    return *slot;
+}
+
+void UserDefaults::setStandard(std::shared_ptr<UserDefaults> defaults) {
+    standardSlot() = std::move(defaults);
+}
+
+void UserDefaults::load() {
+    if (path_.empty()) return;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+        std::error_code ec;
+        if (fs::exists(path_, ec)) lastError_ = "cannot read " + path_;
+        return;  // no file yet: nothing was set
+    }
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    if (auto domain = decodeDomain(bytes, why)) {
+        persistent_ = *domain;
+        return;
+    }
+    // Keep the unreadable file for the user instead of writing over it later.
+    std::string backup = path_ + ".bak";
+    std::error_code ec;
+    fs::rename(path_, backup, ec);
+    if (ec) {
+        lastError_ =
+            "unreadable preferences " + path_ + " (" + why + "); cannot move it aside: " + ec.message();
+        // Not moved aside: never write over it from this store.
+        path_.clear();
+        return;
+    }
+    backupPath_ = backup;
+    lastError_ = "unreadable preferences " + path_ + " (" + why + "), kept as " + backup;
+}
+
+const Value& UserDefaults::objectForKey(std::string_view key) const {
+    if (const Value* v = persistent_->find(key)) return *v;
+    if (const Value* v = registered_->find(key)) return *v;
+    return noneValue();
+}
+
+std::int64_t UserDefaults::integerForKey(std::string_view key) const {
+    const Value& v = objectForKey(key);
+    if (const std::string* s = v.asString()) return leadingInteger(*s);
+    return v.toInt64();
+}
+
+std::int32_t UserDefaults::int32ForKey(std::string_view key) const {
+    return static_cast<std::int32_t>(integerForKey(key));
+}
+
+double UserDefaults::doubleForKey(std::string_view key) const {
+    const Value& v = objectForKey(key);
+    if (const std::string* s = v.asString()) {
+        char* end = nullptr;
+        double d = std::strtod(s->c_str(), &end);
+        return end == s->c_str() ? 0.0 : d;
+    }
+    return v.toDouble();
+}
+
+float UserDefaults::floatForKey(std::string_view key) const {
+    return static_cast<float>(doubleForKey(key));
+}
+
+bool UserDefaults::boolForKey(std::string_view key) const {
+    const Value& v = objectForKey(key);
+    if (const std::string* s = v.asString()) {
+        std::string t = *s;
+        std::size_t i = t.find_first_not_of(" \t\n");
+        t = i == std::string::npos ? std::string() : t.substr(i);
+        if (!t.empty() && (t[0] == 'Y' || t[0] == 'y' || t[0] == 'T' || t[0] == 't')) return true;
+        return leadingInteger(t) != 0;
+    }
+    return v.toBool();
+}
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
+    return objectForKey(key).stringValue();
+}
+
+std::shared_ptr<const Bytes> UserDefaults::dataForKey(std::string_view key) const {
+    return objectForKey(key).asData();
+}
+
+std::optional<Date> UserDefaults::dateForKey(std::string_view key) const {
+    if (const Date* d = objectForKey(key).asDate()) return *d;
+    return std::nullopt;
+}
+
+void UserDefaults::registerDefaults(const Record& defaults) {
+    std::vector<std::string> changed;
+    for (const auto& [k, v] : defaults.entries()) {
+        Value before = objectForKey(k);
+        registered_->set(k, v);
+        if (!(objectForKey(k) == before)) changed.push_back(k);
+    }
+    for (const auto& k : changed) notify(k);
+}
+
+void UserDefaults::setObject(std::string_view key, Value value) {
+    if (!value.isNone() && !isStorable(value, 1)) {
+        lastError_ = "a value of this kind cannot be kept in the preferences: " + std::string(key);
+        return;
+    }
+    Value before = objectForKey(key);
+    const Value* stored = persistent_->find(key);
+    if (value.isNone() ? stored == nullptr : (stored && *stored == value)) return;
+    persistent_->set(key, std::move(value));
+    dirty_ = true;
+    synchronize();
+    if (!(objectForKey(key) == before)) notify(std::string(key));
+}
+
+bool UserDefaults::synchronize() {
+    if (path_.empty()) dirty_ = false;  // kept in memory only
+    if (!dirty_) return true;
+    std::string error;
+    if (!writeAtomically(path_, encodeDomain(*persistent_), error)) {
+        lastError_ = error;
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+UserDefaults::ObserverId UserDefaults::addObserver(std::string key, Observer observer) {
+    ObserverId id = nextObserver_++;
+    observers_[std::move(key)].emplace_back(id, std::move(observer));
+    return id;
+}
+
+void UserDefaults::removeObserver(ObserverId id) {
+    for (auto it = observers_.begin(); it != observers_.end(); ++it) {
+        auto& list = it->second;
+        auto found = std::find_if(list.begin(), list.end(), [id](const auto& p) { return p.first == id; });
+        if (found == list.end()) continue;
+        list.erase(found);
+        if (list.empty()) observers_.erase(it);
+        return;
+    }
+}
+
+void UserDefaults::notify(const std::string& key) {
+    auto it = observers_.find(key);
+    if (it == observers_.end()) return;
+    // Observers may add or remove observers while being called: work on a copy and skip the
+    // ones removed in the meantime.
+    auto calls = it->second;
+    for (auto& [id, fn] : calls) {
+        auto cur = observers_.find(key);
+        if (cur == observers_.end()) break;
+        bool still = std::any_of(cur->second.begin(), cur->second.end(),
+                                 [id = id](const auto& p) { return p.first == id; });
+        if (still && fn) fn(key);
+    }
+}
+
+}  // namespace quillet
