@@ -12,7 +12,7 @@
 #include <iterator>
 #include <limits>
 
-#include "storage/BinaryPlist.h"
+#include "platform/PropertyList.h"
 
 namespace quillet {
 
@@ -22,124 +22,22 @@ namespace fs = std::filesystem;
 
 // --- The stored form: a binary property list whose top object is a dictionary. ---
 
-bool isStorable(const Value& v, std::size_t depth) {
-    if (depth > plist::kMaxDepth) return false;
-    switch (v.kind()) {
-        case Value::Kind::Bool:
-        case Value::Kind::Int:
-        case Value::Kind::UInt:
-        case Value::Kind::Real:
-        case Value::Kind::Date:
-        case Value::Kind::Data:
-        case Value::Kind::String:
-            return true;
-        case Value::Kind::List:
-            for (const auto& item : v.asList()->items)
-                if (!isStorable(item, depth + 1)) return false;
-            return true;
-        case Value::Kind::Map:
-            for (const auto& [k, item] : v.asMap()->entries())
-                if (!isStorable(item, depth + 1)) return false;
-            return true;
-        default:
-            return false;
-    }
-}
-
-plist::Ref addValue(plist::Plist& p, const Value& v) {
-    switch (v.kind()) {
-        case Value::Kind::Bool:
-            return p.addBool(v.toBool());
-        case Value::Kind::Int:
-            return p.addInt(v.toInt64());
-        case Value::Kind::UInt:
-            return p.addUInt(v.toUInt64());
-        case Value::Kind::Real:
-            return p.addReal(v.toDouble(), v.isSingle());
-        case Value::Kind::Date:
-            return p.addDate(v.asDate()->seconds);
-        case Value::Kind::Data:
-            return p.addData(*v.asData());
-        case Value::Kind::String:
-            return p.addString(*v.asString());
-        case Value::Kind::List: {
-            std::vector<plist::Ref> refs;
-            for (const auto& item : v.asList()->items) refs.push_back(addValue(p, item));
-            return p.addArray(refs);
-        }
-        case Value::Kind::Map: {
-            std::vector<plist::Ref> refs;
-            for (const auto& [k, item] : v.asMap()->entries()) {
-                refs.push_back(p.addString(k));
-                refs.push_back(addValue(p, item));
-            }
-            return p.addDict(refs);
-        }
-        default:
-            return p.addNull();  // not reached: isStorable refuses the other kinds
-    }
-}
-
 Bytes encodeDomain(const Record& domain) {
-    plist::Plist p;
-    std::vector<plist::Ref> refs;
-    for (const auto& [k, v] : domain.entries()) {
-        if (!isStorable(v, 1)) continue;
-        refs.push_back(p.addString(k));
-        refs.push_back(addValue(p, v));
-    }
-    p.setTop(p.addDict(refs));
-    return plist::writeBinaryPlist(p);
-}
-
-// The reader refuses cycles and nesting beyond kMaxDepth, so this recursion is bounded.
-Value readValue(const plist::Plist& p, plist::Ref r) {
-    using plist::Type;
-    switch (p.type(r)) {
-        case Type::Bool:
-            return Value::boolean(p.boolean(r));
-        case Type::Int:
-            return Value::integer(p.integer(r));
-        case Type::UInt:
-            return Value::unsignedInteger(p.unsignedInteger(r));
-        case Type::Real:
-            return Value::real(p.real(r), p.isSingle(r));
-        case Type::Date:
-            return Value::date(p.real(r));
-        case Type::Data: {
-            auto d = p.data(r);
-            return Value::data(Bytes(d.begin(), d.end()));
-        }
-        case Type::String:
-            return Value::string(std::string(p.string(r)));
-        case Type::Array:
-        case Type::Set: {
-            auto list = ValueList::make();
-            for (auto c : p.children(r)) list->items.push_back(readValue(p, c));
-            return Value::list(list);
-        }
-        case Type::Dict: {
-            auto rec = Record::make();
-            for (std::size_t i = 0; i < p.count(r); ++i) {
-                plist::Ref k = p.dictKey(r, i);
-                if (p.type(k) != Type::String) continue;
-                rec->set(p.string(k), readValue(p, p.dictValue(r, i)));
-            }
-            return Value::map(rec);
-        }
-        default:
-            return Value();  // null and uid have no preference form
-    }
+    // Keys whose values have no property-list form are left out (setObject refuses them).
+    auto copy = Record::make();
+    for (const auto& [k, v] : domain.entries())
+        if (isPropertyListValue(v)) copy->set(k, v);
+    return encodePropertyList(Value::map(copy)).value_or(Bytes{});
 }
 
 std::optional<RecordPtr> decodeDomain(const Bytes& bytes, std::string& error) {
-    plist::Plist p;
-    if (!plist::readBinaryPlist(bytes, p, error)) return std::nullopt;
-    if (p.top() == plist::kNoRef || p.type(p.top()) != plist::Type::Dict) {
+    auto v = decodePropertyList(bytes, error);
+    if (!v) return std::nullopt;
+    if (v->kind() != Value::Kind::Map) {
         error = "the top object is not a dictionary";
         return std::nullopt;
     }
-    return readValue(p, p.top()).asMap();
+    return v->asMap();
 }
 
 // --- Files. ---
@@ -354,7 +252,7 @@ void UserDefaults::registerDefaults(const Record& defaults) {
 }
 
 void UserDefaults::setObject(std::string_view key, Value value) {
-    if (!value.isNone() && !isStorable(value, 1)) {
+    if (!value.isNone() && !isPropertyListValue(value)) {
         lastError_ = "a value of this kind cannot be kept in the preferences: " + std::string(key);
         return;
     }
