@@ -1,0 +1,107 @@
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+namespace quillet {
+
+namespace {
+
+// Days since 1970-01-01 of a civil date, and back (Howard Hinnant's algorithms).
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = yoe + era * 400;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y += m <= 2;
+}
+
+// Whole seconds since 1970, clamped so that the day arithmetic cannot overflow.
+std::int64_t unixSeconds(Date d) {
+    double s = std::floor(d.seconds + kSecondsFrom1970To2001);
+    constexpr double kLimit = 1e15;  // about 31 million years
+    if (!(s > -kLimit)) return static_cast<std::int64_t>(-kLimit);
+    if (s > kLimit) return static_cast<std::int64_t>(kLimit);
+    return static_cast<std::int64_t>(s);
+}
+
+std::shared_ptr<const Clock>& slot() {
+    static std::shared_ptr<const Clock> clock;
+    return clock;
+}
+
+}  // namespace
+
+DateComponents componentsOfDate(Date d, std::int64_t utcOffsetSeconds) {
+    std::int64_t s = unixSeconds(d) + utcOffsetSeconds;
+    std::int64_t days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
+    std::int64_t rest = s - days * 86400;
+    DateComponents c;
+    civilFromDays(days, c.year, c.month, c.day);
+    c.hour = static_cast<int>(rest / 3600);
+    c.minute = static_cast<int>(rest / 60 % 60);
+    c.second = static_cast<int>(rest % 60);
+    return c;
+}
+
+Date dateFromComponents(const DateComponents& c, std::int64_t utcOffsetSeconds) {
+    std::int64_t days = daysFromCivil(c.year, c.month, c.day);
+    double s = static_cast<double>(days) * 86400.0 + c.hour * 3600.0 + c.minute * 60.0 + c.second -
+               static_cast<double>(utcOffsetSeconds);
+    return Date{s - kSecondsFrom1970To2001};
+}
+
+const Clock& Clock::current() {
+    auto& s = slot();
+    if (!s) s = std::make_shared<SystemClock>();
+    return *s;
+}
+
+void Clock::setCurrent(std::shared_ptr<const Clock> clock) {
+    slot() = std::move(clock);
+}
+
+Date SystemClock::now() const {
+    using namespace std::chrono;
+    auto us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    return Date{static_cast<double>(us) / 1e6 - kSecondsFrom1970To2001};
+}
+
+DateComponents SystemClock::localComponents(Date d) const {
+    std::int64_t s = unixSeconds(d);
+    if (s < std::numeric_limits<std::time_t>::min() || s > std::numeric_limits<std::time_t>::max())
+        return componentsOfDate(d, 0);
+    std::time_t t = static_cast<std::time_t>(s);
+    std::tm tm{};
+    if (!::localtime_r(&t, &tm)) return componentsOfDate(d, 0);
+    DateComponents c;
+    c.year = static_cast<std::int64_t>(tm.tm_year) + 1900;
+    c.month = tm.tm_mon + 1;
+    c.day = tm.tm_mday;
+    c.hour = tm.tm_hour;
+    c.minute = tm.tm_min;
+    c.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second shows as :59
+    return c;
+}
+
+std::shared_ptr<FixedClock> FixedClock::atLocal(const DateComponents& c, std::int64_t utcOffsetSeconds) {
+    return std::make_shared<FixedClock>(dateFromComponents(c, utcOffsetSeconds), utcOffsetSeconds);
+}
+
+}  // namespace quillet
