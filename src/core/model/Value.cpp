@@ -297,6 +297,11 @@ void Record::set(std::string_view key, Value value) {
     }
 }
 
+void Record::appendNew(std::string key, Value value) {
+    if (value.isNone()) return;
+    entries_.emplace_back(std::move(key), std::move(value));
+}
+
 void Record::remove(std::string_view key) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->first == key) {

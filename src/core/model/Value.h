@@ -144,6 +144,9 @@ class Record {
     // Setting a key to none removes it.
     void set(std::string_view key, Value value);
     void remove(std::string_view key);
+    // Adds an entry without looking for the key (the caller knows it is new): lets a reader fill a
+    // large map in linear time.
+    void appendNew(std::string key, Value value);
 
     // Reads as the model reads them: a missing key is 0 / false / none.
     std::int64_t intForKey(std::string_view key) const { return get(key).toInt64(); }

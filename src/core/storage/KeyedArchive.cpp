@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "storage/XmlPlist.h"
 
@@ -79,7 +80,8 @@ struct ClassInfo {
 
 class Decoder {
   public:
-    Decoder(const Plist& p, std::string& error) : p_(p), error_(error) {}
+    Decoder(const Plist& p, std::size_t inputSize, std::string& error)
+        : p_(p), error_(error), copyBudget_(16 * inputSize + (16u << 20)) {}
 
     // Validates the archive's top level.
     bool open() {
@@ -122,6 +124,12 @@ class Decoder {
             return true;
         }
         if (state_[uid] == 2) {
+            // Strings are held by value: a file naming one long string from many places must not
+            // make us copy it without bound.
+            if (const std::string* s = memo_[uid].asString()) {
+                if (s->size() > copyBudget_) return fail("shared strings expand too far");
+                copyBudget_ -= s->size();
+            }
             out = memo_[uid];
             return true;
         }
@@ -226,8 +234,16 @@ class Decoder {
                 std::all_of(keys.begin(), keys.end(), [](const Value& k) { return k.asString(); });
             if (stringKeys) {
                 auto rec = Record::make(name == "NSMutableDictionary");
-                for (std::size_t i = 0; i < keys.size(); ++i)
-                    rec->set(*keys[i].asString(), std::move(values[i]));
+                std::unordered_set<std::string_view> seen;
+                seen.reserve(keys.size());
+                for (std::size_t i = 0; i < keys.size(); ++i) {
+                    const std::string& k = *keys[i].asString();
+                    if (seen.insert(k).second) {
+                        rec->appendNew(k, std::move(values[i]));
+                    } else {
+                        rec->set(k, std::move(values[i]));  // a repeated key: the last value wins
+                    }
+                }
                 out = Value::map(rec);
                 return true;
             }
@@ -309,10 +325,16 @@ class Decoder {
         }
         if (t == Type::Dict) {
             auto rec = Record::make(false);
+            std::unordered_set<std::string_view> seen;
             for (std::size_t i = 0; i < p_.count(v); ++i) {
                 Value item;
                 if (!decodeField(p_.dictValue(v, i), item, unused, nesting + 1)) return false;
-                rec->set(p_.string(p_.dictKey(v, i)), std::move(item));
+                std::string_view k = p_.string(p_.dictKey(v, i));
+                if (seen.insert(k).second) {
+                    rec->appendNew(std::string(k), std::move(item));
+                } else {
+                    rec->set(k, std::move(item));
+                }
             }
             out = Value::map(rec);
             return true;
@@ -344,6 +366,7 @@ class Decoder {
     std::vector<std::uint8_t> state_;  // 0 not seen, 1 being decoded, 2 done
     std::unordered_map<std::uint64_t, ClassInfo> classes_;
     int depth_ = 0;
+    std::size_t copyBudget_;
 };
 
 bool openArchive(std::span<const std::uint8_t> bytes, Plist& p, std::string& error) {
@@ -642,7 +665,7 @@ bool decodeKeyedArchiveTop(std::span<const std::uint8_t> bytes, std::string_view
                            std::string& error) {
     Plist p;
     if (!openArchive(bytes, p, error)) return false;
-    Decoder d(p, error);
+    Decoder d(p, bytes.size(), error);
     return d.open() && d.decodeTop(key, out);
 }
 
@@ -654,7 +677,7 @@ bool decodeKeyedArchiveObject(std::span<const std::uint8_t> bytes, std::uint64_t
                               std::string& error) {
     Plist p;
     if (!openArchive(bytes, p, error)) return false;
-    Decoder d(p, error);
+    Decoder d(p, bytes.size(), error);
     return d.open() && d.decodeUid(uid, out);
 }
 

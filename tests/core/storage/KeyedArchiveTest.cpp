@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -178,6 +179,20 @@ TEST(KeyedArchive, EveryValueKindSurvivesARoundTrip) {
     EXPECT_EQ(chains["NSValue"], (std::vector<std::string>{"NSValue", "NSObject"}));
     EXPECT_EQ(chains["NSColor"], (std::vector<std::string>{"NSColor", "NSObject"}));
     EXPECT_EQ(chains["NSDate"], (std::vector<std::string>{"NSDate", "NSObject"}));
+
+    // An independent reader accepts what we write.
+    if (std::system("python3 -c 'import plistlib' >/dev/null 2>&1") == 0) {
+        auto path = fs::temp_directory_path() / ("quillet_archive_" + std::to_string(::getpid()) + ".plist");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::string cmd =
+            "python3 -c \"import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); "
+            "o=d['\\$objects']; assert d['\\$archiver']=='NSKeyedArchiver' and o[0]=='\\$null'; "
+            "r=o[d['\\$top']['root'].data]; assert 'NS.keys' in r\" '" +
+            path.string() + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        fs::remove(path);
+    }
 }
 
 TEST(KeyedArchive, RefusesBrokenArchives) {

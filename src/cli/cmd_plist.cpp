@@ -1,0 +1,39 @@
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "storage/XmlPlist.h"
+
+namespace quillet::cli {
+namespace {
+
+const CommandRegistration reg(200, [](CLI::App& app, int&) {
+    auto* cmd = app.add_subcommand("plist", "Print a binary or XML property list as an XML property list");
+    auto file = std::make_shared<std::string>();
+    cmd->add_option("FILE", *file, "Property list to print")->required();
+    cmd->callback([file] {
+        std::ifstream in(*file, std::ios::binary);
+        if (!in) throw Failure{kExitBadFile, *file + ": cannot open file"};
+        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        if (in.bad()) throw Failure{kExitBadFile, *file + ": cannot read file"};
+        plist::Plist p;
+        std::string error, xml;
+        if (!plist::readPropertyList(bytes, p, error) || !plist::writeXmlPlist(p, xml, error)) {
+            throw Failure{kExitBadFile, *file + ": " + error};
+        }
+        // As plistutil does, a file that is already an XML property list is printed as it is.
+        if (!plist::isBinaryPlist(bytes)) {
+            std::cout.write(reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<std::streamsize>(bytes.size()));
+        } else {
+            std::cout << xml;
+        }
+        std::cout << std::flush;
+    });
+});
+
+}  // namespace
+}  // namespace quillet::cli
