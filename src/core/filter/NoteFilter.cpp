@@ -1,0 +1,155 @@
+#include "filter/NoteFilter.h"
+
+namespace quillet {
+
+namespace {
+constexpr std::string_view kCategoryName = "categoryPtr.cat_category";
+
+bool isSet(const std::optional<std::string>& s) {
+    return s && !s->empty();
+}
+}  // namespace
+
+struct NoteFilter::State {
+    explicit State(NoteSearchCache::PlainTextFunction f) : cache(std::move(f)) {}
+
+    std::optional<std::string> categoryString;
+    std::optional<std::string> searchText;
+    // The search text folded once per change, not once per note.
+    std::string foldedFor;
+    std::string folded;
+    NoteSearchCache cache;
+
+    bool matches(const Record& note) {
+        if (isSet(categoryString)) {
+            const std::string* name = note.valueForKeyPath(kCategoryName).asString();
+            if (!name || *name != *categoryString) return false;
+        }
+        if (!isSet(searchText)) return true;
+        if (foldedFor != *searchText || folded.empty()) {
+            foldedFor = *searchText;
+            folded = foldForSearch(std::string_view(*searchText));
+        }
+        return cache.noteContains(note, folded);
+    }
+};
+
+NoteFilter::NoteFilter(NoteSearchCache::PlainTextFunction plainText)
+    : state_(std::make_shared<State>(std::move(plainText))) {}
+
+NoteFilter::~NoteFilter() = default;
+
+const std::optional<std::string>& NoteFilter::categoryString() const {
+    return state_->categoryString;
+}
+void NoteFilter::setCategoryString(std::optional<std::string> name) {
+    state_->categoryString = std::move(name);
+}
+const std::optional<std::string>& NoteFilter::searchText() const {
+    return state_->searchText;
+}
+void NoteFilter::setSearchText(std::optional<std::string> text) {
+    state_->searchText = std::move(text);
+}
+
+NoteSearchCache& NoteFilter::searchCache() {
+    return state_->cache;
+}
+
+bool NoteFilter::matches(const Record& note) const {
+    return state_->matches(note);
+}
+
+ArrayController::FilterPredicate NoteFilter::predicate() const {
+    std::weak_ptr<State> weak = state_;
+    return [weak](const Record& note) {
+        auto s = weak.lock();
+        return !s || s->matches(note);
+    };
+}
+
+void NoteFilter::setFilterPredicate() {
+    const auto& cat = state_->categoryString;
+    const auto& search = state_->searchText;
+    showSearchInfoView(isSet(search) || isSet(cat));
+
+    std::string display;
+    if (isSet(cat)) display += " category = \"" + *cat + "\"";
+    if (isSet(search)) {
+        if (!display.empty()) display += " and";
+        display += " search string = \"" + *search + "\"";
+    }
+    usedFilterDisplay_ = std::move(display);
+
+    if (myArrayController) {
+        myArrayController->setFilterPredicate(predicate());
+        state_->cache.prune(*myArrayController->content());
+    }
+}
+
+void NoteFilter::showSearchInfoView(bool show) {
+    if (show == prevFilterInaction_) return;
+    if (show) {
+        if (myWindow) myWindow->setSplitViewNeedsDisplay();
+        prevFilterInaction_ = true;
+        if (myWindow) {
+            Rect f = myWindow->splitViewFrame();
+            f.height -= kSearchInfoBarHeight;
+            myWindow->setSplitViewFrame(f);
+            myWindow->setSplitViewNeedsDisplay();
+            myWindow->setWindowNeedsDisplay();
+            myWindow->setSearchInfoBarHidden(false);
+        }
+    } else {
+        prevFilterInaction_ = false;
+        if (myWindow) {
+            Rect f = myWindow->splitViewFrame();
+            f.height += kSearchInfoBarHeight;
+            myWindow->setSplitViewFrame(f);
+            myWindow->setSplitViewNeedsDisplay();
+            myWindow->setSearchInfoBarHidden(true);
+        }
+    }
+}
+
+void NoteFilter::doSelectCatMenu(const std::string& itemTitle) {
+    setCategoryString(itemTitle);
+    setFilterPredicate();
+}
+
+void NoteFilter::resetFilterPredicate() {
+    setSearchText(std::string());
+    setCategoryString(std::string());
+    setFilterPredicate();
+}
+
+void NoteFilter::showAllCategory() {
+    setCategoryString(std::string());
+    setFilterPredicate();
+    if (myWindow) {
+        auto selected = myWindow->actionPopupSelectedIndex();
+        if (selected && *selected != 0) myWindow->selectActionPopupItem(0);
+    }
+}
+
+void NoteFilter::showAllAndResetFilter() {
+    showAllCategory();
+    resetFilterPredicate();
+}
+
+void NoteFilter::searchFieldChanged(std::string text) {
+    setSearchText(std::move(text));
+    setFilterPredicate();
+}
+
+void NoteFilter::performFindPanelAction(std::int64_t tag) {
+    if (myWindow) myWindow->noteViewPerformFindPanelAction(tag);
+}
+
+void NoteFilter::searchInNote(std::int64_t tag) {
+    if (!myWindow) return;
+    myWindow->makeNoteViewFirstResponder();
+    myWindow->noteViewPerformFindPanelAction(tag);
+}
+
+}  // namespace quillet

@@ -1,0 +1,90 @@
+#pragma once
+
+// The filter of a document's note list: a category name and a search text, the one-line
+// description of the active filter, the search-information bar that shows while a filter is
+// active, and the commands that set them. The rule reads the category name and the search text
+// each time it is evaluated, so setting them takes effect at the next arrangement of the list.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "filter/NoteSearch.h"
+#include "model/ArrayController.h"
+
+namespace quillet {
+
+// The window parts the filter commands reach. A document without a window has none.
+class FilterWindow {
+  public:
+    virtual ~FilterWindow() = default;
+    // The split view below the search-information bar.
+    virtual Rect splitViewFrame() const = 0;
+    virtual void setSplitViewFrame(Rect frame) = 0;
+    virtual void setSplitViewNeedsDisplay() = 0;
+    virtual void setWindowNeedsDisplay() = 0;
+    virtual void setSearchInfoBarHidden(bool hidden) = 0;
+    // The action pop-up of the category panel: its selected item, none without one.
+    virtual std::optional<std::size_t> actionPopupSelectedIndex() const = 0;
+    virtual void selectActionPopupItem(std::size_t index) = 0;
+    // The note editor's find facility; `tag` names the find action.
+    virtual void makeNoteViewFirstResponder() = 0;
+    virtual void noteViewPerformFindPanelAction(std::int64_t tag) = 0;
+};
+
+class NoteFilter {
+  public:
+    static constexpr double kSearchInfoBarHeight = 38;
+
+    explicit NoteFilter(NoteSearchCache::PlainTextFunction plainText = NoteSearchCache::defaultPlainText());
+    ~NoteFilter();
+    NoteFilter(const NoteFilter&) = delete;
+    NoteFilter& operator=(const NoteFilter&) = delete;
+
+    // The list the filter is applied to, and the window; both may be absent.
+    ArrayController* myArrayController = nullptr;
+    FilterWindow* myWindow = nullptr;
+
+    // Name of the category whose notes are shown; none or empty: every note.
+    const std::optional<std::string>& categoryString() const;
+    void setCategoryString(std::optional<std::string> name);
+    // Text a note must contain; none or empty: no search.
+    const std::optional<std::string>& searchText() const;
+    void setSearchText(std::optional<std::string> text);
+
+    const std::string& usedFilterDisplay() const { return usedFilterDisplay_; }
+    // The search-information bar is shown (and the split view shortened by its height).
+    bool prevFilterInaction() const { return prevFilterInaction_; }
+    void setPrevFilterInaction(bool shown) { prevFilterInaction_ = shown; }
+    // How much shorter the split view is than the window's content while the bar shows.
+    double splitViewShortening() const { return prevFilterInaction_ ? kSearchInfoBarHeight : 0; }
+
+    // Whether the note passes the current category name and search text.
+    bool matches(const Record& note) const;
+    // The rule as a predicate; it stays valid after this filter is gone (it then passes all).
+    ArrayController::FilterPredicate predicate() const;
+
+    // --- Commands
+    // Shows or hides the bar, rebuilds the description and gives the list the rule again.
+    void setFilterPredicate();
+    void showSearchInfoView(bool show);
+    void doSelectCatMenu(const std::string& itemTitle);
+    void resetFilterPredicate();
+    void showAllCategory();
+    void showAllAndResetFilter();
+    // The search field's text changed.
+    void searchFieldChanged(std::string text);
+    void performFindPanelAction(std::int64_t tag);
+    void searchInNote(std::int64_t tag);
+
+    NoteSearchCache& searchCache();
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+    std::string usedFilterDisplay_;
+    bool prevFilterInaction_ = false;
+};
+
+}  // namespace quillet

@@ -1,0 +1,272 @@
+#include "filter/NoteFilter.h"
+
+#include <gtest/gtest.h>
+#include <unicode/unistr.h>
+
+#include <string>
+#include <vector>
+
+namespace quillet {
+namespace {
+
+RecordPtr category(const std::string& name) {
+    auto c = Record::make();
+    c->set("cat_category", Value::string(name));
+    return c;
+}
+
+RecordPtr note(std::optional<std::string> title, std::optional<std::string> body,
+               const RecordPtr& cat = nullptr) {
+    auto n = Record::make();
+    if (title) n->set("name", Value::string(*title));
+    if (body) n->set("dataBody", Value::data(Bytes(body->begin(), body->end())));
+    n->set("categoryPtr", Value::strongReference(cat));
+    return n;
+}
+
+std::vector<std::string> titles(const RecordArray& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list) out.push_back(r->stringForKey("name").value_or("<none>"));
+    return out;
+}
+
+// Bodies in these tests are their own plain text; "!" stands for data that cannot be read.
+std::u16string testPlainText(const Bytes& b) {
+    std::string s(b.begin(), b.end());
+    if (s == "!") return {};
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
+    return std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length()));
+}
+
+struct FakeWindow : FilterWindow {
+    Rect split{0, 0, 500, 400};
+    std::vector<std::string> calls;
+    std::optional<std::size_t> popup;
+    Rect splitViewFrame() const override { return split; }
+    void setSplitViewFrame(Rect f) override {
+        split = f;
+        calls.push_back("frame " + std::to_string(static_cast<int>(f.height)));
+    }
+    void setSplitViewNeedsDisplay() override { calls.push_back("split display"); }
+    void setWindowNeedsDisplay() override { calls.push_back("window display"); }
+    void setSearchInfoBarHidden(bool h) override { calls.push_back(h ? "hide bar" : "show bar"); }
+    std::optional<std::size_t> actionPopupSelectedIndex() const override { return popup; }
+    void selectActionPopupItem(std::size_t i) override {
+        popup = i;
+        calls.push_back("popup " + std::to_string(i));
+    }
+    void makeNoteViewFirstResponder() override { calls.push_back("focus editor"); }
+    void noteViewPerformFindPanelAction(std::int64_t tag) override {
+        calls.push_back("find " + std::to_string(tag));
+    }
+};
+
+class NoteFilterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        work = category("Work");
+        work2 = category("Work");
+        home = category("Home");
+        unnamed = Record::make();
+        *notes = {note("alpha", "Body with Abc inside", work),
+                  note("xabcx", std::nullopt, home),
+                  note("Beta", std::nullopt, work2),
+                  note("caf\xC3\xA9", "cr\xC3\xA8m\xC3\xA9", nullptr),
+                  note(std::nullopt, "two words", unnamed),
+                  note("Stra\xC3\x9F"
+                       "e",
+                       "!", home)};
+        list.setContent(notes);
+        filter.myArrayController = &list;
+        filter.myWindow = &window;
+    }
+    std::vector<std::string> shownWith(std::optional<std::string> cat, std::optional<std::string> search) {
+        filter.setCategoryString(std::move(cat));
+        filter.setSearchText(std::move(search));
+        filter.setFilterPredicate();
+        return titles(list.arrangedObjects());
+    }
+    RecordPtr work, work2, home, unnamed;
+    RecordArrayPtr notes = std::make_shared<RecordArray>();
+    ArrayController list;
+    FakeWindow window;
+    NoteFilter filter{testPlainText};
+};
+
+TEST_F(NoteFilterTest, Rule) {
+    using V = std::vector<std::string>;
+    const V all{"alpha",
+                "xabcx",
+                "Beta",
+                "caf\xC3\xA9",
+                "<none>",
+                "Stra\xC3\x9F"
+                "e"};
+    struct Case {
+        std::optional<std::string> cat, search;
+        V shown;
+    } cases[] = {
+        {std::nullopt, std::nullopt, all},
+        {"", "", all},
+        {"Work", std::nullopt, {"alpha", "Beta"}},  // two categories of that name
+        {"work", std::nullopt, {}},                 // names compare case-sensitively
+        {"Work ", std::nullopt, {}},
+        {"ABC", std::nullopt, {}},
+        {std::nullopt, "ABC", {"alpha", "xabcx"}},  // body "Abc", title "xabcx"
+        {"Home", "abc", {"xabcx"}},
+        {"Work", "abc", {"alpha"}},
+        {std::nullopt, " ", {"alpha", "<none>"}},  // a blank in a body, none in any title
+        {std::nullopt,
+         "e",
+         {"alpha", "Beta",
+          "Stra\xC3\x9F"
+          "e"}},                                         // é and è are not e
+        {std::nullopt, "CAF\xC3\x89", {"caf\xC3\xA9"}},  // É folds to é
+        {std::nullopt,
+         "strasse",
+         {"Stra\xC3\x9F"
+          "e"}},                                                 // ß folds to ss
+        {std::nullopt, "CR\xC3\x88M\xC3\x89", {"caf\xC3\xA9"}},  // in the body
+        {std::nullopt, "zzz", {}},
+        {std::nullopt, "alpha with", {}},  // title and body are searched apart
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shownWith(c.cat, c.search), c.shown)
+            << "category " << c.cat.value_or("<none>") << ", search " << c.search.value_or("<none>");
+    }
+}
+
+TEST_F(NoteFilterTest, CanonicallyEquivalentSpellingsMatchAndAccentsStayApart) {
+    // é spelt as e and a combining acute accent.
+    *notes = {note("Cafe\xCC\x81", std::nullopt), note("cafe", std::nullopt),
+              note("x", "Re\xCC\x81sume\xCC\x81")};
+    list.rearrangeObjects();
+    EXPECT_EQ(shownWith({}, "caf\xC3\xA9"), (std::vector<std::string>{"Cafe\xCC\x81"}));
+    EXPECT_EQ(shownWith({}, "cafe"), (std::vector<std::string>{"cafe"}));
+    EXPECT_EQ(shownWith({}, "R\xC3\x89SUM\xC3\x89"), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(shownWith({}, "su"), (std::vector<std::string>{"x"}));
+}
+
+TEST_F(NoteFilterTest, TheRuleReadsTheFilterWhenTheListIsArranged) {
+    shownWith(std::nullopt, "abc");
+    filter.setSearchText("beta");  // not applied yet
+    EXPECT_EQ(titles(list.arrangedObjects()), (std::vector<std::string>{"alpha", "xabcx"}));
+    list.rearrangeObjects();
+    EXPECT_EQ(titles(list.arrangedObjects()), (std::vector<std::string>{"Beta"}));
+}
+
+TEST_F(NoteFilterTest, Description) {
+    struct Case {
+        std::optional<std::string> cat, search;
+        std::string display;
+    } cases[] = {
+        {std::nullopt, std::nullopt, ""},
+        {"", "", ""},
+        {"Work", std::nullopt, " category = \"Work\""},
+        {std::nullopt, "abc", " search string = \"abc\""},
+        {"Work", "abc", " category = \"Work\" and search string = \"abc\""},
+        {"", " a\"b ", " search string = \" a\"b \""},
+    };
+    for (const auto& c : cases) {
+        shownWith(c.cat, c.search);
+        EXPECT_EQ(filter.usedFilterDisplay(), c.display);
+        EXPECT_EQ(filter.prevFilterInaction(), !c.display.empty());
+    }
+}
+
+TEST_F(NoteFilterTest, SearchInformationBar) {
+    filter.showSearchInfoView(false);  // hidden already: nothing
+    EXPECT_TRUE(window.calls.empty());
+    filter.showSearchInfoView(true);
+    filter.showSearchInfoView(true);
+    EXPECT_EQ(window.split.height, 362);
+    EXPECT_EQ(filter.splitViewShortening(), 38);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"split display", "frame 362", "split display",
+                                                      "window display", "show bar"}));
+    window.calls.clear();
+    filter.showSearchInfoView(false);
+    EXPECT_EQ(window.split, (Rect{0, 0, 500, 400}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"frame 400", "split display", "hide bar"}));
+    EXPECT_EQ(filter.splitViewShortening(), 0);
+
+    // Without a window only the state changes.
+    filter.myWindow = nullptr;
+    filter.showSearchInfoView(true);
+    EXPECT_TRUE(filter.prevFilterInaction());
+}
+
+TEST_F(NoteFilterTest, Commands) {
+    filter.doSelectCatMenu("Home");
+    filter.searchFieldChanged("abc");
+    EXPECT_EQ(titles(list.arrangedObjects()), (std::vector<std::string>{"xabcx"}));
+
+    window.popup = 2;
+    filter.showAllCategory();  // keeps the search text
+    EXPECT_EQ(filter.categoryString(), "");
+    EXPECT_EQ(filter.searchText(), "abc");
+    EXPECT_EQ(window.popup, 0u);
+    EXPECT_EQ(titles(list.arrangedObjects()), (std::vector<std::string>{"alpha", "xabcx"}));
+
+    window.calls.clear();
+    filter.showAllCategory();  // the first item is selected already
+    EXPECT_EQ(window.calls, std::vector<std::string>{});
+
+    filter.doSelectCatMenu("Work");
+    filter.resetFilterPredicate();
+    EXPECT_EQ(filter.categoryString(), "");
+    EXPECT_EQ(filter.searchText(), "");
+    EXPECT_EQ(list.arrangedObjects().size(), 6u);
+    EXPECT_FALSE(filter.prevFilterInaction());
+
+    filter.doSelectCatMenu("Work");
+    filter.searchFieldChanged("a");
+    window.popup = 1;
+    filter.showAllAndResetFilter();
+    EXPECT_EQ(filter.usedFilterDisplay(), "");
+    EXPECT_EQ(window.popup, 0u);
+    EXPECT_EQ(list.arrangedObjects().size(), 6u);
+
+    window.calls.clear();
+    filter.searchInNote(2);
+    filter.performFindPanelAction(7);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"focus editor", "find 2", "find 7"}));
+}
+
+TEST_F(NoteFilterTest, BodiesAreDecodedOnceUntilTheyChange) {
+    NoteSearchCache& cache = filter.searchCache();
+    shownWith("Work", "zz");  // notes of other categories are not decoded
+    EXPECT_EQ(cache.bodiesDecoded(), 1u);
+    for (const char* keystroke : {"z", "zq", "b", "bo", "bod"}) shownWith(std::nullopt, keystroke);
+    EXPECT_EQ(cache.bodiesDecoded(), 4u);  // alpha, café, <none> and Straße: once each
+    EXPECT_EQ(titles(list.arrangedObjects()), (std::vector<std::string>{"alpha"}));
+
+    // A new body and a new title are seen at the next search.
+    (*notes)[3]->set("dataBody", Value::data(Bytes{'b', 'o', 'd', 'y'}));
+    (*notes)[2]->set("name", Value::string("Bodega"));
+    (*notes)[0]->set("dataBody", Value());
+    list.rearrangeObjects();
+    EXPECT_EQ(titles(list.arrangedObjects()), (std::vector<std::string>{"Bodega", "caf\xC3\xA9"}));
+    EXPECT_EQ(cache.bodiesDecoded(), 5u);
+
+    // Entries of notes that left the document are dropped once they outnumber the notes.
+    notes->clear();
+    for (int i = 0; i < 80; ++i) notes->push_back(note("n", "b"));
+    shownWith(std::nullopt, "x");
+    notes->resize(1);
+    shownWith(std::nullopt, "x");
+    EXPECT_LE(cache.size(), 66u);
+}
+
+TEST(NoteSearch, FoldingAndBoundaries) {
+    EXPECT_EQ(foldForSearch(std::string_view("MiXeD 12")), "mixed 12");
+    EXPECT_EQ(foldForSearch(std::string_view("\xC3\x89T\xC3\x89")), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(foldForSearch(std::u16string_view(u"\u1E9E")), "ss");  // capital sharp s
+    EXPECT_TRUE(containsFolded("abc", ""));
+    EXPECT_TRUE(containsFolded("e\xCC\x81 e", "e"));  // the second e is a whole character
+    EXPECT_FALSE(containsFolded("e\xCC\x81", "e"));
+    EXPECT_FALSE(containsFolded("ab", "abc"));
+    EXPECT_TRUE(containsFolded("xxab", "ab"));
+}
+
+}  // namespace
+}  // namespace quillet
