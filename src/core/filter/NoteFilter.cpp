@@ -142,6 +142,11 @@ void NoteFilter::searchFieldChanged(std::string text) {
     setFilterPredicate();
 }
 
+void NoteFilter::prepareFindDialogForLocalSearch(const std::string& text) {
+    writeFindPasteboard(findPasteboard ? *findPasteboard : Pasteboard::find(),
+                        {text, true, TextFinderMatchingType::Contains});
+}
+
 void NoteFilter::performFindPanelAction(std::int64_t tag) {
     if (myWindow) myWindow->noteViewPerformFindPanelAction(tag);
 }

@@ -12,6 +12,7 @@
 
 #include "filter/NoteSearch.h"
 #include "model/ArrayController.h"
+#include "platform/Pasteboard.h"
 
 namespace quillet {
 
@@ -45,6 +46,8 @@ class NoteFilter {
     // The list the filter is applied to, and the window; both may be absent.
     ArrayController* myArrayController = nullptr;
     FilterWindow* myWindow = nullptr;
+    // The shared find pasteboard; the process's one when not set.
+    Pasteboard* findPasteboard = nullptr;
 
     // Name of the category whose notes are shown; none or empty: every note.
     const std::optional<std::string>& categoryString() const;
@@ -75,6 +78,8 @@ class NoteFilter {
     void showAllAndResetFilter();
     // The search field's text changed.
     void searchFieldChanged(std::string text);
+    // Puts the text on the find pasteboard, to be found ignoring case anywhere in a word.
+    void prepareFindDialogForLocalSearch(const std::string& text);
     void performFindPanelAction(std::int64_t tag);
     void searchInNote(std::int64_t tag);
 

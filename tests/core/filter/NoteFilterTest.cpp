@@ -232,6 +232,20 @@ TEST_F(NoteFilterTest, Commands) {
     EXPECT_EQ(window.calls, (std::vector<std::string>{"focus editor", "find 2", "find 7"}));
 }
 
+TEST_F(NoteFilterTest, FindPasteboardGetsTheTextWithOptions) {
+    HeadlessPasteboard board;
+    board.setString(kPasteboardTypeRTF, "old");
+    filter.findPasteboard = &board;
+    filter.prepareFindDialogForLocalSearch("Needle \xC3\xA9");
+    EXPECT_EQ(board.types(), (std::vector<std::string>{std::string(kPasteboardTypeString),
+                                                       std::string(kPasteboardTypeTextFinderOptions)}));
+    EXPECT_EQ(board.stringForType(kPasteboardTypeString), "Needle \xC3\xA9");
+    auto options = board.propertyListForType(kPasteboardTypeTextFinderOptions).asMap();
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->get(kTextFinderCaseInsensitiveKey), Value::boolean(true));
+    EXPECT_EQ(options->intForKey(kTextFinderMatchingTypeKey), 0);
+}
+
 TEST_F(NoteFilterTest, BodiesAreDecodedOnceUntilTheyChange) {
     NoteSearchCache& cache = filter.searchCache();
     shownWith("Work", "zz");  // notes of other categories are not decoded
