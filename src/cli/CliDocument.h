@@ -1,0 +1,40 @@
+#pragma once
+
+// Opening documents from the command line, where nobody answers an alert.
+
+#include <string>
+
+#include "Commands.h"
+#include "platform/Alert.h"
+#include "platform/MainQueue.h"
+#include "platform/Workspace.h"
+#include "storage/Document.h"
+
+namespace quillet::cli {
+
+// Headless services for a document: an alert is recorded and answered "Cancel", so nothing is
+// opened in a browser.
+struct CliServices {
+    HeadlessMainQueue mainQueue;
+    HeadlessAlertPresenter alerts;
+    HeadlessWorkspace workspace;
+
+    CliServices() { alerts.defaultAnswer = kAlertSecondButtonReturn; }
+    DocumentContext context() { return DocumentContext{mainQueue, alerts, workspace, nullptr}; }
+};
+
+// Reads `path` into `doc`; throws Failure with status 1 (unreadable or invalid) or 3 (newer
+// release, with the alert's message text).
+inline void openDocumentOrFail(Document& doc, const std::string& path) {
+    ReadResult result = doc.readFromFile(path);
+    switch (result.status) {
+        case ReadResult::Status::Ok:
+            return;
+        case ReadResult::Status::NewerRelease:
+            throw Failure{kExitNewerRelease, path + ": " + result.message};
+        case ReadResult::Status::Invalid:
+            throw Failure{kExitBadFile, result.message};
+    }
+}
+
+}  // namespace quillet::cli

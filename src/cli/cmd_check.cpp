@@ -1,0 +1,42 @@
+#include <iostream>
+#include <memory>
+
+#include "CliDocument.h"
+#include "Commands.h"
+#include "storage/AppSupportUtility.h"
+#include "storage/AtomicFile.h"
+#include "storage/DocumentCheck.h"
+
+namespace quillet::cli {
+namespace {
+
+const CommandRegistration reg(110, [](CLI::App& app, int&) {
+    auto* cmd = app.add_subcommand("check", "Validate a document and say what is wrong");
+    auto file = std::make_shared<std::string>();
+    cmd->add_option("FILE", *file, "the document (.quilx)")->required();
+    cmd->callback([file] {
+        Bytes bytes;
+        std::string error;
+        if (!readWholeFile(*file, bytes, error))
+            throw Failure{kExitBadFile, "cannot open \"" + *file + "\": " + error};
+        DocumentCheckReport report = checkDocumentData(bytes);
+        if (report.status == ReadResult::Status::NewerRelease) {
+            throw Failure{kExitNewerRelease, *file + ": " +
+                                                 LWAppSupportUtility::newerVersionAlert().messageText +
+                                                 " (release " + std::to_string(report.appversion) + ")"};
+        }
+        for (const auto& problem : report.problems) std::cout << *file << ": " << problem << "\n";
+        if (report.status == ReadResult::Status::Invalid) {
+            throw Failure{kExitBadFile, "\"" + *file + "\" cannot be opened"};
+        }
+        if (!report.problems.empty()) {
+            throw Failure{kExitBadFile, "\"" + *file + "\": " + std::to_string(report.problems.size()) +
+                                            (report.problems.size() == 1 ? " problem" : " problems")};
+        }
+        std::cout << *file << ": ok (release " << report.appversion << ", " << report.noteCount << " notes, "
+                  << report.categoryCount << " categories)\n";
+    });
+});
+
+}  // namespace
+}  // namespace quillet::cli

@@ -1,0 +1,165 @@
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "CliDocument.h"
+#include "Commands.h"
+#include "model/Records.h"
+
+namespace quillet::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) ++y;
+}
+
+// "2024-03-07T10:00:00.000Z"; null for no date or one too far out to print.
+Json dateJson(const Value& v) {
+    const Date* date = v.asDate();
+    if (!date || !std::isfinite(date->seconds) || std::fabs(date->seconds) > 1e14) return nullptr;
+    constexpr double kReferenceDate = 978307200.0;  // 2001-01-01 in Unix time
+    const auto ms = static_cast<std::int64_t>(std::floor((date->seconds + kReferenceDate) * 1000.0));
+    std::int64_t days = ms / 86400000;
+    std::int64_t rest = ms % 86400000;
+    if (rest < 0) {
+        rest += 86400000;
+        --days;
+    }
+    std::int64_t year = 0;
+    unsigned month = 0, day = 0;
+    civilFromDays(days, year, month, day);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ",
+                  static_cast<long long>(year), month, day, static_cast<long long>(rest / 3600000),
+                  static_cast<long long>(rest / 60000 % 60), static_cast<long long>(rest / 1000 % 60),
+                  static_cast<long long>(rest % 1000));
+    return buf;
+}
+
+Json stringJson(const Value& v) {
+    if (auto s = v.asString()) return *s;
+    return nullptr;
+}
+
+Json rectJson(const Value& v) {
+    const Rect* r = v.asRect();
+    if (!r) return nullptr;
+    return Json::array({r->x, r->y, r->width, r->height});
+}
+
+Json rectJson(bool present, const Rect& r) {
+    if (!present) return nullptr;
+    return Json::array({r.x, r.y, r.width, r.height});
+}
+
+Json colorJson(const Value& v) {
+    auto dict = v.asMap();
+    if (!dict) return nullptr;
+    return Json{{"r", dict->doubleForKey(key::r)},
+                {"g", dict->doubleForKey(key::g)},
+                {"b", dict->doubleForKey(key::b)},
+                {"a", dict->doubleForKey(key::a)}};
+}
+
+// One note as the dump shows it.
+Json noteJson(const NoteRecord& note) {
+    Json j;
+    j["name"] = stringJson(note.get(key::name));
+    j["creationDate"] = dateJson(note.get(key::creationDate));
+    j["modificationDate"] = dateJson(note.get(key::modificationDate));
+    j["isEditable"] = note.boolForKey(key::isEditable);
+    RecordPtr cat = note.get(key::categoryPtr).asRecord();
+    j["category"] = cat ? stringJson(cat->get(key::cat_category)) : Json(nullptr);
+    j["categoryID"] = cat ? Json(cat->intForKey(key::cat_uniqueID)) : Json(nullptr);
+    auto body = note.get(key::dataBody).asData();
+    j["bodyBytes"] = body ? body->size() : 0;
+    return j;
+}
+
+Json categoryJson(const CategoryRecord& cat) {
+    Json j;
+    j["name"] = stringJson(cat.get(key::cat_category));
+    j["id"] = cat.intForKey(key::cat_uniqueID);
+    j["count"] = cat.intForKey(key::cat_howManyUsingThis);
+    j["backColor"] = colorJson(cat.get(key::cat_backColor));
+    j["textColor"] = colorJson(cat.get(key::cat_textColor));
+    return j;
+}
+
+Json columnEntries(const Value& v, std::string_view valueKey, bool asBool) {
+    Json out = Json::array();
+    auto list = v.asList();
+    if (!list) return out;
+    for (const auto& item : list->items) {
+        auto entry = item.asMap();
+        if (!entry) continue;
+        Json e;
+        e["name"] = stringJson(entry->get("name"));
+        if (asBool) {
+            e[std::string(valueKey)] = entry->boolForKey(valueKey);
+        } else {
+            e[std::string(valueKey)] = entry->doubleForKey(valueKey);
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+Json layoutJson(const Document& doc) {
+    if (!doc.myOSXDictionary) return nullptr;
+    const Record& layout = *doc.myOSXDictionary;
+    Json j;
+    j["windowFrame"] = rectJson(layout.get("windowFrame"));
+    j["splitLeftFrame"] = rectJson(layout.get("splitLeftFrame"));
+    j["splitRightFrame"] = rectJson(layout.get("splitRightFrame"));
+    j["columnSizes"] = columnEntries(layout.get("columnSizes"), "size", false);
+    j["columnVisibilities"] = columnEntries(layout.get("columnVisibilities"), "hidden", true);
+    j["latestOrderedColumn"] = stringJson(layout.get("latestOrderedColumn"));
+    j["latestOrderedColumnAscending"] = layout.boolForKey("latestOrderedColumnAscending");
+    return j;
+}
+
+Json documentJson(const Document& doc) {
+    Json j;
+    j["appversion"] = doc.appversionRead();
+    Json notes = Json::array();
+    for (const auto& note : doc.myArray) notes.push_back(noteJson(*note));
+    j["notes"] = std::move(notes);
+    Json categories = Json::array();
+    for (const auto& cat : doc.myCategoryArray) categories.push_back(categoryJson(*cat));
+    j["categories"] = std::move(categories);
+    j["layout"] = layoutJson(doc);
+    j["legacyLayout"] = Json{{"window", rectJson(doc.useMyWinRect, doc.myWinRectToUse)},
+                             {"left", rectJson(doc.useMyTableRect, doc.myLeftViewRectToUse)},
+                             {"right", rectJson(doc.useMyNoteRect, doc.myRightViewRectToUse)}};
+    return j;
+}
+
+const CommandRegistration reg(100, [](CLI::App& app, int&) {
+    auto* cmd = app.add_subcommand("dump", "Print a document as JSON");
+    auto file = std::make_shared<std::string>();
+    cmd->add_option("FILE", *file, "the document (.quilx)")->required();
+    cmd->callback([file] {
+        CliServices services;
+        Document doc(services.context());
+        openDocumentOrFail(doc, *file);
+        // Invalid UTF-8 in a hostile file is replaced, never a reason to fail half-way.
+        std::cout << documentJson(doc).dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    });
+});
+
+}  // namespace
+}  // namespace quillet::cli

@@ -1,0 +1,28 @@
+#include <iostream>
+#include <memory>
+
+#include "CliDocument.h"
+#include "Commands.h"
+#include "storage/AtomicFile.h"
+
+namespace quillet::cli {
+namespace {
+
+const CommandRegistration reg(130, [](CLI::App& app, int&) {
+    auto* cmd = app.add_subcommand("new", "Create an empty document (never overwrites a file)");
+    auto file = std::make_shared<std::string>();
+    cmd->add_option("FILE", *file, "the document to create (.quilx)")->required();
+    cmd->callback([file] {
+        CliServices services;
+        Document doc(services.context());
+        // As a new window would: the first category, and nothing to save yet.
+        doc.addCategoryIfCategoryIsEmpty();
+        doc.updateChangeCount(ChangeType::Cleared);
+        std::string error;
+        if (!writeFileAtomically(*file, doc.dataOfType(), error, false)) throw Failure{kExitBadFile, error};
+        std::cout << *file << ": created\n";
+    });
+});
+
+}  // namespace
+}  // namespace quillet::cli

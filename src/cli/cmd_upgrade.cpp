@@ -1,0 +1,29 @@
+#include <iostream>
+#include <memory>
+
+#include "CliDocument.h"
+#include "Commands.h"
+
+namespace quillet::cli {
+namespace {
+
+const CommandRegistration reg(120, [](CLI::App& app, int&) {
+    auto* cmd = app.add_subcommand("upgrade", "Save a document of any version in the current format");
+    auto in = std::make_shared<std::string>();
+    auto out = std::make_shared<std::string>();
+    cmd->add_option("IN", *in, "the document to read")->required();
+    cmd->add_option("OUT", *out, "where to write it (default: IN, replaced in place)");
+    cmd->callback([in, out] {
+        CliServices services;
+        Document doc(services.context());
+        openDocumentOrFail(doc, *in);
+        const std::string& target = out->empty() ? *in : *out;
+        std::string error;
+        if (!doc.writeToFile(target, error)) throw Failure{kExitBadFile, error};
+        std::cout << target << ": written in release " << Document::kFormatVersion << " (read release "
+                  << doc.appversionRead() << ")\n";
+    });
+});
+
+}  // namespace
+}  // namespace quillet::cli

@@ -1,0 +1,68 @@
+#include "storage/AppSupportUtility.h"
+
+namespace quillet {
+
+namespace {
+
+std::string& homePageSetting() {
+    static std::string url = "https://quillet.example.org/";
+    return url;
+}
+
+}  // namespace
+
+std::string LWAppSupportUtility::calcReleaseString(std::int64_t release) {
+    const std::string s = std::to_string(release);
+    const std::size_t len = s.size();
+    if (len <= 3) return {};
+    std::string major, minor, patch;
+    if (len == 4) {
+        major = s.substr(0, 1);
+        minor = s.substr(1, 1);
+        patch = s.substr(2, 2);  // both digits kept: 2000 shows as 2.0.00
+    } else {
+        major = s.substr(0, len - 4);
+        minor = s.substr(len - 4, 2);
+        if (minor[0] == '0') minor = minor.substr(1);
+        patch = s.substr(len - 2, 2);
+        if (patch[0] == '0') patch = patch.substr(1);
+    }
+    std::string result = major + "." + minor + "." + patch;
+    if (result.size() >= 2 && result.compare(result.size() - 2, 2, ".0") == 0)
+        result.resize(result.size() - 2);
+    return result;
+}
+
+AlertRequest LWAppSupportUtility::newerVersionAlert() {
+    AlertRequest alert;
+    alert.style = AlertStyle::Warning;
+    alert.buttons = {"Go to Download Last Version", "Cancel"};
+    alert.messageText =
+        "The document you requested to open was created with a more recent version of this application";
+    alert.informativeText =
+        "To open this file you need a release of this application equal or successive to the one used to "
+        "create this file.\n\nProbably you are using an outdated release.\nYou can download for free the "
+        "last "
+        "version of this application from our site";
+    return alert;
+}
+
+bool LWAppSupportUtility::sayFilecreatedWithANewerVersion(AlertPresenter& alerts, Workspace& workspace) {
+    if (alerts.runModal(newerVersionAlert()) != kAlertFirstButtonReturn) return false;
+    visitOrvane(workspace);
+    return true;
+}
+
+bool LWAppSupportUtility::visitOrvane(Workspace& workspace) {
+    return workspace.openURL(makerHomePage());
+}
+
+const std::string& LWAppSupportUtility::makerHomePage() {
+    return homePageSetting();
+}
+
+void LWAppSupportUtility::setMakerHomePage(std::string url) {
+    homePageSetting() = std::move(url);
+}
+
+}  // namespace quillet

@@ -1,0 +1,381 @@
+#include "storage/Document.h"
+
+#include <chrono>
+
+#include "model/ColorUtil.h"
+#include "storage/AppSupportUtility.h"
+#include "storage/AtomicFile.h"
+#include "storage/KeyedArchive.h"
+#include "storage/LegacyVersions.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr std::string_view kAppVersion = "appversion";
+constexpr std::string_view kContentArray = "contentArray";
+constexpr std::string_view kCategoryArray = "categoryArray";
+constexpr std::string_view kPlatformDictionary = "OSXPlatformDictionary";
+
+constexpr std::string_view kWindowFrame = "windowFrame";
+constexpr std::string_view kSplitLeftFrame = "splitLeftFrame";
+constexpr std::string_view kSplitRightFrame = "splitRightFrame";
+constexpr std::string_view kColumnSizes = "columnSizes";
+constexpr std::string_view kColumnVisibilities = "columnVisibilities";
+constexpr std::string_view kLatestOrderedColumn = "latestOrderedColumn";
+constexpr std::string_view kLatestOrderedColumnAscending = "latestOrderedColumnAscending";
+
+Date systemNow() {
+    using namespace std::chrono;
+    // 2001-01-01 00:00:00 UTC in Unix time.
+    constexpr double kReferenceDate = 978307200.0;
+    double unix = duration<double>(system_clock::now().time_since_epoch()).count();
+    return Date{unix - kReferenceDate};
+}
+
+// Takes a stored list of records. A missing list reads empty; anything that is not a list of
+// dictionaries makes the file unreadable (the macOS release cannot open such a file either).
+bool takeRecordList(const Record& root, std::string_view key, RecordArray& out, std::string& error) {
+    out.clear();
+    const Value& v = root.get(key);
+    if (v.isNone()) return true;
+    auto list = v.asList();
+    if (!list) {
+        error = std::string(key) + " is not an array";
+        return false;
+    }
+    out.reserve(list->items.size());
+    for (std::size_t i = 0; i < list->items.size(); ++i) {
+        auto record = list->items[i].asMap();
+        if (!record) {
+            error = "entry " + std::to_string(i + 1) + " of " + std::string(key) + " is not a dictionary";
+            return false;
+        }
+        out.push_back(std::move(record));
+    }
+    return true;
+}
+
+ListPtr emptyList() {
+    return ValueList::make({}, true);
+}
+
+}  // namespace
+
+Document::Document(DocumentContext context)
+    : myCategoryArrayController(myCategoryArray), context_(std::move(context)) {
+    myCategoryArrayController.myDoc = this;
+}
+
+// A note holds its category strongly. A hostile file can make a category reach one of its own
+// notes through its values (or be one of the notes), so the links are dropped when the notes leave
+// the document: nothing then keeps such a loop alive.
+void Document::releaseLinks(RecordArray& notes) {
+    for (auto& note : notes) note->remove(key::categoryPtr);
+}
+
+Document::~Document() {
+    releaseLinks(myArray);
+}
+
+Date Document::now() const {
+    return context_.clock ? context_.clock() : systemNow();
+}
+
+void Document::updateChangeCount(ChangeType change) {
+    switch (change) {
+        case ChangeType::Done:
+        case ChangeType::Redone:
+            ++changeCount_;
+            break;
+        case ChangeType::Undone:
+            --changeCount_;
+            break;
+        case ChangeType::Cleared:
+            changeCount_ = 0;
+            break;
+    }
+}
+
+// --- Lookups and linking ---------------------------------------------------------------------
+
+RecordPtr Document::catInArrayWithUniqueID(const RecordArray& categories, std::int64_t uniqueID) {
+    for (const auto& cat : categories) {
+        if (cat && cat->intForKey(key::cat_uniqueID) == uniqueID) return cat;
+    }
+    return nullptr;
+}
+
+RecordPtr Document::catInArrayWithUniqueName(const RecordArray& categories,
+                                             const std::optional<std::string>& name) {
+    if (!name) return nullptr;
+    for (const auto& cat : categories) {
+        if (!cat) continue;
+        const std::string* catName = cat->get(key::cat_category).asString();
+        // UTF-8 byte equality is UTF-16 code-unit equality: no normalisation, case matters.
+        if (catName && *catName == *name) return cat;
+    }
+    return nullptr;
+}
+
+namespace {
+
+template <class Lookup>
+void linkNotes(RecordArray& notes, RecordArray& categories, Lookup lookup) {
+    for (auto& cat : categories) {
+        cat->set(key::records, Value::list(ValueList::make()));
+        cat->set(key::cat_howManyUsingThis, Value::integer(0));
+    }
+    for (auto& note : notes) {
+        RecordPtr cat = lookup(*note);
+        if (!cat) {
+            note->remove(key::categoryPtr);
+            continue;
+        }
+        note->set(key::categoryPtr, Value::strongReference(cat));
+        cat->get(key::records).asList()->items.push_back(Value::weakReference(note));
+        cat->set(key::cat_howManyUsingThis, Value::integer(cat->intForKey(key::cat_howManyUsingThis) + 1));
+    }
+}
+
+}  // namespace
+
+void Document::restoreFromSaveOperationContentCategoryArray(RecordArray& notes, RecordArray& categories) {
+    linkNotes(notes, categories, [&](const Record& note) {
+        return catInArrayWithUniqueID(categories, note.intForKey(key::cat_uniqueID));
+    });
+}
+
+void Document::restoreFromSaveOperationContentUsingCategoryNameCategoryArray(RecordArray& notes,
+                                                                             RecordArray& categories) {
+    linkNotes(notes, categories, [&](const Record& note) {
+        return catInArrayWithUniqueName(categories, note.stringForKey(key::cat_category));
+    });
+}
+
+// --- Writing -------------------------------------------------------------------------------------
+
+ListPtr Document::getCopyOfContentArrayForSaveOperation() const {
+    auto list = ValueList::make({}, true);
+    list->items.reserve(myArray.size());
+    for (const auto& note : myArray) {
+        auto copy = note->shallowCopy();
+        copy->setMutable(true);
+        std::int64_t catID = 0;
+        if (auto cat = note->get(key::categoryPtr).asRecord()) catID = cat->intForKey(key::cat_uniqueID);
+        copy->set(key::cat_uniqueID, Value::integer(catID));
+        copy->remove(key::categoryPtr);
+        list->items.push_back(Value::map(std::move(copy)));
+    }
+    return list;
+}
+
+ListPtr Document::getCopyOfCategoryArrayForSaveOperation() const {
+    auto list = ValueList::make({}, true);
+    list->items.reserve(myCategoryArray.size());
+    for (const auto& cat : myCategoryArray) {
+        auto copy = cat->shallowCopy();
+        copy->setMutable(true);
+        copy->remove(key::records);
+        list->items.push_back(Value::map(std::move(copy)));
+    }
+    return list;
+}
+
+RecordPtr Document::layoutForSave() const {
+    auto layout = Record::make(true);
+    if (window_) {
+        layout->set(kWindowFrame, Value::rect(window_->windowFrame()));
+        layout->set(kSplitLeftFrame, Value::rect(window_->splitLeftFrame()));
+        layout->set(kSplitRightFrame, Value::rect(window_->splitRightFrame()));
+        auto sizes = window_->getColumnSize();
+        auto visibilities = window_->getColumnVisibility();
+        layout->set(kColumnSizes, Value::list(sizes ? sizes : emptyList()));
+        layout->set(kColumnVisibilities, Value::list(visibilities ? visibilities : emptyList()));
+    } else if (myOSXDictionary) {
+        // Without a window the stored layout is kept as it was read, so that a save from the
+        // command line does not wipe the user's window set-up.
+        layout = myOSXDictionary->shallowCopy();
+        layout->setMutable(true);
+    } else {
+        // An older file's layout (all zero where it had none), or a new document's.
+        layout->set(kWindowFrame, Value::rect(useMyWinRect ? myWinRectToUse : Rect{}));
+        layout->set(kSplitLeftFrame, Value::rect(useMyTableRect ? myLeftViewRectToUse : Rect{}));
+        layout->set(kSplitRightFrame, Value::rect(useMyNoteRect ? myRightViewRectToUse : Rect{}));
+        layout->set(kColumnSizes, Value::list(emptyList()));
+        layout->set(kColumnVisibilities, Value::list(emptyList()));
+    }
+
+    if (latestOrderedColumn) {
+        const std::string* stored = layout->get(kLatestOrderedColumn).asString();
+        if (!stored || *stored != *latestOrderedColumn) {
+            layout->set(kLatestOrderedColumn, Value::string(*latestOrderedColumn));
+        }
+    } else {
+        layout->remove(kLatestOrderedColumn);
+    }
+    if (latestOrderedColumnAscending) {
+        const Value& stored = layout->get(kLatestOrderedColumnAscending);
+        if (!(stored.kind() == Value::Kind::Bool && stored.toBool())) {
+            layout->set(kLatestOrderedColumnAscending, Value::boolean(true));
+        }
+    } else {
+        layout->remove(kLatestOrderedColumnAscending);
+    }
+    return layout;
+}
+
+Bytes Document::dataOfType(std::string_view) const {
+    auto root = Record::make(true);
+    root->set(kAppVersion, Value::integer(static_cast<std::int64_t>(kFormatVersion)));
+    root->set(kContentArray, Value::list(getCopyOfContentArrayForSaveOperation()));
+    root->set(kCategoryArray, Value::list(getCopyOfCategoryArrayForSaveOperation()));
+    root->set(kPlatformDictionary, Value::map(layoutForSave()));
+    return encodeKeyedArchive(Value::map(root));
+}
+
+bool Document::writeToFile(const std::string& path, std::string& error) const {
+    Bytes bytes = dataOfType();
+    return writeFileAtomically(path, bytes, error);
+}
+
+// --- Reading -------------------------------------------------------------------------------------
+
+ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::string_view) {
+    using Status = ReadResult::Status;
+    Value rootValue;
+    std::string error;
+    if (!decodeKeyedArchive(bytes, rootValue, error)) {
+        return {Status::Invalid, "not a keyed archive (" + error + ")"};
+    }
+    RecordPtr root = rootValue.asMap();
+    if (!root) return {Status::Invalid, "the archive's root object is not a dictionary"};
+
+    const std::uint64_t appversion = root->unsignedForKey(kAppVersion);
+    if (appversion > kFormatVersion) {
+        LWAppSupportUtility::sayFilecreatedWithANewerVersion(context_.alerts, context_.workspace);
+        return {Status::NewerRelease, LWAppSupportUtility::newerVersionAlert().messageText};
+    }
+    const LegacyVersionRow row = legacyVersionRow(appversion);
+    using Layout = LegacyVersionRow::Layout;
+    using Categories = LegacyVersionRow::Categories;
+
+    // Everything is checked before the document changes, so a refused file leaves it as it was.
+    RecordArray notes, categories;
+    if (!takeRecordList(*root, kContentArray, notes, error)) return {Status::Invalid, error};
+    if (row.categories != Categories::Fallback && !takeRecordList(*root, kCategoryArray, categories, error)) {
+        return {Status::Invalid, error};
+    }
+
+    // Layout.
+    myOSXDictionary = nullptr;
+    useMyWinRect = useMyTableRect = useMyNoteRect = false;
+    myWinRectToUse = myLeftViewRectToUse = myRightViewRectToUse = Rect{};
+    switch (row.layout) {
+        case Layout::WindowAndBothPanes:
+            useMyNoteRect = true;
+            myRightViewRectToUse = legacyRect(*root, "theRightViewRect");
+            [[fallthrough]];
+        case Layout::WindowAndLeftPane:
+            useMyTableRect = true;
+            myLeftViewRectToUse = legacyRect(*root, "theLeftViewRect");
+            [[fallthrough]];
+        case Layout::WindowFrame:
+            useMyWinRect = true;
+            myWinRectToUse = legacyRect(*root, "windowRec");
+            break;
+        case Layout::PlatformDictionary:
+            // A layout entry of the wrong kind is no layout: the window keeps its default.
+            myOSXDictionary = root->get(kPlatformDictionary).asMap();
+            break;
+        case Layout::None:
+            break;
+    }
+    latestOrderedColumn.reset();
+    latestOrderedColumnAscending = false;
+    if (myOSXDictionary) {
+        latestOrderedColumn = myOSXDictionary->stringForKey(kLatestOrderedColumn);
+        if (latestOrderedColumn) {
+            latestOrderedColumnAscending = myOSXDictionary->boolForKey(kLatestOrderedColumnAscending);
+        }
+    }
+
+    // Notes.
+    if (row.allMadeEditable) {
+        for (auto& note : notes) note->set(key::isEditable, Value::boolean(true));
+    }
+    releaseLinks(myArray);
+    myArray = std::move(notes);
+    if (row.datesReset) {
+        for (auto& note : myArray) {
+            // The clock is read anew for each value, as the macOS release did.
+            note->set(key::creationDate, Value::date(now().seconds));
+            note->set(key::modificationDate, Value::date(now().seconds));
+        }
+    }
+
+    // Categories.
+    if (row.categories != Categories::Fallback) myCategoryArray = std::move(categories);
+    switch (row.categories) {
+        case Categories::ColourConversion:
+            myCategoryArrayController.adjustFromOldRelease(myCategoryArray);
+            break;
+        case Categories::AncientAdjustment:
+        case Categories::Fallback:
+            myCategoryArrayController.adjustFromAncientRelease(myCategoryArray);
+            break;
+        case Categories::AsStored:
+            break;
+    }
+
+    // Links.
+    if (row.link == LegacyVersionRow::Link::ByName) {
+        restoreFromSaveOperationContentUsingCategoryNameCategoryArray(myArray, myCategoryArray);
+    } else {
+        restoreFromSaveOperationContentCategoryArray(myArray, myCategoryArray);
+    }
+    appversionRead_ = appversion;
+    updateChangeCount(ChangeType::Cleared);
+    return {};
+}
+
+ReadResult Document::readFromFile(const std::string& path) {
+    Bytes bytes;
+    std::string error;
+    if (!readWholeFile(path, bytes, error)) {
+        return {ReadResult::Status::Invalid, "cannot open \"" + path + "\": " + error};
+    }
+    ReadResult result = readFromData(bytes);
+    if (result.status == ReadResult::Status::Invalid) {
+        result.message = "cannot open \"" + path + "\": " + result.message;
+    }
+    return result;
+}
+
+// --- Category commands -------------------------------------------------------------------------
+
+void Document::addNewCategory() {
+    myCategoryArrayController.add();
+    std::weak_ptr<int> alive = alive_;
+    context_.mainQueue.post([this, alive] {
+        if (alive.lock()) scrollCategoryViewToBottom();
+    });
+}
+
+void Document::removeCategory() {
+    myCategoryArrayController.remove();
+    if (!myCategoryArrayController.canRemove()) addNewCategory();
+}
+
+bool Document::addCategoryIfCategoryIsEmpty() {
+    if (myCategoryArrayController.canRemove()) return false;
+    myCategoryArrayController.addObject(myCategoryArrayController.newObject());
+    updateChangeCount(ChangeType::Done);
+    return true;
+}
+
+void Document::scrollCategoryViewToBottom() {
+    if (window_) window_->scrollCategoryViewToBottom();
+}
+
+}  // namespace quillet

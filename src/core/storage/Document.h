@@ -1,0 +1,147 @@
+#pragma once
+
+// One Quillet document: its notes, its categories and the window layout stored with them, read
+// from and written to the keyed-archive file format (every older version is read, the current
+// one, 40000, is written).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/CategoryArrayController.h"
+#include "model/Records.h"
+#include "model/Value.h"
+#include "platform/Alert.h"
+#include "platform/MainQueue.h"
+#include "platform/Workspace.h"
+#include "storage/DocumentWindow.h"
+
+namespace quillet {
+
+// How a change affects the change count (the platform's NSDocumentChangeType).
+enum class ChangeType { Done, Undone, Redone, Cleared };
+
+struct ReadResult {
+    enum class Status {
+        Ok,
+        NewerRelease,  // written by a newer release: the alert was shown, nothing was taken over
+        Invalid,       // not readable: `message` says why, nothing was taken over
+    };
+    Status status = Status::Ok;
+    std::string message;
+
+    bool ok() const { return status == Status::Ok; }
+    explicit operator bool() const { return ok(); }
+};
+
+// What a document uses from the rest of the system.
+struct DocumentContext {
+    MainQueue& mainQueue;
+    AlertPresenter& alerts;
+    Workspace& workspace;
+    // The current time; null means the system clock. Tests inject their own.
+    std::function<Date()> clock;
+};
+
+class Document {
+  public:
+    static constexpr std::uint64_t kFormatVersion = 40000;
+
+    explicit Document(DocumentContext context);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // --- Persistent state ---------------------------------------------------------------
+    RecordArray myArray;          // the notes, in document order
+    RecordArray myCategoryArray;  // the categories, in list order
+    // The stored layout map as read (version 30100 and later); null for a new document.
+    RecordPtr myOSXDictionary;
+    // The column of the last ordering of the note table and its direction.
+    std::optional<std::string> latestOrderedColumn;
+    bool latestOrderedColumnAscending = false;
+    // Layout taken from files older than 30100, applied once by the window.
+    Rect myWinRectToUse;
+    bool useMyWinRect = false;
+    Rect myLeftViewRectToUse;
+    bool useMyTableRect = false;
+    Rect myRightViewRectToUse;
+    bool useMyNoteRect = false;
+
+    // The category list controller working on myCategoryArray.
+    LWColoredCategoryArrayController myCategoryArrayController;
+
+    // --- Reading and writing --------------------------------------------------------------
+    // The file's bytes in the current format. Never fails.
+    Bytes dataOfType(std::string_view typeName = {}) const;
+    // Replaces the document's content with the file's. On anything but Ok nothing is taken over.
+    ReadResult readFromData(std::span<const std::uint8_t> bytes, std::string_view typeName = {});
+    // The same for a file on disk; failures name the file.
+    ReadResult readFromFile(const std::string& path);
+    // Saves atomically (see writeFileAtomically). On failure returns false and sets `error`.
+    bool writeToFile(const std::string& path, std::string& error) const;
+
+    // The release number of the file last read (0 for a new document).
+    std::uint64_t appversionRead() const { return appversionRead_; }
+
+    ListPtr getCopyOfContentArrayForSaveOperation() const;
+    ListPtr getCopyOfCategoryArrayForSaveOperation() const;
+    // Links notes to categories by the notes' stored cat_uniqueID, rebuilding every category's
+    // `records` and count.
+    void restoreFromSaveOperationContentCategoryArray(RecordArray& notes, RecordArray& categories);
+    // The same by the notes' stored category name (oldest files).
+    void restoreFromSaveOperationContentUsingCategoryNameCategoryArray(RecordArray& notes,
+                                                                       RecordArray& categories);
+
+    // The first category of the list with that identifier (a missing one reads 0), or null.
+    static RecordPtr catInArrayWithUniqueID(const RecordArray& categories, std::int64_t uniqueID);
+    // The first category whose name is exactly `name` (case-sensitive, no normalisation), or null.
+    static RecordPtr catInArrayWithUniqueName(const RecordArray& categories,
+                                              const std::optional<std::string>& name);
+
+    static bool autosavesInPlace() { return true; }
+    bool shouldRunSavePanelWithAccessoryView() const { return false; }
+
+    // --- Change count -------------------------------------------------------------------------
+    void updateChangeCount(ChangeType change);
+    bool isDocumentEdited() const { return changeCount_ != 0; }
+
+    // --- Window -------------------------------------------------------------------------------
+    // The window showing this document, or null. The window outlives its use here: it clears
+    // itself with setWindow(nullptr) before it goes.
+    void setWindow(DocumentWindow* window) { window_ = window; }
+    DocumentWindow* window() const { return window_; }
+
+    // --- Category commands ----------------------------------------------------------------
+    // Appends and selects a default category, then scrolls the category table to its end once
+    // the current event has been handled.
+    void addNewCategory();
+    // Removes the selected categories; an emptied list gets a new default category.
+    void removeCategory();
+    // Makes sure a category exists; true when one had to be made.
+    bool addCategoryIfCategoryIsEmpty();
+    void scrollCategoryViewToBottom();
+
+    // --- Services -------------------------------------------------------------------------------
+    Date now() const;
+    MainQueue& mainQueue() const { return context_.mainQueue; }
+    AlertPresenter& alerts() const { return context_.alerts; }
+    Workspace& workspace() const { return context_.workspace; }
+
+  private:
+    RecordPtr layoutForSave() const;
+    static void releaseLinks(RecordArray& notes);
+
+    DocumentContext context_;
+    DocumentWindow* window_ = nullptr;
+    long changeCount_ = 0;
+    std::uint64_t appversionRead_ = 0;
+    // Lets queued work find out that the document has gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace quillet

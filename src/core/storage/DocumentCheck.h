@@ -1,0 +1,29 @@
+#pragma once
+
+// A thorough look at a document file: everything the reader would refuse, and everything it would
+// quietly repair or drop (links to no category, wrong counts, duplicate identifiers).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "storage/Document.h"
+
+namespace quillet {
+
+struct DocumentCheckReport {
+    // Invalid: the reader refuses the file; NewerRelease: a newer release wrote it.
+    ReadResult::Status status = ReadResult::Status::Ok;
+    std::uint64_t appversion = 0;
+    std::size_t noteCount = 0;
+    std::size_t categoryCount = 0;
+    // One sentence per finding; empty when the file is sound.
+    std::vector<std::string> problems;
+
+    bool fine() const { return status == ReadResult::Status::Ok && problems.empty(); }
+};
+
+DocumentCheckReport checkDocumentData(std::span<const std::uint8_t> bytes);
+
+}  // namespace quillet

@@ -1,0 +1,46 @@
+#pragma once
+
+// A document with headless services and a clock the test controls.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "model/Records.h"
+#include "platform/Alert.h"
+#include "platform/MainQueue.h"
+#include "platform/Workspace.h"
+#include "storage/Document.h"
+
+namespace quillet::testing {
+
+struct DocumentServices {
+    HeadlessMainQueue mainQueue;
+    HeadlessAlertPresenter alerts;
+    HeadlessWorkspace workspace;
+    double clockSeconds = 700000000.0;  // 2023-03-08
+    int clockReads = 0;
+
+    DocumentContext context() {
+        return DocumentContext{mainQueue, alerts, workspace, [this] {
+                                   ++clockReads;
+                                   return Date{clockSeconds + clockReads};
+                               }};
+    }
+    std::unique_ptr<Document> makeDocument() { return std::make_unique<Document>(context()); }
+};
+
+class DocumentTestBase : public ::testing::Test {
+  protected:
+    DocumentServices services;
+    std::unique_ptr<Document> doc = services.makeDocument();
+};
+
+inline RecordPtr makeCategory(const std::string& name, std::int64_t id) {
+    auto cat = Record::make();
+    cat->set(key::cat_category, Value::string(name));
+    cat->set(key::cat_uniqueID, Value::integer(id));
+    return cat;
+}
+
+}  // namespace quillet::testing

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include "model/ColorUtil.h"
+#include "storage/DocumentFixture.h"
+#include "storage/KeyedArchive.h"
+
+using namespace quillet;
+using quillet::testing::DocumentServices;
+using quillet::testing::makeCategory;
+
+namespace {
+
+RecordPtr makeNote(const std::string& name, std::int64_t catID) {
+    auto note = Record::make();
+    note->set(key::name, Value::string(name));
+    note->set(key::isEditable, Value::boolean(true));
+    note->set(key::cat_uniqueID, Value::integer(catID));
+    return note;
+}
+
+Bytes archive(const RecordPtr& root) {
+    return encodeKeyedArchive(Value::map(root));
+}
+
+RecordPtr currentRoot(RecordArray notes, RecordArray cats) {
+    auto root = Record::make();
+    root->set("appversion", Value::integer(40000));
+    auto content = ValueList::make();
+    for (auto& n : notes) content->items.push_back(Value::map(n));
+    auto categories = ValueList::make();
+    for (auto& c : cats) categories->items.push_back(Value::map(c));
+    root->set("contentArray", Value::list(content));
+    root->set("categoryArray", Value::list(categories));
+    return root;
+}
+
+RecordPtr decodedRoot(const Bytes& bytes) {
+    Value root;
+    std::string error;
+    EXPECT_TRUE(decodeKeyedArchive(bytes, root, error)) << error;
+    return root.asMap();
+}
+
+std::int64_t members(const RecordPtr& cat) {
+    auto list = cat->get(key::records).asList();
+    return list ? static_cast<std::int64_t>(list->items.size()) : -1;
+}
+
+class DocumentIO : public quillet::testing::DocumentTestBase {
+  protected:
+    // Saves `doc` and opens the bytes in a fresh document.
+    std::unique_ptr<Document> reopen(const Document& from) {
+        auto again = services.makeDocument();
+        EXPECT_TRUE(again->readFromData(from.dataOfType()).ok());
+        return again;
+    }
+};
+
+TEST_F(DocumentIO, EmptyCurrentFileOpensEmptyAndUnchanged) {
+    auto root = Record::make();
+    root->set("appversion", Value::integer(40000));
+    doc->updateChangeCount(ChangeType::Done);
+    ASSERT_TRUE(doc->readFromData(archive(root)).ok());
+    EXPECT_TRUE(doc->myArray.empty());
+    EXPECT_TRUE(doc->myCategoryArray.empty());
+    EXPECT_EQ(doc->myOSXDictionary, nullptr);
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(doc->appversionRead(), 40000u);
+}
+
+TEST_F(DocumentIO, LinkingByIdentifierRecomputesCountsAndMembers) {
+    auto work = makeCategory("Work", 1);
+    work->set(key::cat_howManyUsingThis, Value::integer(7));
+    auto home = makeCategory("Home", 2);
+    auto twin = makeCategory("Twin of Work", 1);
+    RecordArray notes = {makeNote("a", 1), makeNote("b", 1), makeNote("c", 0), makeNote("d", 99),
+                        makeNote("e", 2)};
+    notes[2]->set(key::categoryPtr, Value::strongReference(home));  // stale run-time link is dropped
+    ASSERT_TRUE(doc->readFromData(archive(currentRoot(notes, {work, home, twin}))).ok());
+
+    ASSERT_EQ(doc->myArray.size(), 5u);
+    ASSERT_EQ(doc->myCategoryArray.size(), 3u);
+    auto& cats = doc->myCategoryArray;
+    EXPECT_EQ(cats[0]->get(key::cat_howManyUsingThis), Value::integer(2)) << "stored counts are not trusted";
+    EXPECT_EQ(members(cats[0]), 2);
+    EXPECT_EQ(cats[1]->intForKey(key::cat_howManyUsingThis), 1);
+    EXPECT_EQ(cats[2]->intForKey(key::cat_howManyUsingThis), 0) << "a repeated identifier goes to the first";
+    EXPECT_EQ(members(cats[2]), 0);
+    EXPECT_EQ(doc->myArray[0]->get(key::categoryPtr).asRecord(), cats[0]);
+    EXPECT_EQ(doc->myArray[4]->get(key::categoryPtr).asRecord(), cats[1]);
+    for (int i : {2, 3}) {
+        EXPECT_FALSE(doc->myArray[static_cast<std::size_t>(i)]->contains(key::categoryPtr)) << i;
+    }
+    EXPECT_EQ(doc->myArray[3]->get(key::cat_uniqueID), Value::integer(99)) << "the stored link stays";
+    auto member = cats[0]->get(key::records).asList()->items[0];
+    EXPECT_TRUE(member.isWeakReference()) << "members are weak, so notes and categories form no cycle";
+    EXPECT_EQ(member.asRecord(), doc->myArray[0]);
+}
+
+TEST_F(DocumentIO, WritingStoresIdentifiersAndLeavesTheModelAlone) {
+    auto a = doc->myCategoryArrayController.addWithName("A");
+    auto b = doc->myCategoryArrayController.addWithName("B");
+    auto moved = makeNote("moved", 1);  // read with category 1, then moved to B
+    moved->set(key::categoryPtr, Value::strongReference(b));
+    auto orphan = Record::make();
+    orphan->set(key::name, Value::string("orphan"));
+    doc->myArray = {moved, orphan};
+
+    auto root = decodedRoot(doc->dataOfType());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->get("appversion").toUInt64(), 40000u);
+    auto content = root->get("contentArray").asList();
+    ASSERT_TRUE(content && content->items.size() == 2);
+    EXPECT_TRUE(content->isMutable);
+    auto storedMoved = content->items[0].asMap();
+    EXPECT_EQ(storedMoved->get(key::cat_uniqueID), Value::integer(2));
+    EXPECT_FALSE(storedMoved->contains(key::categoryPtr));
+    EXPECT_EQ(content->items[1].asMap()->get(key::cat_uniqueID), Value::integer(0));
+    auto storedCats = root->get("categoryArray").asList();
+    ASSERT_TRUE(storedCats && storedCats->items.size() == 2);
+    for (auto& c : storedCats->items) EXPECT_FALSE(c.asMap()->contains(key::records));
+
+    // The document's own records are untouched.
+    EXPECT_EQ(moved->get(key::cat_uniqueID), Value::integer(1));
+    EXPECT_EQ(moved->get(key::categoryPtr).asRecord(), b);
+    EXPECT_FALSE(orphan->contains(key::cat_uniqueID));
+    EXPECT_TRUE(a->contains(key::records));
+
+    auto again = reopen(*doc);
+    EXPECT_EQ(again->myArray[0]->get(key::categoryPtr).asRecord()->stringForKey(key::cat_category), "B");
+    EXPECT_FALSE(again->myArray[1]->contains(key::categoryPtr));
+}
+
+TEST_F(DocumentIO, EveryKindOfValueSurvivesSaveAndReopen) {
+    auto cat = doc->myCategoryArrayController.addDefault();
+    cat->set("cat_extra", Value::string("kept"));
+    auto note = makeNote("all kinds", 1);
+    note->set(key::categoryPtr, Value::strongReference(cat));
+    note->set(key::dataBody, Value::data(Bytes{'{', '\\', 'r', 't', 'f', '1', '}'}, true));
+    note->set(key::creationDate, Value::date(700000000.25));
+    note->set(key::modificationDate, Value::date(700000100.5));
+    note->set(key::usageCount, Value::integer(0));
+    note->set("unknownBool", Value::boolean(false));
+    note->set("unknownInt", Value::integer(-5));
+    note->set("unknownHuge", Value::unsignedInteger(18446744073709551615ull));
+    note->set("unknownFloat", Value::real(0.1f, true));
+    note->set("unknownDouble", Value::real(0.1));
+    note->set("unknownString", Value::string("\xc3\xa9t\xc3\xa9", true));
+    note->set("unknownData", Value::data(Bytes{0, 1, 2}));
+    note->set("unknownRect", Value::rect(Rect{1.5, 2, 300, 400}));
+    note->set("unknownList", Value::list(ValueList::make({Value::integer(1), Value::string("x")}, false)));
+    auto inner = Record::make(false);
+    inner->set("k", Value::string("v"));
+    note->set("unknownMap", Value::map(inner));
+    note->set("unknownObject", Value::object(archivedObjectFromColor(Color{0.25, 0.5, 0.75, 1})));
+    doc->myArray = {note};
+
+    auto again = reopen(*doc);
+    ASSERT_EQ(again->myArray.size(), 1u);
+    const Record& back = *again->myArray[0];
+    for (const auto& [k, v] : note->entries()) {
+        if (k == key::categoryPtr || k == "unknownObject") continue;
+        EXPECT_EQ(back.get(k), v) << k;
+    }
+    auto object = back.get("unknownObject").asObject();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->className(), "NSColor");
+    EXPECT_EQ(colorFromArchivedObject(*object), (Color{0.25, 0.5, 0.75, 1}));
+    EXPECT_EQ(again->myCategoryArray[0]->get("cat_extra"), Value::string("kept"));
+
+    // A second save of the reopened document reads back to the same records.
+    auto third = reopen(*again);
+    for (const auto& [k, v] : back.entries()) {
+        if (k == key::categoryPtr || k == "unknownObject") continue;
+        EXPECT_EQ(third->myArray[0]->get(k), v) << k;
+    }
+}
+
+class FakeWindow : public DocumentWindow {
+  public:
+    Rect windowFrame() const override { return {10, 20, 800, 600}; }
+    Rect splitLeftFrame() const override { return {0, 0, 300, 600}; }
+    Rect splitRightFrame() const override { return {301, 0, 499, 600}; }
+    ListPtr getColumnSize() const override {
+        auto e = Record::make();
+        e->set("name", Value::string("name"));
+        e->set("size", Value::real(120.5f, true));
+        return ValueList::make({Value::map(e)});
+    }
+    ListPtr getColumnVisibility() const override {
+        auto e = Record::make();
+        e->set("name", Value::string("editable"));
+        e->set("hidden", Value::boolean(true));
+        return ValueList::make({Value::map(e)});
+    }
+    void scrollCategoryViewToBottom() override { ++scrolls; }
+    int scrolls = 0;
+};
+
+TEST_F(DocumentIO, LayoutComesFromTheWindow) {
+    FakeWindow window;
+    doc->setWindow(&window);
+    doc->latestOrderedColumn = "creationDate";
+    doc->latestOrderedColumnAscending = true;
+    auto root = decodedRoot(doc->dataOfType());
+    auto layout = root->get("OSXPlatformDictionary").asMap();
+    ASSERT_TRUE(layout);
+    std::vector<std::string> keys;
+    for (auto& [k, v] : layout->entries()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"windowFrame", "splitLeftFrame", "splitRightFrame",
+                                              "columnSizes", "columnVisibilities", "latestOrderedColumn",
+                                              "latestOrderedColumnAscending"}));
+    EXPECT_EQ(layout->get("windowFrame"), Value::rect({10, 20, 800, 600}));
+    EXPECT_EQ(layout->get("latestOrderedColumnAscending"), Value::boolean(true));
+
+    // Descending: no direction key; reads back descending.
+    doc->latestOrderedColumnAscending = false;
+    auto again = reopen(*doc);
+    EXPECT_FALSE(again->myOSXDictionary->contains("latestOrderedColumnAscending"));
+    EXPECT_EQ(again->latestOrderedColumn, "creationDate");
+    EXPECT_FALSE(again->latestOrderedColumnAscending);
+    EXPECT_EQ(again->myOSXDictionary->get("columnSizes"), Value::list(window.getColumnSize()));
+    doc->setWindow(nullptr);
+}
+
+TEST_F(DocumentIO, WithoutAWindowTheStoredLayoutIsKept) {
+    // A new document: zero frames, empty column lists, no order.
+    auto fresh = decodedRoot(doc->dataOfType())->get("OSXPlatformDictionary").asMap();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->get("windowFrame"), Value::rect({}));
+    EXPECT_EQ(fresh->get("splitRightFrame"), Value::rect({}));
+    EXPECT_EQ(fresh->get("columnSizes"), Value::list(ValueList::make()));
+    EXPECT_FALSE(fresh->contains("latestOrderedColumn"));
+    EXPECT_FALSE(fresh->contains("latestOrderedColumnAscending"));
+
+    // A read layout goes back as it was, unknown keys included, with the document's order.
+    FakeWindow window;
+    doc->setWindow(&window);
+    doc->latestOrderedColumn = "name";
+    doc->latestOrderedColumnAscending = true;
+    auto withLayout = decodedRoot(doc->dataOfType());
+    withLayout->get("OSXPlatformDictionary").asMap()->set("futureKey", Value::integer(3));
+    doc->setWindow(nullptr);
+    auto reader = services.makeDocument();
+    ASSERT_TRUE(reader->readFromData(archive(withLayout)).ok());
+    EXPECT_EQ(reader->latestOrderedColumn, "name");
+    EXPECT_TRUE(reader->latestOrderedColumnAscending);
+    auto kept = decodedRoot(reader->dataOfType())->get("OSXPlatformDictionary").asMap();
+    EXPECT_EQ(kept->get("windowFrame"), Value::rect({10, 20, 800, 600}));
+    EXPECT_EQ(kept->get("columnVisibilities"), Value::list(window.getColumnVisibility()));
+    EXPECT_EQ(kept->get("futureKey"), Value::integer(3));
+    EXPECT_EQ(kept->get("latestOrderedColumnAscending"), Value::boolean(true));
+
+    reader->latestOrderedColumn = "modificationDate";
+    reader->latestOrderedColumnAscending = false;
+    kept = decodedRoot(reader->dataOfType())->get("OSXPlatformDictionary").asMap();
+    EXPECT_EQ(kept->get("latestOrderedColumn"), Value::string("modificationDate"));
+    EXPECT_FALSE(kept->contains("latestOrderedColumnAscending"));
+}
+
+TEST_F(DocumentIO, NewerReleaseIsRefusedAndNothingIsTakenOver) {
+    doc->myCategoryArrayController.addDefault();
+    auto root = currentRoot({makeNote("future", 0)}, {});
+    root->set("appversion", Value::integer(40001));
+    services.alerts.defaultAnswer = kAlertSecondButtonReturn;
+    ReadResult result = doc->readFromData(archive(root));
+    EXPECT_EQ(result.status, ReadResult::Status::NewerRelease);
+    EXPECT_EQ(
+        result.message,
+        "The document you requested to open was created with a more recent version of this application");
+    ASSERT_EQ(services.alerts.shown().size(), 1u);
+    EXPECT_TRUE(services.workspace.openedURLs.empty());
+    EXPECT_TRUE(doc->myArray.empty());
+    EXPECT_EQ(doc->myCategoryArray.size(), 1u);
+
+    services.alerts.defaultAnswer = kAlertFirstButtonReturn;
+    EXPECT_EQ(doc->readFromData(archive(root)).status, ReadResult::Status::NewerRelease);
+    EXPECT_EQ(services.workspace.openedURLs.size(), 1u) << "the download button opens the site once";
+}
+
+TEST_F(DocumentIO, CategoryCommands) {
+    FakeWindow window;
+    doc->setWindow(&window);
+    EXPECT_TRUE(doc->addCategoryIfCategoryIsEmpty());
+    EXPECT_TRUE(doc->isDocumentEdited());
+    doc->updateChangeCount(ChangeType::Cleared);
+    EXPECT_FALSE(doc->addCategoryIfCategoryIsEmpty());
+    EXPECT_FALSE(doc->isDocumentEdited());
+    ASSERT_EQ(doc->myCategoryArray.size(), 1u);
+    EXPECT_EQ(doc->myCategoryArray[0]->stringForKey(key::cat_category), "Generic");
+
+    doc->addNewCategory();
+    EXPECT_EQ(doc->myCategoryArray.size(), 2u);
+    EXPECT_EQ(doc->myCategoryArrayController.selectedObjects(), RecordArray{doc->myCategoryArray[1]});
+    EXPECT_EQ(window.scrolls, 0) << "the scroll waits for the current event to end";
+    services.mainQueue.drain();
+    EXPECT_EQ(window.scrolls, 1);
+
+    // Removing the last category leaves one new default category, selected.
+    doc->myCategoryArray.erase(doc->myCategoryArray.begin());
+    auto last = doc->myCategoryArray[0];
+    doc->removeCategory();
+    ASSERT_EQ(doc->myCategoryArray.size(), 1u);
+    EXPECT_NE(doc->myCategoryArray[0], last);
+    EXPECT_EQ(doc->myCategoryArray[0]->stringForKey(key::cat_category), "Generic");
+    EXPECT_TRUE(doc->myCategoryArrayController.canRemove());
+    doc->setWindow(nullptr);
+    services.mainQueue.drain();
+    EXPECT_EQ(window.scrolls, 1) << "no window, no scroll";
+
+    // A scroll queued by a document that has gone does nothing.
+    {
+        auto shortLived = services.makeDocument();
+        shortLived->addNewCategory();
+    }
+    EXPECT_EQ(services.mainQueue.drain(), 1u);
+}
+
+TEST_F(DocumentIO, RemovedCategoryKeepsItsNotesUntilSaved) {
+    auto a = doc->myCategoryArrayController.addWithName("A");
+    auto note = makeNote("n", 1);
+    doc->myArray = {note};
+    doc->restoreFromSaveOperationContentCategoryArray(doc->myArray, doc->myCategoryArray);
+    doc->myCategoryArrayController.setSelectedObjects({a});
+    doc->removeCategory();
+    EXPECT_EQ(note->get(key::categoryPtr).asRecord(), a) << "the note keeps its label";
+    // The replacement category takes identifier 1 again, so the note comes back in it.
+    auto again = reopen(*doc);
+    ASSERT_EQ(again->myCategoryArray.size(), 1u);
+    EXPECT_EQ(again->myArray[0]->get(key::categoryPtr).asRecord(), again->myCategoryArray[0]);
+}
+
+}  // namespace
