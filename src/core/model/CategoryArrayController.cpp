@@ -22,40 +22,6 @@ constexpr int kLastPostfix = 31999;
 
 // --- LWCategoryArrayController -------------------------------------------------------------------
 
-RecordArray LWCategoryArrayController::selectedObjects() const {
-    RecordArray valid;
-    for (const auto& entry : content()) {
-        if (contains(selection_, entry)) valid.push_back(entry);
-    }
-    if (valid.empty() && !content().empty()) valid.push_back(content().front());
-    selection_ = valid;
-    return valid;
-}
-
-void LWCategoryArrayController::addObject(RecordPtr entry) {
-    if (!entry) return;
-    content().push_back(entry);
-    selection_ = {std::move(entry)};
-}
-
-void LWCategoryArrayController::add() {
-    addObject(newObject());
-}
-
-void LWCategoryArrayController::remove() {
-    RecordArray selected = selectedObjects();
-    if (selected.empty()) return;
-    // Keep an entry selected: the one that followed the first removed entry, else the last.
-    auto& list = content();
-    auto firstPos = std::find(list.begin(), list.end(), selected.front()) - list.begin();
-    std::erase_if(list, [&](const RecordPtr& e) { return contains(selected, e); });
-    selection_.clear();
-    if (!list.empty()) {
-        auto pos = std::min<std::ptrdiff_t>(firstPos, static_cast<std::ptrdiff_t>(list.size()) - 1);
-        selection_.push_back(list[static_cast<std::size_t>(pos)]);
-    }
-}
-
 RecordPtr LWCategoryArrayController::newObject() {
     auto record = Record::make(true);
     record->set(key::cat_category, Value::string(unusedCategoryNameWithPostfix("Untitled")));
@@ -87,7 +53,7 @@ std::string LWCategoryArrayController::unusedCategoryNameWithPostfix(std::string
 }
 
 RecordPtr LWCategoryArrayController::getLastCategory() const {
-    return content().empty() ? nullptr : content().back();
+    return storedOrder().empty() ? nullptr : storedOrder().back();
 }
 
 void LWCategoryArrayController::controlTextDidChange() {

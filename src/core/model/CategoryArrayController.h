@@ -7,40 +7,22 @@
 #include <string>
 #include <string_view>
 
+#include "model/ArrayController.h"
+#include "model/FilteringArrayController.h"
 #include "model/Records.h"
 
 namespace quillet {
 
 class Document;
 
-// A list controller for named entries. It works on a list it does not own (the document's), keeps
-// an entry selected whenever the list is not empty, and appends new entries at the end.
-class LWCategoryArrayController {
+// A list controller for named entries, working on a list it does not own (the document's). It
+// keeps an entry selected whenever the list is not empty and appends new entries at the end.
+class LWCategoryArrayController : public ArrayController {
   public:
-    explicit LWCategoryArrayController(RecordArray& content) : content_(&content) {}
-    virtual ~LWCategoryArrayController() = default;
-    LWCategoryArrayController(const LWCategoryArrayController&) = delete;
-    LWCategoryArrayController& operator=(const LWCategoryArrayController&) = delete;
+    explicit LWCategoryArrayController(RecordArray& content) : ArrayController(content) {}
 
-    RecordArray& content() { return *content_; }
-    const RecordArray& content() const { return *content_; }
-    // The entries in the order the category table shows them. The list is never filtered.
-    const RecordArray& arrangedObjects() const { return *content_; }
-
-    // The selected entries, in list order. When nothing valid is selected and the list is not
-    // empty, the first entry becomes the selection.
-    RecordArray selectedObjects() const;
-    void setSelectedObjects(RecordArray selection) { selection_ = std::move(selection); }
-    bool canRemove() const { return !selectedObjects().empty(); }
-
-    // Appends an entry and selects it.
-    void addObject(RecordPtr entry);
-    // Makes an entry with newObject, appends it and selects it.
-    void add();
-    // Removes the selected entries; nothing more.
-    void remove();
     // A new record holding only a free name (base name "Untitled").
-    virtual RecordPtr newObject();
+    RecordPtr newObject() override;
 
     // true when no entry of the arranged list holds exactly `value` (case-sensitive) under `key`.
     bool testForUnusedStringForKey(std::string_view value, std::string_view key) const;
@@ -53,19 +35,24 @@ class LWCategoryArrayController {
 
     Document* myDoc = nullptr;
 
-  private:
-    RecordArray* content_;
-    mutable RecordArray selection_;
+  protected:
+    const RecordArray& storedOrder() const { return *ArrayController::content(); }
 };
 
-class LWColoredCategoryArrayController : public LWCategoryArrayController {
+// The document's category list: the one the note list, the category table and the menus share.
+class LWColoredCategoryArrayController : public LWCategoryArrayController, public NoteCategoryList {
   public:
     using LWCategoryArrayController::LWCategoryArrayController;
+
+    // The categories in stored order.
+    const RecordArray& content() const override { return storedOrder(); }
+    bool canRemove() const override { return ArrayController::canRemove(); }
+    RecordPtr getLastCategory() const override { return LWCategoryArrayController::getLastCategory(); }
 
     // The default category: a free "Generic" name, light grey with white text, count 0, the
     // smallest free identifier, no members. Not yet in the list.
     RecordPtr newObject() override;
-    RecordPtr addDefault();
+    RecordPtr addDefault() override;
     // A default category named exactly `name` (which may already be in use).
     RecordPtr addWithName(const std::string& name);
     RecordPtr categoryWithTitle(std::string_view title) const;

@@ -316,6 +316,7 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
 
     // Categories.
     if (row.categories != Categories::Fallback) myCategoryArray = std::move(categories);
+    myCategoryArrayController.rearrangeObjects();
     switch (row.categories) {
         case Categories::ColourConversion:
             myCategoryArrayController.adjustFromOldRelease(myCategoryArray);
@@ -327,6 +328,8 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
         case Categories::AsStored:
             break;
     }
+
+    myCategoryArrayController.rearrangeObjects();
 
     // Links.
     if (row.link == LegacyVersionRow::Link::ByName) {

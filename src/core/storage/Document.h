@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "model/CategoryArrayController.h"
+#include "model/FilteringArrayController.h"
 #include "model/Records.h"
 #include "model/Value.h"
 #include "platform/Alert.h"
@@ -47,12 +48,12 @@ struct DocumentContext {
     std::function<Date()> clock;
 };
 
-class Document {
+class Document : public NoteListDocument {
   public:
     static constexpr std::uint64_t kFormatVersion = 40000;
 
     explicit Document(DocumentContext context);
-    ~Document();
+    ~Document() override;
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
@@ -109,6 +110,8 @@ class Document {
     // --- Change count -------------------------------------------------------------------------
     void updateChangeCount(ChangeType change);
     bool isDocumentEdited() const { return changeCount_ != 0; }
+    // A change the user sees: the same as updateChangeCount(ChangeType::Done).
+    void markEdited() override { updateChangeCount(ChangeType::Done); }
 
     // --- Window -------------------------------------------------------------------------------
     // The window showing this document, or null. The window outlives its use here: it clears

@@ -59,6 +59,7 @@ TEST_F(CategoryList, FreeNames) {
         list().clear();
         std::int64_t id = 1;
         for (auto& n : c.existing) list().push_back(makeCategory(n, id++));
+        controller().rearrangeObjects();
         EXPECT_EQ(controller().newObject()->stringForKey(key::cat_category), c.expected);
     }
 }
@@ -66,6 +67,7 @@ TEST_F(CategoryList, FreeNames) {
 TEST_F(CategoryList, PostfixStopsAt31999) {
     list().push_back(makeCategory("Generic", 1));
     for (int n = 1; n <= 31999; ++n) list().push_back(makeCategory("Generic " + std::to_string(n), n + 1));
+    controller().rearrangeObjects();
     EXPECT_EQ(controller().unusedCategoryNameWithPostfix("Generic"), "Generic 31999");
     EXPECT_EQ(controller().unusedCategoryNameWithPostfix("Other"), "Other");
 }
@@ -79,10 +81,12 @@ TEST_F(CategoryList, SmallestFreeIdentifier) {
     for (const auto& c : cases) {
         list().clear();
         for (auto id : c.ids) list().push_back(makeCategory("c" + std::to_string(id), id));
+        controller().rearrangeObjects();
         EXPECT_EQ(controller().newUniqueID(), c.expected);
     }
     // A removed category's identifier is given out again.
     list().clear();
+    controller().rearrangeObjects();
     auto first = controller().addDefault();
     controller().addDefault();
     controller().setSelectedObjects({first});
@@ -118,7 +122,7 @@ TEST_F(CategoryList, CountChanges) {
 
     // A category without an identifier is found only under 0, which never changes a count.
     auto noID = Record::make();
-    list().push_back(noID);
+    controller().addObject(noID);
     EXPECT_EQ(controller().getCategoryWithUniqueID(0), noID);
     EXPECT_FALSE(controller().incrementObjUsingThisInCategoryWithUniqueIDBy(0, 1));
 }
@@ -151,6 +155,7 @@ TEST_F(CategoryList, AncientAdjustment) {
     EXPECT_EQ(names(), std::vector<std::string>{"Generic"});
 
     list().clear();
+    controller().rearrangeObjects();
     auto colored = makeCategory("A", 17);
     auto red = Record::make();
     red->set(key::r, Value::integer(1));

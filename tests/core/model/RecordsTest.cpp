@@ -33,7 +33,7 @@ TEST(ColorUtil, ColourMapsConvertThroughSinglePrecision) {
 
 TEST(CategoryLookups, FirstMatchWinsAndNamesMatchExactly) {
     RecordArray cats = {makeCategory("A", 1), makeCategory("B", 5), makeCategory("C", 3),
-                       makeCategory("D", 5)};
+                        makeCategory("D", 5)};
     EXPECT_EQ(Document::catInArrayWithUniqueID(cats, 5), cats[1]);
     EXPECT_EQ(Document::catInArrayWithUniqueID(cats, 2), nullptr);
     EXPECT_EQ(Document::catInArrayWithUniqueID({}, 1), nullptr);

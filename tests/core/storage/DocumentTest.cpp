@@ -74,7 +74,7 @@ TEST_F(DocumentIO, LinkingByIdentifierRecomputesCountsAndMembers) {
     auto home = makeCategory("Home", 2);
     auto twin = makeCategory("Twin of Work", 1);
     RecordArray notes = {makeNote("a", 1), makeNote("b", 1), makeNote("c", 0), makeNote("d", 99),
-                        makeNote("e", 2)};
+                         makeNote("e", 2)};
     notes[2]->set(key::categoryPtr, Value::strongReference(home));  // stale run-time link is dropped
     ASSERT_TRUE(doc->readFromData(archive(currentRoot(notes, {work, home, twin}))).ok());
 
@@ -298,6 +298,7 @@ TEST_F(DocumentIO, CategoryCommands) {
 
     // Removing the last category leaves one new default category, selected.
     doc->myCategoryArray.erase(doc->myCategoryArray.begin());
+    doc->myCategoryArrayController.rearrangeObjects();
     auto last = doc->myCategoryArray[0];
     doc->removeCategory();
     ASSERT_EQ(doc->myCategoryArray.size(), 1u);
