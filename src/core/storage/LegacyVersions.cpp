@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "storage/KeyedArchive.h"
+
 namespace quillet {
 
 LegacyVersionRow legacyVersionRow(std::uint64_t appversion) {
@@ -59,6 +61,14 @@ Rect legacyRect(const Record& root, std::string_view prefix) {
         return static_cast<double>(static_cast<std::int32_t>(low));
     };
     return Rect{component("X"), component("Y"), component("Width"), component("Height")};
+}
+
+Value LWUnarchivieFromDataToText::transformedValue(const Value& value) const {
+    auto bytes = value.asData();
+    if (!bytes) return {};
+    auto text = plainTextOfArchivedAttributedString(*bytes);
+    if (!text) return {};
+    return Value::string(std::move(*text));
 }
 
 }  // namespace quillet

@@ -73,9 +73,10 @@ Bytes sampleDocument() {
     note->set(key::modificationDate, Value::date(kMarch7 + 1.25));
     note->set(key::isEditable, Value::boolean(false));
     note->set(key::dataBody, Value::data(Bytes(12, 'x')));
-    note->set(key::categoryPtr, Value::strongReference(work));
+    note->set(key::cat_uniqueID, work->get(key::cat_uniqueID));
     auto untitled = Record::make();
     doc.myArray = {note, untitled};
+    doc.restoreFromSaveOperationContentCategoryArray(doc.myArray, doc.myCategoryArray);
     doc.latestOrderedColumn = "name";
     return doc.dataOfType();
 }

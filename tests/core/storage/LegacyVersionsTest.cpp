@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "model/ColorUtil.h"
 #include "storage/DocumentFixture.h"
 #include "storage/KeyedArchive.h"
+#include "storage/LegacyVersions.h"
 
 using namespace quillet;
 
@@ -270,6 +274,24 @@ TEST(LegacyVersions, MissingOrUnreadableStoredValues) {
               Value::map(LWColoredCategoryArrayController::defaultBackColor()));
     EXPECT_EQ(doc->myCategoryArray[0]->get(key::cat_textColor),
               Value::map(LWColoredCategoryArrayController::defaultTextColor()));
+}
+
+TEST(LegacyVersions, ArchivedRichTextShowsAsPlainText) {
+    LWUnarchivieFromDataToText transformer;
+    EXPECT_FALSE(LWUnarchivieFromDataToText::allowsReverseTransformation());
+    EXPECT_EQ(LWUnarchivieFromDataToText::transformedValueClass(), "NSString");
+    EXPECT_TRUE(transformer.transformedValue(Value::string("text")).isNone());
+    EXPECT_TRUE(transformer.transformedValue(Value::data(Bytes{1, 2, 3})).isNone());
+
+    std::filesystem::path sample = std::filesystem::path(QUILLET_SAMPLES_DIR) / "archives" /
+                                   "swift-corelibs-foundation" / "macOS-10.14__NSAttributedString.archive";
+    if (!std::filesystem::exists(sample)) GTEST_SKIP() << "samples not present";
+    std::ifstream in(sample, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    Value text = transformer.transformedValue(Value::data(bytes));
+    ASSERT_TRUE(text.asString());
+    EXPECT_EQ(*text.asString(), *plainTextOfArchivedAttributedString(bytes));
+    EXPECT_FALSE(text.asString()->empty());
 }
 
 }  // namespace
