@@ -1,0 +1,127 @@
+#include "filter/NoteSorting.h"
+
+#include "model/FilteringArrayController.h"
+#include "platform/UserDefaults.h"
+
+namespace quillet {
+
+namespace {
+constexpr std::string_view kName = "name";
+constexpr std::string_view kCategoryKey = "categoryPtr.cat_category";
+constexpr std::string_view kCreationDate = "creationDate";
+constexpr std::string_view kModificationDate = "modificationDate";
+
+bool isDateKey(std::string_view key) {
+    return key == kCreationDate || key == kModificationDate;
+}
+}  // namespace
+
+std::string sortKeyForColumn(std::string_view identifier) {
+    if (identifier == "category") return std::string(kCategoryKey);
+    return std::string(identifier);
+}
+
+NoteSortOrder::NoteSortOrder() = default;
+
+NoteSortOrder::~NoteSortOrder() {
+    stopObserving();
+}
+
+UserDefaults& NoteSortOrder::defaults() const {
+    return defaults_ ? *defaults_ : UserDefaults::standard();
+}
+
+std::int64_t NoteSortOrder::tableSortCompare() const {
+    if (reader_) return reader_();
+    const UserDefaults& d = defaults();
+    if (d.objectForKey(kTableSortCompareKey).isNone()) return kTableSortCompareDefault;
+    return d.integerForKey(kTableSortCompareKey);
+}
+
+std::optional<SortDescriptor> NoteSortOrder::sortDescriptorPrototype(
+    std::string_view columnIdentifier) const {
+    if (columnIdentifier == kName) return namePrototype_;
+    if (columnIdentifier == "category") return categoryPrototype_;
+    if (isDateKey(columnIdentifier))
+        return SortDescriptor{std::string(columnIdentifier), true, TextComparison::Plain};
+    return std::nullopt;
+}
+
+void NoteSortOrder::assignSortPrototype() {
+    const TextComparison cmp = textComparisonForPreference(tableSortCompare());
+    namePrototype_ = SortDescriptor{std::string(kName), true, cmp};
+    categoryPrototype_ = SortDescriptor{std::string(kCategoryKey), true, cmp};
+}
+
+void NoteSortOrder::setOrder(std::string key, bool ascending, TextComparison comparison) {
+    if (myArrayController) myArrayController->setSortDescriptors({{std::move(key), ascending, comparison}});
+}
+
+void NoteSortOrder::orderByColumnWithidentifierAscending(const std::optional<std::string>& identifier,
+                                                         bool ascending) {
+    if (!identifier || identifier->empty()) return;
+    std::string key = sortKeyForColumn(*identifier);
+    const TextComparison cmp =
+        isDateKey(*identifier) ? TextComparison::Plain : textComparisonForPreference(tableSortCompare());
+    setOrder(std::move(key), ascending, cmp);
+    if (myDoc) myDoc->markEdited();
+}
+
+void NoteSortOrder::selectedTableColumnWithidentifierAscending(const std::optional<std::string>& identifier,
+                                                               bool ascending) {
+    if (latestOrderedColumn) *latestOrderedColumn = identifier;
+    if (latestOrderedColumnAscending) *latestOrderedColumnAscending = ascending;
+}
+
+void NoteSortOrder::applyRememberedOrder() {
+    if (!latestOrderedColumn || !*latestOrderedColumn) return;
+    orderByColumnWithidentifierAscending(*latestOrderedColumn,
+                                         latestOrderedColumnAscending && *latestOrderedColumnAscending);
+}
+
+void NoteSortOrder::sortByTitleAscending() {
+    setOrder(std::string(kName), true, TextComparison::Plain);
+}
+void NoteSortOrder::sortByTitleDescending() {
+    setOrder(std::string(kName), false, TextComparison::Plain);
+}
+void NoteSortOrder::sortByCategoryAscending() {
+    setOrder(std::string(kCategoryKey), true, TextComparison::Plain);
+}
+void NoteSortOrder::sortByCategoryDescending() {
+    setOrder(std::string(kCategoryKey), false, TextComparison::Plain);
+}
+void NoteSortOrder::sortByCreationDateAscending() {
+    setOrder(std::string(kCreationDate), true, TextComparison::Plain);
+}
+void NoteSortOrder::sortByCreationDateDescending() {
+    setOrder(std::string(kCreationDate), false, TextComparison::Plain);
+}
+void NoteSortOrder::sortByModificationDateAscending() {
+    setOrder(std::string(kModificationDate), true, TextComparison::Plain);
+}
+void NoteSortOrder::sortByModificationDateDescending() {
+    setOrder(std::string(kModificationDate), false, TextComparison::Plain);
+}
+
+void NoteSortOrder::tableSortCompareChanged() {
+    assignSortPrototype();
+    applyRememberedOrder();
+}
+
+void NoteSortOrder::startObserving(UserDefaults& defaults) {
+    stopObserving();
+    if (!defaults_) defaults_ = &defaults;
+    observed_ = &defaults;
+    observerId_ = defaults.addObserver(std::string(kTableSortCompareKey), [this](const std::string& key) {
+        if (key == kTableSortCompareKey) tableSortCompareChanged();
+    });
+}
+
+void NoteSortOrder::stopObserving() {
+    if (observed_) observed_->removeObserver(observerId_);
+    observed_ = nullptr;
+    observerId_ = 0;
+}
+
+}  // namespace quillet
