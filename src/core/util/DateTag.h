@@ -1,0 +1,18 @@
+#pragma once
+
+// Date-tag templates: "<yy>", "<YY>", "<mm>", "<dd>", "<hh>", "<ii>" and "<ss>" stand for the
+// fields of the current local date and time; everything else passes through unchanged.
+
+#include <string>
+#include <string_view>
+
+#include "platform/Clock.h"
+
+namespace quillet {
+
+// The template with every tag replaced from one reading of `clock`.
+std::string expandDateTagTemplate(std::string_view tmpl, const Clock& clock);
+// The same with the fields given.
+std::string expandDateTagTemplate(std::string_view tmpl, const DateComponents& fields);
+
+}  // namespace quillet
