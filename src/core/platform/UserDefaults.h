@@ -76,6 +76,11 @@ class UserDefaults {
     void setDate(std::string_view key, Date d) { setObject(key, Value::date(d.seconds)); }
     void removeObjectForKey(std::string_view key) { setObject(key, Value()); }
 
+    // The values the preferences window's revert returns to (the shared defaults controller's
+    // initial values). Kept apart from both domains; nothing is written.
+    void setInitialValues(const Record& values) { initial_ = values.shallowCopy(); }
+    RecordPtr initialValues() const { return initial_->shallowCopy(); }
+
     // A copy of each domain.
     RecordPtr persistentDomain() const { return persistent_->shallowCopy(); }
     RecordPtr registrationDomain() const { return registered_->shallowCopy(); }
@@ -99,6 +104,7 @@ class UserDefaults {
     std::string path_;
     RecordPtr persistent_;
     RecordPtr registered_;
+    RecordPtr initial_ = Record::make();
     bool dirty_ = false;
     std::string lastError_;
     std::string backupPath_;
