@@ -39,7 +39,7 @@ enum StartupAction : std::int32_t {
     kStartupOpenSelectedDoc = 3  // the start-up document chosen in the preferences
 };
 
-// Release number of this application and its name.
+// Release number of this application (the one written into documents) and its name.
 inline constexpr std::int32_t kQuilletReleaseNumber = 40000;
 inline constexpr std::string_view kQuilletAppName = "Quillet";
 

@@ -1,48 +1,22 @@
 #include "app/AppDelegate.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "app/AppDefaults.h"
 #include "app/DocumentController.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "storage/AppSupportUtility.h"
 #include "util/ValueTransformers.h"
 
 namespace quillet {
-
-namespace {
-
-// The dotted display form of a release number (40000 -> "4.0"), for the release string.
-std::string calcReleaseString(std::int64_t release) {
-    std::string s = std::to_string(release);
-    const std::size_t n = s.size();
-    if (n <= 3) return {};
-    std::string major, minor, patch;
-    if (n == 4) {
-        major = s.substr(0, 1);
-        minor = s.substr(1, 1);
-        patch = s.substr(2, 2);
-    } else {
-        major = s.substr(0, n - 4);
-        minor = s.substr(n - 4, 2);
-        if (minor[0] == '0') minor = minor.substr(1);
-        patch = s.substr(n - 2, 2);
-        if (patch[0] == '0') patch = patch.substr(1);
-    }
-    std::string r = major + "." + minor + "." + patch;
-    if (r.size() >= 2 && r.compare(r.size() - 2, 2, ".0") == 0) r.resize(r.size() - 2);
-    return r;
-}
-
-}  // namespace
 
 LWAppDelegateBase::LWAppDelegateBase(UserDefaults& defaults, MainQueue& queue, DocumentController& documents)
     : defaults_(defaults),
       queue_(queue),
       documents_(documents),
       appName_(kQuilletAppName),
-      releaseString_(calcReleaseString(kQuilletReleaseNumber)) {
+      releaseString_(LWAppSupportUtility::calcReleaseString(kQuilletReleaseNumber)) {
     ValueTransformer::setValueTransformerForName(std::make_shared<LWValueNotEqualToRef>(0), "valueNot0");
 }
 

@@ -4,9 +4,11 @@
 #include <map>
 #include <utility>
 
+#include "model/ColorUtil.h"
 #include "platform/Bookmarks.h"
 #include "platform/Clock.h"
 #include "platform/Images.h"
+#include "storage/LegacyVersions.h"
 #include "util/DateTag.h"
 #include "util/LWStringUtils.h"
 
@@ -17,6 +19,16 @@ namespace {
 struct Registry {
     std::vector<std::pair<std::string, std::shared_ptr<const ValueTransformer>>> named;
     std::map<std::string, ValueTransformer::Factory, std::less<>> classes;
+};
+
+// Archived rich text shown as plain text; the conversion lives with the legacy readers.
+class UnarchiveFromDataToText : public ValueTransformer {
+  public:
+    std::string_view className() const override { return "LWUnarchivieFromDataToText"; }
+    std::string_view transformedValueClass() const override { return "string"; }
+    Value transformedValue(const Value& value) const override {
+        return LWUnarchivieFromDataToText().transformedValue(value);
+    }
 };
 
 template <typename T>
@@ -49,6 +61,8 @@ Registry& registry() {
         addClass<LWNameFromBookmark>(reg);
         addClass<LWDateTagElaborated>(reg);
         addClass<LWDictToNSColor>(reg);
+        reg.classes.emplace("LWUnarchivieFromDataToText",
+                            [] { return std::make_shared<const UnarchiveFromDataToText>(); });
         return reg;
     }();
     return r;
@@ -305,7 +319,7 @@ Value LWDictToNSColor::transformedValue(const Value& v) const {
 Value LWDictToNSColor::reverseTransformedValue(const Value& v) const {
     auto c = colorFromValue(v);
     if (!c) return Value();
-    return colorValue(*c);
+    return Value::map(LWColorUtilOSX::dictFromNSColor(*c));
 }
 
 }  // namespace quillet

@@ -211,3 +211,11 @@ TEST(DateTag, TemplatesExpand) {
     EXPECT_FALSE(t.allowsReverseTransformation());
     Clock::setCurrent(nullptr);
 }
+
+TEST(ValueTransformers, ArchivedTextByClassName) {
+    auto t = ValueTransformer::valueTransformerForName("LWUnarchivieFromDataToText");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->className(), "LWUnarchivieFromDataToText");
+    EXPECT_FALSE(t->allowsReverseTransformation());
+    EXPECT_TRUE(t->transformedValue(Value::data(Bytes{1, 2, 3})).isNone()) << "not an archive";
+}
