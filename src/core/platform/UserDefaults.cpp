@@ -172,8 +172,10 @@ void UserDefaults::load() {
         return;
     }
     // Keep the unreadable file for the user instead of writing over it later.
+    // An earlier backup is kept too: the first free of .bak, .bak.1, .bak.2, ...
     std::string backup = path_ + ".bak";
     std::error_code ec;
+    for (int n = 1; fs::exists(backup, ec) && n < 1000; ++n) backup = path_ + ".bak." + std::to_string(n);
     fs::rename(path_, backup, ec);
     if (ec) {
         lastError_ =
@@ -274,6 +276,7 @@ bool UserDefaults::synchronize() {
         return false;
     }
     dirty_ = false;
+    lastError_.clear();
     return true;
 }
 

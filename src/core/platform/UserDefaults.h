@@ -6,8 +6,8 @@
 //
 // Every change is written at once, atomically (temporary file in the same folder, flushed to
 // disk, then renamed over the old file). A preferences file that cannot be read as a
-// property-list dictionary is not overwritten: it is moved aside to "<file>.bak" and the store
-// starts empty.
+// property-list dictionary is not overwritten: it is moved aside to "<file>.bak" (or .bak.1,
+// .bak.2, ... when that exists) and the store starts empty.
 //
 // Observers are keyed by key and called after the effective value of their key changed, by a
 // set, a removal, or a registration that changes what the key answers.
@@ -92,7 +92,7 @@ class UserDefaults {
     // (the change stays in memory and the next change tries again); see lastError().
     bool synchronize();
     const std::string& path() const { return path_; }
-    // Why the last read or write went wrong ("" when it did not).
+    // Why the last read or write went wrong ("" when it did not, or a later write succeeded).
     const std::string& lastError() const { return lastError_; }
     // Where an unreadable preferences file was moved ("" when none was).
     const std::string& backupPath() const { return backupPath_; }

@@ -179,6 +179,12 @@ TEST_F(UserDefaultsFile, CorruptFileIsKeptAsideAndReadAsEmpty) {
 
     d.setInteger("StartupActionTag", 1);
     EXPECT_EQ(UserDefaults(prefsPath()).int32ForKey("StartupActionTag"), 1);
+    EXPECT_EQ(d.lastError(), "") << "the new file was written";
+    EXPECT_TRUE(fs::exists(prefsPath() + ".bak")) << "the old one is still kept";
+
+    { std::ofstream(prefsPath(), std::ios::binary) << "garbage again"; }
+    UserDefaults second(prefsPath());
+    EXPECT_EQ(second.backupPath(), prefsPath() + ".bak.1") << "an earlier backup is not replaced";
 }
 
 TEST_F(UserDefaultsFile, WriteFailureIsReportedAndTheValueKept) {
