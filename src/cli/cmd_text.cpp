@@ -1,0 +1,25 @@
+#include <iostream>
+#include <string>
+
+#include "Commands.h"
+#include "text/Body.h"
+
+namespace quillet::cli {
+namespace {
+
+const CommandRegistration reg(300, [](CLI::App& app, int&) {
+    auto* cmd = app.add_subcommand(
+        "text", "Print the plain text of an .rtf, .txt, flattened-RTFD file or .rtfd folder");
+    auto path = std::make_shared<std::string>();
+    cmd->add_option("PATH", *path, "File or .rtfd package folder")->required();
+    cmd->callback([path] {
+        std::string why;
+        auto text = readTextDocument(*path, &why);
+        if (!text) throw Failure{kExitBadFile, *path + ": " + why};
+        std::cout << text->plainUtf8();
+        std::cout.flush();
+    });
+});
+
+}  // namespace
+}  // namespace quillet::cli

@@ -1,0 +1,221 @@
+#include "text/Body.h"
+
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "text/CodePage.h"
+#include "text/RtfReader.h"
+#include "text/RtfWriter.h"
+
+namespace quillet {
+namespace {
+
+bool isValidUtf8(ByteView b) {
+    std::size_t i = 0;
+    const std::size_t n = b.size();
+    while (i < n) {
+        std::uint8_t c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        std::uint32_t cp = 0, min = 0;
+        if ((c & 0xE0) == 0xC0)
+            len = 2, cp = c & 0x1F, min = 0x80;
+        else if ((c & 0xF0) == 0xE0)
+            len = 3, cp = c & 0x0F, min = 0x800;
+        else if ((c & 0xF8) == 0xF0)
+            len = 4, cp = c & 0x07, min = 0x10000;
+        else
+            return false;
+        if (n - i < len) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+bool readFile(const std::filesystem::path& p, Bytes& out, std::string* error) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open the file";
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        if (error) *error = "cannot read the file";
+        return false;
+    }
+    return true;
+}
+
+std::string lowerExtension(const std::filesystem::path& p) {
+    std::string e = p.extension().string();
+    for (auto& c : e) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return e;
+}
+
+bool hasUtf16Bom(ByteView b) {
+    return b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+}
+
+}  // namespace
+
+BodyKind bodyKind(ByteView body) {
+    if (body.empty()) return BodyKind::Empty;
+    // Any "rtfd" start is meant as flattened RTFD; a bad version makes it undecodable, not text.
+    if (body.size() >= 4 && std::memcmp(body.data(), "rtfd", 4) == 0) return BodyKind::FlattenedRtfd;
+    if (looksLikeRtf(body)) return BodyKind::Rtf;
+    return BodyKind::PlainText;
+}
+
+CharAttributes defaultCharAttributes() {
+    CharAttributes a;
+    a.fontName = "Helvetica";
+    a.fontFamily = "Helvetica";
+    a.fontSize = 12;
+    return a;
+}
+
+std::u16string decodePlainText(ByteView b) {
+    if (hasUtf16Bom(b)) {
+        bool le = b[0] == 0xFF;
+        std::u16string out;
+        out.reserve(b.size() / 2);
+        for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
+            out.push_back(le ? static_cast<char16_t>(b[i] | b[i + 1] << 8)
+                             : static_cast<char16_t>(b[i] << 8 | b[i + 1]));
+        }
+        if (b.size() % 2) out.push_back(u'\uFFFD');
+        return out;
+    }
+    if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) b = b.subspan(3);
+    if (isValidUtf8(b)) return fromUtf8(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    return codepage::decode(codepage::kMacRoman,
+                            std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+}
+
+AttributedText attributedTextFromRtfd(const RtfdContents& contents) {
+    if (!contents.rtf) return {};
+    return readRtf(ByteView(contents.rtf->data(), contents.rtf->size()), contents.lookup());
+}
+
+std::optional<AttributedText> attributedTextFromBody(ByteView body) {
+    switch (bodyKind(body)) {
+        case BodyKind::Empty:
+            return AttributedText{};
+        case BodyKind::FlattenedRtfd: {
+            auto contents = readFlattenedRtfd(body);
+            if (!contents || !contents->rtf) return std::nullopt;
+            return attributedTextFromRtfd(*contents);
+        }
+        case BodyKind::Rtf:
+            return readRtf(body);
+        case BodyKind::PlainText:
+            return AttributedText(decodePlainText(body), defaultCharAttributes());
+    }
+    return std::nullopt;
+}
+
+std::u16string plainTextOfBody(ByteView body) {
+    switch (bodyKind(body)) {
+        case BodyKind::Empty:
+            return {};
+        case BodyKind::FlattenedRtfd: {
+            auto rtf = flattenedRtfdText(body);
+            return rtf ? rtfPlainText(*rtf) : std::u16string{};
+        }
+        case BodyKind::Rtf:
+            return rtfPlainText(body);
+        case BodyKind::PlainText:
+            return decodePlainText(body);
+    }
+    return {};
+}
+
+std::optional<AttributedText> readTextDocument(const std::filesystem::path& path, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        auto contents = readRtfdPackage(path, error);
+        if (!contents) return std::nullopt;
+        return attributedTextFromRtfd(*contents);
+    }
+    Bytes data;
+    if (!readFile(path, data, error)) return std::nullopt;
+    ByteView v(data.data(), data.size());
+    switch (bodyKind(v)) {
+        case BodyKind::Empty:
+            return AttributedText{};
+        case BodyKind::FlattenedRtfd: {
+            std::string why;
+            auto contents = readFlattenedRtfd(v, &why);
+            if (!contents) {
+                if (error) *error = "invalid flattened RTFD: " + why;
+                return std::nullopt;
+            }
+            if (!contents->rtf) {
+                if (error) *error = "invalid flattened RTFD: no TXT.rtf";
+                return std::nullopt;
+            }
+            return attributedTextFromRtfd(*contents);
+        }
+        case BodyKind::Rtf:
+            return readRtf(v);
+        case BodyKind::PlainText: {
+            std::string ext = lowerExtension(path);
+            if (ext == ".rtf" || ext == ".rtfd") {
+                if (error) *error = "not RTF data";
+                return std::nullopt;
+            }
+            if (ext != ".txt" && ext != ".text" && !hasUtf16Bom(v) && !isValidUtf8(v)) {
+                if (error) *error = "not a text, RTF or RTFD file";
+                return std::nullopt;
+            }
+            return AttributedText(decodePlainText(v), defaultCharAttributes());
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Bytes> rtfdBodyFromImportedFile(const std::filesystem::path& path, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        auto contents = readRtfdPackage(path, error);
+        if (!contents) return std::nullopt;
+        return writeFlattenedRtfd(*contents);
+    }
+    Bytes data;
+    if (!readFile(path, data, error)) return std::nullopt;
+    ByteView v(data.data(), data.size());
+    switch (bodyKind(v)) {
+        case BodyKind::FlattenedRtfd: {
+            std::string why;
+            auto contents = readFlattenedRtfd(v, &why);
+            if (!contents || !contents->rtf) {
+                if (error) *error = "invalid flattened RTFD: " + (contents ? std::string("no TXT.rtf") : why);
+                return std::nullopt;
+            }
+            return data;
+        }
+        case BodyKind::Rtf: {
+            RtfdContents c;
+            c.rtf = std::make_shared<const Bytes>(std::move(data));
+            return writeFlattenedRtfd(c);
+        }
+        case BodyKind::Empty:
+        case BodyKind::PlainText: {
+            auto text = readTextDocument(path, error);
+            if (!text) return std::nullopt;
+            return writeFlattenedRtfd(rtfdContentsFromAttributedText(*text));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace quillet

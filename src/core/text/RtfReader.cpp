@@ -1,0 +1,1629 @@
+#include "text/RtfReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "text/CodePage.h"
+
+namespace quillet {
+namespace {
+
+// Deeper groups are skipped whole; real documents stay far below this.
+constexpr std::size_t kMaxDepth = 200;
+constexpr std::size_t kMaxTabStops = 256;
+constexpr std::int32_t kParamLimit = 1 << 30;
+constexpr std::size_t kMaxWordLength = 32;
+
+enum class Dest : std::uint8_t {
+    Text,
+    FontTable,
+    ColorTable,
+    ExpandedColorTable,
+    FieldInst,
+    Pict,
+    NeXTGraphic,
+    ListTable,
+    ListMarker,
+    ListOverrideTable,
+    Upr,
+};
+
+enum class W : std::uint16_t {
+    Unknown,
+    // destinations
+    FontTbl,
+    ColorTbl,
+    ExpandedColorTbl,
+    SkipDest,
+    ListTable,
+    ListOverrideTable,
+    Field,
+    FldInst,
+    FldRslt,
+    Pict,
+    NeXTGraphic,
+    Upr,
+    Ud,
+    ShpPict,
+    LevelMarker,
+    List,
+    ListLevel,
+    ListId,
+    ListOverride,
+    Ls,
+    Ilvl,
+    // characters
+    Par,
+    Line,
+    Tab,
+    Cell,
+    Row,
+    Page,
+    Emdash,
+    Endash,
+    Bullet,
+    Lquote,
+    Rquote,
+    Ldblquote,
+    Rdblquote,
+    Emspace,
+    Enspace,
+    Qmspace,
+    Zwj,
+    Zwnj,
+    Ltrmark,
+    Rtlmark,
+    U,
+    Uc,
+    // document
+    Ansi,
+    Mac,
+    Pc,
+    Pca,
+    Ansicpg,
+    Deff,
+    // character formatting
+    Plain,
+    F,
+    Fs,
+    Fsmilli,
+    B,
+    I,
+    Ul,
+    Uldb,
+    Ulth,
+    Ulw,
+    Ulnone,
+    Strike,
+    Cf,
+    Cb,
+    Highlight,
+    Ulc,
+    Strikec,
+    Super,
+    Sub,
+    Nosupersub,
+    Up,
+    Dn,
+    // paragraph formatting
+    Pard,
+    Ql,
+    Qc,
+    Qr,
+    Qj,
+    Qnatural,
+    Li,
+    Ri,
+    Fi,
+    Sb,
+    Sa,
+    Sl,
+    Slmult,
+    Tx,
+    Tqr,
+    Tqc,
+    Tqdec,
+    Pardeftab,
+    // font and colour tables
+    Fcharset,
+    Cpg,
+    Red,
+    Green,
+    Blue,
+    Csgray,
+    Csrgb,
+    C,
+    // pictures and attachments
+    Pngblip,
+    Jpegblip,
+    Picw,
+    Pich,
+    Picwgoal,
+    Pichgoal,
+    Picscalex,
+    Picscaley,
+    Bin,
+    Width,
+    Height,
+};
+
+const std::unordered_map<std::string_view, W>& wordTable() {
+    static const std::unordered_map<std::string_view, W> table = [] {
+        std::unordered_map<std::string_view, W> t{
+            {"fonttbl", W::FontTbl},
+            {"colortbl", W::ColorTbl},
+            {"expandedcolortbl", W::ExpandedColorTbl},
+            {"listtable", W::ListTable},
+            {"listoverridetable", W::ListOverrideTable},
+            {"field", W::Field},
+            {"fldinst", W::FldInst},
+            {"fldrslt", W::FldRslt},
+            {"pict", W::Pict},
+            {"NeXTGraphic", W::NeXTGraphic},
+            {"upr", W::Upr},
+            {"ud", W::Ud},
+            {"shppict", W::ShpPict},
+            {"levelmarker", W::LevelMarker},
+            {"list", W::List},
+            {"listlevel", W::ListLevel},
+            {"listid", W::ListId},
+            {"listoverride", W::ListOverride},
+            {"ls", W::Ls},
+            {"ilvl", W::Ilvl},
+            {"par", W::Par},
+            {"line", W::Line},
+            {"tab", W::Tab},
+            {"cell", W::Cell},
+            {"nestcell", W::Cell},
+            {"row", W::Row},
+            {"nestrow", W::Row},
+            {"page", W::Page},
+            {"emdash", W::Emdash},
+            {"endash", W::Endash},
+            {"bullet", W::Bullet},
+            {"lquote", W::Lquote},
+            {"rquote", W::Rquote},
+            {"ldblquote", W::Ldblquote},
+            {"rdblquote", W::Rdblquote},
+            {"emspace", W::Emspace},
+            {"enspace", W::Enspace},
+            {"qmspace", W::Qmspace},
+            {"zwj", W::Zwj},
+            {"zwnj", W::Zwnj},
+            {"ltrmark", W::Ltrmark},
+            {"rtlmark", W::Rtlmark},
+            {"u", W::U},
+            {"uc", W::Uc},
+            {"ansi", W::Ansi},
+            {"mac", W::Mac},
+            {"pc", W::Pc},
+            {"pca", W::Pca},
+            {"ansicpg", W::Ansicpg},
+            {"deff", W::Deff},
+            {"plain", W::Plain},
+            {"f", W::F},
+            {"fs", W::Fs},
+            {"fsmilli", W::Fsmilli},
+            {"b", W::B},
+            {"i", W::I},
+            {"ul", W::Ul},
+            {"uld", W::Ul},
+            {"uldash", W::Ul},
+            {"uldashd", W::Ul},
+            {"uldashdd", W::Ul},
+            {"ulwave", W::Ul},
+            {"uldb", W::Uldb},
+            {"ululdbwave", W::Uldb},
+            {"ulth", W::Ulth},
+            {"ulthd", W::Ulth},
+            {"ulthdash", W::Ulth},
+            {"ulw", W::Ulw},
+            {"ulnone", W::Ulnone},
+            {"strike", W::Strike},
+            {"striked", W::Strike},
+            {"cf", W::Cf},
+            {"cb", W::Cb},
+            {"chcbpat", W::Cb},
+            {"highlight", W::Highlight},
+            {"ulc", W::Ulc},
+            {"strikec", W::Strikec},
+            {"super", W::Super},
+            {"sub", W::Sub},
+            {"nosupersub", W::Nosupersub},
+            {"up", W::Up},
+            {"dn", W::Dn},
+            {"pard", W::Pard},
+            {"ql", W::Ql},
+            {"qc", W::Qc},
+            {"qr", W::Qr},
+            {"qj", W::Qj},
+            {"qd", W::Qj},
+            {"qnatural", W::Qnatural},
+            {"li", W::Li},
+            {"lin", W::Li},
+            {"ri", W::Ri},
+            {"rin", W::Ri},
+            {"fi", W::Fi},
+            {"sb", W::Sb},
+            {"sa", W::Sa},
+            {"sl", W::Sl},
+            {"slmult", W::Slmult},
+            {"tx", W::Tx},
+            {"tqr", W::Tqr},
+            {"tqc", W::Tqc},
+            {"tqdec", W::Tqdec},
+            {"pardeftab", W::Pardeftab},
+            {"fcharset", W::Fcharset},
+            {"cpg", W::Cpg},
+            {"red", W::Red},
+            {"green", W::Green},
+            {"blue", W::Blue},
+            {"csgray", W::Csgray},
+            {"cssrgb", W::Csrgb},
+            {"csgenericrgb", W::Csrgb},
+            {"c", W::C},
+            {"pngblip", W::Pngblip},
+            {"jpegblip", W::Jpegblip},
+            {"picw", W::Picw},
+            {"pich", W::Pich},
+            {"picwgoal", W::Picwgoal},
+            {"pichgoal", W::Pichgoal},
+            {"picscalex", W::Picscalex},
+            {"picscaley", W::Picscaley},
+            {"bin", W::Bin},
+            {"width", W::Width},
+            {"height", W::Height},
+        };
+        // Destinations whose content is never text.
+        for (std::string_view s : {"stylesheet",
+                                   "info",
+                                   "header",
+                                   "headerl",
+                                   "headerr",
+                                   "headerf",
+                                   "footer",
+                                   "footerl",
+                                   "footerr",
+                                   "footerf",
+                                   "footnote",
+                                   "pnseclvl",
+                                   "filetbl",
+                                   "revtbl",
+                                   "rsidtbl",
+                                   "xmlnstbl",
+                                   "themedata",
+                                   "colorschememapping",
+                                   "latentstyles",
+                                   "datastore",
+                                   "pgdsctbl",
+                                   "nonshppict",
+                                   "objdata",
+                                   "private",
+                                   "docvar",
+                                   "userprops",
+                                   "xe",
+                                   "tc",
+                                   "txe",
+                                   "annotation",
+                                   "atnid",
+                                   "atnauthor",
+                                   "atndate",
+                                   "atnref",
+                                   "comment",
+                                   "listpicture",
+                                   "generator",
+                                   "bkmkstart",
+                                   "bkmkend",
+                                   "leveltext",
+                                   "levelnumbers",
+                                   "listname",
+                                   "pn",
+                                   "mmathPr",
+                                   "wgrffmtfilter",
+                                   "pgptbl",
+                                   "protusertbl",
+                                   "ftnsep",
+                                   "ftnsepc",
+                                   "ftncn",
+                                   "aftnsep",
+                                   "aftnsepc",
+                                   "aftncn",
+                                   "fchars",
+                                   "lchars",
+                                   "template",
+                                   "docinfo",
+                                   "panose",
+                                   "falt",
+                                   "blipuid",
+                                   "picprop",
+                                   "shpinst",
+                                   "sp",
+                                   "sn",
+                                   "sv",
+                                   "fontemb",
+                                   "fontfile",
+                                   "listlevel-picture",
+                                   "passwordhash",
+                                   "operator",
+                                   "title",
+                                   "author",
+                                   "subject",
+                                   "keywords",
+                                   "doccomm",
+                                   "company",
+                                   "hlinkbase",
+                                   "formfield",
+                                   "datafield",
+                                   "mhtmltag",
+                                   "htmltag",
+                                   "background"}) {
+            t.emplace(s, W::SkipDest);
+        }
+        return t;
+    }();
+    return table;
+}
+
+struct CharState {
+    std::int32_t font = -1;  // font number
+    std::int32_t sizeMilli = 12000;
+    std::int32_t fg = 0, bg = 0, ulColor = 0, strikeColor = 0;
+    std::int32_t baseline = 0;  // half points
+    std::int32_t link = -1;
+    std::uint8_t bold = 0, italic = 0, underline = 0, strike = 0;
+    std::int8_t supersub = 0;
+    bool operator==(const CharState&) const = default;
+};
+
+struct TabTw {
+    std::int32_t pos;
+    TabStop::Kind kind;
+};
+
+struct ParaState {
+    TextAlignment align = TextAlignment::Natural;
+    std::int32_t li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0, slmult = 0, deftab = 0, ls = 0, ilvl = 0;
+    TabStop::Kind pendingTabKind = TabStop::Kind::Left;
+    std::shared_ptr<std::vector<TabTw>> tabs;  // shared between groups, copied before a change
+};
+
+enum Own : std::uint8_t { kOwnPict = 1, kOwnGraphic = 2, kOwnFont = 4 };
+
+struct Group {
+    CharState chr;
+    ParaState para;
+    Dest dest = Dest::Text;
+    std::uint8_t uc = 1;
+    std::uint8_t own = 0;
+    std::int32_t fontCp = 0;  // 0: the document's page
+    std::int32_t field = -1;
+    std::int32_t pict = -1;
+    std::int32_t graphic = -1;
+    std::int32_t pendingGraphic = -1;  // an attachment waiting for its placeholder character
+};
+
+struct FontDef {
+    std::int32_t number = 0;
+    std::int32_t charset = 0;
+    std::int32_t cpg = 0;
+    std::u16string name;
+    bool nameDone = false;
+};
+
+struct RgbEntry {
+    bool hasRgb = false;
+    std::int32_t r = 0, g = 0, b = 0;
+};
+
+struct ExpandedEntry {
+    bool gray = false;
+    std::vector<std::int32_t> comps;
+};
+
+struct Graphic {
+    std::u16string name;
+    std::int32_t width = 0, height = 0;  // twips
+};
+
+struct Picture {
+    enum class Type : std::uint8_t { Other, Png, Jpeg } type = Type::Other;
+    std::int32_t picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
+    Bytes data;
+    int nibble = -1;
+};
+
+struct ListDef {
+    std::int32_t id = 0;
+    std::vector<std::u16string> markers;  // per level
+};
+
+struct Override {
+    std::int32_t listId = 0;
+    std::int32_t ls = 0;
+};
+
+struct Run {
+    std::size_t start;
+    CharState state;
+};
+
+struct ParaEnd {
+    std::size_t end;
+    ParaState state;
+};
+
+struct PendingAttachment {
+    std::size_t position;
+    Attachment attachment;
+};
+
+inline bool isAlpha(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline bool isDigit(std::uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+inline int hexValue(std::uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::int32_t clampParam(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -kParamLimit, kParamLimit));
+}
+
+class Parser {
+  public:
+    Parser(ByteView in, bool styled, const AttachmentLookup* lookup)
+        : p_(in.data()), end_(in.data() + in.size()), styled_(styled), lookup_(lookup) {
+        stack_.reserve(64);
+        stack_.emplace_back();  // the level outside every group
+        text_.reserve(in.size() / 2);
+    }
+
+    void run();
+    AttributedText result();
+    std::u16string takeText() { return std::move(text_); }
+
+  private:
+    Group& top() { return stack_.back(); }
+    int effectiveCp(const Group& g) const { return g.fontCp ? g.fontCp : docCp_; }
+
+    void pushGroup();
+    void popGroup();
+    void skipRestOfGroup();
+    void controlWord();
+    void controlSymbol(std::uint8_t c);
+    void word(std::string_view name, bool hasParam, std::int32_t param);
+    void rawByte(std::uint8_t b);
+    void textByte(std::uint8_t b);
+    void flushLead();
+    void put(char16_t u);
+    void putText(char16_t u);
+    void emitGraphic(std::int32_t index);
+    void finishPicture(std::int32_t index);
+    void emitAttachment(Attachment a);
+    void addTab(std::int32_t pos);
+    std::int32_t codePageOfFont(std::int32_t number);
+    void setDocCp(std::int32_t cp) { docCp_ = cp > 0 ? cp : codepage::kWindowsLatin1; }
+    void markText() {
+        if (styled_ && chrChanged_) {
+            const CharState& s = top().chr;
+            if (!runs_.empty() && runs_.back().start == text_.size())
+                runs_.back().state = s;
+            else if (runs_.empty() || !(runs_.back().state == s))
+                runs_.push_back(Run{text_.size(), s});
+            chrChanged_ = false;
+        }
+    }
+
+    // conversion
+    std::optional<Color> colorAt(std::int32_t index) const;
+    CharAttributes convert(const CharState& s) const;
+    ParagraphAttributes convert(const ParaState& s) const;
+
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+    bool styled_;
+    const AttachmentLookup* lookup_;
+    bool done_ = false;
+    bool star_ = false;
+    bool chrChanged_ = true;
+    bool pendingCellTab_ = false;
+    bool graphicNameOpen_ = false;
+    std::int32_t ucSkip_ = 0;
+    std::int32_t lead_ = -1;
+    std::int32_t leadCp_ = 0;
+    std::int32_t docCp_ = codepage::kWindowsLatin1;
+    std::int32_t deff_ = -1;
+    const codepage::Table* table_ = nullptr;
+    std::int32_t tableCp_ = -1;
+
+    std::vector<Group> stack_;
+    std::u16string text_;
+
+    std::vector<FontDef> fonts_;
+    std::unordered_map<std::int32_t, std::size_t> fontByNumber_;
+    std::int32_t curFont_ = -1;
+    std::vector<RgbEntry> colors_;
+    RgbEntry curColor_;
+    std::vector<ExpandedEntry> expanded_;
+    ExpandedEntry curExpanded_;
+    std::vector<std::u16string> fieldInst_;
+    std::vector<std::string> links_;
+    std::vector<Graphic> graphics_;
+    std::vector<Picture> pictures_;
+    int pictureCount_ = 0;
+    std::vector<ListDef> lists_;
+    std::vector<Override> overrides_;
+
+    std::vector<Run> runs_;
+    std::vector<ParaEnd> paraEnds_;
+    ParaState finalPara_;
+    bool haveFinalPara_ = false;
+    std::vector<PendingAttachment> attachments_;
+};
+
+void Parser::run() {
+    // Anything before the first group is not RTF.
+    while (p_ < end_ && *p_ != '{') ++p_;
+    while (p_ < end_ && !done_) {
+        std::uint8_t c = *p_;
+        switch (c) {
+            case '{':
+                ++p_;
+                pushGroup();
+                break;
+            case '}':
+                ++p_;
+                popGroup();
+                break;
+            case '\\':
+                ++p_;
+                controlWord();
+                break;
+            case '\r':
+            case '\n':
+            case 0:
+                ++p_;
+                break;
+            default: {
+                Group& g = top();
+                if (g.dest == Dest::Text && ucSkip_ == 0 && g.pendingGraphic < 0 && !pendingCellTab_ &&
+                    lead_ < 0 && !star_ && c < 0x80) {
+                    markText();
+                    const std::uint8_t* s = p_;
+                    while (p_ < end_) {
+                        std::uint8_t b = *p_;
+                        if ((b >= 0x20 && b < 0x80 && b != '\\' && b != '{' && b != '}') || b == '\t')
+                            ++p_;
+                        else
+                            break;
+                    }
+                    if (p_ > s) {
+                        text_.append(s, p_);
+                        break;
+                    }
+                }
+                ++p_;
+                star_ = false;
+                rawByte(c);
+                break;
+            }
+        }
+    }
+    flushLead();
+    if (!haveFinalPara_ && !stack_.empty()) finalPara_ = top().para;
+}
+
+void Parser::pushGroup() {
+    flushLead();
+    star_ = false;
+    ucSkip_ = 0;
+    Group copy = top();
+    copy.own = 0;
+    copy.pendingGraphic = -1;
+    stack_.push_back(std::move(copy));
+    // Too deep: skip this group as a whole (its content is lost, the rest is read).
+    if (stack_.size() > kMaxDepth) skipRestOfGroup();
+}
+
+void Parser::popGroup() {
+    flushLead();
+    star_ = false;
+    ucSkip_ = 0;
+    if (stack_.size() <= 1) return;  // unbalanced '}'
+    {
+        Group& g = top();
+        if (g.pendingGraphic >= 0 && g.dest == Dest::Text) {
+            std::int32_t gr = g.pendingGraphic;
+            g.pendingGraphic = -1;
+            emitGraphic(gr);
+        }
+    }
+    Group closing = std::move(stack_.back());
+    stack_.pop_back();
+    chrChanged_ = true;
+    if (stack_.size() == 1) {
+        // The document's own group has ended; what follows is not part of it.
+        finalPara_ = closing.para;
+        haveFinalPara_ = true;
+        done_ = true;
+    }
+    if ((closing.own & kOwnPict) && closing.pict >= 0) finishPicture(closing.pict);
+    if ((closing.own & kOwnGraphic) && closing.graphic >= 0) {
+        graphicNameOpen_ = false;
+        if (top().dest == Dest::Text) top().pendingGraphic = closing.graphic;
+    }
+    if (closing.own & kOwnFont) curFont_ = -1;
+}
+
+void Parser::skipRestOfGroup() {
+    int depth = 0;
+    while (p_ < end_) {
+        std::uint8_t c = *p_++;
+        if (c == '\\') {
+            if (p_ >= end_) break;
+            if (isAlpha(*p_)) {
+                const std::uint8_t* w = p_;
+                while (p_ < end_ && isAlpha(*p_)) ++p_;
+                bool isBin = (p_ - w) == 3 && std::memcmp(w, "bin", 3) == 0;
+                if (!isBin) continue;
+                bool neg = false;
+                if (p_ < end_ && *p_ == '-') neg = true, ++p_;
+                std::int64_t n = 0;
+                while (p_ < end_ && isDigit(*p_)) {
+                    if (n < kParamLimit) n = n * 10 + (*p_ - '0');
+                    ++p_;
+                }
+                if (p_ < end_ && *p_ == ' ') ++p_;
+                if (neg) n = 0;
+                std::size_t skip =
+                    std::min<std::size_t>(static_cast<std::size_t>(n), static_cast<std::size_t>(end_ - p_));
+                p_ += skip;
+            } else {
+                ++p_;
+            }
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0) {
+                popGroup();
+                return;
+            }
+            --depth;
+        }
+    }
+}
+
+void Parser::controlWord() {
+    if (p_ >= end_) return;
+    std::uint8_t c = *p_;
+    if (!isAlpha(c)) {
+        ++p_;
+        controlSymbol(c);
+        return;
+    }
+    const std::uint8_t* w = p_;
+    while (p_ < end_ && isAlpha(*p_)) ++p_;
+    std::size_t len = static_cast<std::size_t>(p_ - w);
+    bool hasParam = false;
+    bool neg = false;
+    std::int64_t n = 0;
+    if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ && isDigit(p_[1])) neg = true, ++p_;
+    while (p_ < end_ && isDigit(*p_)) {
+        hasParam = true;
+        if (n < kParamLimit) n = n * 10 + (*p_ - '0');
+        ++p_;
+    }
+    if (p_ < end_ && *p_ == ' ') ++p_;
+    std::string_view name(reinterpret_cast<const char*>(w), std::min(len, kMaxWordLength + 1));
+    word(name, hasParam, clampParam(neg ? -n : n));
+}
+
+void Parser::controlSymbol(std::uint8_t c) {
+    bool wasStar = star_;
+    star_ = false;
+    if (c == '\'') {
+        int hi = p_ < end_ ? hexValue(*p_) : -1;
+        if (hi < 0) return;
+        ++p_;
+        int lo = p_ < end_ ? hexValue(*p_) : -1;
+        if (lo < 0) return;  // half an escape is dropped
+        ++p_;
+        if (top().dest == Dest::Pict) return;
+        textByte(static_cast<std::uint8_t>(hi * 16 + lo));
+        return;
+    }
+    if (c == '*') {
+        star_ = true;
+        return;
+    }
+    (void)wasStar;
+    if (c == '\n' || c == '\r') {
+        word("par", false, 0);
+        return;
+    }
+    flushLead();
+    if (ucSkip_ > 0) {
+        --ucSkip_;
+        return;
+    }
+    switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            put(c);
+            break;
+        case '~':
+            put(u'\u00A0');
+            break;
+        case '_':
+            put(u'\u2011');
+            break;
+        case '\t':
+            put(u'\t');
+            break;
+        default:
+            break;  // \- optional hyphen, \| \: index marks
+    }
+}
+
+std::int32_t Parser::codePageOfFont(std::int32_t number) {
+    auto it = fontByNumber_.find(number);
+    if (it == fontByNumber_.end()) return 0;
+    const FontDef& f = fonts_[it->second];
+    if (f.cpg > 0) return f.cpg;
+    return codepage::forCharset(f.charset);
+}
+
+void Parser::addTab(std::int32_t pos) {
+    ParaState& ps = top().para;
+    if (!ps.tabs || ps.tabs.use_count() > 1) {
+        ps.tabs =
+            ps.tabs ? std::make_shared<std::vector<TabTw>>(*ps.tabs) : std::make_shared<std::vector<TabTw>>();
+    }
+    if (ps.tabs->size() < kMaxTabStops) ps.tabs->push_back(TabTw{pos, ps.pendingTabKind});
+    ps.pendingTabKind = TabStop::Kind::Left;
+}
+
+void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
+    bool starred = star_;
+    star_ = false;
+    const auto& table = wordTable();
+    auto it = name.size() <= kMaxWordLength ? table.find(name) : table.end();
+    W w = it == table.end() ? W::Unknown : it->second;
+
+    if (starred) {
+        switch (w) {
+            case W::FldInst:
+            case W::ExpandedColorTbl:
+            case W::ListTable:
+            case W::ListOverrideTable:
+            case W::ShpPict:
+            case W::Ud:
+            case W::LevelMarker:
+                break;
+            default:
+                skipRestOfGroup();
+                return;
+        }
+    }
+    if (w != W::Ansicpg && w != W::U) flushLead();
+
+    Group& g = top();
+    if (g.dest == Dest::NeXTGraphic && w != W::U) graphicNameOpen_ = false;
+
+    // Fallback characters after \u are dropped, each control word counting as one.
+    if (ucSkip_ > 0 && w != W::Bin) {
+        --ucSkip_;
+        return;
+    }
+
+    if (w == W::Bin && g.dest != Dest::Pict) {
+        p_ += std::min<std::size_t>(static_cast<std::size_t>(std::max(param, 0)),
+                                    static_cast<std::size_t>(end_ - p_));
+        return;
+    }
+    const bool on = !hasParam || param != 0;
+    auto charChange = [&] { chrChanged_ = true; };
+    switch (w) {
+        case W::Unknown:
+            return;
+        case W::SkipDest:
+            skipRestOfGroup();
+            return;
+        case W::FontTbl:
+            g.dest = Dest::FontTable;
+            return;
+        case W::ColorTbl:
+            if (!styled_) return skipRestOfGroup();
+            g.dest = Dest::ColorTable;
+            return;
+        case W::ExpandedColorTbl:
+            if (!styled_) return skipRestOfGroup();
+            g.dest = Dest::ExpandedColorTable;
+            return;
+        case W::ListTable:
+            if (!styled_) return skipRestOfGroup();
+            g.dest = Dest::ListTable;
+            return;
+        case W::ListOverrideTable:
+            if (!styled_) return skipRestOfGroup();
+            g.dest = Dest::ListOverrideTable;
+            return;
+        case W::Field:
+            fieldInst_.emplace_back();
+            g.field = static_cast<std::int32_t>(fieldInst_.size() - 1);
+            return;
+        case W::FldInst:
+            if (g.field < 0) return skipRestOfGroup();
+            g.dest = Dest::FieldInst;
+            return;
+        case W::FldRslt: {
+            g.dest = Dest::Text;
+            if (!styled_ || g.field < 0) return;
+            std::string inst = toUtf8(fieldInst_[static_cast<std::size_t>(g.field)]);
+            // HYPERLINK "url" (switches such as \l "anchor" may come first or after)
+            std::size_t k = 0;
+            auto skipSpaces = [&] {
+                while (k < inst.size() && (inst[k] == ' ' || inst[k] == '\t')) ++k;
+            };
+            auto token = [&]() -> std::string {
+                skipSpaces();
+                std::string t;
+                if (k < inst.size() && inst[k] == '"') {
+                    ++k;
+                    while (k < inst.size() && inst[k] != '"') t.push_back(inst[k++]);
+                    if (k < inst.size()) ++k;
+                } else {
+                    while (k < inst.size() && inst[k] != ' ' && inst[k] != '\t') t.push_back(inst[k++]);
+                }
+                return t;
+            };
+            std::string first = token();
+            std::string upper;
+            for (char ch : first) upper.push_back(static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch));
+            if (upper != "HYPERLINK") return;
+            std::string url, anchor;
+            while (k < inst.size()) {
+                skipSpaces();
+                if (k >= inst.size()) break;
+                bool isSwitch = inst[k] == '\\';
+                std::string t = token();
+                if (isSwitch) {
+                    if (t == "\\l")
+                        anchor = token();
+                    else if (t == "\\o" || t == "\\t" || t == "\\m")
+                        token();
+                } else if (url.empty()) {
+                    url = t;
+                }
+            }
+            if (!anchor.empty()) url += "#" + anchor;
+            if (url.empty()) return;
+            links_.push_back(std::move(url));
+            g.chr.link = static_cast<std::int32_t>(links_.size() - 1);
+            charChange();
+            return;
+        }
+        case W::Pict:
+            pictures_.emplace_back();
+            g.dest = Dest::Pict;
+            g.pict = static_cast<std::int32_t>(pictures_.size() - 1);
+            g.own |= kOwnPict;
+            return;
+        case W::NeXTGraphic:
+            graphics_.emplace_back();
+            g.dest = Dest::NeXTGraphic;
+            g.graphic = static_cast<std::int32_t>(graphics_.size() - 1);
+            g.own |= kOwnGraphic;
+            graphicNameOpen_ = true;
+            return;
+        case W::Upr:
+            g.dest = Dest::Upr;
+            return;
+        case W::Ud:
+            if (g.dest == Dest::Upr) g.dest = Dest::Text;
+            return;
+        case W::ShpPict:
+            return;
+        default:
+            break;
+    }
+
+    switch (g.dest) {
+        case Dest::FontTable:
+            switch (w) {
+                case W::F: {
+                    FontDef f;
+                    f.number = param;
+                    fonts_.push_back(std::move(f));
+                    curFont_ = static_cast<std::int32_t>(fonts_.size() - 1);
+                    fontByNumber_[param] = fonts_.size() - 1;
+                    g.own |= kOwnFont;
+                    return;
+                }
+                case W::Fcharset:
+                    if (curFont_ >= 0) fonts_[static_cast<std::size_t>(curFont_)].charset = param;
+                    return;
+                case W::Cpg:
+                    if (curFont_ >= 0) fonts_[static_cast<std::size_t>(curFont_)].cpg = param;
+                    return;
+                default:
+                    return;
+            }
+        case Dest::ColorTable:
+            switch (w) {
+                case W::Red:
+                    curColor_.r = param, curColor_.hasRgb = true;
+                    return;
+                case W::Green:
+                    curColor_.g = param, curColor_.hasRgb = true;
+                    return;
+                case W::Blue:
+                    curColor_.b = param, curColor_.hasRgb = true;
+                    return;
+                default:
+                    return;
+            }
+        case Dest::ExpandedColorTable:
+            switch (w) {
+                case W::Csgray:
+                    curExpanded_.gray = true, curExpanded_.comps.clear();
+                    return;
+                case W::Csrgb:
+                    curExpanded_.gray = false, curExpanded_.comps.clear();
+                    return;
+                case W::C:
+                    if (curExpanded_.comps.size() < 4) curExpanded_.comps.push_back(param);
+                    return;
+                default:
+                    return;
+            }
+        case Dest::Pict: {
+            if (g.pict < 0) return;
+            Picture& pic = pictures_[static_cast<std::size_t>(g.pict)];
+            switch (w) {
+                case W::Pngblip:
+                    pic.type = Picture::Type::Png;
+                    return;
+                case W::Jpegblip:
+                    pic.type = Picture::Type::Jpeg;
+                    return;
+                case W::Picw:
+                    pic.picw = param;
+                    return;
+                case W::Pich:
+                    pic.pich = param;
+                    return;
+                case W::Picwgoal:
+                    pic.goalw = param;
+                    return;
+                case W::Pichgoal:
+                    pic.goalh = param;
+                    return;
+                case W::Picscalex:
+                    pic.scalex = param;
+                    return;
+                case W::Picscaley:
+                    pic.scaley = param;
+                    return;
+                case W::Bin: {
+                    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(param, 0)),
+                                                          static_cast<std::size_t>(end_ - p_));
+                    if (styled_) pic.data.insert(pic.data.end(), p_, p_ + n);
+                    p_ += n;
+                    return;
+                }
+                default:
+                    return;
+            }
+        }
+        case Dest::NeXTGraphic: {
+            if (g.graphic < 0) return;
+            Graphic& gr = graphics_[static_cast<std::size_t>(g.graphic)];
+            if (w == W::Width)
+                gr.width = param;
+            else if (w == W::Height)
+                gr.height = param;
+            return;
+        }
+        case Dest::ListTable:
+        case Dest::ListMarker:
+            switch (w) {
+                case W::List:
+                    lists_.emplace_back();
+                    return;
+                case W::ListLevel:
+                    if (!lists_.empty()) lists_.back().markers.emplace_back();
+                    return;
+                case W::ListId:
+                    if (!lists_.empty()) lists_.back().id = param;
+                    return;
+                case W::LevelMarker:
+                    if (!lists_.empty() && !lists_.back().markers.empty()) g.dest = Dest::ListMarker;
+                    return;
+                default:
+                    return;
+            }
+        case Dest::ListOverrideTable:
+            switch (w) {
+                case W::ListOverride:
+                    overrides_.emplace_back();
+                    return;
+                case W::ListId:
+                    if (!overrides_.empty()) overrides_.back().listId = param;
+                    return;
+                case W::Ls:
+                    if (!overrides_.empty()) overrides_.back().ls = param;
+                    return;
+                default:
+                    return;
+            }
+        case Dest::FieldInst:
+        case Dest::Upr:
+            return;
+        case Dest::Text:
+            break;
+    }
+
+    // Body text.
+    switch (w) {
+        case W::Par:
+            put(u'\n');
+            return;
+        case W::Line:
+            put(u'\u2028');
+            return;
+        case W::Tab:
+            put(u'\t');
+            return;
+        case W::Page:
+            put(u'\f');
+            return;
+        case W::Cell:
+            if (pendingCellTab_) put(u'\t');
+            pendingCellTab_ = true;
+            return;
+        case W::Row:
+            pendingCellTab_ = false;
+            put(u'\n');
+            return;
+        case W::Emdash:
+            put(u'\u2014');
+            return;
+        case W::Endash:
+            put(u'\u2013');
+            return;
+        case W::Bullet:
+            put(u'\u2022');
+            return;
+        case W::Lquote:
+            put(u'\u2018');
+            return;
+        case W::Rquote:
+            put(u'\u2019');
+            return;
+        case W::Ldblquote:
+            put(u'\u201C');
+            return;
+        case W::Rdblquote:
+            put(u'\u201D');
+            return;
+        case W::Emspace:
+            put(u'\u2003');
+            return;
+        case W::Enspace:
+            put(u'\u2002');
+            return;
+        case W::Qmspace:
+            put(u'\u2005');
+            return;
+        case W::Zwj:
+            put(u'\u200D');
+            return;
+        case W::Zwnj:
+            put(u'\u200C');
+            return;
+        case W::Ltrmark:
+            put(u'\u200E');
+            return;
+        case W::Rtlmark:
+            put(u'\u200F');
+            return;
+        case W::U: {
+            flushLead();
+            std::int32_t v = param;
+            if (v < 0) v += 65536;
+            char16_t unit = (v >= 0 && v <= 0xFFFF) ? static_cast<char16_t>(v) : u'\uFFFD';
+            if (g.pendingGraphic >= 0) {
+                std::int32_t gr = g.pendingGraphic;
+                g.pendingGraphic = -1;
+                emitGraphic(gr);
+            } else {
+                put(unit);
+            }
+            ucSkip_ = top().uc;
+            return;
+        }
+        case W::Uc:
+            g.uc = static_cast<std::uint8_t>(std::clamp(param, 0, 255));
+            return;
+        case W::Ansi:
+            setDocCp(codepage::kWindowsLatin1);
+            return;
+        case W::Mac:
+            setDocCp(codepage::kMacRoman);
+            return;
+        case W::Pc:
+            setDocCp(437);
+            return;
+        case W::Pca:
+            setDocCp(850);
+            return;
+        case W::Ansicpg:
+            setDocCp(param);
+            return;
+        case W::Deff:
+            deff_ = param;
+            return;
+        case W::F:
+            g.chr.font = param;
+            g.fontCp = codePageOfFont(param);
+            charChange();
+            return;
+        case W::Plain: {
+            std::int32_t link = g.chr.link;
+            g.chr = CharState{};
+            g.chr.link = link;
+            g.chr.font = deff_;
+            g.fontCp = deff_ >= 0 ? codePageOfFont(deff_) : 0;
+            charChange();
+            return;
+        }
+        case W::Fs:
+            g.chr.sizeMilli = hasParam ? std::clamp(param, 0, 100000) * 500 : 12000;
+            charChange();
+            return;
+        case W::Fsmilli:
+            if (hasParam) g.chr.sizeMilli = std::clamp(param, 0, 50000000);
+            charChange();
+            return;
+        case W::B:
+            g.chr.bold = on, charChange();
+            return;
+        case W::I:
+            g.chr.italic = on, charChange();
+            return;
+        case W::Ul:
+            g.chr.underline = on ? static_cast<std::uint8_t>(UnderlineStyle::Single) : 0;
+            charChange();
+            return;
+        case W::Uldb:
+            g.chr.underline = on ? static_cast<std::uint8_t>(UnderlineStyle::Double) : 0, charChange();
+            return;
+        case W::Ulth:
+            g.chr.underline = on ? static_cast<std::uint8_t>(UnderlineStyle::Thick) : 0, charChange();
+            return;
+        case W::Ulw:
+            g.chr.underline = on ? static_cast<std::uint8_t>(UnderlineStyle::Word) : 0, charChange();
+            return;
+        case W::Ulnone:
+            g.chr.underline = 0, charChange();
+            return;
+        case W::Strike:
+            g.chr.strike = on, charChange();
+            return;
+        case W::Cf:
+            g.chr.fg = param, charChange();
+            return;
+        case W::Cb:
+        case W::Highlight:
+            g.chr.bg = param, charChange();
+            return;
+        case W::Ulc:
+            g.chr.ulColor = param, charChange();
+            return;
+        case W::Strikec:
+            g.chr.strikeColor = param, charChange();
+            return;
+        case W::Super:
+            g.chr.supersub = 1, charChange();
+            return;
+        case W::Sub:
+            g.chr.supersub = -1, charChange();
+            return;
+        case W::Nosupersub:
+            g.chr.supersub = 0, charChange();
+            return;
+        case W::Up:
+            g.chr.baseline = hasParam ? param : 6, charChange();
+            return;
+        case W::Dn:
+            g.chr.baseline = hasParam ? -param : -6, charChange();
+            return;
+        case W::Pard:
+            g.para = ParaState{};
+            return;
+        case W::Ql:
+            g.para.align = TextAlignment::Left;
+            return;
+        case W::Qc:
+            g.para.align = TextAlignment::Center;
+            return;
+        case W::Qr:
+            g.para.align = TextAlignment::Right;
+            return;
+        case W::Qj:
+            g.para.align = TextAlignment::Justified;
+            return;
+        case W::Qnatural:
+            g.para.align = TextAlignment::Natural;
+            return;
+        case W::Li:
+            g.para.li = param;
+            return;
+        case W::Ri:
+            g.para.ri = param;
+            return;
+        case W::Fi:
+            g.para.fi = param;
+            return;
+        case W::Sb:
+            g.para.sb = param;
+            return;
+        case W::Sa:
+            g.para.sa = param;
+            return;
+        case W::Sl:
+            g.para.sl = param;
+            return;
+        case W::Slmult:
+            g.para.slmult = param;
+            return;
+        case W::Tqr:
+            g.para.pendingTabKind = TabStop::Kind::Right;
+            return;
+        case W::Tqc:
+            g.para.pendingTabKind = TabStop::Kind::Center;
+            return;
+        case W::Tqdec:
+            g.para.pendingTabKind = TabStop::Kind::Decimal;
+            return;
+        case W::Tx:
+            if (styled_) addTab(param);
+            return;
+        case W::Pardeftab:
+            g.para.deftab = param;
+            return;
+        case W::Ls:
+            g.para.ls = param;
+            return;
+        case W::Ilvl:
+            g.para.ilvl = param;
+            return;
+        default:
+            return;
+    }
+}
+
+void Parser::flushLead() {
+    if (lead_ < 0) return;
+    lead_ = -1;
+    put(u'\uFFFD');
+}
+
+void Parser::rawByte(std::uint8_t b) {
+    Group& g = top();
+    if (g.dest == Dest::Pict) {
+        if (!styled_ || g.pict < 0) return;
+        int v = hexValue(b);
+        if (v < 0) return;
+        Picture& pic = pictures_[static_cast<std::size_t>(g.pict)];
+        if (pic.nibble < 0) {
+            pic.nibble = v;
+        } else {
+            pic.data.push_back(static_cast<std::uint8_t>(pic.nibble * 16 + v));
+            pic.nibble = -1;
+        }
+        return;
+    }
+    textByte(b);
+}
+
+void Parser::textByte(std::uint8_t b) {
+    Group& g = top();
+    if (g.pendingGraphic >= 0 && g.dest == Dest::Text) {
+        // The character that stands for the attachment (Apple writes a raw 0xAC).
+        std::int32_t gr = g.pendingGraphic;
+        g.pendingGraphic = -1;
+        flushLead();
+        emitGraphic(gr);
+        return;
+    }
+    if (ucSkip_ > 0 && lead_ < 0) {
+        --ucSkip_;
+        return;
+    }
+    const std::int32_t cp = effectiveCp(g);
+    if (lead_ >= 0) {
+        char pair[2] = {static_cast<char>(lead_), static_cast<char>(b)};
+        lead_ = -1;
+        for (char16_t u : codepage::decode(leadCp_, std::string_view(pair, 2))) put(u);
+        return;
+    }
+    if (b < 0x80) {
+        put(b);
+        return;
+    }
+    if (cp != tableCp_) {
+        tableCp_ = cp;
+        table_ = codepage::singleByteTable(cp);
+        if (!table_ && !codepage::isMultiByte(cp))
+            table_ = codepage::singleByteTable(codepage::kWindowsLatin1);
+    }
+    if (table_) {
+        put((*table_)[b]);
+        return;
+    }
+    if (codepage::isLeadByte(cp, b)) {
+        lead_ = b;
+        leadCp_ = cp;
+        return;
+    }
+    char one = static_cast<char>(b);
+    for (char16_t u : codepage::decode(cp, std::string_view(&one, 1))) put(u);
+}
+
+void Parser::put(char16_t u) {
+    Group& g = top();
+    switch (g.dest) {
+        case Dest::Text:
+            putText(u);
+            return;
+        case Dest::FontTable:
+            if (curFont_ >= 0) {
+                FontDef& f = fonts_[static_cast<std::size_t>(curFont_)];
+                if (u == u';')
+                    f.nameDone = true;
+                else if (!f.nameDone && f.name.size() < 256)
+                    f.name.push_back(u);
+            }
+            return;
+        case Dest::ColorTable:
+            if (u == u';') {
+                colors_.push_back(curColor_);
+                curColor_ = RgbEntry{};
+            }
+            return;
+        case Dest::ExpandedColorTable:
+            if (u == u';') {
+                expanded_.push_back(std::move(curExpanded_));
+                curExpanded_ = ExpandedEntry{};
+            }
+            return;
+        case Dest::FieldInst:
+            if (g.field >= 0) {
+                auto& inst = fieldInst_[static_cast<std::size_t>(g.field)];
+                if (inst.size() < 65536) inst.push_back(u);
+            }
+            return;
+        case Dest::NeXTGraphic:
+            if (graphicNameOpen_ && g.graphic >= 0) {
+                auto& name = graphics_[static_cast<std::size_t>(g.graphic)].name;
+                if (name.size() < 4096) name.push_back(u);
+            }
+            return;
+        case Dest::ListMarker:
+            if (!lists_.empty() && !lists_.back().markers.empty()) {
+                auto& m = lists_.back().markers.back();
+                if (m.size() < 256) m.push_back(u);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void Parser::putText(char16_t u) {
+    if (pendingCellTab_) {
+        pendingCellTab_ = false;
+        putText(u'\t');
+    }
+    markText();
+    text_.push_back(u);
+    if (u == u'\n' && styled_) paraEnds_.push_back(ParaEnd{text_.size(), top().para});
+}
+
+void Parser::emitAttachment(Attachment a) {
+    if (top().dest != Dest::Text) return;
+    if (pendingCellTab_) {
+        pendingCellTab_ = false;
+        putText(u'\t');
+    }
+    if (styled_) attachments_.push_back(PendingAttachment{text_.size(), std::move(a)});
+    putText(kAttachmentCharacter);
+}
+
+void Parser::emitGraphic(std::int32_t index) {
+    Attachment a;
+    if (styled_) {
+        const Graphic& gr = graphics_[static_cast<std::size_t>(index)];
+        std::u16string name = gr.name;
+        while (!name.empty() && (name.back() == u' ' || name.back() == u'\t')) name.pop_back();
+        a.fileName = toUtf8(name);
+        a.width = gr.width / 20.0;
+        a.height = gr.height / 20.0;
+        if (lookup_ && *lookup_) a.data = (*lookup_)(a.fileName);
+    }
+    emitAttachment(std::move(a));
+}
+
+void Parser::finishPicture(std::int32_t index) {
+    Picture& pic = pictures_[static_cast<std::size_t>(index)];
+    if (pic.type == Picture::Type::Other) return;
+    ++pictureCount_;
+    Attachment a;
+    if (styled_) {
+        a.fileName =
+            "image" + std::to_string(pictureCount_) + (pic.type == Picture::Type::Png ? ".png" : ".jpeg");
+        double w = pic.goalw > 0 ? pic.goalw / 20.0 : pic.picw;
+        double h = pic.goalh > 0 ? pic.goalh / 20.0 : pic.pich;
+        if (pic.scalex > 0) w = w * pic.scalex / 100.0;
+        if (pic.scaley > 0) h = h * pic.scaley / 100.0;
+        a.width = std::max(0.0, w);
+        a.height = std::max(0.0, h);
+        a.data = std::make_shared<const Bytes>(std::move(pic.data));
+        pic.data = Bytes{};
+    }
+    emitAttachment(std::move(a));
+}
+
+std::optional<Color> Parser::colorAt(std::int32_t index) const {
+    if (index <= 0) return std::nullopt;
+    auto i = static_cast<std::size_t>(index);
+    auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    if (i < expanded_.size() && !expanded_[i].comps.empty()) {
+        const auto& c = expanded_[i].comps;
+        auto comp = [&](std::size_t k, double dflt) { return k < c.size() ? unit(c[k] / 100000.0) : dflt; };
+        if (expanded_[i].gray) {
+            double v = comp(0, 0);
+            return Color{v, v, v, comp(1, 1)};
+        }
+        return Color{comp(0, 0), comp(1, 0), comp(2, 0), comp(3, 1)};
+    }
+    if (i < colors_.size() && colors_[i].hasRgb) {
+        const auto& c = colors_[i];
+        return Color{unit(c.r / 255.0), unit(c.g / 255.0), unit(c.b / 255.0), 1};
+    }
+    return std::nullopt;
+}
+
+CharAttributes Parser::convert(const CharState& s) const {
+    CharAttributes a;
+    std::int32_t font = s.font >= 0 ? s.font : deff_;
+    auto it = fontByNumber_.find(font);
+    if (it != fontByNumber_.end()) {
+        std::u16string name = fonts_[it->second].name;
+        while (!name.empty() && name.back() == u' ') name.pop_back();
+        while (!name.empty() && name.front() == u' ') name.erase(name.begin());
+        a.fontName = toUtf8(name);
+        a.fontFamily = fontFamilyFromPostScriptName(a.fontName);
+    }
+    a.fontSize = s.sizeMilli / 1000.0;
+    a.bold = s.bold;
+    a.italic = s.italic;
+    a.underline = static_cast<UnderlineStyle>(s.underline);
+    a.strikethrough = s.strike;
+    a.foreground = colorAt(s.fg);
+    a.background = colorAt(s.bg);
+    a.underlineColor = colorAt(s.ulColor);
+    a.strikethroughColor = colorAt(s.strikeColor);
+    a.superscript = s.supersub;
+    a.baselineOffset = s.baseline / 2.0;
+    if (s.link >= 0 && static_cast<std::size_t>(s.link) < links_.size())
+        a.link = links_[static_cast<std::size_t>(s.link)];
+    return a;
+}
+
+ParagraphAttributes Parser::convert(const ParaState& s) const {
+    ParagraphAttributes p;
+    p.alignment = s.align;
+    p.headIndent = s.li / 20.0;
+    p.firstLineHeadIndent = (s.li + static_cast<std::int64_t>(s.fi)) / 20.0;
+    p.tailIndent = s.ri / 20.0;
+    p.spacingBefore = s.sb / 20.0;
+    p.spacingAfter = s.sa / 20.0;
+    if (s.sl != 0) {
+        if (s.slmult) {
+            p.lineHeightMultiple = s.sl / 240.0;
+        } else if (s.sl > 0) {
+            p.minimumLineHeight = s.sl / 20.0;
+        } else {
+            p.minimumLineHeight = p.maximumLineHeight = -s.sl / 20.0;
+        }
+    }
+    p.defaultTabInterval = s.deftab / 20.0;
+    if (s.tabs) {
+        for (const auto& t : *s.tabs) p.tabStops.push_back(TabStop{t.pos / 20.0, t.kind});
+    }
+    if (s.ls > 0) {
+        p.listItem.list = s.ls;
+        p.listItem.level = std::max(0, s.ilvl);
+        for (const auto& o : overrides_) {
+            if (o.ls != s.ls) continue;
+            for (const auto& l : lists_) {
+                if (l.id == o.listId && static_cast<std::size_t>(p.listItem.level) < l.markers.size()) {
+                    p.listItem.markerFormat = toUtf8(l.markers[static_cast<std::size_t>(p.listItem.level)]);
+                }
+            }
+            break;
+        }
+    }
+    return p;
+}
+
+AttributedText Parser::result() {
+    std::vector<CharRun> charRuns;
+    charRuns.reserve(runs_.size());
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        std::size_t start = runs_[i].start;
+        std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].start : text_.size();
+        if (end <= start) continue;
+        CharAttributes a = convert(runs_[i].state);
+        if (!charRuns.empty() && charRuns.back().attributes == a) {
+            charRuns.back().length += end - start;
+        } else {
+            charRuns.push_back(CharRun{start, end - start, std::move(a)});
+        }
+    }
+    std::vector<ParagraphRun> paraRuns;
+    std::size_t covered = 0;
+    auto addPara = [&](std::size_t end, const ParaState& s) {
+        if (end <= covered) return;
+        ParagraphAttributes a = convert(s);
+        if (!paraRuns.empty() && paraRuns.back().attributes == a) {
+            paraRuns.back().length += end - covered;
+        } else {
+            paraRuns.push_back(ParagraphRun{covered, end - covered, std::move(a)});
+        }
+        covered = end;
+    };
+    for (const auto& pe : paraEnds_) addPara(pe.end, pe.state);
+    addPara(text_.size(), finalPara_);
+    std::vector<PlacedAttachment> atts;
+    atts.reserve(attachments_.size());
+    for (auto& a : attachments_) atts.push_back(PlacedAttachment{a.position, std::move(a.attachment)});
+    return AttributedText::fromParts(std::move(text_), std::move(charRuns), std::move(paraRuns),
+                                     std::move(atts));
+}
+
+}  // namespace
+
+bool looksLikeRtf(ByteView data) {
+    std::size_t i = 0;
+    if (data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) i = 3;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) ++i;
+    static constexpr char kMagic[] = "{\\rtf";
+    if (data.size() - i < 5) return false;
+    return std::memcmp(data.data() + i, kMagic, 5) == 0;
+}
+
+AttributedText readRtf(ByteView rtf, const AttachmentLookup& lookup) {
+    Parser parser(rtf, true, &lookup);
+    parser.run();
+    return parser.result();
+}
+
+std::u16string rtfPlainText(ByteView rtf) {
+    Parser parser(rtf, false, nullptr);
+    parser.run();
+    return parser.takeText();
+}
+
+}  // namespace quillet

@@ -1,0 +1,36 @@
+#pragma once
+
+// Reading RTF as the macOS text system writes it (\cocoartf, expanded colour tables,
+// \NeXTGraphic attachments) and as word processors write it (style sheets and other
+// destinations skipped, \pict PNG/JPEG images, \bin, tables as tab-separated text).
+//
+// Reading never fails: malformed input (unbalanced braces, truncation, absurd numbers, deep
+// nesting) gives the text that could be read. Work is linear in the input size.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/Value.h"
+#include "text/AttributedText.h"
+
+namespace quillet {
+
+using ByteView = std::span<const std::uint8_t>;
+
+// Finds the bytes of an attachment named in \NeXTGraphic; null when the file is missing.
+using AttachmentLookup = std::function<std::shared_ptr<const Bytes>(std::string_view name)>;
+
+// Whether the data starts like RTF ("{\rtf", after optional blanks).
+bool looksLikeRtf(ByteView data);
+
+// The styled text of RTF data. \NeXTGraphic attachments take their bytes from lookup.
+AttributedText readRtf(ByteView rtf, const AttachmentLookup& lookup = {});
+
+// The characters readRtf would give (attachments as U+FFFC), without building styles.
+std::u16string rtfPlainText(ByteView rtf);
+
+}  // namespace quillet

@@ -1,0 +1,31 @@
+#pragma once
+
+// Writing styled text as the macOS text system writes it, so that TextEdit and the macOS release
+// open what we write: RTF (header with \cocoartf, font table, colour table with its expanded
+// table, \uc0\u escapes, paragraphs ending in backslash-newline) and RTFD (the same RTF with
+// \NeXTGraphic attachments, plus one file per attachment).
+
+#include <filesystem>
+#include <string>
+
+#include "model/Value.h"
+#include "text/AttributedText.h"
+#include "text/Rtfd.h"
+
+namespace quillet {
+
+// Plain RTF. Attachments are left out, as the text system's RTF leaves them out.
+Bytes writeRtf(const AttributedText& text);
+
+// RTFD contents: TXT.rtf with each attachment as a \NeXTGraphic reference, and one file per
+// attachment under a unique, safe name (the name the text gives, made safe and unique).
+RtfdContents rtfdContentsFromAttributedText(const AttributedText& text);
+
+// Flattened RTFD bytes (a note body).
+Bytes writeFlattenedRtfd(const AttributedText& text);
+
+// An .rtfd package folder on disk.
+bool writeRtfdPackage(const AttributedText& text, const std::filesystem::path& folder,
+                      std::string* error = nullptr);
+
+}  // namespace quillet
