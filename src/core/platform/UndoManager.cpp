@@ -32,10 +32,12 @@ void UndoManager::registerUndo(Action action, const void* target) {
         if (groupsByEvent_ && state_ == State::Idle) {
             beginUndoGrouping();
             eventGroupOpen_ = true;
+            const std::uint64_t generation = ++eventGeneration_;
             if (queue_) {
                 std::weak_ptr<bool> alive = alive_;
-                queue_->post([this, alive] {
-                    if (alive.lock()) closeEventGroup();
+                // Closes this event's group only: not one opened after it was closed otherwise.
+                queue_->post([this, alive, generation] {
+                    if (alive.lock() && generation == eventGeneration_) closeEventGroup();
                 });
             }
         } else {

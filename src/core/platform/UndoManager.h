@@ -14,6 +14,7 @@
 // actions again. A registration outside undo/redo clears the redo stack.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,6 +110,7 @@ class UndoManager {
     std::vector<Group> undoStack_, redoStack_;
     std::vector<Group> open_;
     bool eventGroupOpen_ = false;  // open_[0] was opened automatically
+    std::uint64_t eventGeneration_ = 0;
     bool groupsByEvent_ = true;
     int disabled_ = 0;
     std::size_t levels_ = 0;

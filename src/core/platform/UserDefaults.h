@@ -50,7 +50,8 @@ class UserDefaults {
     // keys). Nothing is written to the stored preferences.
     void registerDefaults(const Record& defaults);
 
-    // The effective value: the persistent domain's, else the registered one, else none.
+    // The effective value: the persistent domain's, else the registered one, else none. The
+    // reference stays valid until the next change of the store.
     const Value& objectForKey(std::string_view key) const;
     const Value& valueForKey(std::string_view key) const { return objectForKey(key); }
 
@@ -75,6 +76,9 @@ class UserDefaults {
     void setData(std::string_view key, Bytes v) { setObject(key, Value::data(std::move(v))); }
     void setDate(std::string_view key, Date d) { setObject(key, Value::date(d.seconds)); }
     void removeObjectForKey(std::string_view key) { setObject(key, Value()); }
+    // The same, in the argument order of setValue:forKey: and setObject:forKey:.
+    void setValueForKey(Value value, std::string_view key) { setObject(key, std::move(value)); }
+    void setObjectForKey(Value value, std::string_view key) { setObject(key, std::move(value)); }
 
     // The values the preferences window's revert returns to (the shared defaults controller's
     // initial values). Kept apart from both domains; nothing is written.

@@ -185,3 +185,21 @@ TEST(UndoManager, QueuedCloseIsHarmlessAfterDestruction) {
     }
     EXPECT_EQ(queue.drain(), 1u);
 }
+
+TEST(UndoManager, QueuedCloseLeavesALaterEventGroupAlone) {
+    HeadlessMainQueue queue;
+    UndoManager um(&queue);
+    um.registerUndo([] {});
+    um.closeEventGroup();  // the event loop closed it directly
+    um.registerUndo([] {});
+    EXPECT_EQ(queue.drain(), 2u);
+    // The first task found a newer group and left it; the second closed it.
+    EXPECT_EQ(um.groupingLevel(), 0);
+    EXPECT_EQ(um.undoCount(), 2u);
+    um.registerUndo([] {});
+    um.closeEventGroup();
+    um.registerUndo([] {});
+    um.registerUndo([] {});
+    EXPECT_EQ(queue.pendingTasks(), 2u);
+    EXPECT_EQ(um.groupingLevel(), 1);
+}

@@ -117,6 +117,10 @@ TEST(UserDefaults, TypedReadsAndAbsentValues) {
     EXPECT_EQ(d.stringForKey("size"), std::nullopt) << "a number is not a string";
     d.setBool("flag", true);
     EXPECT_EQ(d.integerForKey("flag"), 1);
+    d.setValueForKey(Value(), "flag");  // storing no value removes the key
+    EXPECT_FALSE(d.persistentDomain()->contains("flag"));
+    d.setObjectForKey(Value::string("/tmp/x.quilx"), "StartupSelectedDocPath");
+    EXPECT_EQ(d.stringForKey("StartupSelectedDocPath"), "/tmp/x.quilx");
 }
 
 TEST(UserDefaults, ObserversHearEveryChangeOfTheEffectiveValue) {
