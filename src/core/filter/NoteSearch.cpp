@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "text/Body.h"
+
 namespace quillet {
 
 namespace {
@@ -88,11 +90,7 @@ bool containsFolded(std::string_view haystack, std::string_view needle) {
 }
 
 NoteSearchCache::PlainTextFunction NoteSearchCache::defaultPlainText() {
-    return [](const Bytes& body) {
-        icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-            icu::StringPiece(reinterpret_cast<const char*>(body.data()), static_cast<int32_t>(body.size())));
-        return std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length()));
-    };
+    return [](const Bytes& body) { return plainTextOfBody(ByteView(body.data(), body.size())); };
 }
 
 NoteSearchCache::NoteSearchCache(PlainTextFunction plainText) : plainText_(std::move(plainText)) {

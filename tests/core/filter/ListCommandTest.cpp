@@ -2,12 +2,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <unicode/unistr.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "storage/DocumentFixture.h"
+#include "text/Body.h"
+#include "text/RtfWriter.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;
@@ -40,7 +43,12 @@ class ListCommand : public ::testing::Test {
             n->set(key::creationDate, Value::date(kMarch7 + created));
             n->set(key::modificationDate, Value::date(kMarch7 + 100 - created + 0.25));
             n->set(key::isEditable, Value::boolean(editable));
-            if (!body.empty()) n->set(key::dataBody, Value::data(Bytes(body.begin(), body.end())));
+            if (!body.empty()) {
+                icu::UnicodeString u = icu::UnicodeString::fromUTF8(body);
+                AttributedText text(std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length())),
+                                    defaultCharAttributes());
+                n->set(key::dataBody, Value::data(writeFlattenedRtfd(text)));
+            }
             if (cat) n->set(key::cat_uniqueID, cat->get(key::cat_uniqueID));
             doc.myArray.push_back(n);
         };

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>
 
+#include "text/Body.h"
+#include "text/RtfWriter.h"
+
 #include <string>
 #include <vector>
 
@@ -269,6 +272,22 @@ TEST_F(NoteFilterTest, BodiesAreDecodedOnceUntilTheyChange) {
     notes->resize(1);
     shownWith(std::nullopt, "x");
     EXPECT_LE(cache.size(), 66u);
+}
+
+TEST(NoteSearch, BodiesAreReadAsRichText) {
+    AttributedText text(u"Hello W\u00F6rld, {braces} \\ and more", defaultCharAttributes());
+    auto rich = Record::make(), broken = Record::make(), rtfHeaderOnly = Record::make();
+    rich->set("dataBody", Value::data(writeFlattenedRtfd(text)));
+    broken->set("dataBody", Value::data(Bytes{'r', 't', 'f', 'd', 0, 0, 0, 0, 3, 0, 0, 0, 9, 9, 9}));
+    rtfHeaderOnly->set("dataBody", Value::data(writeRtf(text)));
+    NoteSearchCache cache;
+    for (const char* needle : {"w\xC3\xB6rld", "{braces} \\ and"}) {
+        EXPECT_TRUE(cache.noteContains(*rich, foldForSearch(std::string_view(needle)))) << needle;
+        EXPECT_TRUE(cache.noteContains(*rtfHeaderOnly, foldForSearch(std::string_view(needle)))) << needle;
+    }
+    EXPECT_FALSE(cache.noteContains(*rich, "rtf"));  // the markup is not text
+    EXPECT_FALSE(cache.noteContains(*rich, "helvetica"));
+    EXPECT_FALSE(cache.noteContains(*broken, "rtfd"));  // unreadable: no text at all
 }
 
 TEST(NoteSearch, FoldingAndBoundaries) {
