@@ -149,6 +149,67 @@ unsigned byteCount(std::uint64_t v) {
 
 }  // namespace
 
+std::uint32_t nextCodePoint(std::string_view s, std::size_t& i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(i);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    unsigned len = 0;
+    std::uint32_t cp = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0Fu;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07u;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + len > s.size() || byte(i + 1) < lo || byte(i + 1) > hi) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (unsigned k = 1; k < len; ++k) {
+        unsigned char b = byte(i + k);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    i += len;
+    return cp;
+}
+
+std::string validUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    if (i == s.size()) return std::string(s);
+    std::string out(s.substr(0, i));
+    out.reserve(s.size() + 8);
+    while (i < s.size()) {
+        std::size_t start = i;
+        std::uint32_t cp = nextCodePoint(s, i);
+        if (cp == 0xFFFD && !(i - start == 3 && s.substr(start, 3) == "\xEF\xBF\xBD")) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(s.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
 bool isBinaryPlist(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 7 && std::memcmp(bytes.data(), "bplist0", 7) == 0;
 }
@@ -670,25 +731,7 @@ class BinaryWriter {
         }
         units_.clear();
         for (std::size_t i = 0; i < s.size();) {
-            auto c = static_cast<unsigned char>(s[i]);
-            std::uint32_t cp = 0xFFFD;
-            std::size_t len = 1;
-            if (c < 0x80) {
-                cp = c;
-            } else if ((c >> 5) == 0x6 && i + 1 < s.size()) {
-                cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
-                len = 2;
-            } else if ((c >> 4) == 0xE && i + 2 < s.size()) {
-                cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
-                     (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
-                len = 3;
-            } else if ((c >> 3) == 0x1E && i + 3 < s.size()) {
-                cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 12) |
-                     ((static_cast<unsigned char>(s[i + 2]) & 0x3Fu) << 6) |
-                     (static_cast<unsigned char>(s[i + 3]) & 0x3Fu);
-                len = 4;
-            }
-            i += len;
+            std::uint32_t cp = nextCodePoint(s, i);
             if (cp >= 0x10000 && cp <= 0x10FFFF) {
                 cp -= 0x10000;
                 units_.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));

@@ -89,6 +89,13 @@ class Plist {
     Ref top_ = kNoRef;
 };
 
+// Reads one code point of UTF-8 at `i` and advances past it; a malformed sequence yields U+FFFD
+// and advances one byte.
+std::uint32_t nextCodePoint(std::string_view s, std::size_t& i);
+
+// `s` with every malformed UTF-8 sequence replaced by U+FFFD.
+std::string validUtf8(std::string_view s);
+
 // True when the bytes start like a binary property list.
 bool isBinaryPlist(std::span<const std::uint8_t> bytes);
 

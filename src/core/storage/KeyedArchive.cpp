@@ -261,7 +261,8 @@ class Decoder {
             Ref b = p_.find(r, "NS.bytes");
             if (b != kNoRef && p_.type(b) == Type::Data) {
                 auto d = p_.data(b);
-                out = Value::string(std::string(d.begin(), d.end()), name == "NSMutableString");
+                out = Value::string(plist::validUtf8({reinterpret_cast<const char*>(d.data()), d.size()}),
+                                    name == "NSMutableString");
                 return true;
             }
         } else if (name == "NSData" || name == "NSMutableData") {

@@ -412,10 +412,10 @@ class XmlReader {
                 if (stack.empty() || !stack.back().isDict || stack.back().pendingKey != kNoRef) {
                     return fail("<key> outside a dictionary");
                 }
-                stack.back().pendingKey = out_.addString(text);
+                stack.back().pendingKey = out_.addString(validUtf8(text));
                 continue;
             } else if (tag == "string") {
-                r = out_.addString(text);
+                r = out_.addString(validUtf8(text));
             } else if (tag == "integer") {
                 if (!parseInteger(text, r)) return false;
             } else if (tag == "real") {

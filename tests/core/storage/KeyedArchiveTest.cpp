@@ -407,3 +407,16 @@ TEST(KeyedArchive, PlainTextOfAttributedStrings) {
     }
     EXPECT_FALSE(plainTextOfArchivedAttributedString(readFile(dir / "bpylist2" / "simple_archive.plist")));
 }
+
+TEST(KeyedArchive, FuzzSeedsAreValidArchives) {
+    auto dir = fs::path(QUILLET_FIXTURES_DIR).parent_path().parent_path() / "fuzz" / "corpus" / "archive";
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "no seed corpus";
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        Value root;
+        std::string error;
+        EXPECT_TRUE(decodeKeyedArchive(readFile(e.path()), root, error)) << e.path() << ": " << error;
+        ++n;
+    }
+    EXPECT_GE(n, 3);
+}

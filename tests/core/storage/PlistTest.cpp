@@ -344,3 +344,23 @@ TEST(XmlPlist, OutputMatchesPlistutil) {
     fs::remove(tmp);
     EXPECT_GT(compared, 50);
 }
+
+TEST(XmlPlist, MalformedUtf8BecomesReplacementCharacters) {
+    const std::string xml =
+        "<plist><array><string>a\xED\xA0\x80"
+        "b\xC3</string><string>\xF0\x9F\x98\x80</string></array></plist>";
+    Plist p;
+    std::string error;
+    ASSERT_TRUE(readXmlPlist({reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()}, p, error))
+        << error;
+    auto kids = p.children(p.top());
+    EXPECT_EQ(p.string(kids[0]),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
+    EXPECT_EQ(p.string(kids[1]), "\xF0\x9F\x98\x80");
+    auto bin = writeBinaryPlist(p);
+    Plist back;
+    ASSERT_TRUE(readBinaryPlist(bin, back, error)) << error;
+    EXPECT_EQ(writeBinaryPlist(back), bin);
+    EXPECT_EQ(back.string(back.children(back.top())[1]), "\xF0\x9F\x98\x80");
+}
