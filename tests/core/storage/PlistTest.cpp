@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -324,7 +326,7 @@ TEST(XmlPlist, OutputMatchesPlistutil) {
     // plistutil copies high bytes of one-byte strings through unchanged, where Apple (and we) read
     // them as ISO-8859-1.
     const std::set<std::string> latin1 = {"iTunes-small.bplist", "sample1.bplist"};
-    auto tmp = fs::temp_directory_path() / "quillet_plistutil_out.xml";
+    auto tmp = fs::temp_directory_path() / ("quillet_plistutil_" + std::to_string(::getpid()) + ".xml");
     int compared = 0;
     for (const auto& f : files) {
         if (kNotPlists.count(f.filename().string()) || latin1.count(f.filename().string())) continue;
@@ -338,7 +340,11 @@ TEST(XmlPlist, OutputMatchesPlistutil) {
             "plistutil -i '" + f.string() + "' -f xml -o '" + tmp.string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << f;
         auto theirs = readFile(tmp);
-        EXPECT_EQ(ours, std::string(theirs.begin(), theirs.end())) << f;
+        std::string expected(theirs.begin(), theirs.end());
+        auto diff = std::mismatch(ours.begin(), ours.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(ours == expected)
+            << f << ": first difference at byte " << (diff.first - ours.begin()) << ": "
+            << std::string(diff.first, std::min(diff.first + 60, ours.end()));
         ++compared;
     }
     fs::remove(tmp);
