@@ -1,6 +1,7 @@
 #include "storage/Document.h"
 
 #include <chrono>
+#include <unordered_map>
 
 #include "model/ColorUtil.h"
 #include "storage/AppSupportUtility.h"
@@ -140,16 +141,29 @@ void linkNotes(RecordArray& notes, RecordArray& categories, Lookup lookup) {
 
 }  // namespace
 
+// The links use an index of the list that gives the same answers as catInArrayWithUniqueID and
+// catInArrayWithUniqueName (the first category wins), so that a file with many notes and
+// categories does not take quadratic time.
 void Document::restoreFromSaveOperationContentCategoryArray(RecordArray& notes, RecordArray& categories) {
-    linkNotes(notes, categories, [&](const Record& note) {
-        return catInArrayWithUniqueID(categories, note.intForKey(key::cat_uniqueID));
+    std::unordered_map<std::int64_t, RecordPtr> byID;
+    for (const auto& cat : categories) byID.emplace(cat->intForKey(key::cat_uniqueID), cat);
+    linkNotes(notes, categories, [&](const Record& note) -> RecordPtr {
+        auto it = byID.find(note.intForKey(key::cat_uniqueID));
+        return it == byID.end() ? nullptr : it->second;
     });
 }
 
 void Document::restoreFromSaveOperationContentUsingCategoryNameCategoryArray(RecordArray& notes,
                                                                              RecordArray& categories) {
-    linkNotes(notes, categories, [&](const Record& note) {
-        return catInArrayWithUniqueName(categories, note.stringForKey(key::cat_category));
+    std::unordered_map<std::string, RecordPtr> byName;
+    for (const auto& cat : categories) {
+        if (const std::string* name = cat->get(key::cat_category).asString()) byName.emplace(*name, cat);
+    }
+    linkNotes(notes, categories, [&](const Record& note) -> RecordPtr {
+        const std::string* name = note.get(key::cat_category).asString();
+        if (!name) return nullptr;
+        auto it = byName.find(*name);
+        return it == byName.end() ? nullptr : it->second;
     });
 }
 

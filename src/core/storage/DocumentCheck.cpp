@@ -1,6 +1,7 @@
 #include "storage/DocumentCheck.h"
 
 #include <map>
+#include <unordered_map>
 
 #include "storage/KeyedArchive.h"
 #include "storage/LegacyVersions.h"
@@ -177,18 +178,21 @@ DocumentCheckReport checkDocumentData(std::span<const std::uint8_t> bytes) {
 
     // Links and counts.
     std::vector<std::int64_t> linked(categories.size(), 0);
+    std::unordered_map<std::int64_t, std::size_t> indexByID;
+    std::unordered_map<std::string, std::size_t> indexByName;
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        indexByID.emplace(categories[c]->intForKey("cat_uniqueID"), c);
+        if (auto name = categories[c]->stringForKey("cat_category")) indexByName.emplace(*name, c);
+    }
     auto findCategory = [&](const Record& note) -> std::ptrdiff_t {
-        for (std::size_t c = 0; c < categories.size(); ++c) {
-            const Record& cat = *categories[c];
-            if (byName) {
-                auto a = note.stringForKey("cat_category");
-                auto b = cat.stringForKey("cat_category");
-                if (a && b && *a == *b) return static_cast<std::ptrdiff_t>(c);
-            } else if (cat.intForKey("cat_uniqueID") == note.intForKey("cat_uniqueID")) {
-                return static_cast<std::ptrdiff_t>(c);
-            }
+        if (byName) {
+            auto name = note.stringForKey("cat_category");
+            if (!name) return -1;
+            auto it = indexByName.find(*name);
+            return it == indexByName.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
         }
-        return -1;
+        auto it = indexByID.find(note.intForKey("cat_uniqueID"));
+        return it == indexByID.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
     };
     if (row.categories != Categories::Fallback) {
         for (std::size_t i = 0; i < notes.size(); ++i) {
