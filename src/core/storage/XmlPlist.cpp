@@ -571,7 +571,7 @@ bool readPropertyList(std::span<const std::uint8_t> bytes, Plist& out, std::stri
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     auto first = text.find_first_not_of(" \t\r\n");
     if (text.substr(0, 3) == "\xEF\xBB\xBF") first = 3;
-    if (first == std::string_view::npos || text[first] != '<') {
+    if (first == std::string_view::npos || first >= text.size() || text[first] != '<') {
         error = "not a property list";
         return false;
     }

@@ -39,7 +39,11 @@ class HostileDocument : public quillet::testing::DocumentTestBase {
 };
 
 TEST_F(HostileDocument, BytesThatAreNoKeyedArchiveAreRefused) {
-    const std::string texts[] = {"", "hello", "bplist00", std::string("bplist00\0\0\0\0", 12),
+    const std::string texts[] = {"",
+                                 "hello",
+                                 "bplist00",
+                                 std::string("bplist00\0\0\0\0", 12),
+                                 "\xEF\xBB\xBF",
                                  "<?xml version=\"1.0\"?><plist><dict/></plist>"};
     for (const auto& text : texts) {
         ReadResult r = doc->readFromData(Bytes(text.begin(), text.end()));
