@@ -936,6 +936,30 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             break;
     }
 
+    // \u and \uc apply wherever text goes (also font and attachment names).
+    switch (w) {
+        case W::U: {
+            flushLead();
+            std::int32_t v = param;
+            if (v < 0) v += 65536;
+            char16_t unit = (v >= 0 && v <= 0xFFFF) ? static_cast<char16_t>(v) : u'\uFFFD';
+            if (g.pendingGraphic >= 0 && g.dest == Dest::Text) {
+                std::int32_t gr = g.pendingGraphic;
+                g.pendingGraphic = -1;
+                emitGraphic(gr);
+            } else {
+                put(unit);
+            }
+            ucSkip_ = top().uc;
+            return;
+        }
+        case W::Uc:
+            g.uc = static_cast<std::uint8_t>(std::clamp(param, 0, 255));
+            return;
+        default:
+            break;
+    }
+
     switch (g.dest) {
         case Dest::FontTable:
             switch (w) {
@@ -1135,24 +1159,6 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             return;
         case W::Rtlmark:
             put(u'\u200F');
-            return;
-        case W::U: {
-            flushLead();
-            std::int32_t v = param;
-            if (v < 0) v += 65536;
-            char16_t unit = (v >= 0 && v <= 0xFFFF) ? static_cast<char16_t>(v) : u'\uFFFD';
-            if (g.pendingGraphic >= 0) {
-                std::int32_t gr = g.pendingGraphic;
-                g.pendingGraphic = -1;
-                emitGraphic(gr);
-            } else {
-                put(unit);
-            }
-            ucSkip_ = top().uc;
-            return;
-        }
-        case W::Uc:
-            g.uc = static_cast<std::uint8_t>(std::clamp(param, 0, 255));
             return;
         case W::Ansi:
             setDocCp(codepage::kWindowsLatin1);

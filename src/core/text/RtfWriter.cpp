@@ -392,8 +392,8 @@ std::string Writer::run() {
         }
         // A link never spans a paragraph end, so that paragraph words stay outside groups; the
         // next paragraph opens it again.
-        if (u == u'\n') closeLink();
         writeUnit(u);
+        if (u == u'\n') closeLink();
     }
     closeLink();
     out_ += '}';

@@ -51,3 +51,42 @@ inline std::string utf8(const std::u16string& s) {
 }
 
 }  // namespace quillet::testing
+
+namespace quillet {
+
+inline std::string describe(const std::optional<Color>& c) {
+    if (!c) return "none";
+    return "(" + std::to_string(c->r) + "," + std::to_string(c->g) + "," + std::to_string(c->b) + "," +
+           std::to_string(c->a) + ")";
+}
+
+inline void PrintTo(const CharAttributes& a, std::ostream* os) {
+    *os << "{font=" << a.fontName << " family=" << a.fontFamily << " size=" << a.fontSize << " b=" << a.bold
+        << " i=" << a.italic << " ul=" << static_cast<int>(a.underline) << " st=" << a.strikethrough
+        << " fg=" << describe(a.foreground) << " bg=" << describe(a.background)
+        << " ulc=" << describe(a.underlineColor) << " stc=" << describe(a.strikethroughColor)
+        << " sup=" << a.superscript << " base=" << a.baselineOffset << " link=" << a.link << "}";
+}
+
+inline void PrintTo(const CharRun& r, std::ostream* os) {
+    *os << "[" << r.start << "+" << r.length << " ";
+    PrintTo(r.attributes, os);
+    *os << "]\n";
+}
+
+inline void PrintTo(const ParagraphAttributes& p, std::ostream* os) {
+    *os << "{align=" << static_cast<int>(p.alignment) << " first=" << p.firstLineHeadIndent
+        << " head=" << p.headIndent << " tail=" << p.tailIndent << " before=" << p.spacingBefore
+        << " after=" << p.spacingAfter << " mult=" << p.lineHeightMultiple << " min=" << p.minimumLineHeight
+        << " max=" << p.maximumLineHeight << " deftab=" << p.defaultTabInterval << " tabs=";
+    for (const auto& t : p.tabStops) *os << t.location << "/" << static_cast<int>(t.kind) << ",";
+    *os << " list=" << p.listItem.list << "/" << p.listItem.level << "/" << p.listItem.markerFormat << "}";
+}
+
+inline void PrintTo(const ParagraphRun& r, std::ostream* os) {
+    *os << "[" << r.start << "+" << r.length << " ";
+    PrintTo(r.attributes, os);
+    *os << "]\n";
+}
+
+}  // namespace quillet

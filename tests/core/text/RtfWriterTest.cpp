@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+
+#include "TextTestSupport.h"
+#include "text/Body.h"
+#include "text/RtfReader.h"
+#include "text/RtfWriter.h"
+#include "text/Rtfd.h"
+
+namespace quillet {
+namespace {
+
+using namespace quillet::testing;
+namespace fs = std::filesystem;
+
+std::string str(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+// Rich content touching every attribute the model holds.
+AttributedText richText() {
+    AttributedText t;
+    CharAttributes base;
+    base.fontName = "Helvetica";
+    base.fontFamily = "Helvetica";
+    auto with = [&](auto change) {
+        CharAttributes a = base;
+        change(a);
+        return a;
+    };
+    t.append(u"Title\n", with([](CharAttributes& a) {
+                 a.fontName = "Helvetica-Bold";
+                 a.fontFamily = "Helvetica";
+                 a.bold = true;
+                 a.fontSize = 18;
+             }));
+    ParagraphAttributes title;
+    title.alignment = TextAlignment::Center;
+    title.spacingAfter = 6;
+    t.endParagraphs(title);
+
+    t.append(u"Plain, ", base);
+    t.append(u"italic", with([](CharAttributes& a) { a.italic = true, a.fontSize = 12.5; }));
+    t.append(u" red", with([](CharAttributes& a) { a.foreground = Color{1, 0, 0, 1}; }));
+    t.append(u" half", with([](CharAttributes& a) { a.foreground = Color{0.5, 0.25, 0.125, 0.75}; }));
+    t.append(u" marked", with([](CharAttributes& a) { a.background = Color{1, 1, 0, 1}; }));
+    t.append(u" white-bg", with([](CharAttributes& a) { a.background = Color{1, 1, 1, 1}; }));
+    t.append(u" under", with([](CharAttributes& a) {
+                 a.underline = UnderlineStyle::Double;
+                 a.underlineColor = Color{0, 0, 1, 1};
+             }));
+    t.append(u" thick", with([](CharAttributes& a) { a.underline = UnderlineStyle::Thick; }));
+    t.append(u" struck", with([](CharAttributes& a) {
+                 a.strikethrough = true;
+                 a.strikethroughColor = Color{0, 0.5, 0, 1};
+             }));
+    t.append(u" x", base);
+    t.append(u"2", with([](CharAttributes& a) { a.superscript = 1, a.baselineOffset = 3; }));
+    t.append(u" H", base);
+    t.append(u"2", with([](CharAttributes& a) { a.superscript = -1, a.baselineOffset = -2.5; }));
+    t.append(u"O {braces} back\\slash \"q\" tab\there\u2028line caf\u00e9 \U0001F600 \u4e2d\n", base);
+    ParagraphAttributes body;
+    body.alignment = TextAlignment::Justified;
+    body.headIndent = 36;
+    body.firstLineHeadIndent = 18;
+    body.tailIndent = 10;
+    body.spacingBefore = 2;
+    body.lineHeightMultiple = 1.5;
+    body.defaultTabInterval = 36;
+    body.tabStops = {{28, TabStop::Kind::Left},
+                     {100, TabStop::Kind::Right},
+                     {150, TabStop::Kind::Center},
+                     {200, TabStop::Kind::Decimal}};
+    t.endParagraphs(body);
+
+    // A link running across a paragraph end, with its own colour.
+    t.append(u"Visit ", base);
+    const CharAttributes link = with([](CharAttributes& a) {
+        a.link = "https://example.org/?q=x&y={1}\\z";
+        a.foreground = Color{0, 0, 0.93333, 1};
+        a.underline = UnderlineStyle::Single;
+    });
+    t.append(u"the site\n", link);
+    ParagraphAttributes exact;
+    exact.minimumLineHeight = exact.maximumLineHeight = 20;
+    t.endParagraphs(exact);
+    t.append(u"and more", link);
+    t.append(u" after\n",
+             with([](CharAttributes& a) { a.fontName = "Menlo-Regular", a.fontFamily = "Menlo"; }));
+    ParagraphAttributes atLeast;
+    atLeast.minimumLineHeight = 14;
+    atLeast.alignment = TextAlignment::Right;
+    t.endParagraphs(atLeast);
+
+    ParagraphAttributes item;
+    item.listItem = {1, 0, "{disc}"};
+    item.headIndent = 36;
+    item.firstLineHeadIndent = 18;
+    t.append(u"\t\u2022\tfirst\n\t\u2022\tsecond\n", base);
+    t.endParagraphs(item);
+    item.listItem = {1, 1, "{hyphen}"};
+    t.append(u"\t\u2043\tnested\n", base);
+    t.endParagraphs(item);
+    item.listItem = {2, 0, "{decimal}."};
+    t.append(u"\t1.\tnumbered\n", base);
+    t.endParagraphs(item);
+
+    // Attachments: same name twice, unsafe names, a missing file, one inside a link.
+    t.append(u"Images: ", base);
+    t.appendAttachment({"pic.png", std::make_shared<const Bytes>(bytesOf("PNG1")), 100, 50}, base);
+    t.appendAttachment({"pic.png", std::make_shared<const Bytes>(bytesOf("PNG2")), 20, 20}, base);
+    t.appendAttachment({"../../etc/passwd", std::make_shared<const Bytes>(bytesOf("X")), 0, 0}, base);
+    t.appendAttachment({"logo@1x copy.png", std::make_shared<const Bytes>(bytesOf("L")), 200, 60}, base);
+    t.appendAttachment({"n\u00e4me {x}.gif", std::make_shared<const Bytes>(bytesOf("G")), 1, 2}, base);
+    t.appendAttachment({"missing.tiff", nullptr, 10, 10}, base);
+    t.appendAttachment({"linked.png", std::make_shared<const Bytes>(bytesOf("K")), 5, 5},
+                       with([](CharAttributes& a) { a.link = "https://example.org/img"; }));
+    t.append(u" end", base);
+    t.endParagraphs(ParagraphAttributes{});
+    return t;
+}
+
+TEST(RtfWriter, WritesInTheTextSystemsStyle) {
+    AttributedText t;
+    CharAttributes a;
+    a.fontName = "Helvetica";
+    t.append(u"A", a);
+    t.appendAttachment({"pic.png", std::make_shared<const Bytes>(bytesOf("PNGDATA")), 0, 0}, a);
+    t.append(u"B\u00e9\n", a);
+    t.endParagraphs(ParagraphAttributes{});
+    RtfdContents c = rtfdContentsFromAttributedText(t);
+    ASSERT_TRUE(c.rtf);
+    std::string rtf = str(*c.rtf);
+    EXPECT_TRUE(rtf.starts_with("{\\rtf1\\ansi\\ansicpg1252\\cocoartf")) << rtf;
+    EXPECT_NE(rtf.find("\\cocoatextscaling0\\cocoaplatform0{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;}"),
+              std::string::npos);
+    EXPECT_NE(rtf.find("{\\colortbl;\\red255\\green255\\blue255;}\n{\\*\\expandedcolortbl;;}"),
+              std::string::npos);
+    EXPECT_NE(
+        rtf.find("A{{\\NeXTGraphic pic.png \\width0 \\height0 \\appleattachmentpadding0 \\appleembedtype0 "
+                 "\\appleaqc\n}\xac}B\\u233 \\\n}"),
+        std::string::npos)
+        << rtf;
+    ASSERT_EQ(c.files.size(), 1u);
+    EXPECT_EQ(c.files[0].name, "pic.png");
+
+    // Plain RTF leaves attachments out.
+    std::string plain = str(writeRtf(t));
+    EXPECT_EQ(plain.find("NeXTGraphic"), std::string::npos);
+    EXPECT_EQ(readRtf(view(plain)).text(), u"AB\u00e9\n");
+}
+
+TEST(RtfWriter, RichTextRoundTripsThroughRtfdAndRtf) {
+    const AttributedText original = richText();
+    Bytes body = writeFlattenedRtfd(original);
+    auto back = attributedTextFromBody(view(body));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->text(), original.text());
+    EXPECT_EQ(plainTextOfBody(view(body)), original.text());
+    EXPECT_EQ(back->characterRuns(), original.characterRuns());
+    EXPECT_EQ(back->paragraphRuns(), original.paragraphRuns());
+
+    // Attachments come back in place with their bytes; names are made safe and unique.
+    ASSERT_EQ(back->attachments().size(), original.attachments().size());
+    const std::vector<std::string> names = {"pic.png",          "pic 2.png",         ".._.._etc_passwd",
+                                            "logo@1x copy.png", "n\u00e4me _x_.gif", "missing.tiff",
+                                            "linked.png"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto& o = original.attachments()[i];
+        const auto& b = back->attachments()[i];
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(b.position, o.position);
+        EXPECT_EQ(b.attachment.fileName, names[i]);
+        EXPECT_EQ(b.attachment.width, o.attachment.width);
+        EXPECT_EQ(b.attachment.height, o.attachment.height);
+        if (o.attachment.data) {
+            ASSERT_TRUE(b.attachment.data);
+            EXPECT_EQ(*b.attachment.data, *o.attachment.data);
+        } else {
+            EXPECT_FALSE(b.attachment.data);
+        }
+    }
+
+    // Plain RTF: the same text and styles without the attachment characters.
+    AttributedText rtf = readRtf(view(writeRtf(original)));
+    std::u16string withoutAttachments;
+    for (char16_t c : original.text()) {
+        if (c != kAttachmentCharacter) withoutAttachments.push_back(c);
+    }
+    EXPECT_EQ(rtf.text(), withoutAttachments);
+    EXPECT_EQ(rtf.paragraphRuns().size(), original.paragraphRuns().size());
+}
+
+TEST(RtfWriter, EmptyTextWritesAValidDocument) {
+    AttributedText empty;
+    Bytes rtf = writeRtf(empty);
+    EXPECT_TRUE(looksLikeRtf(view(rtf)));
+    EXPECT_EQ(readRtf(view(rtf)).text(), u"");
+    auto back = attributedTextFromBody(view(writeFlattenedRtfd(empty)));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->empty());
+}
+
+// What macOS wrote, read, written by us and read again, is the same attributed text.
+TEST(RtfWriterSamples, SamplesRoundTrip) {
+    QUILLET_REQUIRE_SAMPLES();
+    for (const auto& dir : {"rtf", "rtfd_packages"}) {
+        for (const auto& entry : fs::directory_iterator(samplesDir() / dir)) {
+            SCOPED_TRACE(entry.path().string());
+            std::string why;
+            auto first = readTextDocument(entry.path(), &why);
+            ASSERT_TRUE(first) << why;
+            auto second = attributedTextFromBody(view(writeFlattenedRtfd(*first)));
+            ASSERT_TRUE(second);
+            EXPECT_EQ(second->text(), first->text());
+            EXPECT_EQ(second->characterRuns(), first->characterRuns());
+            EXPECT_EQ(second->paragraphRuns(), first->paragraphRuns());
+            EXPECT_EQ(second->attachments(), first->attachments());
+        }
+    }
+}
+
+TEST(RtfWriter, PackageFolderOnDisk) {
+    fs::path out =
+        fs::temp_directory_path() / ("quillet-writer-test-" + std::to_string(::getpid()) + ".rtfd");
+    fs::remove_all(out);
+    const AttributedText original = richText();
+    std::string why;
+    ASSERT_TRUE(writeRtfdPackage(original, out, &why)) << why;
+    EXPECT_TRUE(fs::exists(out / "TXT.rtf"));
+    EXPECT_TRUE(fs::exists(out / "pic 2.png"));
+    EXPECT_FALSE(fs::exists(out / "missing.tiff"));
+    auto back = readTextDocument(out, &why);
+    ASSERT_TRUE(back) << why;
+    EXPECT_EQ(back->text(), original.text());
+    EXPECT_EQ(back->characterRuns(), original.characterRuns());
+    fs::remove_all(out);
+}
+
+}  // namespace
+}  // namespace quillet
