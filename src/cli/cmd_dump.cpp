@@ -6,6 +6,7 @@
 #include "CliDocument.h"
 #include "Commands.h"
 #include "model/Records.h"
+#include "text/Body.h"
 
 namespace quillet::cli {
 namespace {
@@ -86,6 +87,8 @@ Json noteJson(const NoteRecord& note) {
     j["categoryID"] = cat ? Json(cat->intForKey(key::cat_uniqueID)) : Json(nullptr);
     auto body = note.get(key::dataBody).asData();
     j["bodyBytes"] = body ? body->size() : 0;
+    // The body's plain text, attachments as U+FFFC; a body that cannot be decoded has none.
+    j["text"] = body ? toUtf8(plainTextOfBody(ByteView(body->data(), body->size()))) : std::string();
     return j;
 }
 

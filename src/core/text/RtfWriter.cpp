@@ -1,5 +1,6 @@
 #include "text/RtfWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>

@@ -1,0 +1,259 @@
+#include "text/HtmlWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace quillet {
+namespace {
+
+void escapeInto(std::string& out, std::string_view s) {
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                // Control characters other than tab have no place in HTML text.
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t') break;
+                out += c;
+        }
+    }
+}
+
+std::string base64(const Bytes& data) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < data.size(); i += 3) {
+        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 |
+                          static_cast<std::uint32_t>(data[i + 1]) << 8 | data[i + 2];
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (i + 1 == data.size()) {
+        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16;
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == data.size()) {
+        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 | static_cast<std::uint32_t>(data[i + 1])
+                                                                          << 8;
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+bool safeUrl(std::string_view url) {
+    if (url.empty()) return false;
+    std::size_t colon = url.find(':');
+    std::size_t stop = url.find_first_of("/?#");
+    if (colon == std::string_view::npos || (stop != std::string_view::npos && stop < colon))
+        return true;  // relative
+    std::string scheme;
+    for (char c : url.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (const char* ok : {"http", "https", "mailto", "ftp", "tel", "news"}) {
+        if (scheme == ok) return true;
+    }
+    return false;
+}
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", v);
+    return buf;
+}
+
+std::string cssColor(const Color& c) {
+    auto comp = [](double v) { return std::to_string(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return "rgba(" + comp(c.r) + "," + comp(c.g) + "," + comp(c.b) + "," + number(std::clamp(c.a, 0.0, 1.0)) +
+           ")";
+}
+
+std::string cssFontFamily(const CharAttributes& a) {
+    std::string name = a.fontFamily.empty() ? fontFamilyFromPostScriptName(a.fontName) : a.fontFamily;
+    std::string clean;
+    for (char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+            c == '-' || c == '_')
+            clean += c;
+    }
+    return clean;
+}
+
+std::string charStyle(const CharAttributes& a) {
+    std::string s;
+    std::string family = cssFontFamily(a);
+    if (!family.empty()) s += "font-family:'" + family + "';";
+    s += "font-size:" + number(a.fontSize) + "pt;";
+    if (a.bold) s += "font-weight:bold;";
+    if (a.italic) s += "font-style:italic;";
+    std::string deco;
+    if (a.underline != UnderlineStyle::None) deco += " underline";
+    if (a.strikethrough) deco += " line-through";
+    if (!deco.empty()) s += "text-decoration:" + deco.substr(1) + ";";
+    if (a.underline == UnderlineStyle::Double) s += "text-decoration-style:double;";
+    if (a.underlineColor && a.underline != UnderlineStyle::None)
+        s += "text-decoration-color:" + cssColor(*a.underlineColor) + ";";
+    if (a.foreground) s += "color:" + cssColor(*a.foreground) + ";";
+    if (a.background) s += "background-color:" + cssColor(*a.background) + ";";
+    if (a.baselineOffset != 0)
+        s += "vertical-align:" + number(a.baselineOffset) + "pt;";
+    else if (a.superscript > 0)
+        s += "vertical-align:super;";
+    else if (a.superscript < 0)
+        s += "vertical-align:sub;";
+    if (a.superscript != 0) s += "font-size:" + number(a.fontSize * 0.75) + "pt;";
+    return s;
+}
+
+std::string paragraphStyle(const ParagraphAttributes& p) {
+    std::string s;
+    switch (p.alignment) {
+        case TextAlignment::Left:
+            s += "text-align:left;";
+            break;
+        case TextAlignment::Center:
+            s += "text-align:center;";
+            break;
+        case TextAlignment::Right:
+            s += "text-align:right;";
+            break;
+        case TextAlignment::Justified:
+            s += "text-align:justify;";
+            break;
+        case TextAlignment::Natural:
+            break;
+    }
+    if (p.headIndent != 0) s += "margin-left:" + number(p.headIndent) + "pt;";
+    if (p.firstLineHeadIndent != p.headIndent)
+        s += "text-indent:" + number(p.firstLineHeadIndent - p.headIndent) + "pt;";
+    if (p.tailIndent > 0) s += "margin-right:" + number(p.tailIndent) + "pt;";
+    if (p.spacingBefore != 0) s += "margin-top:" + number(p.spacingBefore) + "pt;";
+    if (p.spacingAfter != 0) s += "margin-bottom:" + number(p.spacingAfter) + "pt;";
+    if (p.lineHeightMultiple > 0)
+        s += "line-height:" + number(p.lineHeightMultiple) + ";";
+    else if (p.minimumLineHeight > 0)
+        s += "line-height:" + number(p.minimumLineHeight) + "pt;";
+    return s;
+}
+
+void attachmentHtml(std::string& out, const Attachment& a) {
+    if (!a.data) {
+        out += "[";
+        escapeInto(out, a.fileName);
+        out += "]";
+        return;
+    }
+    std::string mime = mimeTypeOf(*a.data, a.fileName);
+    if (mime.starts_with("image/")) {
+        out += "<img src=\"data:" + mime + ";base64," + base64(*a.data) + "\" alt=\"";
+        escapeInto(out, a.fileName);
+        out += "\"";
+        if (a.width > 0 && a.height > 0) {
+            out += " width=\"" + number(a.width) + "\" height=\"" + number(a.height) + "\"";
+        }
+        out += ">";
+        return;
+    }
+    out += "<a download=\"";
+    escapeInto(out, a.fileName);
+    out += "\" href=\"data:" + mime + ";base64," + base64(*a.data) + "\">";
+    escapeInto(out, a.fileName.empty() ? std::string("attachment") : a.fileName);
+    out += "</a>";
+}
+
+}  // namespace
+
+std::string mimeTypeOf(const Bytes& d, std::string_view fileName) {
+    auto starts = [&](std::initializer_list<std::uint8_t> sig) {
+        return d.size() >= sig.size() && std::equal(sig.begin(), sig.end(), d.begin());
+    };
+    if (starts({0x89, 'P', 'N', 'G'})) return "image/png";
+    if (starts({0xFF, 0xD8, 0xFF})) return "image/jpeg";
+    if (starts({'G', 'I', 'F', '8'})) return "image/gif";
+    if (starts({'I', 'I', '*', 0}) || starts({'M', 'M', 0, '*'})) return "image/tiff";
+    if (d.size() >= 12 && starts({'R', 'I', 'F', 'F'}) && std::memcmp(d.data() + 8, "WEBP", 4) == 0)
+        return "image/webp";
+    if (starts({'%', 'P', 'D', 'F'})) return "application/pdf";
+    (void)fileName;
+    return "application/octet-stream";
+}
+
+std::string writeHtml(const AttributedText& text, std::string_view title) {
+    std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    escapeInto(out, title);
+    out += "</title>\n<style>p{margin:0;white-space:pre-wrap}</style>\n</head>\n<body>\n";
+    const std::u16string& s = text.text();
+    const auto& runs = text.characterRuns();
+    std::size_t ri = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t end = s.find(u'\n', i);
+        if (end == std::u16string::npos) end = s.size();
+        std::string style = paragraphStyle(text.paragraphAttributesAt(i));
+        out += style.empty() ? "<p>" : "<p style=\"" + style + "\">";
+        if (end == i) out += "<br>";
+        std::size_t pos = i;
+        while (pos < end) {
+            while (ri < runs.size() && runs[ri].start + runs[ri].length <= pos) ++ri;
+            if (ri >= runs.size()) break;
+            const CharAttributes& a = runs[ri].attributes;
+            std::size_t segEnd = std::min(end, runs[ri].start + runs[ri].length);
+            bool link = safeUrl(a.link);
+            if (link) {
+                out += "<a href=\"";
+                escapeInto(out, a.link);
+                out += "\">";
+            }
+            out += "<span style=\"" + charStyle(a) + "\">";
+            std::size_t chunk = pos;
+            auto flush = [&](std::size_t upto) {
+                if (upto > chunk) escapeInto(out, toUtf8(std::u16string_view(s).substr(chunk, upto - chunk)));
+            };
+            for (std::size_t k = pos; k < segEnd; ++k) {
+                char16_t c = s[k];
+                if (c == u'\u2028') {
+                    flush(k);
+                    out += "<br>";
+                    chunk = k + 1;
+                } else if (c == kAttachmentCharacter) {
+                    if (const Attachment* att = text.attachmentAt(k)) {
+                        flush(k);
+                        attachmentHtml(out, *att);
+                        chunk = k + 1;
+                    }
+                }
+            }
+            flush(segEnd);
+            out += "</span>";
+            if (link) out += "</a>";
+            pos = segEnd;
+        }
+        out += "</p>\n";
+        i = end + 1;
+    }
+    out += "</body>\n</html>\n";
+    return out;
+}
+
+}  // namespace quillet

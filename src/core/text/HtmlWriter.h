@@ -1,0 +1,21 @@
+#pragma once
+
+// Standalone HTML export of styled text: one file, images inline as data: URIs, other
+// attachments as downloadable data: links.
+
+#include <string>
+#include <string_view>
+
+#include "text/AttributedText.h"
+
+namespace quillet {
+
+// A complete UTF-8 HTML document. Text is escaped; links keep only safe schemes (http, https,
+// mailto, ftp, tel, news and relative references), others are left as plain text.
+std::string writeHtml(const AttributedText& text, std::string_view title = {});
+
+// The MIME type of attachment bytes from their signature (image types browsers show), or
+// "application/octet-stream".
+std::string mimeTypeOf(const Bytes& data, std::string_view fileName);
+
+}  // namespace quillet
