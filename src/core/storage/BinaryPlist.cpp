@@ -563,7 +563,7 @@ class BinaryWriter {
         if (p_.top() == kNoRef) return {};
         flatten();
         refSize_ = byteCount(order_.size());
-        out_.reserve(64 + order_.size() * 4);
+        out_.reserve(64 + p_.poolSize() + p_.poolSize() / 8 + order_.size() * 12);
         out_.insert(out_.end(), {'b', 'p', 'l', 'i', 's', 't', '0', '0'});
         offsets_.reserve(order_.size());
         for (Ref r : order_) {
@@ -606,6 +606,7 @@ class BinaryWriter {
     // Numbers objects in pre-order from the top; equal leaves share one number.
     void flatten() {
         number_.assign(p_.size(), kNoRef);
+        leaves_.reserve(p_.size());
         std::vector<Ref> stack{p_.top()};
         while (!stack.empty()) {
             Ref r = stack.back();
@@ -632,7 +633,10 @@ class BinaryWriter {
     }
 
     void appendBE(std::uint64_t v, unsigned width) {
-        for (unsigned i = width; i > 0; --i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * (i - 1))));
+        std::size_t at = out_.size();
+        out_.resize(at + width);
+        for (unsigned i = 0; i < width; ++i)
+            out_[at + i] = static_cast<std::uint8_t>(v >> (8 * (width - 1 - i)));
     }
 
     void appendInt(std::uint64_t v) {

@@ -30,6 +30,8 @@ class Plist {
     // Reading.
     Ref top() const { return top_; }
     std::size_t size() const { return objects_.size(); }
+    // Bytes of string and data content held.
+    std::size_t poolSize() const { return pool_.size(); }
     Type type(Ref r) const { return objects_[r].type; }
     bool boolean(Ref r) const { return objects_[r].bits != 0; }
     // Int: the signed value. UInt: a value above INT64_MAX (the 16-byte form).

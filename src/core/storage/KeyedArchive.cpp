@@ -388,6 +388,25 @@ std::string shortestNumber(double d) {
     return std::string(buf, res.ptr);
 }
 
+struct SvHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using SvMap = std::unordered_map<std::string, V, SvHash, std::equal_to<>>;
+
+// A scalar leaf by kind tag and bits, for sharing equal ones.
+struct LeafKey {
+    char tag;
+    std::uint64_t bits;
+    bool operator==(const LeafKey&) const = default;
+};
+struct LeafHash {
+    std::size_t operator()(const LeafKey& k) const {
+        return std::hash<std::uint64_t>{}(k.bits * 31 + static_cast<unsigned char>(k.tag));
+    }
+};
+
 class Encoder {
   public:
     Bytes run(const Value& root) {
@@ -405,7 +424,7 @@ class Encoder {
 
   private:
     Ref key(std::string_view k) {
-        auto it = keys_.find(std::string(k));
+        auto it = keys_.find(k);
         if (it != keys_.end()) return it->second;
         Ref r = p_.addString(k);
         keys_.emplace(std::string(k), r);
@@ -426,8 +445,14 @@ class Encoder {
         return objects_.size() - 1;
     }
 
-    std::uint64_t classUid(const std::vector<std::string>& chain,
-                           const std::vector<std::string>& hints = {}) {
+    std::uint64_t classUid(std::initializer_list<std::string_view> chain) {
+        auto it = classUids_.find(*chain.begin());
+        if (it != classUids_.end()) return it->second;
+        std::vector<std::string> names(chain.begin(), chain.end());
+        return classUid(names, {});
+    }
+
+    std::uint64_t classUid(const std::vector<std::string>& chain, const std::vector<std::string>& hints) {
         auto it = classUids_.find(chain.front());
         if (it != classUids_.end()) return it->second;
         std::vector<Ref> names;
@@ -447,12 +472,21 @@ class Encoder {
     }
 
     // Inline $objects entries for immutable leaves, shared when equal.
-    std::uint64_t sharedLeaf(const std::string& k, Ref (Encoder::*make)(const Value&), const Value& v) {
+    std::uint64_t sharedLeaf(LeafKey k, const Value& v) {
         auto it = leaves_.find(k);
         if (it != leaves_.end()) return it->second;
-        objects_.push_back((this->*make)(v));
+        objects_.push_back(inlineScalar(v));
         std::uint64_t uid = objects_.size() - 1;
         leaves_.emplace(k, uid);
+        return uid;
+    }
+
+    std::uint64_t stringUid(std::string_view s) {
+        auto it = strings_.find(s);
+        if (it != strings_.end()) return it->second;
+        objects_.push_back(p_.addString(s));
+        std::uint64_t uid = objects_.size() - 1;
+        strings_.emplace(std::string(s), uid);
         return uid;
     }
 
@@ -477,12 +511,6 @@ class Encoder {
         }
     }
 
-    static std::string leafKey(char tag, std::uint64_t bits) {
-        std::string k(1, tag);
-        k.append(reinterpret_cast<const char*>(&bits), sizeof bits);
-        return k;
-    }
-
     std::uint64_t finish(std::uint64_t uid, std::vector<Ref>& kv, std::uint64_t cls) {
         kv.push_back(key("$class"));
         kv.push_back(p_.addUid(cls));
@@ -490,7 +518,7 @@ class Encoder {
         return uid;
     }
 
-    std::uint64_t wrapped(const char* field, Ref value, const std::vector<std::string>& chain) {
+    std::uint64_t wrapped(const char* field, Ref value, std::initializer_list<std::string_view> chain) {
         std::uint64_t uid = reserveUid();
         std::vector<Ref> kv{key(field), value};
         return finish(uid, kv, classUid(chain));
@@ -502,21 +530,19 @@ class Encoder {
             case Value::Kind::Reference:
                 return 0;
             case Value::Kind::Bool:
-                return sharedLeaf(leafKey('b', v.toBool()), &Encoder::inlineScalar, v);
+                return sharedLeaf({'b', v.toUInt64()}, v);
             case Value::Kind::Int:
-                return sharedLeaf(leafKey('i', v.toUInt64()), &Encoder::inlineScalar, v);
+                return sharedLeaf({'i', v.toUInt64()}, v);
             case Value::Kind::UInt:
-                return sharedLeaf(leafKey('u', v.toUInt64()), &Encoder::inlineScalar, v);
+                return sharedLeaf({'u', v.toUInt64()}, v);
             case Value::Kind::Real:
-                return sharedLeaf(
-                    leafKey(v.isSingle() ? 'f' : 'd', std::bit_cast<std::uint64_t>(v.toDouble())),
-                    &Encoder::inlineScalar, v);
+                return sharedLeaf({v.isSingle() ? 'f' : 'd', std::bit_cast<std::uint64_t>(v.toDouble())}, v);
             case Value::Kind::String:
                 if (v.isMutable()) {
                     return wrapped("NS.string", p_.addString(*v.asString()),
                                    {"NSMutableString", "NSString", "NSObject"});
                 }
-                return sharedLeaf("s" + *v.asString(), &Encoder::inlineScalar, v);
+                return stringUid(*v.asString());
             case Value::Kind::Data: {
                 if (v.isMutable()) {
                     return wrapped("NS.data", p_.addData(*v.asData()),
@@ -530,7 +556,7 @@ class Encoder {
                 return objects_.size() - 1;
             }
             case Value::Kind::Date: {
-                std::string k = leafKey('t', std::bit_cast<std::uint64_t>(v.asDate()->seconds));
+                LeafKey k{'t', std::bit_cast<std::uint64_t>(v.asDate()->seconds)};
                 auto it = leaves_.find(k);
                 if (it != leaves_.end()) return it->second;
                 std::uint64_t uid =
@@ -543,7 +569,7 @@ class Encoder {
                 std::string text = "{{" + shortestNumber(rc.x) + ", " + shortestNumber(rc.y) + "}, {" +
                                    shortestNumber(rc.width) + ", " + shortestNumber(rc.height) + "}}";
                 std::uint64_t uid = reserveUid();
-                std::uint64_t textUid = encode(Value::string(text));
+                std::uint64_t textUid = stringUid(text);
                 std::vector<Ref> kv{key("NS.special"), p_.addInt(3), key("NS.rectval"), p_.addUid(textUid)};
                 return finish(uid, kv, classUid({"NSValue", "NSObject"}));
             }
@@ -581,7 +607,7 @@ class Encoder {
         keys.reserve(rec->size());
         for (const auto& [k, val] : rec->entries()) {
             if (val.kind() == Value::Kind::Reference || val.isNone()) continue;
-            keys.push_back(p_.addUid(encode(Value::string(k))));
+            keys.push_back(p_.addUid(stringUid(k)));
         }
         values.reserve(keys.size());
         for (const auto& [k, val] : rec->entries()) {
@@ -640,9 +666,10 @@ class Encoder {
     Plist p_;
     std::vector<Ref> objects_;
     std::vector<Ref> scratch_;
-    std::unordered_map<std::string, Ref> keys_;
-    std::unordered_map<std::string, std::uint64_t> classUids_;
-    std::unordered_map<std::string, std::uint64_t> leaves_;
+    SvMap<Ref> keys_;
+    SvMap<std::uint64_t> strings_;
+    SvMap<std::uint64_t> classUids_;
+    std::unordered_map<LeafKey, std::uint64_t, LeafHash> leaves_;
     std::unordered_map<const void*, std::uint64_t> byPointer_;
 };
 

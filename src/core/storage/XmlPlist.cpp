@@ -569,9 +569,9 @@ bool readXmlPlist(std::span<const std::uint8_t> bytes, Plist& out, std::string& 
 bool readPropertyList(std::span<const std::uint8_t> bytes, Plist& out, std::string& error) {
     if (isBinaryPlist(bytes)) return readBinaryPlist(bytes, out, error);
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     auto first = text.find_first_not_of(" \t\r\n");
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") first = 3;
-    if (first == std::string_view::npos || first >= text.size() || text[first] != '<') {
+    if (first == std::string_view::npos || text[first] != '<') {
         error = "not a property list";
         return false;
     }

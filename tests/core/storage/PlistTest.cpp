@@ -287,10 +287,11 @@ bmFyeT4= </data>
         << error;
     EXPECT_EQ(toXml(third), x1);
 
-    for (const char* bad : {"", "<plist><dict><key>a</key></dict></plist>", "<plist><string>x</plist>",
-                            "<plist><integer>12z</integer></plist>", "<plist><foo/></plist>",
-                            "<plist><string>&bogus;</string></plist>", "<plist><data>!!</data></plist>",
-                            "<plist><date>2004-13-01T00:00:00Z</date></plist>", "hello"}) {
+    for (const char* bad :
+         {"", "<plist><dict><key>a</key></dict></plist>", "<plist><string>x</plist>",
+          "<plist><integer>12z</integer></plist>", "<plist><foo/></plist>",
+          "<plist><string>&bogus;</string></plist>", "<plist><data>!!</data></plist>",
+          "<plist><date>2004-13-01T00:00:00Z</date></plist>", "hello", "\xEF\xBB\xBF", " \n"}) {
         EXPECT_FALSE(
             readPropertyList({reinterpret_cast<const std::uint8_t*>(bad), std::strlen(bad)}, p, error))
             << bad;
