@@ -8,7 +8,6 @@
 namespace quillet {
 
 namespace {
-constexpr std::string_view kName = "name";
 constexpr std::string_view kIsEditable = "isEditable";
 constexpr std::string_view kCreationDate = "creationDate";
 constexpr std::string_view kModificationDate = "modificationDate";
