@@ -295,3 +295,59 @@ TEST(LegacyVersions, ArchivedRichTextShowsAsPlainText) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes readSample(const std::filesystem::path& relative) {
+    std::ifstream in(std::filesystem::path(QUILLET_SAMPLES_DIR) / relative, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(LegacyVersions, ColoursArchivedByMacOSBecomeColourMaps) {
+    const std::filesystem::path blue = "archives/solarized-terminal/ANSIBlueColor.bplist";
+    if (!std::filesystem::exists(std::filesystem::path(QUILLET_SAMPLES_DIR) / blue)) {
+        GTEST_SKIP() << "samples not present";
+    }
+    Value colour;
+    std::string error;
+    ASSERT_TRUE(decodeKeyedArchive(readSample(blue), colour, error)) << error;
+    ASSERT_TRUE(colour.asObject());
+
+    auto cat = Record::make();
+    cat->set(key::cat_category, Value::string("Blue"));
+    cat->set(key::cat_uniqueID, Value::integer(1));
+    cat->set(key::cat_backColor, colour);
+    auto root = Record::make();
+    root->set("appversion", Value::integer(30300));
+    root->set("categoryArray", Value::list(ValueList::make({Value::map(cat)})));
+
+    quillet::testing::DocumentServices services;
+    auto doc = services.makeDocument();
+    ASSERT_TRUE(doc->readFromData(encodeKeyedArchive(Value::map(root))).ok());
+    auto back = doc->myCategoryArray.at(0)->get(key::cat_backColor).asMap();
+    ASSERT_TRUE(back);
+    // The sRGB components macOS stored next to its converted approximation.
+    EXPECT_NEAR(back->doubleForKey(key::r), 0.1490196078, 1e-9);
+    EXPECT_NEAR(back->doubleForKey(key::g), 0.5450980392, 1e-9);
+    EXPECT_NEAR(back->doubleForKey(key::b), 0.8235294118, 1e-9);
+    EXPECT_EQ(back->get(key::a), Value::real(1.0));
+    // The missing text colour gets the default.
+    EXPECT_EQ(doc->myCategoryArray[0]->get(key::cat_textColor),
+              Value::map(LWColoredCategoryArrayController::defaultTextColor()));
+}
+
+TEST(LegacyVersions, AnyDictionaryArchivedByMacOSOpensAsTheOldestFormat) {
+    const std::filesystem::path dict = "archives/node-bplist-parser/uid.bplist";
+    if (!std::filesystem::exists(std::filesystem::path(QUILLET_SAMPLES_DIR) / dict)) {
+        GTEST_SKIP() << "samples not present";
+    }
+    quillet::testing::DocumentServices services;
+    auto doc = services.makeDocument();
+    ReadResult result = doc->readFromData(readSample(dict));
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(doc->appversionRead(), 0u);
+    ASSERT_EQ(doc->myCategoryArray.size(), 1u);
+    EXPECT_EQ(doc->myCategoryArray[0]->stringForKey(key::cat_category), "Generic");
+}
+
+}  // namespace
