@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "storage/Typedstream.h"
 #include "storage/XmlPlist.h"
 
 namespace quillet {
@@ -779,6 +780,7 @@ ObjectPtr archivedObjectFromColor(const Color& color) {
 }
 
 std::optional<std::string> plainTextOfArchivedAttributedString(std::span<const std::uint8_t> bytes) {
+    if (isTypedstream(bytes)) return plainTextOfTypedstreamAttributedString(bytes);
     Value root;
     std::string error;
     if (!decodeKeyedArchive(bytes, root, error)) return std::nullopt;

@@ -420,3 +420,45 @@ TEST(KeyedArchive, FuzzSeedsAreValidArchives) {
     }
     EXPECT_GE(n, 3);
 }
+
+TEST(KeyedArchive, PlainTextOfTypedstreamAttributedStrings) {
+    // Laid out as NSArchiver writes an attributed string: the object, its class chain, then its
+    // string as an NSString object with the UTF-8 bytes in one "+" value.
+    auto archive = [](const std::string& text) {
+        Bytes b{4, 11};
+        auto add = [&](std::string_view s) { b.insert(b.end(), s.begin(), s.end()); };
+        add("streamtyped");
+        b.insert(b.end(), {0x81, 0xE8, 0x03, 0x84, 0x01, '@', 0x84, 0x84, 0x84, 18});
+        add("NSAttributedString");
+        b.insert(b.end(), {0x00, 0x84, 0x84, 0x08});
+        add("NSObject");
+        b.insert(b.end(), {0x00, 0x85, 0x92, 0x84, 0x84, 0x84, 15});
+        add("NSMutableString");
+        b.insert(b.end(), {0x01, 0x84, 0x84, 0x08});
+        add("NSString");
+        b.insert(b.end(), {0x01, 0x94, 0x84, 0x01, '+'});
+        if (text.size() < 0x80) {
+            b.push_back(static_cast<std::uint8_t>(text.size()));
+        } else {
+            b.insert(b.end(), {0x81, static_cast<std::uint8_t>(text.size()),
+                               static_cast<std::uint8_t>(text.size() >> 8)});
+        }
+        add(text);
+        b.insert(b.end(), {0x86, 0x86});
+        return b;
+    };
+    EXPECT_EQ(plainTextOfArchivedAttributedString(archive("Hello w\xC3\xB6rld")), "Hello w\xC3\xB6rld");
+    std::string longText(300, 'x');
+    EXPECT_EQ(plainTextOfArchivedAttributedString(archive(longText)), longText);
+    auto truncated = archive("Hello");
+    truncated.resize(truncated.size() - 5);
+    EXPECT_FALSE(plainTextOfArchivedAttributedString(truncated));
+
+    auto dir = samplesDir();
+    if (!fs::is_directory(dir)) return;
+    // Other typedstream archives made by macOS are no attributed strings.
+    EXPECT_FALSE(plainTextOfArchivedAttributedString(
+        readFile(dir / "solarized-terminal" / "typedstream_blackColour.bin")));
+    EXPECT_FALSE(
+        plainTextOfArchivedAttributedString(readFile(dir / "python-typedstream" / "Empty2D macOS 13.gcx")));
+}
