@@ -1,6 +1,7 @@
 #include "text/RtfReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -149,8 +150,42 @@ enum class W : std::uint16_t {
     Height,
 };
 
-const std::unordered_map<std::string_view, W>& wordTable() {
-    static const std::unordered_map<std::string_view, W> table = [] {
+// Control words are looked up once per occurrence, so the table is a small open-addressing hash.
+class WordTable {
+  public:
+    explicit WordTable(const std::unordered_map<std::string_view, W>& words) {
+        for (const auto& [name, w] : words) {
+            std::size_t i = hash(name);
+            while (slots_[i].w != W::Unknown) i = (i + 1) & kMask;
+            slots_[i] = Slot{name, w};
+        }
+    }
+    W find(std::string_view name) const {
+        for (std::size_t i = hash(name);; i = (i + 1) & kMask) {
+            const Slot& s = slots_[i];
+            if (s.w == W::Unknown) return W::Unknown;
+            if (s.name.size() == name.size() && std::memcmp(s.name.data(), name.data(), name.size()) == 0)
+                return s.w;
+        }
+    }
+
+  private:
+    static constexpr std::size_t kSize = 1024;  // well above twice the number of words
+    static constexpr std::size_t kMask = kSize - 1;
+    struct Slot {
+        std::string_view name;
+        W w = W::Unknown;
+    };
+    static std::size_t hash(std::string_view s) {
+        std::uint32_t h = 2166136261u;
+        for (char c : s) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+        return (h ^ (h >> 15)) & kMask;
+    }
+    std::array<Slot, kSize> slots_{};
+};
+
+const WordTable& wordTable() {
+    static const WordTable table = [] {
         std::unordered_map<std::string_view, W> t{
             {"fonttbl", W::FontTbl},
             {"colortbl", W::ColorTbl},
@@ -361,7 +396,7 @@ const std::unordered_map<std::string_view, W>& wordTable() {
                                    "background"}) {
             t.emplace(s, W::SkipDest);
         }
-        return t;
+        return WordTable(t);
     }();
     return table;
 }
@@ -795,8 +830,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
     bool starred = star_;
     star_ = false;
     const auto& table = wordTable();
-    auto it = name.size() <= kMaxWordLength ? table.find(name) : table.end();
-    W w = it == table.end() ? W::Unknown : it->second;
+    W w = name.size() <= kMaxWordLength ? table.find(name) : W::Unknown;
 
     if (starred) {
         switch (w) {
@@ -841,19 +875,15 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             g.dest = Dest::FontTable;
             return;
         case W::ColorTbl:
-            if (!styled_) return skipRestOfGroup();
             g.dest = Dest::ColorTable;
             return;
         case W::ExpandedColorTbl:
-            if (!styled_) return skipRestOfGroup();
             g.dest = Dest::ExpandedColorTable;
             return;
         case W::ListTable:
-            if (!styled_) return skipRestOfGroup();
             g.dest = Dest::ListTable;
             return;
         case W::ListOverrideTable:
-            if (!styled_) return skipRestOfGroup();
             g.dest = Dest::ListOverrideTable;
             return;
         case W::Field:

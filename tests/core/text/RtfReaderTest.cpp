@@ -221,6 +221,7 @@ TEST(RtfReader, MalformedInputGivesWhatCouldBeRead) {
         {"empty", "", u""},
         {"long control word", "{\\rtf1\\ansi a\\" + std::string(5000, 'x') + " b}", u"ab"},
         {"lone lead byte", "{\\rtf1\\ansi\\ansicpg936 \\'d6}", u"\uFFFD"},
+        {"field result inside a table", "{\\rtf1\\ansi{\\colortbl;{\\fldrslt x};}y}", u"xy"},
         {"attachment without its group", "{\\rtf1\\ansi {\\NeXTGraphic a.png}b}", u"\uFFFC"},
     };
     // Deep nesting: groups beyond the cap are skipped, text around them is kept.

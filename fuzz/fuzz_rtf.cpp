@@ -1,0 +1,22 @@
+// RTF reader: never crashes or hangs, the fast plain-text scan gives the full reader's
+// characters, and what the writer makes of the result reads back as the same text.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "text/RtfReader.h"
+#include "text/RtfWriter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quillet;
+    ByteView in(data, size);
+    AttributedText t = readRtf(in);
+    if (rtfPlainText(in) != t.text()) std::abort();
+
+    RtfdContents c = rtfdContentsFromAttributedText(t);
+    AttributedText back = readRtf(ByteView(c.rtf->data(), c.rtf->size()), c.lookup());
+    if (back.text() != t.text()) std::abort();
+    if (back.attachments().size() != t.attachments().size()) std::abort();
+    return 0;
+}
