@@ -15,7 +15,6 @@ constexpr std::uint8_t kInt16 = 0x81;
 constexpr std::uint8_t kInt32 = 0x82;
 constexpr std::uint8_t kNew = 0x84;
 constexpr std::uint8_t kNil = 0x85;
-constexpr std::uint8_t kEndObject = 0x86;
 constexpr std::int64_t kFirstReference = 0x92 - 0x100;  // reference numbers start here
 
 class Reader {
