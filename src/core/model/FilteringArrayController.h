@@ -13,6 +13,7 @@
 namespace quillet {
 
 class MainQueue;
+class UndoManager;
 
 // What the note list needs of the document that owns it.
 class NoteListDocument {
@@ -20,6 +21,10 @@ class NoteListDocument {
     virtual ~NoteListDocument() = default;
     // Something the user sees changed: the document has unsaved changes.
     virtual void markEdited() = 0;
+    // Where the list's own add command registers its undo; none: not undoable.
+    virtual UndoManager* undoManager() { return nullptr; }
+    // Readies the title field and the editor for a new, empty note.
+    virtual void prepareNewNote() {}
 };
 
 // What the note list needs of the document's category list.
@@ -69,9 +74,20 @@ class FilteringArrayController : public ArrayController {
     // A text control editing a note changed.
     void controlTextDidChange();
 
+    // The list's own add command (model/NoteCommands.cpp): a new note, appended once the
+    // current event has been handled and filed in its category; the editor is prepared for it.
+    // Undoable as "Add Note".
+    void addTheRecord();
+    // Takes the note out of its category and the list; registers adding it again.
+    void addTheRecordUndo(const RecordPtr& note);
+
     Date now() const;
 
   private:
+    // Registers the undo of an add, then appends and files the note after the current event.
+    void addTheRecordAgain(const RecordPtr& note);
+    void appendAndFile(const RecordPtr& note);
+
     MainQueue* mainQueue_ = nullptr;
     Clock clock_;
     // Lets queued appends find out that the controller has gone.

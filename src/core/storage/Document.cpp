@@ -64,8 +64,17 @@ ListPtr emptyList() {
 }  // namespace
 
 Document::Document(DocumentContext context)
-    : myCategoryArrayController(myCategoryArray), context_(std::move(context)) {
+    : myCategoryArrayController(myCategoryArray),
+      myArrayController(myArray),
+      myArrayControllerAll(myArray),
+      context_(std::move(context)),
+      undoManager_(&context_.mainQueue) {
     myCategoryArrayController.myDoc = this;
+    myArrayController.myDoc = this;
+    myArrayController.myCategoryArrayController = &myCategoryArrayController;
+    myArrayController.setMainQueue(&context_.mainQueue);
+    if (context_.clock) myArrayController.setClock(context_.clock);
+    myArrayControllerAll.myCategoryArrayController = &myCategoryArrayController;
 }
 
 // A note holds its category strongly. A hostile file can make a category reach one of its own
@@ -351,6 +360,10 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     } else {
         restoreFromSaveOperationContentCategoryArray(myArray, myCategoryArray);
     }
+    myArrayController.rearrangeObjects();
+    myArrayControllerAll.rearrangeObjects();
+    // Undo actions refer to the notes the document held before.
+    undoManager_.removeAllActions();
     appversionRead_ = appversion;
     updateChangeCount(ChangeType::Cleared);
     return {};

@@ -12,16 +12,24 @@
 #include <string>
 #include <string_view>
 
+#include "model/AllNotesArrayController.h"
 #include "model/CategoryArrayController.h"
 #include "model/FilteringArrayController.h"
 #include "model/Records.h"
 #include "model/Value.h"
 #include "platform/Alert.h"
 #include "platform/MainQueue.h"
+#include "platform/Panels.h"
+#include "platform/UndoManager.h"
 #include "platform/Workspace.h"
 #include "storage/DocumentWindow.h"
+#include "window/NoteEditor.h"
 
 namespace quillet {
+
+class FontManager;
+class Pasteboard;
+class UserDefaults;
 
 // How a change affects the change count (the platform's NSDocumentChangeType).
 enum class ChangeType { Done, Undone, Redone, Cleared };
@@ -75,6 +83,10 @@ class Document : public NoteListDocument {
 
     // The category list controller working on myCategoryArray.
     LWColoredCategoryArrayController myCategoryArrayController;
+    // The note list controller working on myArray (filter, order, selection), and the list of
+    // all notes without a filter.
+    FilteringArrayController myArrayController;
+    AllNotesArrayController myArrayControllerAll;
 
     // --- Reading and writing --------------------------------------------------------------
     // The file's bytes in the current format. Never fails.
@@ -129,6 +141,72 @@ class Document : public NoteListDocument {
     bool addCategoryIfCategoryIsEmpty();
     void scrollCategoryViewToBottom();
 
+    // --- Note commands (model/NoteCommands.cpp) -------------------------------------------------
+    // Adds an empty note and prepares the editor for it; undoable as "Add Note".
+    void addNewNote();
+    // Adds a note with the title and body (null: none). The index is not used: the note is
+    // always appended. Undoable as "Add Note".
+    void addNewNoteWithTitleAtIndex(std::shared_ptr<const Bytes> body, const std::string& title, long index);
+    // Focus to the title field, an empty editor in the new-note font.
+    void prepareNewNote() override;
+    // Puts the note into the document once the current event has been handled; undoable.
+    void addTheRecord(const RecordPtr& note);
+    void addTheRecordUndo(const RecordPtr& note);
+    // Takes the note out of the document; undoable as "Delete Note".
+    void deleteTheRecord(const RecordPtr& note);
+    void deleteTheRecordUndo(const RecordPtr& note);
+    // Deletes the one selected note after confirmation.
+    void removeNote();
+    // One selected note: deleted at once, undoably. Several: after confirmation, not undoably.
+    void removeSelectedNotes();
+    // Adds a copy of the first selected note titled "<title> copy".
+    void duplicateNote();
+    // Lets the user choose a file and adds it as a note titled with its file name.
+    void addNoteFromFileSelect();
+    // Adds the file (.txt, .text, .rtf, .rtfd) as a note titled with its file name, its body
+    // stored as RTFD. A file that cannot be read still gives a note, without a body: then false
+    // is returned and `error` says why.
+    bool addNoteFromFile(const std::string& path, std::string* error = nullptr);
+    // Lock or unlock every selected note, when at least two are selected.
+    void setSelectedNotesEditable();
+    void setSelectedNotesNotEditable();
+    void scrollListViewToBottom();
+    // The font of a new, empty note from the newNoteFont* preferences. A family that is not
+    // installed gives the system's user font at that size.
+    FontDescription newNoteFont() const;
+    // The title of a copy of a note titled `title` (none or empty: an untitled note).
+    static std::string titleOfCopy(const std::optional<std::string>& title);
+
+    // --- Export (model/NoteExport.cpp) ----------------------------------------------------------
+    // The editor's whole text as RTFD on the general pasteboard.
+    void copyNote();
+    // The editor's plain text on the general pasteboard.
+    void copyNoteTextOnly();
+    // The plain texts of the selected notes in arranged order, with nothing between them.
+    std::u16string joinedTextOfSelectedNotes();
+    void concatSelectedNotesToClipboard();
+    // Asks for a file (proposed "Untitled.txt") and writes the joined text to it as UTF-8.
+    void saveConcatSelectedNotesToDisk();
+
+    // --- Services -------------------------------------------------------------------------------
+    UndoManager* undoManager() override { return &undoManager_; }
+    // The window's title field, editor and auxiliary text view; a headless one until the
+    // window sets its own (null goes back to it).
+    NoteEditor& noteEditor() const { return editor_ ? *editor_ : ownEditor_; }
+    void setNoteEditor(NoteEditor* editor) { editor_ = editor; }
+    // The general pasteboard; the process's one unless set.
+    Pasteboard& pasteboard() const;
+    void setPasteboard(Pasteboard* pasteboard) { pasteboard_ = pasteboard; }
+    // Open and save panels; without any, every panel is cancelled.
+    PanelPresenter& panels() const { return panels_ ? *panels_ : ownPanels_; }
+    void setPanels(PanelPresenter* panels) { panels_ = panels; }
+    // The installed fonts; the process's font manager unless set.
+    const FontManager& fontManager() const;
+    void setFontManager(const FontManager* fonts) { fonts_ = fonts; }
+    // The preferences; the process's standard store unless set.
+    UserDefaults& userDefaults() const;
+    void setUserDefaults(UserDefaults* defaults) { defaults_ = defaults; }
+
     // --- Services -------------------------------------------------------------------------------
     Date now() const;
     MainQueue& mainQueue() const { return context_.mainQueue; }
@@ -141,6 +219,14 @@ class Document : public NoteListDocument {
 
     DocumentContext context_;
     DocumentWindow* window_ = nullptr;
+    UndoManager undoManager_;
+    NoteEditor* editor_ = nullptr;
+    mutable HeadlessNoteEditor ownEditor_;
+    Pasteboard* pasteboard_ = nullptr;
+    PanelPresenter* panels_ = nullptr;
+    mutable HeadlessPanelPresenter ownPanels_;
+    const FontManager* fonts_ = nullptr;
+    UserDefaults* defaults_ = nullptr;
     long changeCount_ = 0;
     std::uint64_t appversionRead_ = 0;
     // Lets queued work find out that the document has gone.

@@ -22,6 +22,8 @@ class DocumentWindow {
 
     // Scrolls the category table so that its last row is visible.
     virtual void scrollCategoryViewToBottom() = 0;
+    // Scrolls the note table so that its last row is visible.
+    virtual void scrollListViewToBottom() {}
 };
 
 }  // namespace quillet

@@ -1,0 +1,338 @@
+// The commands that change which notes a document holds: add, import, duplicate, delete, lock.
+// Adding and deleting one note are undoable; each keeps the category member lists and counts in
+// step with the notes.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "app/AppDefaults.h"
+#include "model/Records.h"
+#include "platform/Fonts.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "storage/Document.h"
+#include "text/Body.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr const char* kAddNoteAction = "Add Note";
+constexpr const char* kDeleteNoteAction = "Delete Note";
+// The size of the new-note font when the preference holds none that can be used.
+constexpr double kFallbackFontSize = 12;
+
+bool listsNote(const ValueList& members, const Record* note) {
+    return std::any_of(members.items.begin(), members.items.end(),
+                       [note](const Value& v) { return v.asRecord().get() == note; });
+}
+
+// Enters the note in its category's member list (once) and sets the count to match.
+void enterCategory(const RecordPtr& note) {
+    RecordPtr category = note->get(key::categoryPtr).asRecord();
+    if (!category) return;
+    ListPtr members = category->get(key::records).asList();
+    if (!members) {
+        members = ValueList::make();
+        category->set(key::records, Value::list(members));
+    }
+    if (!listsNote(*members, note.get())) members->items.push_back(Value::weakReference(note));
+    category->set(key::cat_howManyUsingThis,
+                  Value::integer(static_cast<std::int64_t>(members->items.size())));
+}
+
+bool contains(const RecordArray& list, const RecordPtr& record) {
+    return std::find(list.begin(), list.end(), record) != list.end();
+}
+
+// The last component of a path, as a file name: trailing separators do not count.
+std::string lastPathComponent(const std::string& path) {
+    std::filesystem::path p(path);
+    while (!p.empty() && p.filename().empty() && p.has_relative_path()) p = p.parent_path();
+    std::string name = p.filename().string();
+    return name.empty() ? path : name;
+}
+
+}  // namespace
+
+// --- Services ------------------------------------------------------------------------------------
+
+Pasteboard& Document::pasteboard() const {
+    return pasteboard_ ? *pasteboard_ : Pasteboard::general();
+}
+
+const FontManager& Document::fontManager() const {
+    return fonts_ ? *fonts_ : FontManager::shared();
+}
+
+UserDefaults& Document::userDefaults() const {
+    return defaults_ ? *defaults_ : UserDefaults::standard();
+}
+
+// --- Putting notes in and taking them out --------------------------------------------------------
+
+void Document::addTheRecord(const RecordPtr& note) {
+    if (!note) return;
+    undoManager_.registerUndo([this, note] { addTheRecordUndo(note); }, note.get());
+    undoManager_.setActionName(kAddNoteAction);
+    addCategoryIfCategoryIsEmpty();
+    std::weak_ptr<int> alive = alive_;
+    context_.mainQueue.post([this, alive, note] {
+        if (!alive.lock()) return;
+        // Appended once only, whatever was queued meanwhile.
+        if (!contains(myArray, note)) myArrayController.addObject(note);
+        enterCategory(note);
+        myArrayController.rearrangeObjects();
+        markEdited();
+    });
+}
+
+void Document::addTheRecordUndo(const RecordPtr& note) {
+    if (!note) return;
+    undoManager_.registerUndo([this, note] { addTheRecord(note); }, note.get());
+    undoManager_.setActionName(kAddNoteAction);
+    myArrayController.removeRecordFromCategory(note);
+    myArrayController.removeObject(note);
+    myArrayController.rearrangeObjects();
+    markEdited();
+}
+
+void Document::deleteTheRecord(const RecordPtr& note) {
+    if (!note) return;
+    undoManager_.registerUndo([this, note] { deleteTheRecordUndo(note); }, note.get());
+    undoManager_.setActionName(kDeleteNoteAction);
+    // The note keeps its categoryPtr, so that undo files it under the same category.
+    myArrayController.removeRecordFromCategory(note);
+    myArrayController.removeObject(note);
+    myArrayController.rearrangeObjects();
+    markEdited();
+}
+
+void Document::deleteTheRecordUndo(const RecordPtr& note) {
+    if (!note) return;
+    undoManager_.registerUndo([this, note] { deleteTheRecord(note); }, note.get());
+    undoManager_.setActionName(kDeleteNoteAction);
+    addCategoryIfCategoryIsEmpty();
+    std::weak_ptr<int> alive = alive_;
+    context_.mainQueue.post([this, alive, note] {
+        if (!alive.lock()) return;
+        if (!contains(myArray, note)) myArrayController.addObject(note);
+        enterCategory(note);
+        myArrayController.rearrangeObjects();
+        markEdited();
+    });
+}
+
+// --- The note list's own add command ------------------------------------------------------------
+
+void FilteringArrayController::appendAndFile(const RecordPtr& note) {
+    if (!contains(*content(), note)) addObject(note);
+    enterCategory(note);
+    rearrangeObjects();
+    if (myDoc) myDoc->markEdited();
+}
+
+void FilteringArrayController::addTheRecordAgain(const RecordPtr& note) {
+    UndoManager* undo = myDoc ? myDoc->undoManager() : nullptr;
+    if (undo) {
+        undo->registerUndo([this, note] { addTheRecordUndo(note); }, note.get());
+        undo->setActionName(kAddNoteAction);
+    }
+    if (!mainQueue_) {
+        appendAndFile(note);
+        return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    mainQueue_->post([this, alive, note] {
+        if (alive.lock()) appendAndFile(note);
+    });
+}
+
+void FilteringArrayController::addTheRecord() {
+    addTheRecordAgain(newObject());
+    if (myDoc) myDoc->prepareNewNote();
+    rearrangeObjects();
+    if (myDoc) myDoc->markEdited();
+}
+
+void FilteringArrayController::addTheRecordUndo(const RecordPtr& note) {
+    if (!note) return;
+    UndoManager* undo = myDoc ? myDoc->undoManager() : nullptr;
+    if (undo) {
+        undo->registerUndo([this, note] { addTheRecordAgain(note); }, note.get());
+        undo->setActionName(kAddNoteAction);
+    }
+    removeRecordFromCategory(note);
+    removeObject(note);
+    rearrangeObjects();
+    if (myDoc) myDoc->markEdited();
+}
+
+// --- Adding ---------------------------------------------------------------------------------------
+
+void Document::addNewNote() {
+    addTheRecord(myArrayController.newObject());
+    prepareNewNote();
+    markEdited();
+    std::weak_ptr<int> alive = alive_;
+    context_.mainQueue.post([this, alive] {
+        if (alive.lock()) scrollListViewToBottom();
+    });
+}
+
+FontDescription Document::newNoteFont() const {
+    const UserDefaults& defaults = userDefaults();
+    const FontManager& fonts = fontManager();
+    double size = defaults.doubleForKey(prefs::kNewNoteFontSize);
+    if (!(size > 0) || !std::isfinite(size)) size = kFallbackFontSize;
+    std::optional<FontDescription> font;
+    if (auto family = defaults.stringForKey(prefs::kNewNoteFontFamily))
+        font = fonts.fontWithFamily(*family, size);
+    // A family that is not installed (a preferences file from another machine): the system's font.
+    if (!font) font = fonts.userFontOfSize(size);
+    if (defaults.boolForKey(prefs::kNewNoteFontBold)) font = fonts.convertToBold(*font);
+    if (defaults.boolForKey(prefs::kNewNoteFontItalic)) font = fonts.convertToItalic(*font);
+    return *font;
+}
+
+void Document::prepareNewNote() {
+    NoteEditor& editor = noteEditor();
+    editor.makeTitleFieldFirstResponder();
+    editor.setNoteViewText(AttributedText());
+    editor.setNoteViewFont(newNoteFont());
+}
+
+void Document::addNewNoteWithTitleAtIndex(std::shared_ptr<const Bytes> body, const std::string& title, long) {
+    RecordPtr note = myArrayController.newObject();
+    note->set(key::name, Value::string(title));
+    if (body) note->set(key::dataBody, Value::data(std::move(body)));
+    addTheRecord(note);
+    markEdited();
+    std::weak_ptr<int> alive = alive_;
+    context_.mainQueue.post([this, alive] {
+        if (alive.lock()) scrollListViewToBottom();
+    });
+}
+
+void Document::addNoteFromFileSelect() {
+    OpenPanelOptions options;
+    options.prompt = "Select file to add as new note";
+    options.canChooseFiles = true;
+    options.canChooseDirectories = false;
+    options.allowsMultipleSelection = false;
+    std::weak_ptr<int> alive = alive_;
+    panels().beginOpenSheet(options, window_, [this, alive](PanelPresenter::OpenResult result) {
+        if (!alive.lock() || !result || result->empty()) return;
+        addNoteFromFile(result->front());
+        markEdited();
+    });
+}
+
+bool Document::addNoteFromFile(const std::string& path, std::string* error) {
+    // A file the reader cannot make sense of still gives a note, without a body.
+    std::shared_ptr<const Bytes> body;
+    if (auto data = rtfdBodyFromImportedFile(path, error))
+        body = std::make_shared<const Bytes>(std::move(*data));
+    const bool read = body != nullptr;
+    addNewNoteWithTitleAtIndex(std::move(body), lastPathComponent(path), -1);
+    return read;
+}
+
+std::string Document::titleOfCopy(const std::optional<std::string>& title) {
+    // An untitled note's copy gets a title the table can show.
+    const std::string source = title && !title->empty() ? *title : "Untitled";
+    return source + " copy";
+}
+
+void Document::duplicateNote() {
+    RecordArray selected = myArrayController.selectedObjects();
+    if (selected.empty()) return;
+    const RecordPtr& source = selected.front();
+    addNewNoteWithTitleAtIndex(source->get(key::dataBody).asData(),
+                               titleOfCopy(source->stringForKey(key::name)), -1);
+    markEdited();
+    std::weak_ptr<int> alive = alive_;
+    context_.mainQueue.post([this, alive] {
+        if (alive.lock()) myArrayController.rearrangeObjects();
+    });
+}
+
+// --- Deleting -------------------------------------------------------------------------------------
+
+void Document::removeNote() {
+    if (!myArrayController.canRemove()) return;
+    RecordArray selected = myArrayController.selectedObjects();
+    if (selected.size() != 1) return;
+    RecordPtr note = selected.front();
+    AlertRequest alert;
+    alert.messageText = "Delete selected note?\n\"" + note->stringForKey(key::name).value_or("") + "\"";
+    alert.informativeText = "The selected note will be removed from the document";
+    alert.buttons = {"Delete", "Cancel"};
+    alert.style = AlertStyle::Warning;
+    std::weak_ptr<int> alive = alive_;
+    context_.alerts.beginSheet(alert, window_, [this, alive, note](int answer) {
+        if (!alive.lock() || answer != kAlertFirstButtonReturn) return;
+        // The note the user was asked about, if it is still in the document.
+        if (contains(myArray, note)) deleteTheRecord(note);
+    });
+}
+
+void Document::removeSelectedNotes() {
+    RecordArray selected = myArrayController.selectedObjects();
+    if (selected.empty()) return;
+    if (selected.size() == 1) {
+        deleteTheRecord(selected.front());
+        return;
+    }
+    AlertRequest alert;
+    alert.messageText = "Delete the " + std::to_string(selected.size()) + " selected notes";
+    alert.informativeText = "Are you sure to delete the selected notes?\nThe Operation is not undoable";
+    alert.buttons = {"Cancel", "Delete Selected Notes"};
+    alert.style = AlertStyle::Warning;
+    std::weak_ptr<int> alive = alive_;
+    context_.alerts.beginSheet(alert, window_, [this, alive, selected](int answer) {
+        if (!alive.lock() || answer != kAlertSecondButtonReturn) return;
+        for (const auto& note : selected) myArrayController.removeRecordFromCategory(note);
+        myArrayController.removeObjects(selected);
+        myArrayController.rearrangeObjects();
+        markEdited();
+    });
+}
+
+// --- Locking --------------------------------------------------------------------------------------
+
+namespace {
+
+// True when a note changed.
+bool setEditable(FilteringArrayController& notes, bool editable) {
+    RecordArray selected = notes.selectedObjects();
+    if (selected.size() < 2) return false;
+    bool changed = false;
+    for (const auto& note : selected) {
+        const Value& current = note->get(key::isEditable);
+        if (current.kind() == Value::Kind::Bool && current.toBool() == editable) continue;
+        note->set(key::isEditable, Value::boolean(editable));
+        notes.objectDidChange(*note);
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
+// The lock is saved with the note: a change marks the document edited, or closing it would
+// lose the change without asking.
+void Document::setSelectedNotesEditable() {
+    if (setEditable(myArrayController, true)) markEdited();
+}
+
+void Document::setSelectedNotesNotEditable() {
+    if (setEditable(myArrayController, false)) markEdited();
+}
+
+void Document::scrollListViewToBottom() {
+    if (window_) window_->scrollListViewToBottom();
+}
+
+}  // namespace quillet

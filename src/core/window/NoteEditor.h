@@ -1,0 +1,94 @@
+#pragma once
+
+// The text parts of a document window the note commands work on: the title field, the note
+// editor (a rich-text view showing the selected note) and an auxiliary text view that is never
+// shown and only turns a stored body into plain text. The desktop window implements this over
+// its widgets; HeadlessNoteEditor keeps the same state over the text engine's attributed text,
+// for the tests and for documents without a window.
+
+#include <optional>
+#include <string>
+
+#include "model/Value.h"
+#include "platform/Fonts.h"
+#include "text/AttributedText.h"
+#include "text/Body.h"
+
+namespace quillet {
+
+class NoteEditor {
+  public:
+    virtual ~NoteEditor() = default;
+
+    // --- Title field
+    // Gives the keyboard focus to the title field.
+    virtual void makeTitleFieldFirstResponder() = 0;
+
+    // --- Note editor
+    virtual void makeNoteViewFirstResponder() = 0;
+    // The whole text the editor shows, with its styles and attachments, as it is at this moment
+    // (text typed since the note was last stored included).
+    virtual AttributedText noteViewText() const = 0;
+    // Replaces all of the editor's text.
+    virtual void setNoteViewText(AttributedText text) = 0;
+    // The attributes text typed next gets.
+    virtual CharAttributes typingAttributes() const = 0;
+    virtual void setTypingAttributes(const CharAttributes& attributes) = 0;
+    // The editor's font: applied to its whole text and to what is typed next.
+    virtual void setNoteViewFont(const FontDescription& font) = 0;
+    virtual bool isRichText() const = 0;
+    virtual ParagraphAttributes defaultParagraphStyle() const = 0;
+    virtual void setDefaultParagraphStyle(const ParagraphAttributes& style) = 0;
+    virtual bool isRulerVisible() const = 0;
+    virtual void toggleRuler() = 0;
+
+    // --- Auxiliary text view
+    // Decodes a stored body (flattened RTFD; also RTF or plain text) into the auxiliary view,
+    // replacing what it held. False, and the view left empty, when the body cannot be decoded.
+    virtual bool auxiliaryReadBody(ByteView body) = 0;
+    // The auxiliary view's plain text: its characters, attachments as U+FFFC.
+    virtual std::u16string auxiliaryString() const = 0;
+};
+
+// The attributes of text typed in `font`. The PostScript name is derived from the family
+// ("Lucida Grande" bold -> "LucidaGrande-Bold"), as the text system names such faces.
+CharAttributes charAttributesForFont(const FontDescription& font);
+
+class HeadlessNoteEditor : public NoteEditor {
+  public:
+    enum class Focus { None, TitleField, NoteView };
+
+    void makeTitleFieldFirstResponder() override { focus = Focus::TitleField; }
+    void makeNoteViewFirstResponder() override { focus = Focus::NoteView; }
+
+    AttributedText noteViewText() const override { return text_; }
+    void setNoteViewText(AttributedText text) override { text_ = std::move(text); }
+    CharAttributes typingAttributes() const override { return typing_; }
+    void setTypingAttributes(const CharAttributes& attributes) override { typing_ = attributes; }
+    void setNoteViewFont(const FontDescription& font) override;
+    bool isRichText() const override { return richText; }
+    ParagraphAttributes defaultParagraphStyle() const override { return paragraphStyle_; }
+    void setDefaultParagraphStyle(const ParagraphAttributes& style) override { paragraphStyle_ = style; }
+    bool isRulerVisible() const override { return rulerVisible_; }
+    void toggleRuler() override { rulerVisible_ = !rulerVisible_; }
+
+    bool auxiliaryReadBody(ByteView body) override;
+    std::u16string auxiliaryString() const override { return auxiliary_.text(); }
+
+    // Typing at the end of the text, in the typing attributes (what a user's keystrokes do).
+    void typeText(std::u16string_view text);
+
+    // The font last made the editor's font; none before the first.
+    std::optional<FontDescription> font;
+    Focus focus = Focus::None;
+    bool richText = true;
+
+  private:
+    AttributedText text_;
+    CharAttributes typing_ = quillet::defaultCharAttributes();
+    ParagraphAttributes paragraphStyle_;
+    bool rulerVisible_ = false;
+    AttributedText auxiliary_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,98 @@
+#pragma once
+
+// A document with headless services, a controllable clock and a check of the category
+// invariant: a category's `records` lists exactly its notes, once each, and its count matches.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "model/Records.h"
+#include "platform/Alert.h"
+#include "platform/Fonts.h"
+#include "platform/MainQueue.h"
+#include "platform/Panels.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "storage/Document.h"
+#include "text/Body.h"
+#include "text/RtfWriter.h"
+#include "window/NoteEditor.h"
+
+namespace quillet::testing {
+
+class DocumentWithServices : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        doc = std::make_unique<Document>(DocumentContext{queue, alerts, workspace, [this] {
+                                                             clock += 1;
+                                                             return Date{clock};
+                                                         }});
+        doc->setNoteEditor(&editor);
+        doc->setPanels(&panels);
+        doc->setPasteboard(&board);
+        doc->setFontManager(&fonts);
+        doc->setUserDefaults(&defaults);
+    }
+
+    FilteringArrayController& notes() { return doc->myArrayController; }
+    UndoManager& undo() { return *doc->undoManager(); }
+
+    RecordPtr category(const std::string& name) { return doc->myCategoryArrayController.addWithName(name); }
+
+    // A note as the commands make it, already in the document (queue drained).
+    RecordPtr addNote(const std::string& title, const std::string& text = "",
+                      const RecordPtr& cat = nullptr) {
+        if (cat) notes().setSelectionIndexes({});
+        std::shared_ptr<const Bytes> body;
+        if (!text.empty()) body = std::make_shared<const Bytes>(rtfdOf(text));
+        doc->addNewNoteWithTitleAtIndex(body, title, -1);
+        queue.drain();
+        RecordPtr note = doc->myArray.back();
+        if (cat) notes().assignCategoryToRecord(cat, note);
+        return note;
+    }
+
+    static Bytes rtfdOf(const std::string& utf8) {
+        return writeFlattenedRtfd(AttributedText(fromUtf8(utf8), defaultCharAttributes()));
+    }
+
+    void select(const RecordArray& records) { notes().setSelectedObjects(records); }
+
+    // Every category of the list: its members are exactly the document's notes filed under it.
+    void expectCategoriesConsistent() {
+        for (const auto& cat : doc->myCategoryArray) {
+            std::size_t expected = 0;
+            for (const auto& note : doc->myArray) {
+                if (note->get(key::categoryPtr).asRecord() == cat) ++expected;
+            }
+            ListPtr members = cat->get(key::records).asList();
+            const std::size_t listed = members ? members->items.size() : 0;
+            EXPECT_EQ(listed, expected)
+                << "members of " << cat->stringForKey(key::cat_category).value_or("?");
+            EXPECT_EQ(cat->intForKey(key::cat_howManyUsingThis), static_cast<std::int64_t>(expected));
+            if (!members) continue;
+            for (const auto& v : members->items) {
+                RecordPtr note = v.asRecord();
+                ASSERT_TRUE(note);
+                EXPECT_EQ(note->get(key::categoryPtr).asRecord(), cat);
+                EXPECT_NE(std::find(doc->myArray.begin(), doc->myArray.end(), note), doc->myArray.end());
+            }
+        }
+    }
+
+    HeadlessMainQueue queue;
+    HeadlessAlertPresenter alerts;
+    HeadlessWorkspace workspace;
+    HeadlessPanelPresenter panels;
+    HeadlessPasteboard board;
+    HeadlessFontManager fonts{{"Helvetica", "Lucida Grande", "Courier"}};
+    UserDefaults defaults;
+    HeadlessNoteEditor editor;
+    double clock = 1000;
+    std::unique_ptr<Document> doc;
+};
+
+}  // namespace quillet::testing
