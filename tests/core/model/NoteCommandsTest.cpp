@@ -302,6 +302,52 @@ TEST_F(NoteCommands, RemoveSelectedNotesOneAtOnceSeveralAfterAsking) {
     EXPECT_EQ(doc->myArray, RecordArray{d});
 }
 
+TEST_F(NoteCommands, CountsStayRightThroughAMixOfCommandsUndoAndRedo) {
+    RecordPtr work = category("Work");
+    RecordPtr home = category("Home");
+    addNote("A", "a", work);
+    addNote("B", "b", home);
+    addNote("C", "c", work);
+    alerts.defaultAnswer = kAlertSecondButtonReturn;  // confirms the deletion of several
+    alerts.scriptAnswers({});
+    // Each step acts on a selection of stored rows; undo and redo run between the commands.
+    const std::vector<std::pair<std::vector<std::size_t>, void (Document::*)()>> steps = {
+        {{0}, &Document::addNewNote},          {{1}, &Document::duplicateNote},
+        {{2}, &Document::removeSelectedNotes}, {{0, 3}, &Document::removeSelectedNotes},
+        {{0}, &Document::addNewNote},          {{1}, &Document::removeSelectedNotes},
+    };
+    int step = 0;
+    for (const auto& [rows, command] : steps) {
+        RecordArray chosen;
+        for (std::size_t row : rows) {
+            if (row < doc->myArray.size()) chosen.push_back(doc->myArray[row]);
+        }
+        select(chosen);
+        (doc.get()->*command)();
+        queue.drain();
+        SCOPED_TRACE("step " + std::to_string(++step));
+        expectCategoriesConsistent();
+        const std::size_t notesAfter = doc->myArray.size();
+        if (undo().undo()) {
+            queue.drain();
+            expectCategoriesConsistent();
+            ASSERT_TRUE(undo().redo());
+            queue.drain();
+            expectCategoriesConsistent();
+            EXPECT_EQ(doc->myArray.size(), notesAfter);
+        }
+    }
+    // All the way back: only undoable steps are undone, the counts follow.
+    while (undo().undo()) {
+        queue.drain();
+        expectCategoriesConsistent();
+    }
+    while (undo().redo()) {
+        queue.drain();
+        expectCategoriesConsistent();
+    }
+}
+
 // --- Duplicating -----------------------------------------------------------------------------------
 
 TEST_F(NoteCommands, DuplicateMakesANewUnlockedNoteInTheSameCategory) {
