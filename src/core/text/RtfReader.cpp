@@ -595,6 +595,7 @@ class Parser {
     int pictureCount_ = 0;
     std::vector<ListDef> lists_;
     std::vector<Override> overrides_;
+    std::unordered_map<std::int32_t, std::size_t> listByOverride_;
 
     std::vector<Run> runs_;
     std::vector<ParaEnd> paraEnds_;
@@ -1591,20 +1592,25 @@ ParagraphAttributes Parser::convert(const ParaState& s) const {
     if (s.ls > 0) {
         p.listItem.list = s.ls;
         p.listItem.level = std::max(0, s.ilvl);
-        for (const auto& o : overrides_) {
-            if (o.ls != s.ls) continue;
-            for (const auto& l : lists_) {
-                if (l.id == o.listId && static_cast<std::size_t>(p.listItem.level) < l.markers.size()) {
-                    p.listItem.markerFormat = toUtf8(l.markers[static_cast<std::size_t>(p.listItem.level)]);
-                }
+        auto o = listByOverride_.find(s.ls);
+        if (o != listByOverride_.end()) {
+            const ListDef& l = lists_[o->second];
+            if (static_cast<std::size_t>(p.listItem.level) < l.markers.size()) {
+                p.listItem.markerFormat = toUtf8(l.markers[static_cast<std::size_t>(p.listItem.level)]);
             }
-            break;
         }
     }
     return p;
 }
 
 AttributedText Parser::result() {
+    // \ls number -> list (the first override and the last list of an id win, as a map lookup).
+    std::unordered_map<std::int32_t, std::size_t> listById;
+    for (std::size_t i = 0; i < lists_.size(); ++i) listById[lists_[i].id] = i;
+    for (const auto& o : overrides_) {
+        auto it = listById.find(o.listId);
+        if (it != listById.end()) listByOverride_.emplace(o.ls, it->second);
+    }
     std::vector<CharRun> charRuns;
     charRuns.reserve(runs_.size());
     for (std::size_t i = 0; i < runs_.size(); ++i) {

@@ -347,6 +347,7 @@ std::string Writer::run() {
     std::size_t ri = 0, pi = 0, ai = 0;
     bool first = true;
     const ParagraphAttributes* lastPara = nullptr;
+    std::size_t listMarkerEnd = std::u16string::npos;
     static const ParagraphAttributes kDefaultPara;
     if (text.empty()) {
         writeParagraph(kDefaultPara);
@@ -364,6 +365,18 @@ std::string Writer::run() {
                 writeParagraph(p);
                 lastPara = &p;
             }
+            listMarkerEnd = std::u16string::npos;
+            if (p.listItem.list > 0 && text[i] == u'\t') {
+                // The text system keeps a list item's marker ("\t•\t") in the text and writes
+                // it as a {\listtext} group.
+                std::size_t j = text.find_first_of(u"\t\n", i + 1);
+                while (ri < runs.size() && runs[ri].start + runs[ri].length <= i) ++ri;
+                bool oneRun =
+                    ri < runs.size() && j != std::u16string::npos && runs[ri].start + runs[ri].length > j;
+                bool plain = j != std::u16string::npos && text[j] == u'\t' && j - i <= 16 &&
+                             text.substr(i, j - i).find(kAttachmentCharacter) == std::u16string::npos;
+                if (oneRun && plain && runs[ri].attributes.link.empty()) listMarkerEnd = j;
+            }
         }
         while (ri < runs.size() && runs[ri].start + runs[ri].length <= i) ++ri;
         if (ri < runs.size() && (runs[ri].start == i || paraStart)) {
@@ -375,6 +388,13 @@ std::string Writer::run() {
             writeCharDiff(written_, target, first);
             first = false;
             written_ = target;
+        }
+        if (paraStart && listMarkerEnd != std::u16string::npos) {
+            out_ += "{\\listtext";
+            for (std::size_t k = i; k <= listMarkerEnd; ++k) writeUnit(text[k]);
+            out_ += '}';
+            i = listMarkerEnd;
+            continue;
         }
         char16_t u = text[i];
         while (ai < atts.size() && atts[ai].position < i) ++ai;
@@ -413,7 +433,7 @@ Bytes writeRtf(const AttributedText& text) {
 
 RtfdContents rtfdContentsFromAttributedText(const AttributedText& text) {
     std::vector<std::string> names;
-    std::set<std::string> used{std::string(kRtfdTextFileName)};
+    UniqueFileNames unique;
     RtfdContents c;
     for (const auto& placed : text.attachments()) {
         std::string n = placed.attachment.fileName;
@@ -423,7 +443,7 @@ RtfdContents rtfdContentsFromAttributedText(const AttributedText& text) {
         }
         while (!n.empty() && n.back() == ' ') n.pop_back();
         while (!n.empty() && n.front() == ' ') n.erase(n.begin());
-        names.push_back(uniqueFileName(n, used));
+        names.push_back(unique.make(n));
         // A file missing from the text stays missing (its reference is kept).
         if (placed.attachment.data) c.files.push_back(RtfdFile{names.back(), placed.attachment.data});
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <unordered_map>
 
 #include "text/AttributedText.h"
 
@@ -120,15 +121,16 @@ struct Reader {
                 }
                 std::vector<std::uint32_t> rsizes(ok ? m : 0);
                 for (auto& s : rsizes) ok = ok && sub.word(p, l.size(), s);
+                std::unordered_map<std::string_view, std::uint32_t> byName;
+                for (std::uint32_t k = 0; k < n; ++k) byName.emplace(entries[k].name, k);
                 for (std::uint32_t i = 0; ok && i < m; ++i) {
                     if (rsizes[i] > l.size() - p || rsizes[i] < 12) break;
                     std::size_t q = p + 8;
                     std::uint32_t kind = 0;
                     sub.word(q, l.size(), kind);
                     p += rsizes[i];
-                    for (std::uint32_t k = 0; k < n; ++k) {
-                        if (entries[k].name == lnames[i]) kinds[k] = kind;
-                    }
+                    auto it = byName.find(lnames[i]);
+                    if (it != byName.end()) kinds[it->second] = kind;
                 }
             }
         }
@@ -182,9 +184,12 @@ const RtfdFile* RtfdContents::find(std::string_view name) const {
 }
 
 AttachmentLookup RtfdContents::lookup() const {
-    return [this](std::string_view name) -> std::shared_ptr<const Bytes> {
-        const RtfdFile* f = find(name);
-        return f ? f->data : nullptr;
+    // An index, so that many references to many files stay linear.
+    auto index = std::make_shared<std::unordered_map<std::string_view, const RtfdFile*>>();
+    for (const auto& f : files) index->emplace(f.name, &f);
+    return [index](std::string_view name) -> std::shared_ptr<const Bytes> {
+        auto it = index->find(name);
+        return it == index->end() ? nullptr : it->second->data;
     };
 }
 
@@ -330,9 +335,9 @@ bool writeRtfdPackage(const RtfdContents& contents, const std::filesystem::path&
     static const Bytes kEmpty;
     if (!writeFile(folder / std::string(kRtfdTextFileName), contents.rtf ? *contents.rtf : kEmpty))
         return false;
-    std::set<std::string> used{std::string(kRtfdTextFileName)};
+    UniqueFileNames names;
     for (const auto& f : contents.files) {
-        std::string name = uniqueFileName(f.name, used);
+        std::string name = names.make(f.name);
         if (!writeFile(folder / name, f.data ? *f.data : kEmpty)) return false;
     }
     return true;
@@ -354,19 +359,26 @@ std::string sanitisedFileName(std::string_view name) {
     return s;
 }
 
-std::string uniqueFileName(std::string_view name, std::set<std::string>& used) {
+UniqueFileNames::UniqueFileNames() : used_{std::string(kRtfdTextFileName)} {}
+
+std::string UniqueFileNames::make(std::string_view name) {
     std::string base = sanitisedFileName(name);
-    if (used.insert(base).second) return base;
+    if (used_.insert(base).second) return base;
     std::string stem = base, ext;
     auto dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) {
         stem = base.substr(0, dot);
         ext = base.substr(dot);
     }
-    for (int i = 2;; ++i) {
-        std::string candidate = stem + " " + std::to_string(i) + ext;
-        if (candidate.size() > 255) candidate = sanitisedFileName(std::to_string(i) + ext);
-        if (used.insert(candidate).second) return candidate;
+    int& next = nextSuffix_[base];
+    if (next < 2) next = 2;
+    for (;; ++next) {
+        std::string candidate = stem + " " + std::to_string(next) + ext;
+        if (candidate.size() > 255) candidate = sanitisedFileName(std::to_string(next) + "-" + ext);
+        if (used_.insert(candidate).second) {
+            ++next;
+            return candidate;
+        }
     }
 }
 

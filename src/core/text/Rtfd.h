@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -66,7 +67,16 @@ bool writeRtfdPackage(const RtfdContents& contents, const std::filesystem::path&
 // not empty, "." or "..", at most 255 bytes of valid UTF-8.
 std::string sanitisedFileName(std::string_view name);
 
-// sanitisedFileName made unique against `used` (which it extends): "a.png", "a 2.png", ...
-std::string uniqueFileName(std::string_view name, std::set<std::string>& used);
+// Safe names made unique within one folder: "a.png", "a 2.png", ... (TXT.rtf is taken).
+class UniqueFileNames {
+  public:
+    UniqueFileNames();
+    // sanitisedFileName(name), made unique among the names given out so far.
+    std::string make(std::string_view name);
+
+  private:
+    std::set<std::string> used_;
+    std::map<std::string, int> nextSuffix_;  // per sanitised name, so that many equal names stay linear
+};
 
 }  // namespace quillet

@@ -147,6 +147,17 @@ TEST(RtfWriter, WritesInTheTextSystemsStyle) {
     ASSERT_EQ(c.files.size(), 1u);
     EXPECT_EQ(c.files[0].name, "pic.png");
 
+    // A list item's marker is written as the text system writes it.
+    AttributedText list;
+    ParagraphAttributes item;
+    item.listItem = {1, 0, "{disc}"};
+    list.append(u"\t\u2022\tone\n", a);
+    list.endParagraphs(item);
+    std::string listRtf = str(writeRtf(list));
+    EXPECT_NE(listRtf.find("{\\*\\levelmarker \\{disc\\}}"), std::string::npos) << listRtf;
+    EXPECT_NE(listRtf.find("\\ls1\\ilvl0"), std::string::npos) << listRtf;
+    EXPECT_NE(listRtf.find("{\\listtext\t\\u8226 \t}one\\\n"), std::string::npos) << listRtf;
+
     // Plain RTF leaves attachments out.
     std::string plain = str(writeRtf(t));
     EXPECT_EQ(plain.find("NeXTGraphic"), std::string::npos);
