@@ -291,6 +291,11 @@ TEST(KeyedArchive, MacSamplesDecodeOrFailCleanly) {
         if (expectedFailure(name)) {
             EXPECT_FALSE(ok) << f;
             EXPECT_FALSE(error.empty()) << f;
+            // Interface files keep their objects under another top key, in a graph full of cycles.
+            if (name.find("keyedobjects") != std::string::npos) {
+                EXPECT_FALSE(decodeKeyedArchiveTop(bytes, "IB.objectdata", root, error)) << f;
+                EXPECT_NE(error.find("cycle"), std::string::npos) << f << ": " << error;
+            }
             continue;
         }
         ASSERT_TRUE(ok) << f << ": " << error;
