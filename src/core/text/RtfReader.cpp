@@ -762,7 +762,6 @@ void Parser::controlWord() {
 }
 
 void Parser::controlSymbol(std::uint8_t c) {
-    bool wasStar = star_;
     star_ = false;
     if (c == '\'') {
         int hi = p_ < end_ ? hexValue(*p_) : -1;
@@ -779,7 +778,6 @@ void Parser::controlSymbol(std::uint8_t c) {
         star_ = true;
         return;
     }
-    (void)wasStar;
     if (c == '\n' || c == '\r') {
         word("par", false, 0);
         return;

@@ -66,6 +66,7 @@ class Writer {
     std::vector<Color> colorOrder_;
     std::map<int, std::map<int, std::string>> lists_;  // list -> level -> marker
 
+    bool afterParagraphWords_ = false;
     bool ucPrefix_ = true;  // groups of the header do not inherit the body's \uc0
     bool inLink_ = false;
     CharAttributes written_;      // the state in effect at the output position
@@ -196,6 +197,7 @@ void Writer::writeParagraph(const ParagraphAttributes& p) {
                 std::to_string(std::max(0, p.listItem.level));
     }
     out_ += "\\pardirnatural\\partightenfactor0\n";
+    afterParagraphWords_ = true;
 }
 
 void Writer::writeCharDiff(const CharAttributes& from, const CharAttributes& to, bool full) {
@@ -252,6 +254,9 @@ void Writer::writeCharDiff(const CharAttributes& from, const CharAttributes& to,
     }
     if (w.empty()) return;
     if (w.back() != ' ') w += ' ';
+    // As the text system lays it out: a blank line between paragraph and character words.
+    if (afterParagraphWords_) out_ += '\n';
+    afterParagraphWords_ = false;
     out_ += w;
 }
 
@@ -342,7 +347,15 @@ std::string Writer::run() {
     const auto& paras = t_.paragraphRuns();
     const auto& atts = t_.attachments();
     // One \uc0 at the top level serves every \u of the body.
-    out_ += "\\uc0";
+    std::size_t objectCharacters = 0;
+    bool needsUnicode = false;
+    for (char16_t c : text) {
+        if (c == kAttachmentCharacter)
+            ++objectCharacters;
+        else if (c >= 0x80)
+            needsUnicode = true;
+    }
+    if (needsUnicode || objectCharacters > t_.attachments().size()) out_ += "\\uc0";
     ucPrefix_ = false;
     std::size_t ri = 0, pi = 0, ai = 0;
     bool first = true;

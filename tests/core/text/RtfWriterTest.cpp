@@ -215,6 +215,21 @@ TEST(RtfWriter, EmptyTextWritesAValidDocument) {
     EXPECT_TRUE(back->empty());
 }
 
+// For the worked example our RTF is byte for byte what macOS 26 wrote.
+TEST(RtfWriterSamples, MatchesTheTextSystemOnTheWorkedExample) {
+    QUILLET_REQUIRE_SAMPLES();
+    Bytes data = readBytes(samplesDir() / "flattened_rtfd/darling-macos26-RTFDFromRange-A-pic-B.rtfd.bin");
+    auto theirs = readFlattenedRtfd(view(data));
+    ASSERT_TRUE(theirs && theirs->rtf);
+    auto text = attributedTextFromBody(view(data));
+    ASSERT_TRUE(text);
+    RtfdContents ours = rtfdContentsFromAttributedText(*text);
+    EXPECT_EQ(str(*ours.rtf), str(*theirs->rtf));
+    ASSERT_EQ(ours.files.size(), 1u);
+    EXPECT_EQ(ours.files[0].name, "pic.png");
+    EXPECT_EQ(writeFlattenedRtfd(ours, 0).size(), data.size());
+}
+
 // What macOS wrote, read, written by us and read again, is the same attributed text.
 TEST(RtfWriterSamples, SamplesRoundTrip) {
     QUILLET_REQUIRE_SAMPLES();
