@@ -596,6 +596,7 @@ class Parser {
     std::vector<ListDef> lists_;
     std::vector<Override> overrides_;
     std::unordered_map<std::int32_t, std::size_t> listByOverride_;
+    std::vector<std::pair<std::string, std::string>> fontNames_;  // UTF-8 name and family per font
 
     std::vector<Run> runs_;
     std::vector<ParaEnd> paraEnds_;
@@ -1544,11 +1545,9 @@ CharAttributes Parser::convert(const CharState& s) const {
     std::int32_t font = s.font >= 0 ? s.font : deff_;
     auto it = fontByNumber_.find(font);
     if (it != fontByNumber_.end()) {
-        std::u16string name = fonts_[it->second].name;
-        while (!name.empty() && name.back() == u' ') name.pop_back();
-        while (!name.empty() && name.front() == u' ') name.erase(name.begin());
-        a.fontName = toUtf8(name);
-        a.fontFamily = fontFamilyFromPostScriptName(a.fontName);
+        const auto& names = fontNames_[it->second];
+        a.fontName = names.first;
+        a.fontFamily = names.second;
     }
     a.fontSize = s.sizeMilli / 1000.0;
     a.bold = s.bold;
@@ -1602,6 +1601,18 @@ ParagraphAttributes Parser::convert(const ParaState& s) const {
 }
 
 AttributedText Parser::result() {
+    fontNames_.reserve(fonts_.size());
+    for (const auto& f : fonts_) {
+        std::u16string name = f.name;
+        while (!name.empty() && name.back() == u' ') name.pop_back();
+        while (!name.empty() && name.front() == u' ') name.erase(name.begin());
+        std::string utf8 = toUtf8(name);
+        std::string family = fontFamilyFromPostScriptName(utf8);
+        fontNames_.emplace_back(std::move(utf8), std::move(family));
+    }
+    std::array<std::pair<CharState, CharAttributes>, 8> recent;
+    for (auto& r : recent) r.first.font = -2;  // matches no state
+    std::size_t nextRecent = 0;
     // \ls number -> list (the first override and the last list of an id win, as a map lookup).
     std::unordered_map<std::int32_t, std::size_t> listById;
     for (std::size_t i = 0; i < lists_.size(); ++i) listById[lists_[i].id] = i;
@@ -1615,11 +1626,19 @@ AttributedText Parser::result() {
         std::size_t start = runs_[i].start;
         std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].start : text_.size();
         if (end <= start) continue;
-        CharAttributes a = convert(runs_[i].state);
+        // Documents switch between few states: converting each once saves most of the work.
+        auto cached = std::find_if(recent.begin(), recent.end(),
+                                   [&](const auto& c) { return c.first == runs_[i].state; });
+        if (cached == recent.end()) {
+            recent[nextRecent] = {runs_[i].state, convert(runs_[i].state)};
+            cached = recent.begin() + static_cast<std::ptrdiff_t>(nextRecent);
+            nextRecent = (nextRecent + 1) % recent.size();
+        }
+        const CharAttributes& a = cached->second;
         if (!charRuns.empty() && charRuns.back().attributes == a) {
             charRuns.back().length += end - start;
         } else {
-            charRuns.push_back(CharRun{start, end - start, std::move(a)});
+            charRuns.push_back(CharRun{start, end - start, a});
         }
     }
     std::vector<ParagraphRun> paraRuns;

@@ -322,6 +322,9 @@ bool writeRtfdPackage(const RtfdContents& contents, const std::filesystem::path&
         return false;
     }
     auto writeFile = [&](const fs::path& p, const Bytes& data) {
+        // A symbolic link already in the folder is replaced, never followed out of it.
+        std::error_code linkError;
+        if (fs::is_symlink(fs::symlink_status(p, linkError))) fs::remove(p, linkError);
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
         if (out && !data.empty())
             out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -265,7 +266,15 @@ TEST(RtfdPackage, ReadsFolderAndWritesSafeNames) {
          {"../escape.png", "/abs.png", "..", ".", "", "a/b", "ok.png", "ok.png", "TXT.rtf"}) {
         hostile.files.push_back({name, std::make_shared<const Bytes>(bytesOf(name))});
     }
+    // A link planted in the folder is replaced, not followed.
+    fs::create_directories(out);
+    const fs::path outside = out.string() + "-outside.txt";
+    std::ofstream(outside) << "keep";
+    fs::create_symlink(outside, out / "ok.png");
     ASSERT_TRUE(writeRtfdPackage(hostile, out, &why)) << why;
+    EXPECT_EQ(readBytes(outside), bytesOf("keep"));
+    EXPECT_FALSE(fs::is_symlink(out / "ok.png"));
+    fs::remove(outside);
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
     EXPECT_EQ(names,
