@@ -192,7 +192,15 @@ std::u16string decode(int codePage, std::string_view bytes) {
         for (unsigned char b : bytes) out.push_back((*t)[b]);
         return out;
     }
-    Converter c = info(codePage).known ? openConverter(codePage) : nullptr;
+    // Converters are not thread-safe and costly to open: one per page and thread.
+    thread_local std::map<int, Converter> converters;
+    UConverter* c = nullptr;
+    if (info(codePage).known) {
+        auto it = converters.find(codePage);
+        if (it == converters.end()) it = converters.emplace(codePage, openConverter(codePage)).first;
+        c = it->second.get();
+        if (c) ucnv_reset(c);
+    }
     if (!c) {
         const Table* t = singleByteTable(kWindowsLatin1);
         for (unsigned char b : bytes) out.push_back(t ? (*t)[b] : static_cast<char16_t>(b));
@@ -202,7 +210,7 @@ std::u16string decode(int codePage, std::string_view bytes) {
     if (bytes.size() > 0x3FFFFFF0u) return std::u16string(bytes.size(), u'\uFFFD');
     UErrorCode err = U_ZERO_ERROR;
     std::u16string buf(bytes.size() * 2 + 4, u'\0');
-    int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(buf.data()), static_cast<int32_t>(buf.size()),
+    int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(buf.data()), static_cast<int32_t>(buf.size()),
                               bytes.data(), static_cast<int32_t>(bytes.size()), &err);
     if (U_FAILURE(err) || n < 0) return std::u16string(bytes.size(), u'\uFFFD');
     buf.resize(static_cast<std::size_t>(n));
