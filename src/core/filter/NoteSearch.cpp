@@ -67,26 +67,66 @@ std::string foldForSearch(std::string_view utf8) {
         icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size()))));
 }
 
+namespace {
+
+// How common a byte is in folded text, roughly (letters by their frequency in European text,
+// the blank most common, bytes outside ASCII rare). The search looks for the rarest byte of
+// the needle with memchr, which skips through text far faster than comparing at every place.
+std::uint8_t commonness(unsigned char c) {
+    static const std::uint8_t letters[26] = {
+        /*a*/ 80, 15, 28, 42, /*e*/ 120, 22,       20, 60, 70, 2,  8, 40, 24,
+        /*n*/ 67, 75, 19, 1,  60,        /*s*/ 63, 90, 28, 10, 24, 2, 20, 1};
+    if (c >= 'a' && c <= 'z') return letters[c - 'a'];
+    if (c == ' ') return 160;
+    if (c == '.' || c == ',' || c == '\n') return 12;
+    if (c >= '0' && c <= '9') return 6;
+    if (c < 0x80) return 4;
+    return 3;
+}
+
+bool endsOnCharacterBoundary(std::string_view haystack, std::size_t end) {
+    if (end >= haystack.size() || static_cast<unsigned char>(haystack[end]) < 0x80) return true;
+    UChar32 c;
+    int32_t i = static_cast<int32_t>(end);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(haystack.data()), i, static_cast<int32_t>(haystack.size()), c);
+    return c < 0 || !u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
+}
+
+}  // namespace
+
 bool containsFolded(std::string_view haystack, std::string_view needle) {
-    if (needle.empty()) return true;
-    std::size_t from = 0;
-    while (from + needle.size() <= haystack.size()) {
-        const void* hit =
-            memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
-        if (!hit) return false;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
-        const std::size_t end = at + needle.size();
+    return findFolded(haystack, needle) != std::string_view::npos;
+}
+
+std::size_t findFolded(std::string_view haystack, std::string_view needle, std::size_t from) {
+    if (from > haystack.size()) return std::string_view::npos;
+    if (needle.empty()) return from;
+    if (needle.size() > haystack.size() - from) return std::string_view::npos;
+    std::size_t anchor = 0;
+    for (std::size_t i = 1; i < needle.size(); ++i) {
+        if (commonness(static_cast<unsigned char>(needle[i])) <
+            commonness(static_cast<unsigned char>(needle[anchor]))) {
+            anchor = i;
+        }
+    }
+    const char a = needle[anchor];
+    const char* const base = haystack.data();
+    // Candidate places of the anchor byte: from `anchor` to the last place a match could hold it.
+    const char* p = base + from + anchor;
+    const char* const last = base + (haystack.size() - needle.size()) + anchor;
+    while (p <= last) {
+        p = static_cast<const char*>(std::memchr(p, a, static_cast<std::size_t>(last - p) + 1));
+        if (!p) return std::string_view::npos;
+        const char* start = p - anchor;
         // A match must end on a character boundary: "e" is not found in an e with a combining
         // accent that has no composed form.
-        if (end >= haystack.size() || static_cast<unsigned char>(haystack[end]) < 0x80) return true;
-        UChar32 c;
-        int32_t i = static_cast<int32_t>(end);
-        U8_NEXT(reinterpret_cast<const uint8_t*>(haystack.data()), i, static_cast<int32_t>(haystack.size()),
-                c);
-        if (c < 0 || !u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND)) return true;
-        from = at + 1;
+        if (std::memcmp(start, needle.data(), needle.size()) == 0 &&
+            endsOnCharacterBoundary(haystack, static_cast<std::size_t>(start - base) + needle.size())) {
+            return static_cast<std::size_t>(start - base);
+        }
+        ++p;
     }
-    return false;
+    return std::string_view::npos;
 }
 
 NoteSearchCache::PlainTextFunction NoteSearchCache::defaultPlainText() {
@@ -97,51 +137,164 @@ NoteSearchCache::NoteSearchCache(PlainTextFunction plainText) : plainText_(std::
     if (!plainText_) plainText_ = defaultPlainText();
 }
 
-const std::string& NoteSearchCache::foldedTitle(Entry& e, const Record& note) {
-    const std::string* title = note.get(kName).asString();
-    if (!title) {
-        e.hasTitle = false;
-        e.title.clear();
-        e.titleSource.clear();
-    } else if (!e.hasTitle || e.titleSource != *title) {
-        e.hasTitle = true;
-        e.titleSource = *title;
-        e.title = foldForSearch(std::string_view(*title));
-    }
-    return e.title;
+void NoteSearchCache::clear() {
+    entries_.clear();
+    index_.clear();
+    last_ = kNoEntry;
 }
 
-const std::string& NoteSearchCache::foldedBody(Entry& e, const Record& note) {
-    std::shared_ptr<const Bytes> body = note.get(kDataBody).asData();
-    const bool same = !e.bodySource.owner_before(body) && !body.owner_before(e.bodySource);
-    if (e.bodyKnown && same) return e.body;
-    e.bodyKnown = true;
-    e.bodySource = body;
-    e.body.clear();
-    if (body && !body->empty()) {
-        ++bodiesDecoded_;
-        e.body = foldForSearch(std::u16string_view(plainText_(*body)));
+NoteSearchCache::Entry& NoteSearchCache::entryFor(const Record& note) {
+    std::uint32_t at = kNoEntry;
+    if (last_ != kNoEntry) {
+        const std::uint32_t predicted = entries_[last_].next;
+        if (predicted != kNoEntry && entries_[predicted].record == &note) at = predicted;
     }
-    return e.body;
+    if (at == kNoEntry) {
+        auto [it, added] = index_.try_emplace(&note, static_cast<std::uint32_t>(entries_.size()));
+        if (added) {
+            entries_.emplace_back();
+            entries_.back().record = &note;
+        }
+        at = it->second;
+        if (last_ != kNoEntry) entries_[last_].next = at;
+    }
+    last_ = at;
+    return entries_[at];
+}
+
+void NoteSearchCache::useNeedle(std::string_view needle) {
+    if (needleId_ != 0 && needle == needle_) return;
+    needle_ = std::string(needle);
+    // A needle typed again (after a backspace) keeps its id, and with it what notes are known
+    // to contain or lack.
+    std::uint32_t id = 0;
+    for (const auto& r : recent_) {
+        if (r.id != 0 && r.text == needle_) id = r.id;
+    }
+    if (id == 0) {
+        ++lastId_;
+        if (lastId_ == 0) {
+            // After four billion needles: start again rather than confuse old ids with new ones.
+            for (auto& e : entries_) e.containsId = e.lacksId = 0;
+            for (auto& r : recent_) r = RecentNeedle{};
+            lastId_ = 1;
+        }
+        id = lastId_;
+        RecentNeedle& slot = recent_[id % kRecent];
+        slot.id = id;
+        slot.text = needle_;
+    }
+    needleId_ = id;
+    for (auto& r : recent_) {
+        if (r.id == 0) continue;
+        r.offsetInCurrent = findFolded(needle_, r.text);
+        r.withinCurrent = r.offsetInCurrent != std::string_view::npos;
+        r.containsCurrent = containsFolded(r.text, needle_);
+    }
+}
+
+// Brings the entry up to date with the note; false when title or body changed.
+bool NoteSearchCache::refresh(Entry& e, const Record& note) {
+    bool same = true;
+    const std::string* title = note.get(kName).asString();
+    if (!title) {
+        if (e.hasTitle) {
+            e.hasTitle = false;
+            e.title.clear();
+            same = false;
+        }
+    } else {
+        const std::size_t hash = std::hash<std::string_view>{}(*title);
+        if (!e.hasTitle || e.titleSize != title->size() || e.titleHash != hash) {
+            e.hasTitle = true;
+            e.titleHash = hash;
+            e.titleSize = title->size();
+            e.title = foldForSearch(std::string_view(*title));
+            same = false;
+        }
+    }
+    const Value& bodyValue = note.get(kDataBody);
+    if (!e.bodyKnown || bodyValue.dataBytes() != e.bodySource.get()) {
+        e.bodyKnown = true;
+        e.bodySource = bodyValue.asData();
+        e.body.clear();
+        e.body.shrink_to_fit();
+        same = false;
+    }
+    if (!same) e.containsId = e.lacksId = 0;
+    return same;
 }
 
 bool NoteSearchCache::noteContains(const Record& note, std::string_view foldedNeedle) {
     if (foldedNeedle.empty()) return true;
-    Entry& e = entries_[&note];
-    // A missing title or body folds to the empty text, which holds no non-empty needle.
-    return containsFolded(foldedTitle(e, note), foldedNeedle) ||
-           containsFolded(foldedBody(e, note), foldedNeedle);
+    useNeedle(foldedNeedle);
+    Entry& e = entryFor(note);
+    if (refresh(e, note)) {
+        if (e.containsId) {
+            const RecentNeedle& r = recent_[e.containsId % kRecent];
+            if (r.id == e.containsId && r.containsCurrent) return true;
+        }
+        if (e.lacksId) {
+            const RecentNeedle& r = recent_[e.lacksId % kRecent];
+            if (r.id == e.lacksId && r.withinCurrent) return false;
+        }
+    }
+    ++notesScanned_;
+    // Where the search may start: a note found to hold a needle that the current one contains
+    // (at offset o) can hold the current one no earlier than o before where that one was.
+    std::size_t titleFrom = 0, bodyFrom = 0;
+    bool titleCan = true;
+    if (e.containsId) {
+        const RecentNeedle& r = recent_[e.containsId % kRecent];
+        if (r.id == e.containsId && r.withinCurrent) {
+            const std::size_t back = r.offsetInCurrent;
+            if (e.containsInTitle) {
+                titleFrom = e.containsPos > back ? e.containsPos - back : 0;
+            } else {
+                titleCan = false;  // the title lacks a part of the current needle
+                bodyFrom = e.containsPos > back ? e.containsPos - back : 0;
+            }
+        }
+    }
+    // A missing title or body is the empty text, which holds no non-empty needle.
+    std::size_t at = titleCan ? findFolded(e.title, needle_, titleFrom) : std::string_view::npos;
+    bool inTitle = at != std::string_view::npos;
+    if (!inTitle && e.bodySource && !e.bodySource->empty()) {
+        if (e.body.empty()) {
+            ++bodiesDecoded_;
+            e.body = foldForSearch(std::u16string_view(plainText_(*e.bodySource)));
+            // An unreadable or empty text is remembered as one NUL, which no typed text holds.
+            if (e.body.empty()) e.body.push_back('\0');
+        }
+        at = findFolded(e.body, needle_, bodyFrom);
+    }
+    const bool found = at != std::string_view::npos;
+    if (found) {
+        e.containsId = needleId_;
+        e.containsInTitle = inTitle;
+        e.containsPos = static_cast<std::uint32_t>(std::min<std::size_t>(at, UINT32_MAX));
+    } else {
+        e.lacksId = needleId_;
+    }
+    return found;
 }
 
 void NoteSearchCache::prune(const std::vector<RecordPtr>& live) {
-    if (entries_.size() <= 2 * live.size() + 64) return;
-    std::unordered_map<const Record*, Entry> kept;
+    if (entries_.size() <= live.size() + 64) return;
+    std::vector<Entry> kept;
     kept.reserve(live.size());
+    std::unordered_map<const Record*, std::uint32_t> index;
+    index.reserve(live.size());
     for (const auto& r : live) {
-        auto it = entries_.find(r.get());
-        if (it != entries_.end()) kept.emplace(it->first, std::move(it->second));
+        auto it = index_.find(r.get());
+        if (it == index_.end() || index.count(r.get())) continue;
+        index.emplace(r.get(), static_cast<std::uint32_t>(kept.size()));
+        kept.push_back(std::move(entries_[it->second]));
+        kept.back().next = kNoEntry;
     }
     entries_ = std::move(kept);
+    index_ = std::move(index);
+    last_ = kNoEntry;
 }
 
 }  // namespace quillet

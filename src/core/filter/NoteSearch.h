@@ -9,11 +9,13 @@
 // decoding of every body.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "model/Value.h"
 
@@ -25,6 +27,8 @@ std::string foldForSearch(std::string_view utf8);
 
 // Whether `haystack` contains `needle`, both folded. An empty needle is contained everywhere.
 bool containsFolded(std::string_view haystack, std::string_view needle);
+// Where the first match at or after `from` starts; npos when there is none.
+std::size_t findFolded(std::string_view haystack, std::string_view needle, std::size_t from = 0);
 
 class NoteSearchCache {
   public:
@@ -36,32 +40,70 @@ class NoteSearchCache {
 
     explicit NoteSearchCache(PlainTextFunction plainText = defaultPlainText());
 
-    // Whether the note's title or body text contains the folded needle (non-empty). The title
-    // is tried first; the body is decoded only when the title does not match.
+    // Whether the note's title or body text contains the folded needle. The title is tried
+    // first; the body is decoded only when the title does not match. An empty needle is
+    // contained in every note.
     bool noteContains(const Record& note, std::string_view foldedNeedle);
 
-    // Forgets notes other than those listed, once there are many more entries than notes.
+    // Forgets notes other than those listed, once there are more entries than notes.
     void prune(const std::vector<RecordPtr>& live);
-    void clear() { entries_.clear(); }
+    void clear();
     std::size_t size() const { return entries_.size(); }
     // How many bodies have been decoded since the cache was made (for tests and benchmarks).
     std::size_t bodiesDecoded() const { return bodiesDecoded_; }
+    // How many notes were searched, not answered from what earlier searches found.
+    std::size_t notesScanned() const { return notesScanned_; }
 
   private:
+    static constexpr std::uint32_t kNoEntry = UINT32_MAX;
     struct Entry {
+        const Record* record = nullptr;
+        // The entry asked for after this one last time: passes over a list come in the same
+        // order, so the next entry is found without hashing.
+        std::uint32_t next = kNoEntry;
         bool hasTitle = false;
-        std::string titleSource;
-        std::string title;
         bool bodyKnown = false;
-        std::weak_ptr<const Bytes> bodySource;  // identity of the data the text came from
+        // Fingerprint of the title the folded one was made from: checking it reads only the
+        // note's own title, not a copy kept here.
+        std::size_t titleHash = 0;
+        std::size_t titleSize = 0;
+        std::string title;
+        // The body the text was made from, held so that its address identifies it.
+        std::shared_ptr<const Bytes> bodySource;
         std::string body;
+        // Needles (by id) this note is known to contain, and not to contain; 0 for none.
+        std::uint32_t containsId = 0;
+        std::uint32_t lacksId = 0;
+        // Where the needle `containsId` was first found (positions past 4 GiB are cut down,
+        // which only makes a later search start earlier).
+        bool containsInTitle = false;
+        std::uint32_t containsPos = 0;
     };
-    const std::string& foldedTitle(Entry& e, const Record& note);
-    const std::string& foldedBody(Entry& e, const Record& note);
+    // Recent needles, for answering from what is known: a note that lacks "mee" lacks "meet",
+    // a note that contains "meet" contains "mee".
+    static constexpr std::size_t kRecent = 32;
+    struct RecentNeedle {
+        std::uint32_t id = 0;
+        std::string text;
+        bool withinCurrent = false;       // the current needle contains it...
+        std::size_t offsetInCurrent = 0;  // ...first at this offset
+        bool containsCurrent = false;     // it contains the current needle
+    };
+
+    Entry& entryFor(const Record& note);
+    void useNeedle(std::string_view needle);
+    bool refresh(Entry& e, const Record& note);
 
     PlainTextFunction plainText_;
-    std::unordered_map<const Record*, Entry> entries_;
+    std::vector<Entry> entries_;
+    std::unordered_map<const Record*, std::uint32_t> index_;
+    std::uint32_t last_ = kNoEntry;
+    RecentNeedle recent_[kRecent];
+    std::uint32_t needleId_ = 0;  // the current needle's
+    std::uint32_t lastId_ = 0;    // the newest id given out
+    std::string needle_;
     std::size_t bodiesDecoded_ = 0;
+    std::size_t notesScanned_ = 0;
 };
 
 }  // namespace quillet

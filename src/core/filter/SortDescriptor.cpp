@@ -110,9 +110,23 @@ std::string collationKey(icu::Collator& coll, const std::string& utf8) {
     return key;
 }
 
+// The first eight bytes of a byte string as a big-endian number, so that most comparisons
+// are one integer comparison without touching the bytes themselves. `lift` applies the
+// UTF-16 adjustment of comparePlainUtf8 byte by byte, which keeps the order of the prefixes.
+std::uint64_t prefixOf(std::string_view bytes, bool lift) {
+    std::uint64_t p = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        unsigned c = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+        if (lift && (c == 0xEE || c == 0xEF)) c += 7;
+        p = (p << 8) | c;
+    }
+    return p;
+}
+
 struct Key {
     Rank rank = kNone;
     double number = 0;
+    std::uint64_t prefix = 0;
     std::string_view bytes;  // plain: the UTF-8 text; localised: the collation key
 };
 
@@ -123,6 +137,7 @@ int compareKeys(const Key& a, const Key& b, bool plainText) {
         case kDate:
             return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
         case kString:
+            if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
             return plainText ? comparePlainUtf8(a.bytes, b.bytes) : compareBytes(a.bytes, b.bytes);
         default:
             return 0;
@@ -132,14 +147,62 @@ int compareKeys(const Key& a, const Key& b, bool plainText) {
 }  // namespace
 
 struct SortKeyCache::Impl {
+    static constexpr std::uint32_t kNoEntry = UINT32_MAX;
     struct Entry {
-        std::string source;
-        std::string key;
+        const Record* record = nullptr;
+        std::uint32_t next = kNoEntry;  // asked for after this one last time
+        bool made = false;
+        Rank rank = kNone;
+        std::uint64_t prefix = 0;
+        // Fingerprint of the value the key was made from (checking it reads only the record):
+        // for text its hash and length, for numbers and dates their bits.
+        std::size_t sourceHash = 0;
+        std::size_t sourceSize = 0;
+        std::string key;  // collation key (localised comparisons only)
     };
     struct Table {
         std::string keyPath;
         TextComparison comparison;
-        std::unordered_map<const Record*, Entry> entries;
+        std::vector<Entry> entries;
+        std::unordered_map<const Record*, std::uint32_t> index;
+        std::uint32_t last = kNoEntry;
+
+        // Sorting passes go over lists in much the same order each time, so the entry after
+        // the last one is usually the one wanted and no hashing is needed.
+        Entry& entryFor(const Record* r) {
+            std::uint32_t at = kNoEntry;
+            if (last != kNoEntry) {
+                const std::uint32_t predicted = entries[last].next;
+                if (predicted != kNoEntry && entries[predicted].record == r) at = predicted;
+            }
+            if (at == kNoEntry) {
+                auto [it, added] = index.try_emplace(r, static_cast<std::uint32_t>(entries.size()));
+                if (added) {
+                    entries.emplace_back();
+                    entries.back().record = r;
+                }
+                at = it->second;
+                if (last != kNoEntry) entries[last].next = at;
+            }
+            last = at;
+            return entries[at];
+        }
+
+        void prune(const RecordArray& live) {
+            if (entries.size() <= 2 * live.size() + 64) return;
+            std::vector<Entry> kept;
+            std::unordered_map<const Record*, std::uint32_t> idx;
+            for (const auto& r : live) {
+                auto it = index.find(r.get());
+                if (it == index.end() || idx.count(r.get())) continue;
+                idx.emplace(r.get(), static_cast<std::uint32_t>(kept.size()));
+                kept.push_back(std::move(entries[it->second]));
+                kept.back().next = kNoEntry;
+            }
+            entries = std::move(kept);
+            index = std::move(idx);
+            last = kNoEntry;
+        }
     };
     std::deque<Table> tables;  // deque: a table stays put while others are added
 
@@ -147,7 +210,7 @@ struct SortKeyCache::Impl {
         for (auto& t : tables) {
             if (t.keyPath == d.key && t.comparison == d.comparison) return t;
         }
-        tables.push_back({d.key, d.comparison, {}});
+        tables.push_back({d.key, d.comparison, {}, {}, kNoEntry});
         return tables.back();
     }
 };
@@ -163,75 +226,122 @@ std::size_t SortKeyCache::size() const {
     return n;
 }
 
-void sortRecords(RecordArray& records, const std::vector<SortDescriptor>& descriptors, SortKeyCache& cache) {
-    if (descriptors.empty() || records.size() < 2) return;
+bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& descriptors,
+               SortKeyCache& cache, std::vector<std::uint32_t>& order, bool orderIsPrevious) {
     const std::size_t n = records.size(), d = descriptors.size();
+    if (order.size() != n) {
+        order.resize(n);
+        std::iota(order.begin(), order.end(), std::uint32_t{0});
+        orderIsPrevious = false;
+    }
+    if (d == 0 || n < 2) return false;
 
-    // Keys laid out record by record; views point into the records or into the cache, neither
-    // of which changes while we sort.
+    // Keys are made in the records' own order (the order the cache and memory hold them in);
+    // views point into the records or into the cache, neither of which changes while we sort.
     std::vector<Key> keys(n * d);
     std::vector<bool> plain(d);
+    bool changed = false;
     for (std::size_t j = 0; j < d; ++j) {
         const SortDescriptor& desc = descriptors[j];
         icu::Collator* coll = collatorFor(desc.comparison);
         plain[j] = coll == nullptr;
-        SortKeyCache::Impl::Table* table = coll ? &cache.impl_->table(desc) : nullptr;
+        SortKeyCache::Impl::Table& table = cache.impl_->table(desc);
+        std::vector<std::uint32_t> entryOf;
+        if (coll) entryOf.assign(n, SortKeyCache::Impl::kNoEntry);
         for (std::size_t i = 0; i < n; ++i) {
+            if (i + 16 < n && records[i + 16]) __builtin_prefetch(records[i + 16].get());
+            if (i + 8 < n && records[i + 8]) __builtin_prefetch(records[i + 8]->entries().data());
             Key& k = keys[i * d + j];
+            if (!records[i]) continue;
             const Value& v = records[i]->valueForKeyPath(desc.key);
+            auto& e = table.entryFor(records[i].get());
             k.rank = rankOf(v);
+            std::size_t hash = 0, size = 0;
             switch (k.rank) {
                 case kNumber:
                     k.number = v.toDouble();
+                    std::memcpy(&hash, &k.number, sizeof hash);
                     break;
                 case kDate:
                     k.number = v.asDate()->seconds;
+                    std::memcpy(&hash, &k.number, sizeof hash);
                     break;
                 case kString: {
                     const std::string& s = *v.asString();
-                    if (!table) {
+                    hash = std::hash<std::string_view>{}(s);
+                    size = s.size();
+                    if (!coll) {
                         k.bytes = s;
-                        break;
+                        k.prefix = prefixOf(s, true);
                     }
-                    auto& e = table->entries[records[i].get()];
-                    if (e.key.empty() || e.source != s) {
-                        e.source = s;
-                        e.key = collationKey(*coll, s);
-                    }
-                    k.bytes = e.key;
                     break;
                 }
                 default:
                     break;
             }
+            if (!e.made || e.rank != k.rank || e.sourceHash != hash || e.sourceSize != size) {
+                changed = true;
+                e.made = true;
+                e.rank = k.rank;
+                e.sourceHash = hash;
+                e.sourceSize = size;
+                if (coll && k.rank == kString) {
+                    e.key = collationKey(*coll, *v.asString());
+                    e.prefix = prefixOf(e.key, false);
+                } else {
+                    e.key.clear();
+                }
+            }
+            if (coll && k.rank == kString) {
+                k.prefix = e.prefix;
+                entryOf[i] = static_cast<std::uint32_t>(&e - table.entries.data());
+            }
+        }
+        // Entries may have moved while the table grew: point at them only now.
+        if (coll) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (entryOf[i] != SortKeyCache::Impl::kNoEntry)
+                    keys[i * d + j].bytes = table.entries[entryOf[i]].key;
+            }
         }
     }
+    for (auto& t : cache.impl_->tables) t.prune(records);
+    // The same records with the same values as when `order` was made: it still holds.
+    if (orderIsPrevious && !changed) return false;
 
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    auto before = [&](std::uint32_t a, std::uint32_t b) {
         for (std::size_t j = 0; j < d; ++j) {
             int c = compareKeys(keys[a * d + j], keys[b * d + j], plain[j]);
             if (c != 0) return descriptors[j].ascending ? c < 0 : c > 0;
         }
         return false;
-    });
-    RecordArray sorted;
-    sorted.reserve(n);
-    for (std::size_t i : order) sorted.push_back(std::move(records[i]));
-    records = std::move(sorted);
-
-    // Drop entries of records that are gone once they outnumber the live ones.
-    for (auto& t : cache.impl_->tables) {
-        if (t.entries.size() <= 2 * n + 64) continue;
-        std::unordered_map<const Record*, SortKeyCache::Impl::Entry> kept;
-        kept.reserve(n);
-        for (const auto& r : records) {
-            auto it = t.entries.find(r.get());
-            if (it != t.entries.end()) kept.emplace(it->first, std::move(it->second));
+    };
+    // Only a permutation can be checked; anything else starts afresh.
+    std::vector<bool> seen(n);
+    bool permutation = true;
+    for (std::uint32_t i : order) {
+        if (i >= n || seen[i]) {
+            permutation = false;
+            break;
         }
-        t.entries = std::move(kept);
+        seen[i] = true;
     }
+    if (!permutation) std::iota(order.begin(), order.end(), std::uint32_t{0});
+    bool inOrder = permutation;
+    for (std::size_t i = 1; i < n && inOrder; ++i) inOrder = !before(order[i], order[i - 1]);
+    if (inOrder) return false;
+    std::stable_sort(order.begin(), order.end(), before);
+    return true;
+}
+
+void sortRecords(RecordArray& records, const std::vector<SortDescriptor>& descriptors, SortKeyCache& cache) {
+    if (descriptors.empty() || records.size() < 2) return;
+    std::vector<std::uint32_t> order;
+    if (!sortOrder(records, descriptors, cache, order, false)) return;
+    RecordArray sorted;
+    sorted.reserve(records.size());
+    for (std::uint32_t i : order) sorted.push_back(std::move(records[i]));
+    records = std::move(sorted);
 }
 
 int compareValues(const Value& a, const Value& b, TextComparison comparison) {

@@ -51,7 +51,8 @@ class SortKeyCache {
     std::size_t size() const;
 
   private:
-    friend void sortRecords(RecordArray&, const std::vector<SortDescriptor>&, SortKeyCache&);
+    friend bool sortOrder(const RecordArray&, const std::vector<SortDescriptor>&, SortKeyCache&,
+                          std::vector<std::uint32_t>&, bool);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -60,6 +61,15 @@ class SortKeyCache {
 // key comes before every record with one when ascending, after them when descending. Records
 // that compare equal keep their relative order.
 void sortRecords(RecordArray& records, const std::vector<SortDescriptor>& descriptors, SortKeyCache& cache);
+
+// The same order as a permutation: on return `order` lists indexes of `records` in sorted
+// order. Pass the previous result back in: when it still holds, it is only checked (no sort),
+// and records that compare equal keep their places in it. Any `order` that is not a
+// permutation of the right size starts from the records' own order. `orderIsPrevious` says
+// that `order` came from the last call with these records and descriptors and this cache: then
+// it is not even checked when no value changed. Returns false when `order` was already right.
+bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& descriptors,
+               SortKeyCache& cache, std::vector<std::uint32_t>& order, bool orderIsPrevious = false);
 
 // Compares two values as one descriptor would (negative, 0, positive; ascending sense).
 int compareValues(const Value& a, const Value& b, TextComparison comparison);

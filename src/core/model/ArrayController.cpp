@@ -39,20 +39,88 @@ void ArrayController::setSortDescriptors(std::vector<SortDescriptor> descriptors
     rearrangeObjects();
 }
 
-void ArrayController::arrange(const RecordArray& content, RecordArray& out) {
-    out.clear();
-    out.reserve(content.size());
-    for (const auto& r : content) {
-        if (r && (!filter_ || filter_(*r))) out.push_back(r);
+namespace {
+// Records are scattered over the heap; fetching the next ones while this one is tested keeps
+// a pass over a long list from waiting on memory for each record.
+inline void prefetchAhead(const RecordArray& list, std::size_t i) {
+    constexpr std::size_t kRecord = 24, kEntries = 16, kStrings = 8;
+    const std::size_t n = list.size();
+    if (i + kRecord < n && list[i + kRecord]) __builtin_prefetch(list[i + kRecord].get());
+    if (i + kEntries < n && list[i + kEntries]) {
+        const auto& entries = list[i + kEntries]->entries();
+        const char* p = reinterpret_cast<const char*>(entries.data());
+        const std::size_t bytes = std::min<std::size_t>(entries.size() * sizeof(entries[0]), 512);
+        for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(p + off);
     }
-    sortRecords(out, sortDescriptors_, sortKeys_);
+    if (i + kStrings < n && list[i + kStrings]) {
+        // Texts longer than a few characters live in a block of their own.
+        std::size_t seen = 0;
+        for (const auto& e : list[i + kStrings]->entries()) {
+            if (++seen > 6) break;
+            if (const std::string* s = e.second.asString()) __builtin_prefetch(s->data());
+        }
+    }
+}
+
+}  // namespace
+
+void ArrayController::arrange(const RecordArray& content, std::vector<std::uint32_t>& out) {
+    const std::size_t n = content.size();
+    // The filter runs in content order, the order memory and the caches hold the records in.
+    std::vector<char> passes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        prefetchAhead(content, i);
+        passes[i] = content[i] && (!filter_ || filter_(*content[i]));
+    }
+    out.clear();
+    if (sortDescriptors_.empty()) {
+        ordered_.clear();
+        orderedFrom_.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (passes[i]) out.push_back(static_cast<std::uint32_t>(i));
+        }
+        return;
+    }
+    const bool sameContent = orderedBy_ == sortDescriptors_ && orderedFrom_.size() == n &&
+                             std::equal(content.begin(), content.end(), orderedFrom_.begin(),
+                                        [](const RecordPtr& r, const Record* p) { return r.get() == p; });
+    if (!sameContent) {
+        ordered_.clear();
+        orderedFrom_.clear();
+        orderedFrom_.reserve(n);
+        for (const auto& r : content) orderedFrom_.push_back(r.get());
+        orderedBy_ = sortDescriptors_;
+    }
+    // Values may have changed since the last time: an order that still holds is only checked.
+    sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
+    for (std::uint32_t i : ordered_) {
+        if (passes[i]) out.push_back(i);
+    }
 }
 
 void ArrayController::rearrangeObjects() {
     RecordArray previouslySelected = selectedObjects();
-    RecordArray next;
-    arrange(*content_, next);
-    arranged_ = std::move(next);
+    std::vector<std::uint32_t> rows;
+    rows.reserve(arranged_.size());
+    arrange(*content_, rows);
+    const RecordArray& content = *content_;
+    // Keeping the list when nothing changed spares the reference counts of every record.
+    bool same = rows.size() == arranged_.size();
+    for (std::size_t k = 0; same && k < rows.size(); ++k) same = content[rows[k]].get() == arranged_[k].get();
+    if (!same) {
+        RecordArray next;
+        next.reserve(rows.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (k + 8 < rows.size()) __builtin_prefetch(content[rows[k + 8]].get());
+            next.push_back(content[rows[k]]);
+        }
+        // Let go of the old list with its records fetched ahead: its order is not memory order.
+        for (std::size_t k = 0; k < arranged_.size(); ++k) {
+            if (k + 8 < arranged_.size()) __builtin_prefetch(arranged_[k + 8].get());
+            arranged_[k].reset();
+        }
+        arranged_ = std::move(next);
+    }
 
     IndexSet kept;
     if (!previouslySelected.empty()) {
@@ -161,6 +229,9 @@ void ArrayController::removeIdentities(const std::vector<const Record*>& gone) {
     std::unordered_set<const Record*> set(gone.begin(), gone.end());
     auto isGone = [&](const RecordPtr& r) { return set.count(r.get()) != 0; };
     std::erase_if(*content_, isGone);
+    // The remembered order counts rows of the content as it was.
+    ordered_.clear();
+    orderedFrom_.clear();
 
     // Rows to take out, reported from the bottom up in contiguous runs.
     IndexSet rows;

@@ -7,6 +7,7 @@
 // Everything runs on the main thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -123,8 +124,9 @@ class ArrayController {
     void removeListener(ArrayControllerListener* listener);
 
   protected:
-    // Arranges `content` into `out`: filter, then order. Subclasses may use their own caches.
-    virtual void arrange(const RecordArray& content, RecordArray& out);
+    // Arranges `content`: `rows` receives the indexes of the records that pass the filter, in
+    // sort order.
+    virtual void arrange(const RecordArray& content, std::vector<std::uint32_t>& rows);
     void notifySelectionChanged();
 
   private:
@@ -141,6 +143,12 @@ class ArrayController {
     FilterPredicate filter_;
     std::vector<SortDescriptor> sortDescriptors_;
     SortKeyCache sortKeys_;
+    // The whole content's order (indexes into the content), kept between arrangements:
+    // filtering an ordered list keeps it ordered, so a new filter needs no new sort. Valid while
+    // the content holds the same records (orderedFrom_).
+    std::vector<std::uint32_t> ordered_;
+    std::vector<const Record*> orderedFrom_;
+    std::vector<SortDescriptor> orderedBy_;
     bool avoidsEmptySelection_ = true;
     std::vector<ArrayControllerListener*> listeners_;
 };

@@ -149,6 +149,11 @@ std::optional<std::string> Value::stringValue() const {
     return std::nullopt;
 }
 
+const Bytes* Value::dataBytes() const {
+    if (auto* d = std::get_if<DataV>(&v_)) return d->bytes.get();
+    return nullptr;
+}
+
 std::shared_ptr<const Bytes> Value::asData() const {
     if (auto* d = std::get_if<DataV>(&v_)) return d->bytes;
     return nullptr;

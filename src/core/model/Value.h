@@ -77,6 +77,9 @@ class Value {
     const std::string* asString() const;
     std::optional<std::string> stringValue() const;
     std::shared_ptr<const Bytes> asData() const;
+    // The same bytes without taking a share of them (no reference-count traffic); valid while
+    // this value holds them. For identity checks in hot loops.
+    const Bytes* dataBytes() const;
     ListPtr asList() const;
     RecordPtr asMap() const;
     // The target of a reference, or of a map value (key paths walk through both).

@@ -290,6 +290,56 @@ TEST(NoteSearch, BodiesAreReadAsRichText) {
     EXPECT_FALSE(cache.noteContains(*broken, "rtfd"));  // unreadable: no text at all
 }
 
+// What earlier searches found may answer later ones, but never differently from a fresh search,
+// also when notes change between keystrokes.
+TEST(NoteSearch, RememberedAnswersAgreeWithFreshSearches) {
+    std::vector<RecordPtr> notes;
+    const char* const texts[][2] = {{"Meeting notes", "we meet on monday"},
+                                    {"meet", nullptr},
+                                    {nullptr, "mee mee meeting later"},
+                                    {"Ideas", "nothing here"},
+                                    {"caf\xC3\xA9 meeting", "e\xCC\x81t\xC3\xA9"},
+                                    {"x", "!"}};
+    for (const auto& t : texts)
+        notes.push_back(note(t[0] ? std::optional<std::string>(t[0]) : std::nullopt,
+                             t[1] ? std::optional<std::string>(t[1]) : std::nullopt));
+    NoteSearchCache cache(testPlainText);
+    auto fresh = [](const Record& n, const std::string& needle) {
+        auto title = n.stringForKey("name");
+        auto body = n.get("dataBody").asData();
+        std::string b = body ? std::string(body->begin(), body->end()) : std::string();
+        if (b == "!") b.clear();
+        return (title && containsFolded(foldForSearch(std::string_view(*title)), needle)) ||
+               containsFolded(foldForSearch(std::string_view(b)), needle);
+    };
+    const char* const typed[] = {"m",  "me",  "mee", "meet", "meeti",   "meet",     "mee",       "me", "e",
+                                 "et", "eti", "ng",  "ing",  "meeting", "\xC3\xA9", "\xC3\xA9t", "t",  "me"};
+    int round = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const char* t : typed) {
+            const std::string needle = foldForSearch(std::string_view(t));
+            for (const auto& n : notes) {
+                EXPECT_EQ(cache.noteContains(*n, needle), fresh(*n, needle))
+                    << "needle " << t << " pass " << pass;
+            }
+            // Notes change between some keystrokes.
+            if (++round % 5 == 0) notes[1]->set("name", Value::string(round % 2 ? "mEEtiNG" : "meat"));
+            if (round % 7 == 0) {
+                std::string b = round % 2 ? "ingest" : "monday meeting";
+                notes[3]->set("dataBody", Value::data(Bytes(b.begin(), b.end())));
+            }
+        }
+    }
+    // Typing on from a needle a note lacks, or back to one it holds, needs no new search: only
+    // "zzz" is looked for ("meeting" was found in note 0 during the passes).
+    const std::size_t before = cache.notesScanned();
+    EXPECT_FALSE(cache.noteContains(*notes[3], "zzz"));
+    EXPECT_FALSE(cache.noteContains(*notes[3], "zzzq"));
+    EXPECT_TRUE(cache.noteContains(*notes[0], "meeting"));
+    EXPECT_TRUE(cache.noteContains(*notes[0], "meet"));
+    EXPECT_EQ(cache.notesScanned() - before, 1u);
+}
+
 TEST(NoteSearch, FoldingAndBoundaries) {
     EXPECT_EQ(foldForSearch(std::string_view("MiXeD 12")), "mixed 12");
     EXPECT_EQ(foldForSearch(std::string_view("\xC3\x89T\xC3\x89")), "\xC3\xA9t\xC3\xA9");
@@ -299,6 +349,11 @@ TEST(NoteSearch, FoldingAndBoundaries) {
     EXPECT_FALSE(containsFolded("e\xCC\x81", "e"));
     EXPECT_FALSE(containsFolded("ab", "abc"));
     EXPECT_TRUE(containsFolded("xxab", "ab"));
+    EXPECT_EQ(findFolded("abcabc", "bc"), 1u);
+    EXPECT_EQ(findFolded("abcabc", "bc", 2), 4u);
+    EXPECT_EQ(findFolded("abcabc", "bc", 5), std::string_view::npos);
+    EXPECT_EQ(findFolded("abc", "", 3), 3u);
+    EXPECT_EQ(findFolded("abc", "a", 4), std::string_view::npos);
 }
 
 }  // namespace

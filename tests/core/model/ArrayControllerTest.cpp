@@ -74,6 +74,31 @@ TEST(ArrayControllerOwnership, WorksOnAListOwnedElsewhere) {
     EXPECT_EQ(owned.front()->size(), 0u);
 }
 
+TEST_F(ArrayControllerTest, KeptOrderFollowsChangedValues) {
+    ctl.setSortDescriptors({{"name", true, TextComparison::Localized}});
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"a", "b", "c", "d"}));
+    ctl.rearrangeObjects();  // nothing changed
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"a", "b", "c", "d"}));
+    (*content)[0]->set("name", Value::string("0"));  // d, renamed to a name of the same length
+    ctl.rearrangeObjects();
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"0", "a", "b", "c"}));
+    (*content)[1]->set("name", Value());  // b loses its title
+    ctl.setFilterPredicate([](const Record& r) { return r.stringForKey("name") != "a"; });
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"<none>", "0", "c"}));
+
+    ctl.setFilterPredicate({});
+    for (std::size_t i = 0; i < content->size(); ++i)
+        (*content)[i]->set("when", Value::date(10.0 - double(i)));
+    ctl.setSortDescriptors({{"when", true, TextComparison::Plain}});
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"c", "a", "<none>", "0"}));
+    (*content)[3]->set("when", Value::date(100));  // c moves to the end
+    ctl.rearrangeObjects();
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"a", "<none>", "0", "c"}));
+    content->insert(content->begin(), named("new"));  // behind the controller's back
+    ctl.rearrangeObjects();
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"new", "a", "<none>", "0", "c"}));
+}
+
 TEST_F(ArrayControllerTest, SelectionFollowsRecordsAcrossRearranges) {
     ctl.setSelectionIndexes({0, 2});  // d and a
     ctl.setSortDescriptors({{"name", true, TextComparison::Plain}});

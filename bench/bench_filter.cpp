@@ -1,0 +1,225 @@
+// Filtering and sorting a large note list: the first keystroke in the search field (every body
+// decoded and folded), later keystrokes (cached text), and full rearranges.
+
+#include <benchmark/benchmark.h>
+#include <unicode/unistr.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "filter/NoteFilter.h"
+#include "filter/NoteSorting.h"
+#include "model/FilteringArrayController.h"
+#include "text/Body.h"
+#include "text/RtfWriter.h"
+
+using namespace quillet;
+
+namespace {
+
+constexpr std::size_t kNotes = 50000;
+
+// Words a user writes: a few thousand made-up words with a Zipf-like spread (a few very common,
+// most rare), with some real ones among them, including the ones the benchmarks type.
+const std::vector<std::string>& vocabulary() {
+    static const std::vector<std::string> words = [] {
+        const char* const common[] = {"the", "a",    "and", "of",   "to",    "in",  "is",
+                                      "for", "with", "on",  "that", "this",  "it",  "was",
+                                      "at",  "be",   "by",  "from", "notes", "call"};
+        const char* const real[] = {"meeting", "project",  "Quarterly", "review", "budget",
+                                    "Café",    "garden",   "recipe",    "Zürich", "résumé",
+                                    "naïve",   "deadline", "invoice",   "Monday"};
+        const char* const syllables[] = {"ka",  "lo",  "mi",  "ter", "ran", "do", "se",  "vu",  "pol", "en",
+                                         "is",  "tra", "mon", "gel", "fi",  "ba", "cor", "ne",  "ush", "ly",
+                                         "qua", "zen", "pri", "sto", "ve",  "ar", "ul",  "hem", "ox",  "tia"};
+        std::vector<std::string> out(std::begin(common), std::end(common));
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<std::size_t> syl(0, std::size(syllables) - 1), len(1, 4);
+        std::size_t nextReal = 0;
+        while (out.size() < 6000) {
+            if (out.size() % 400 == 0 && nextReal < std::size(real)) {
+                out.emplace_back(real[nextReal++]);
+                continue;
+            }
+            std::string w;
+            for (std::size_t k = len(rng); k > 0; --k) w += syllables[syl(rng)];
+            out.push_back(w);
+        }
+        return out;
+    }();
+    return words;
+}
+
+std::string words(std::mt19937& rng, std::size_t count) {
+    // Zipf-like: rank r drawn with weight about 1/r.
+    static const std::vector<double> weights = [] {
+        std::vector<double> w(vocabulary().size());
+        for (std::size_t r = 0; r < w.size(); ++r) w[r] = 1.0 / static_cast<double>(r + 1);
+        return w;
+    }();
+    static std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+    std::string s;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) s += (i % 12 == 0) ? ".\n" : " ";
+        s += vocabulary()[pick(rng)];
+    }
+    return s;
+}
+
+std::u16string utf16(const std::string& s) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
+    return std::u16string(u.getBuffer(), static_cast<std::size_t>(u.length()));
+}
+
+struct Corpus {
+    RecordArray notes;
+    RecordArray categories;
+    std::size_t bodyChars = 0;
+
+    Corpus() {
+        std::mt19937 rng(42);
+        for (int i = 0; i < 12; ++i) {
+            auto c = Record::make();
+            c->set("cat_category", Value::string("Category " + std::to_string(i)));
+            categories.push_back(c);
+        }
+        std::uniform_int_distribution<std::size_t> titleLen(1, 6), bodyWords(20, 400), cat(0, 11);
+        std::uniform_real_distribution<double> when(0, 7e8);
+        for (std::size_t i = 0; i < kNotes; ++i) {
+            auto n = Record::make();
+            n->set("name", Value::string(words(rng, titleLen(rng))));
+            AttributedText text(utf16(words(rng, bodyWords(rng))), defaultCharAttributes());
+            bodyChars += text.length();
+            n->set("dataBody", Value::data(writeFlattenedRtfd(text)));
+            n->set("creationDate", Value::date(when(rng)));
+            n->set("modificationDate", Value::date(when(rng)));
+            n->set("categoryPtr", Value::strongReference(categories[cat(rng)]));
+            notes.push_back(n);
+        }
+    }
+};
+
+Corpus& corpus() {
+    static Corpus c;
+    return c;
+}
+
+// A window's note list: ordered by title with the default comparison, filtered by `filter`.
+struct NoteList {
+    FilteringArrayController list;
+    NoteFilter filter;
+    explicit NoteList(RecordArray& notes, bool sorted = true) : list(notes) {
+        if (sorted) list.setSortDescriptors({{"name", true, TextComparison::LocalizedCaseInsensitive}});
+        filter.myArrayController = &list;
+    }
+};
+
+void BM_FirstKeystroke(benchmark::State& state) {
+    Corpus& c = corpus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<NoteList>(c.notes);
+        view->filter.setSearchText("m");
+        state.ResumeTiming();
+        view->filter.setFilterPredicate();
+        benchmark::DoNotOptimize(view->list.arrangedObjects().size());
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["notes"] = static_cast<double>(c.notes.size());
+    state.counters["avgBodyChars"] = static_cast<double>(c.bodyChars) / static_cast<double>(c.notes.size());
+}
+BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Typing words into the search field with every body already read once: each keystroke
+// arranges the list again. Each iteration types one word, letter by letter; the time per
+// keystroke is the "keystroke" counter (seconds, inverted rate).
+void BM_TypingWords(benchmark::State& state) {
+    Corpus& c = corpus();
+    NoteList view(c.notes, state.range(0) != 0);
+    view.filter.setSearchText("q");
+    view.filter.setFilterPredicate();  // warms the text and sort-key caches
+    std::vector<std::string> typed;
+    for (std::size_t r = 30; typed.size() < 64; r += 97) typed.push_back(vocabulary()[r]);
+    std::size_t w = 0, keystrokes = 0, shown = 0;
+    const std::size_t scannedBefore = view.filter.searchCache().notesScanned();
+    for (auto _ : state) {
+        const std::string& word = typed[w++ % typed.size()];
+        for (std::size_t len = 1; len <= word.size(); ++len) {
+            view.filter.searchFieldChanged(word.substr(0, len));
+            shown += view.list.arrangedObjects().size();
+            ++keystrokes;
+        }
+    }
+    state.counters["keystroke"] = benchmark::Counter(
+        static_cast<double>(keystrokes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["shownAvg"] = static_cast<double>(shown) / static_cast<double>(keystrokes);
+    state.counters["scannedAvg"] =
+        static_cast<double>(view.filter.searchCache().notesScanned() - scannedBefore) /
+        static_cast<double>(keystrokes);
+}
+BENCHMARK(BM_TypingWords)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same search arranged again (another note command ran): nothing to scan, the floor.
+void BM_SameSearchAgain(benchmark::State& state) {
+    Corpus& c = corpus();
+    NoteList view(c.notes);
+    view.filter.setSearchText("meeting");
+    view.filter.setFilterPredicate();
+    for (auto _ : state) {
+        view.list.rearrangeObjects();
+        benchmark::DoNotOptimize(view.list.arrangedObjects().size());
+    }
+    state.counters["shown"] = static_cast<double>(view.list.arrangedObjects().size());
+}
+BENCHMARK(BM_SameSearchAgain)->Unit(benchmark::kMillisecond);
+
+void BM_CategoryAndSearch(benchmark::State& state) {
+    Corpus& c = corpus();
+    NoteList view(c.notes);
+    view.filter.setCategoryString("Category 3");
+    view.filter.setSearchText("budget");
+    view.filter.setFilterPredicate();
+    for (auto _ : state) {
+        view.filter.setFilterPredicate();
+        benchmark::DoNotOptimize(view.list.arrangedObjects().size());
+    }
+    state.counters["shown"] = static_cast<double>(view.list.arrangedObjects().size());
+}
+BENCHMARK(BM_CategoryAndSearch)->Unit(benchmark::kMillisecond);
+
+// Full rearrange of all notes, no filter, sort keys cached (e.g. after an edit).
+void BM_RearrangeAll(benchmark::State& state) {
+    Corpus& c = corpus();
+    const std::vector<SortDescriptor> orders[] = {
+        {{"name", true, TextComparison::LocalizedCaseInsensitive}},
+        {{"name", true, TextComparison::Plain}},
+        {{"categoryPtr.cat_category", false, TextComparison::Localized}},
+        {{"modificationDate", false, TextComparison::Plain}},
+    };
+    FilteringArrayController list(c.notes);
+    list.setSortDescriptors(orders[state.range(0)]);  // the first arrangement sorts
+    for (auto _ : state) {
+        list.rearrangeObjects();
+        benchmark::DoNotOptimize(list.arrangedObjects().size());
+    }
+}
+BENCHMARK(BM_RearrangeAll)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Choosing a new order: collation keys made for every title.
+void BM_SortColdKeys(benchmark::State& state) {
+    Corpus& c = corpus();
+    for (auto _ : state) {
+        RecordArray copy = c.notes;
+        SortKeyCache cache;
+        sortRecords(copy, {{"name", true, TextComparison::LocalizedCaseInsensitive}}, cache);
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_SortColdKeys)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
