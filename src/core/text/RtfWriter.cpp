@@ -29,6 +29,12 @@ struct ColorKey {
     }
 };
 
+// Everything but printable ASCII and the characters with their own words goes out as \uN.
+bool writtenAsUnicode(char16_t u) {
+    if (u == u'\t' || u == u'\n' || u == u'\f') return false;
+    return u < 0x20 || u >= 0x7F;
+}
+
 class Writer {
   public:
     Writer(const AttributedText& text, const std::vector<std::string>* attachmentNames)
@@ -127,7 +133,7 @@ void Writer::writeUnit(char16_t u) {
         default:
             break;
     }
-    if (u >= 0x20 && u < 0x7F) {
+    if (!writtenAsUnicode(u)) {
         out_ += static_cast<char>(u);
         return;
     }
@@ -352,7 +358,7 @@ std::string Writer::run() {
     for (char16_t c : text) {
         if (c == kAttachmentCharacter)
             ++objectCharacters;
-        else if (c >= 0x80)
+        else if (writtenAsUnicode(c))
             needsUnicode = true;
     }
     if (needsUnicode || objectCharacters > t_.attachments().size()) out_ += "\\uc0";

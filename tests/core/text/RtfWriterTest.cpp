@@ -61,7 +61,8 @@ AttributedText richText() {
     t.append(u"2", with([](CharAttributes& a) { a.superscript = 1, a.baselineOffset = 3; }));
     t.append(u" H", base);
     t.append(u"2", with([](CharAttributes& a) { a.superscript = -1, a.baselineOffset = -2.5; }));
-    t.append(u"O {braces} back\\slash \"q\" tab\there\u2028line caf\u00e9 \U0001F600 \u4e2d\n", base);
+    t.append(u"O {braces} back\\slash \"q\" tab\there\u2028line caf\u00e9 \U0001F600 \u4e2d ctl\u0001 x\n",
+             base);
     ParagraphAttributes body;
     body.alignment = TextAlignment::Justified;
     body.headIndent = 36;
@@ -146,6 +147,10 @@ TEST(RtfWriter, WritesInTheTextSystemsStyle) {
         << rtf;
     ASSERT_EQ(c.files.size(), 1u);
     EXPECT_EQ(c.files[0].name, "pic.png");
+
+    // Control characters go out as \u with no fallback character, even in otherwise ASCII text.
+    AttributedText control(u"a\u0001 b\u007f c", a);
+    EXPECT_EQ(readRtf(view(writeRtf(control))).text(), control.text());
 
     // A list item's marker is written as the text system writes it.
     AttributedText list;
