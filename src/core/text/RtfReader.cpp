@@ -850,7 +850,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
     if (w != W::Ansicpg && w != W::U) flushLead();
 
     Group& g = top();
-    if (g.dest == Dest::NeXTGraphic && w != W::U) graphicNameOpen_ = false;
+    if (g.dest == Dest::NeXTGraphic && w != W::U && w != W::Uc) graphicNameOpen_ = false;
 
     // Fallback characters after \u are dropped, each control word counting as one.
     if (ucSkip_ > 0 && w != W::Bin) {

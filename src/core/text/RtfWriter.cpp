@@ -361,6 +361,15 @@ std::string Writer::run() {
         else if (writtenAsUnicode(c))
             needsUnicode = true;
     }
+    // Links and attachment names are written in the body too.
+    auto anyUnicode = [](std::string_view utf8) {
+        return std::any_of(utf8.begin(), utf8.end(),
+                           [](char c) { return writtenAsUnicode(static_cast<unsigned char>(c)); });
+    };
+    for (const auto& run : t_.characterRuns()) needsUnicode = needsUnicode || anyUnicode(run.attributes.link);
+    if (names_) {
+        for (const auto& n : *names_) needsUnicode = needsUnicode || anyUnicode(n);
+    }
     if (needsUnicode || objectCharacters > t_.attachments().size()) out_ += "\\uc0";
     ucPrefix_ = false;
     std::size_t ri = 0, pi = 0, ai = 0;

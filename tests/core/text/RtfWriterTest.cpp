@@ -151,6 +151,16 @@ TEST(RtfWriter, WritesInTheTextSystemsStyle) {
     // Control characters go out as \u with no fallback character, even in otherwise ASCII text.
     AttributedText control(u"a\u0001 b\u007f c", a);
     EXPECT_EQ(readRtf(view(writeRtf(control))).text(), control.text());
+    // Non-ASCII in a link or an attachment name of otherwise ASCII text.
+    AttributedText ascii;
+    CharAttributes linked = a;
+    linked.link = "https://example.org/caf\u00e9";
+    ascii.append(u"x", linked);
+    ascii.appendAttachment({"caf\u00e9.png", std::make_shared<const Bytes>(bytesOf("P")), 0, 0}, a);
+    auto asciiBack = attributedTextFromBody(view(writeFlattenedRtfd(ascii)));
+    ASSERT_TRUE(asciiBack);
+    EXPECT_EQ(asciiBack->characterAttributesAt(0).link, linked.link);
+    EXPECT_EQ(asciiBack->attachments().at(0).attachment.fileName, "caf\u00e9.png");
 
     // A list item's marker is written as the text system writes it.
     AttributedText list;
