@@ -1,5 +1,7 @@
 #include "filter/SortDescriptor.h"
 
+#include "filter/RecordPrefetch.h"
+
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -227,14 +229,20 @@ std::size_t SortKeyCache::size() const {
 }
 
 bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& descriptors,
-               SortKeyCache& cache, std::vector<std::uint32_t>& order, bool orderIsPrevious) {
+               SortKeyCache& cache, std::vector<std::uint32_t>& order, bool orderIsPrevious,
+               const std::function<void(std::size_t)>& visit) {
     const std::size_t n = records.size(), d = descriptors.size();
     if (order.size() != n) {
         order.resize(n);
         std::iota(order.begin(), order.end(), std::uint32_t{0});
         orderIsPrevious = false;
     }
-    if (d == 0 || n < 2) return false;
+    if (d == 0 || n < 2) {
+        if (visit) {
+            for (std::size_t i = 0; i < n; ++i) visit(i);
+        }
+        return false;
+    }
 
     // Keys are made in the records' own order (the order the cache and memory hold them in);
     // views point into the records or into the cache, neither of which changes while we sort.
@@ -249,10 +257,12 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
         std::vector<std::uint32_t> entryOf;
         if (coll) entryOf.assign(n, SortKeyCache::Impl::kNoEntry);
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + 16 < n && records[i + 16]) __builtin_prefetch(records[i + 16].get());
-            if (i + 8 < n && records[i + 8]) __builtin_prefetch(records[i + 8]->entries().data());
+            prefetchRecordsAhead(records, i);
             Key& k = keys[i * d + j];
-            if (!records[i]) continue;
+            if (!records[i]) {
+                if (j == 0 && visit) visit(i);
+                continue;
+            }
             const Value& v = records[i]->valueForKeyPath(desc.key);
             auto& e = table.entryFor(records[i].get());
             k.rank = rankOf(v);
@@ -296,6 +306,7 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
                 k.prefix = e.prefix;
                 entryOf[i] = static_cast<std::uint32_t>(&e - table.entries.data());
             }
+            if (j == 0 && visit) visit(i);
         }
         // Entries may have moved while the table grew: point at them only now.
         if (coll) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -52,7 +53,7 @@ class SortKeyCache {
 
   private:
     friend bool sortOrder(const RecordArray&, const std::vector<SortDescriptor>&, SortKeyCache&,
-                          std::vector<std::uint32_t>&, bool);
+                          std::vector<std::uint32_t>&, bool, const std::function<void(std::size_t)>&);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -67,9 +68,12 @@ void sortRecords(RecordArray& records, const std::vector<SortDescriptor>& descri
 // and records that compare equal keep their places in it. Any `order` that is not a
 // permutation of the right size starts from the records' own order. `orderIsPrevious` says
 // that `order` came from the last call with these records and descriptors and this cache: then
-// it is not even checked when no value changed. Returns false when `order` was already right.
+// it is not even checked when no value changed. `visit`, when set, is called with each index
+// right after that record's keys were read (while the record is at hand in memory). Returns
+// false when `order` was already right.
 bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& descriptors,
-               SortKeyCache& cache, std::vector<std::uint32_t>& order, bool orderIsPrevious = false);
+               SortKeyCache& cache, std::vector<std::uint32_t>& order, bool orderIsPrevious = false,
+               const std::function<void(std::size_t)>& visit = {});
 
 // Compares two values as one descriptor would (negative, 0, positive; ascending sense).
 int compareValues(const Value& a, const Value& b, TextComparison comparison);

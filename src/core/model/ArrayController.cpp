@@ -1,5 +1,7 @@
 #include "model/ArrayController.h"
 
+#include "filter/RecordPrefetch.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,44 +41,18 @@ void ArrayController::setSortDescriptors(std::vector<SortDescriptor> descriptors
     rearrangeObjects();
 }
 
-namespace {
-// Records are scattered over the heap; fetching the next ones while this one is tested keeps
-// a pass over a long list from waiting on memory for each record.
-inline void prefetchAhead(const RecordArray& list, std::size_t i) {
-    constexpr std::size_t kRecord = 24, kEntries = 16, kStrings = 8;
-    const std::size_t n = list.size();
-    if (i + kRecord < n && list[i + kRecord]) __builtin_prefetch(list[i + kRecord].get());
-    if (i + kEntries < n && list[i + kEntries]) {
-        const auto& entries = list[i + kEntries]->entries();
-        const char* p = reinterpret_cast<const char*>(entries.data());
-        const std::size_t bytes = std::min<std::size_t>(entries.size() * sizeof(entries[0]), 512);
-        for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(p + off);
-    }
-    if (i + kStrings < n && list[i + kStrings]) {
-        // Texts longer than a few characters live in a block of their own.
-        std::size_t seen = 0;
-        for (const auto& e : list[i + kStrings]->entries()) {
-            if (++seen > 6) break;
-            if (const std::string* s = e.second.asString()) __builtin_prefetch(s->data());
-        }
-    }
-}
-
-}  // namespace
-
 void ArrayController::arrange(const RecordArray& content, std::vector<std::uint32_t>& out) {
     const std::size_t n = content.size();
     // The filter runs in content order, the order memory and the caches hold the records in.
     std::vector<char> passes(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        prefetchAhead(content, i);
-        passes[i] = content[i] && (!filter_ || filter_(*content[i]));
-    }
+    auto test = [&](std::size_t i) { passes[i] = content[i] && (!filter_ || filter_(*content[i])); };
     out.clear();
     if (sortDescriptors_.empty()) {
         ordered_.clear();
         orderedFrom_.clear();
         for (std::size_t i = 0; i < n; ++i) {
+            if (filter_) prefetchRecordsAhead(content, i);
+            test(i);
             if (passes[i]) out.push_back(static_cast<std::uint32_t>(i));
         }
         return;
@@ -92,7 +68,8 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
         orderedBy_ = sortDescriptors_;
     }
     // Values may have changed since the last time: an order that still holds is only checked.
-    sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
+    // The filter looks at each record while the sort has it at hand.
+    sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent, test);
     for (std::uint32_t i : ordered_) {
         if (passes[i]) out.push_back(i);
     }
