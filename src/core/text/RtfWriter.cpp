@@ -336,7 +336,8 @@ std::string Writer::run() {
                     "{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"
                     "\\levelspace360\\levelindent0{\\*\\levelmarker ";
                 for (char16_t u : fromUtf8(marker)) writeUnit(u);
-                out_ += "}{\\leveltext\\leveltemplateid" + std::to_string(list * 100 + level + 1) +
+                out_ += "}{\\leveltext\\leveltemplateid" +
+                        std::to_string(static_cast<long long>(list) * 100 + level + 1) +
                         "\\'01\\uc0\\u8226 ;}{\\levelnumbers;}\\fi-360\\li" +
                         std::to_string(720 * (level + 1)) + "\\lin" + std::to_string(720 * (level + 1)) +
                         " }";

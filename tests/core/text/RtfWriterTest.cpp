@@ -173,6 +173,14 @@ TEST(RtfWriter, WritesInTheTextSystemsStyle) {
     EXPECT_NE(listRtf.find("\\ls1\\ilvl0"), std::string::npos) << listRtf;
     EXPECT_NE(listRtf.find("{\\listtext\t\\u8226 \t}one\\\n"), std::string::npos) << listRtf;
 
+    // Any list number, however large.
+    item.listItem = {1 << 30, 3, "{square}"};
+    AttributedText bigList;
+    bigList.append(u"x\n", a);
+    bigList.endParagraphs(item);
+    ASSERT_EQ(bigList.paragraphAttributesAt(0).listItem.list, 1 << 30);
+    EXPECT_EQ(readRtf(view(writeRtf(bigList))).paragraphRuns(), bigList.paragraphRuns());
+
     // Plain RTF leaves attachments out.
     std::string plain = str(writeRtf(t));
     EXPECT_EQ(plain.find("NeXTGraphic"), std::string::npos);
