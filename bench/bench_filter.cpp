@@ -208,6 +208,23 @@ void BM_RearrangeAll(benchmark::State& state) {
 }
 BENCHMARK(BM_RearrangeAll)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// An edit of one title moves its note: the whole list is sorted again (keys cached but one).
+void BM_RearrangeAfterRename(benchmark::State& state) {
+    Corpus& c = corpus();
+    FilteringArrayController list(c.notes);
+    list.setSortDescriptors({{"name", true, TextComparison::LocalizedCaseInsensitive}});
+    const RecordPtr& note = c.notes[c.notes.size() / 2];
+    const std::string original = *note->stringForKey("name");
+    std::size_t i = 0;
+    for (auto _ : state) {
+        note->set("name", Value::string(++i % 2 ? "Aardvark " + original : original));
+        list.rearrangeObjects();
+        benchmark::DoNotOptimize(list.arrangedObjects().size());
+    }
+    note->set("name", Value::string(original));
+}
+BENCHMARK(BM_RearrangeAfterRename)->Unit(benchmark::kMillisecond);
+
 // Choosing a new order: collation keys made for every title.
 void BM_SortColdKeys(benchmark::State& state) {
     Corpus& c = corpus();
