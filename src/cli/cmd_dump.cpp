@@ -7,47 +7,19 @@
 #include "Commands.h"
 #include "model/Records.h"
 #include "text/Body.h"
+#include "util/CivilDate.h"
 
 namespace quillet::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) ++y;
-}
-
 // "2024-03-07T10:00:00.000Z"; null for no date or one too far out to print.
 Json dateJson(const Value& v) {
     const Date* date = v.asDate();
-    if (!date || !std::isfinite(date->seconds) || std::fabs(date->seconds) > 1e14) return nullptr;
-    constexpr double kReferenceDate = 978307200.0;  // 2001-01-01 in Unix time
-    const auto ms = static_cast<std::int64_t>(std::floor((date->seconds + kReferenceDate) * 1000.0));
-    std::int64_t days = ms / 86400000;
-    std::int64_t rest = ms % 86400000;
-    if (rest < 0) {
-        rest += 86400000;
-        --days;
-    }
-    std::int64_t year = 0;
-    unsigned month = 0, day = 0;
-    civilFromDays(days, year, month, day);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ",
-                  static_cast<long long>(year), month, day, static_cast<long long>(rest / 3600000),
-                  static_cast<long long>(rest / 60000 % 60), static_cast<long long>(rest / 1000 % 60),
-                  static_cast<long long>(rest % 1000));
-    return buf;
+    if (!date) return nullptr;
+    auto text = isoDateWithMilliseconds(*date);
+    return text ? Json(*text) : Json(nullptr);
 }
 
 Json stringJson(const Value& v) {

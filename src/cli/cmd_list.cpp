@@ -10,6 +10,7 @@
 #include "filter/NoteSorting.h"
 #include "model/FilteringArrayController.h"
 #include "model/Records.h"
+#include "util/CivilDate.h"
 
 namespace quillet::cli {
 namespace {
@@ -19,21 +20,8 @@ using Json = nlohmann::ordered_json;
 // "2024-03-07T10:00:00.000Z" (UTC, milliseconds); none for no date or one too far out to print.
 std::optional<std::string> dateText(const Value& v) {
     const Date* date = v.asDate();
-    if (!date || !std::isfinite(date->seconds) || std::fabs(date->seconds) > 1e14) return std::nullopt;
-    using namespace std::chrono;
-    constexpr double kReferenceDate = 978307200.0;  // 2001-01-01 in Unix time
-    const auto ms = static_cast<std::int64_t>(std::floor((date->seconds + kReferenceDate) * 1000.0));
-    const sys_time<milliseconds> t{milliseconds{ms}};
-    const auto day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss<milliseconds> hms{t - day};
-    char buf[64];
-    std::snprintf(
-        buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", static_cast<int>(ymd.year()),
-        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-        static_cast<long long>(hms.hours().count()), static_cast<long long>(hms.minutes().count()),
-        static_cast<long long>(hms.seconds().count()), static_cast<long long>(hms.subseconds().count()));
-    return std::string(buf);
+    if (!date) return std::nullopt;
+    return isoDateWithMilliseconds(*date);
 }
 
 Json optionalJson(const std::optional<std::string>& s) {

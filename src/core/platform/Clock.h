@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "model/Value.h"
+#include "util/CivilDate.h"
 
 namespace quillet {
 
@@ -20,9 +21,6 @@ struct DateComponents {
     int second = 0;
     bool operator==(const DateComponents&) const = default;
 };
-
-// Seconds between 1970-01-01 and 2001-01-01, UTC.
-inline constexpr double kSecondsFrom1970To2001 = 978307200.0;
 
 // The fields of `d` at the given offset from UTC (seconds east), and back. The fraction of a
 // second is dropped when splitting (rounded toward the past).

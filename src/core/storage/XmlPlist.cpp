@@ -7,35 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "util/CivilDate.h"
+
 namespace quillet::plist {
 
 namespace {
 
 // Seconds between 1970-01-01 and 2001-01-01.
 constexpr std::int64_t kEpoch2001 = 978307200;
-
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-}
 
 int base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -304,8 +283,7 @@ class XmlReader {
             return fail("bad <date>");
         }
         std::int64_t year = negativeYear ? -fields[0] : fields[0];
-        std::int64_t days =
-            daysFromCivil(year, static_cast<unsigned>(fields[1]), static_cast<unsigned>(fields[2]));
+        std::int64_t days = daysFromCivil(year, static_cast<int>(fields[1]), static_cast<int>(fields[2]));
         double secs = static_cast<double>(days) * 86400.0 +
                       static_cast<double>(fields[3] * 3600 + fields[4] * 60 + fields[5]) -
                       static_cast<double>(kEpoch2001);
@@ -469,10 +447,10 @@ void appendDate(std::string& out, double secs) {
         --days;
     }
     std::int64_t y = 0;
-    unsigned m = 0, d = 0;
+    int m = 0, d = 0;
     civilFromDays(days, y, m, d);
     char buf[80];
-    int n = std::snprintf(buf, sizeof buf, "<date>%04lld-%02u-%02uT%02lld:%02lld:%02lldZ</date>",
+    int n = std::snprintf(buf, sizeof buf, "<date>%04lld-%02d-%02dT%02lld:%02lld:%02lldZ</date>",
                           static_cast<long long>(y), m, d, static_cast<long long>(rem / 3600),
                           static_cast<long long>(rem / 60 % 60), static_cast<long long>(rem % 60));
     out.append(buf, static_cast<std::size_t>(n));
