@@ -121,6 +121,16 @@ std::uint64_t readBE(const std::uint8_t* p, unsigned width) {
     return v;
 }
 
+// Bytes needed for a reference or an offset, as Apple's writer picks them: 1, 2, 4 or 8.
+unsigned byteCount(std::uint64_t v) {
+    if (v <= 0xFF) return 1;
+    if (v <= 0xFFFF) return 2;
+    if (v <= 0xFFFFFFFFu) return 4;
+    return 8;
+}
+
+}  // namespace
+
 void appendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -138,16 +148,6 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
-
-// Bytes needed for a reference or an offset, as Apple's writer picks them: 1, 2, 4 or 8.
-unsigned byteCount(std::uint64_t v) {
-    if (v <= 0xFF) return 1;
-    if (v <= 0xFFFF) return 2;
-    if (v <= 0xFFFFFFFFu) return 4;
-    return 8;
-}
-
-}  // namespace
 
 std::uint32_t nextCodePoint(std::string_view s, std::size_t& i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };

@@ -95,6 +95,9 @@ class Plist {
 // and advances one byte.
 std::uint32_t nextCodePoint(std::string_view s, std::size_t& i);
 
+// Appends the UTF-8 form of the code point `cp`.
+void appendUtf8(std::string& out, std::uint32_t cp);
+
 // `s` with every malformed UTF-8 sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view s);
 
