@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "model/ColorUtil.h"
+#include "platform/Clock.h"
 #include "storage/AppSupportUtility.h"
 #include "storage/AtomicFile.h"
 #include "storage/KeyedArchive.h"
@@ -25,14 +26,6 @@ constexpr std::string_view kColumnSizes = "columnSizes";
 constexpr std::string_view kColumnVisibilities = "columnVisibilities";
 constexpr std::string_view kLatestOrderedColumn = "latestOrderedColumn";
 constexpr std::string_view kLatestOrderedColumnAscending = "latestOrderedColumnAscending";
-
-Date systemNow() {
-    using namespace std::chrono;
-    // 2001-01-01 00:00:00 UTC in Unix time.
-    constexpr double kReferenceDate = 978307200.0;
-    double unix = duration<double>(system_clock::now().time_since_epoch()).count();
-    return Date{unix - kReferenceDate};
-}
 
 // Takes a stored list of records. A missing list reads empty; anything that is not a list of
 // dictionaries makes the file unreadable (the macOS release cannot open such a file either).
@@ -89,7 +82,7 @@ Document::~Document() {
 }
 
 Date Document::now() const {
-    return context_.clock ? context_.clock() : systemNow();
+    return context_.clock ? context_.clock() : Clock::current().now();
 }
 
 void Document::updateChangeCount(ChangeType change) {
