@@ -374,7 +374,8 @@ class Decoder {
 bool openArchive(std::span<const std::uint8_t> bytes, Plist& p, std::string& error) {
     std::string why;
     if (!plist::readPropertyList(bytes, p, why)) {
-        error = "not a property list (" + why + ")";
+        // The plain text reader's refusal already says "not a property list".
+        error = why.starts_with("not a property list") ? why : "not a property list (" + why + ")";
         return false;
     }
     return true;
