@@ -6,57 +6,24 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "CliTestSupport.h"
 #include "storage/DocumentFixture.h"
 #include "storage/KeyedArchive.h"
 
 using namespace quillet;
+using quillet::testing::CliRun;
+using quillet::testing::readTextFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class DocumentCommands : public ::testing::Test {
+class DocumentCommands : public quillet::testing::CliFixture {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("quillet-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // Arguments are paths made by the test (no quotes inside).
-    CliRun cli(const std::string& args) {
-        auto errFile = dir / "stderr.txt";
-        std::string command =
-            std::string("'") + QUILLET_CLI_PATH + "' " + args + " 2>'" + errFile.string() + "'";
-        CliRun run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-        int raw = ::pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.err = readText(errFile);
-        return run;
-    }
-    std::string path(const std::string& name) { return "'" + (dir / name).string() + "'"; }
+    using CliFixture::write;
     void write(const std::string& name, const Bytes& bytes) {
         std::ofstream(dir / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-
-    fs::path dir;
 };
 
 // 2024-03-07T10:00:00Z, in seconds since 2001.
@@ -161,7 +128,7 @@ TEST_F(DocumentCommands, NewRefusesToOverwrite) {
     CliRun refused = cli("new " + path("taken.quilx"));
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("already exists"), std::string::npos);
-    EXPECT_EQ(readText(dir / "taken.quilx"), "precious");
+    EXPECT_EQ(readTextFile(dir / "taken.quilx"), "precious");
 }
 
 TEST_F(DocumentCommands, CheckReportsProblems) {

@@ -7,57 +7,23 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "CliTestSupport.h"
+
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
+using quillet::testing::CliRun;
+using quillet::testing::readTextFile;
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class ImportCli : public ::testing::Test {
+class ImportCli : public quillet::testing::CliFixture {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("quillet-import-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // Arguments are paths made by the test (no quotes inside).
-    CliRun cli(const std::string& args) {
-        auto errFile = dir / "stderr.txt";
-        std::string command = "'"s + QUILLET_CLI_PATH + "' " + args + " 2>'" + errFile.string() + "'";
-        CliRun run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-        int raw = ::pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.err = readText(errFile);
-        return run;
-    }
-    std::string path(const std::string& name) { return "'" + (dir / name).string() + "'"; }
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
     nlohmann::json dump(const std::string& name) {
         CliRun run = cli("dump " + path(name));
         EXPECT_EQ(run.status, 0) << run.err;
         return nlohmann::json::parse(run.out);
     }
-
-    fs::path dir;
 };
 
 TEST_F(ImportCli, CreatesTheDocumentThenAppendsToIt) {
@@ -104,15 +70,15 @@ TEST_F(ImportCli, NothingIsWrittenWhenAFileIsMissingOrTheDocumentIsBad) {
     EXPECT_FALSE(fs::exists(dir / "doc.quilx"));
 
     ASSERT_EQ(cli("import " + path("doc.quilx") + " " + path("a.txt")).status, 0);
-    const std::string before = readText(dir / "doc.quilx");
+    const std::string before = readTextFile(dir / "doc.quilx");
     run = cli("import " + path("doc.quilx") + " " + path("missing.txt"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(readText(dir / "doc.quilx"), before);
+    EXPECT_EQ(readTextFile(dir / "doc.quilx"), before);
 
     write("not-a-document.quilx", "hello");
     run = cli("import " + path("not-a-document.quilx") + " " + path("a.txt"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(readText(dir / "not-a-document.quilx"), "hello");
+    EXPECT_EQ(readTextFile(dir / "not-a-document.quilx"), "hello");
 
     EXPECT_EQ(cli("import " + path("doc.quilx")).status, 2);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "CliTestSupport.h"
 #include "TextTestSupport.h"
 #include "storage/DocumentFixture.h"
 #include "text/Body.h"
@@ -18,46 +19,7 @@ namespace {
 using namespace quillet::testing;
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class TextCli : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("quillet-text-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // Arguments are single-quoted paths made by the test.
-    CliRun cli(const std::string& args) {
-        auto errFile = dir / "stderr.txt";
-        std::string command =
-            std::string("'") + QUILLET_CLI_PATH + "' " + args + " 2>'" + errFile.string() + "'";
-        CliRun run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-        int raw = ::pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.err = readText(errFile);
-        return run;
-    }
-    static std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-    fs::path dir;
-};
+class TextCli : public CliFixture {};
 
 TEST_F(TextCli, PrintsPlainTextOfEveryKind) {
     EXPECT_EQ(cli("text " + quoted(fixturesDir() / "note.rtfd")).out,
@@ -120,7 +82,7 @@ TEST_F(TextCli, DumpShowsNoteTextAndExportWritesEachFormat) {
 
     const std::string doc = quoted(dir / "doc.quilx");
     ASSERT_EQ(cli("export " + doc + " --note 0 --format txt -o " + quoted(dir / "n.txt")).status, 0);
-    EXPECT_EQ(readText(dir / "n.txt"), "Bold <tag> & bad link\xef\xbf\xbc");
+    EXPECT_EQ(readTextFile(dir / "n.txt"), "Bold <tag> & bad link\xef\xbf\xbc");
 
     ASSERT_EQ(cli("export " + doc + " --note 0 --format rtf -o " + quoted(dir / "n.rtf")).status, 0);
     auto rtf = readTextDocument(dir / "n.rtf");
@@ -134,7 +96,7 @@ TEST_F(TextCli, DumpShowsNoteTextAndExportWritesEachFormat) {
     EXPECT_EQ(*rtfd, *attributedTextFromBody(view(writeFlattenedRtfd(rich))));
 
     ASSERT_EQ(cli("export " + doc + " --note 0 --format html -o " + quoted(dir / "n.html")).status, 0);
-    std::string html = readText(dir / "n.html");
+    std::string html = readTextFile(dir / "n.html");
     EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
     EXPECT_NE(html.find("<title>Rich</title>"), std::string::npos);
     EXPECT_NE(html.find("Bold &lt;tag&gt; &amp; "), std::string::npos);
