@@ -76,6 +76,32 @@ void Document::addTheRecord(const RecordPtr& note) {
     if (!note) return;
     undoManager_.registerUndo([this, note] { addTheRecordUndo(note); }, note.get());
     undoManager_.setActionName(kAddNoteAction);
+    putNoteInAfterThisEvent(note);
+}
+
+void Document::addTheRecordUndo(const RecordPtr& note) {
+    if (!note) return;
+    undoManager_.registerUndo([this, note] { addTheRecord(note); }, note.get());
+    undoManager_.setActionName(kAddNoteAction);
+    takeNoteOut(note);
+}
+
+void Document::deleteTheRecord(const RecordPtr& note) {
+    if (!note) return;
+    undoManager_.registerUndo([this, note] { deleteTheRecordUndo(note); }, note.get());
+    undoManager_.setActionName(kDeleteNoteAction);
+    // The note keeps its categoryPtr, so that undo files it under the same category.
+    takeNoteOut(note);
+}
+
+void Document::deleteTheRecordUndo(const RecordPtr& note) {
+    if (!note) return;
+    undoManager_.registerUndo([this, note] { deleteTheRecord(note); }, note.get());
+    undoManager_.setActionName(kDeleteNoteAction);
+    putNoteInAfterThisEvent(note);
+}
+
+void Document::putNoteInAfterThisEvent(const RecordPtr& note) {
     addCategoryIfCategoryIsEmpty();
     std::weak_ptr<int> alive = alive_;
     context_.mainQueue.post([this, alive, note] {
@@ -88,40 +114,11 @@ void Document::addTheRecord(const RecordPtr& note) {
     });
 }
 
-void Document::addTheRecordUndo(const RecordPtr& note) {
-    if (!note) return;
-    undoManager_.registerUndo([this, note] { addTheRecord(note); }, note.get());
-    undoManager_.setActionName(kAddNoteAction);
+void Document::takeNoteOut(const RecordPtr& note) {
     myArrayController.removeRecordFromCategory(note);
     myArrayController.removeObject(note);
     myArrayController.rearrangeObjects();
     markEdited();
-}
-
-void Document::deleteTheRecord(const RecordPtr& note) {
-    if (!note) return;
-    undoManager_.registerUndo([this, note] { deleteTheRecordUndo(note); }, note.get());
-    undoManager_.setActionName(kDeleteNoteAction);
-    // The note keeps its categoryPtr, so that undo files it under the same category.
-    myArrayController.removeRecordFromCategory(note);
-    myArrayController.removeObject(note);
-    myArrayController.rearrangeObjects();
-    markEdited();
-}
-
-void Document::deleteTheRecordUndo(const RecordPtr& note) {
-    if (!note) return;
-    undoManager_.registerUndo([this, note] { deleteTheRecord(note); }, note.get());
-    undoManager_.setActionName(kDeleteNoteAction);
-    addCategoryIfCategoryIsEmpty();
-    std::weak_ptr<int> alive = alive_;
-    context_.mainQueue.post([this, alive, note] {
-        if (!alive.lock()) return;
-        if (!contains(myArray, note)) myArrayController.addObject(note);
-        enterCategory(note);
-        myArrayController.rearrangeObjects();
-        markEdited();
-    });
 }
 
 // --- The note list's own add command ------------------------------------------------------------

@@ -214,6 +214,10 @@ class Document : public NoteListDocument {
     Workspace& workspace() const { return context_.workspace; }
 
   private:
+    // The shared halves of adding, deleting and their undos: a note enters the list and its
+    // category after the current event; it leaves both at once.
+    void putNoteInAfterThisEvent(const RecordPtr& note);
+    void takeNoteOut(const RecordPtr& note);
     RecordPtr layoutForSave() const;
     static void releaseLinks(RecordArray& notes);
 
