@@ -93,14 +93,7 @@ void runList(const ListOptions& o) {
     Document doc(services.context());
     openDocumentOrFail(doc, o.file);
 
-    FilteringArrayController notes(doc.myArray);
-    notes.myDoc = &doc;
-    notes.myCategoryArrayController = &doc.myCategoryArrayController;
-
-    NoteSortOrder order;
-    order.myArrayController = &notes;
-    order.latestOrderedColumn = &doc.latestOrderedColumn;
-    order.latestOrderedColumnAscending = &doc.latestOrderedColumnAscending;
+    NoteSortOrder& order = doc.noteSortOrder;
     if (o.compare) {
         const std::int64_t value = *o.compare;
         order.setPreferenceReader([value] { return value; });
@@ -111,12 +104,12 @@ void runList(const ListOptions& o) {
         order.applyRememberedOrder();
     }
 
-    NoteFilter filter;
-    filter.myArrayController = &notes;
+    NoteFilter& filter = doc.noteFilter;
     filter.setCategoryString(o.category);
     filter.setSearchText(o.search);
     filter.setFilterPredicate();
 
+    const FilteringArrayController& notes = doc.myArrayController;
     if (o.json) {
         Json out = Json::array();
         for (const auto& note : notes.arrangedObjects()) {

@@ -68,6 +68,11 @@ Document::Document(DocumentContext context)
     myArrayController.setMainQueue(&context_.mainQueue);
     if (context_.clock) myArrayController.setClock(context_.clock);
     myArrayControllerAll.myCategoryArrayController = &myCategoryArrayController;
+    noteFilter.myArrayController = &myArrayController;
+    noteSortOrder.myArrayController = &myArrayController;
+    noteSortOrder.myDoc = this;
+    noteSortOrder.latestOrderedColumn = &latestOrderedColumn;
+    noteSortOrder.latestOrderedColumnAscending = &latestOrderedColumnAscending;
 }
 
 // A note holds its category strongly. A hostile file can make a category reach one of its own

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "filter/NoteFilter.h"
+#include "filter/NoteSorting.h"
 #include "model/AllNotesArrayController.h"
 #include "model/CategoryArrayController.h"
 #include "model/FilteringArrayController.h"
@@ -87,6 +89,10 @@ class Document : public NoteListDocument {
     // all notes without a filter.
     FilteringArrayController myArrayController;
     AllNotesArrayController myArrayControllerAll;
+    // The note table's filter (category name and search text) and its order, both on
+    // myArrayController; the order remembers its column in latestOrderedColumn.
+    NoteFilter noteFilter;
+    NoteSortOrder noteSortOrder;
 
     // --- Reading and writing --------------------------------------------------------------
     // The file's bytes in the current format. Never fails.
