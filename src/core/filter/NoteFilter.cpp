@@ -20,17 +20,38 @@ struct NoteFilter::State {
     std::string folded;
     NoteSearchCache cache;
 
-    bool matches(const Record& note) {
-        if (isSet(categoryString)) {
-            const std::string* name = note.valueForKeyPath(kCategoryName).asString();
-            if (!name || *name != *categoryString) return false;
-        }
-        if (!isSet(searchText)) return true;
+    static bool inCategory(const Record& note, const std::string& category) {
+        const std::string* name = note.valueForKeyPath(kCategoryName).asString();
+        return name && *name == category;
+    }
+
+    const std::string& foldedSearchText() {
         if (foldedFor != *searchText || folded.empty()) {
             foldedFor = *searchText;
             folded = foldForSearch(std::string_view(*searchText));
         }
-        return cache.noteContains(note, folded);
+        return folded;
+    }
+
+    bool matches(const Record& note) {
+        if (isSet(categoryString) && !inCategory(note, *categoryString)) return false;
+        if (!isSet(searchText)) return true;
+        return cache.noteContains(note, foldedSearchText());
+    }
+
+    void matchAll(const RecordArray& notes, std::vector<char>& passes,
+                  const std::function<void()>& meanwhile) {
+        if (!isSet(searchText)) {
+            if (meanwhile) meanwhile();
+            passes.resize(notes.size());
+            for (std::size_t i = 0; i < notes.size(); ++i) passes[i] = notes[i] && matches(*notes[i]);
+            return;
+        }
+        NoteSearchCache::Admission admit;
+        if (isSet(categoryString)) {
+            admit = [category = &*categoryString](const Record& note) { return inCategory(note, *category); };
+        }
+        cache.matchAll(notes, foldedSearchText(), admit, passes, meanwhile);
     }
 };
 
@@ -68,6 +89,20 @@ ArrayController::FilterPredicate NoteFilter::predicate() const {
     };
 }
 
+ArrayController::ListFilter NoteFilter::listFilter() const {
+    std::weak_ptr<State> weak = state_;
+    return
+        [weak](const RecordArray& notes, std::vector<char>& passes, const std::function<void()>& meanwhile) {
+            if (auto s = weak.lock()) {
+                s->matchAll(notes, passes, meanwhile);
+            } else {
+                if (meanwhile) meanwhile();
+                passes.resize(notes.size());
+                for (std::size_t i = 0; i < notes.size(); ++i) passes[i] = notes[i] != nullptr;
+            }
+        };
+}
+
 void NoteFilter::setFilterPredicate() {
     const auto& cat = state_->categoryString;
     const auto& search = state_->searchText;
@@ -82,7 +117,7 @@ void NoteFilter::setFilterPredicate() {
     usedFilterDisplay_ = std::move(display);
 
     if (myArrayController) {
-        myArrayController->setFilterPredicate(predicate());
+        myArrayController->setFilterPredicate(predicate(), listFilter());
         state_->cache.prune(*myArrayController->content());
     }
 }

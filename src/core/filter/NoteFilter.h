@@ -67,6 +67,8 @@ class NoteFilter {
     bool matches(const Record& note) const;
     // The rule as a predicate; it stays valid after this filter is gone (it then passes all).
     ArrayController::FilterPredicate predicate() const;
+    // The same rule for a whole list at once (the form the list controller arranges with).
+    ArrayController::ListFilter listFilter() const;
 
     // --- Commands
     // Shows or hides the bar, rebuilds the description and gives the list the rule again.

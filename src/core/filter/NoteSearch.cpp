@@ -5,8 +5,13 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <thread>
 
+#include "filter/RecordPrefetch.h"
 #include "text/Body.h"
 
 namespace quillet {
@@ -135,12 +140,16 @@ NoteSearchCache::PlainTextFunction NoteSearchCache::defaultPlainText() {
 
 NoteSearchCache::NoteSearchCache(PlainTextFunction plainText) : plainText_(std::move(plainText)) {
     if (!plainText_) plainText_ = defaultPlainText();
+    // A few threads are enough to bring a keystroke well under a frame; the machine has other work.
+    threads_ = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
 void NoteSearchCache::clear() {
     entries_.clear();
     index_.clear();
     last_ = kNoEntry;
+    lastNotes_.clear();
+    lastSlots_.clear();
 }
 
 NoteSearchCache::Entry& NoteSearchCache::entryFor(const Record& note) {
@@ -228,18 +237,24 @@ bool NoteSearchCache::refresh(Entry& e, const Record& note) {
 bool NoteSearchCache::noteContains(const Record& note, std::string_view foldedNeedle) {
     if (foldedNeedle.empty()) return true;
     useNeedle(foldedNeedle);
-    Entry& e = entryFor(note);
+    Tally tally;
+    const bool found = search(entryFor(note), note, true, tally) == Answer::Yes;
+    notesScanned_ += tally.scanned;
+    bodiesDecoded_ += tally.decoded;
+    return found;
+}
+
+NoteSearchCache::Answer NoteSearchCache::search(Entry& e, const Record& note, bool mayDecode, Tally& tally) {
     if (refresh(e, note)) {
         if (e.containsId) {
             const RecentNeedle& r = recent_[e.containsId % kRecent];
-            if (r.id == e.containsId && r.containsCurrent) return true;
+            if (r.id == e.containsId && r.containsCurrent) return Answer::Yes;
         }
         if (e.lacksId) {
             const RecentNeedle& r = recent_[e.lacksId % kRecent];
-            if (r.id == e.lacksId && r.withinCurrent) return false;
+            if (r.id == e.lacksId && r.withinCurrent) return Answer::No;
         }
     }
-    ++notesScanned_;
     // Where the search may start: a note found to hold a needle that the current one contains
     // (at offset o) can hold the current one no earlier than o before where that one was.
     std::size_t titleFrom = 0, bodyFrom = 0;
@@ -261,13 +276,15 @@ bool NoteSearchCache::noteContains(const Record& note, std::string_view foldedNe
     bool inTitle = at != std::string_view::npos;
     if (!inTitle && e.bodySource && !e.bodySource->empty()) {
         if (e.body.empty()) {
-            ++bodiesDecoded_;
+            if (!mayDecode) return Answer::NeedsBody;
+            ++tally.decoded;
             e.body = foldForSearch(std::u16string_view(plainText_(*e.bodySource)));
             // An unreadable or empty text is remembered as one NUL, which no typed text holds.
             if (e.body.empty()) e.body.push_back('\0');
         }
         at = findFolded(e.body, needle_, bodyFrom);
     }
+    ++tally.scanned;
     const bool found = at != std::string_view::npos;
     if (found) {
         e.containsId = needleId_;
@@ -276,7 +293,116 @@ bool NoteSearchCache::noteContains(const Record& note, std::string_view foldedNe
     } else {
         e.lacksId = needleId_;
     }
-    return found;
+    return found ? Answer::Yes : Answer::No;
+}
+
+std::uint32_t NoteSearchCache::slotFor(const Record* note) {
+    auto [it, added] = index_.try_emplace(note, static_cast<std::uint32_t>(entries_.size()));
+    if (added) {
+        entries_.emplace_back();
+        entries_.back().record = note;
+    }
+    return it->second;
+}
+
+void NoteSearchCache::setThreads(unsigned threads, std::size_t minimumPerThread) {
+    threads_ = std::max(threads, 1u);
+    minimumPerThread_ = std::max<std::size_t>(minimumPerThread, 1);
+}
+
+void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_view foldedNeedle,
+                               const Admission& admit, std::vector<char>& passes,
+                               const std::function<void()>& meanwhile) {
+    const std::size_t n = notes.size();
+    passes.assign(n, 0);
+    if (foldedNeedle.empty()) {
+        if (meanwhile) meanwhile();
+        for (std::size_t i = 0; i < n; ++i) passes[i] = notes[i] && (!admit || admit(*notes[i]));
+        return;
+    }
+    useNeedle(foldedNeedle);
+
+    // Every note gets its entry here, on this thread, before any search: the table does not
+    // grow while the workers hold references into it.
+    const bool sameList = lastNotes_.size() == n &&
+                          std::equal(notes.begin(), notes.end(), lastNotes_.begin(),
+                                     [](const RecordPtr& r, const Record* p) { return r.get() == p; });
+    if (!sameList) {
+        lastNotes_.resize(n);
+        lastSlots_.resize(n);
+        lastHasDuplicates_ = false;
+        std::vector<char> taken;
+        for (std::size_t i = 0; i < n; ++i) {
+            lastNotes_[i] = notes[i].get();
+            lastSlots_[i] = notes[i] ? slotFor(notes[i].get()) : kNoEntry;
+            if (lastSlots_[i] == kNoEntry) continue;
+            if (taken.size() <= lastSlots_[i]) taken.resize(entries_.size());
+            lastHasDuplicates_ = lastHasDuplicates_ || taken[lastSlots_[i]];
+            taken[lastSlots_[i]] = 1;
+        }
+    }
+
+    // Which notes are searched at all; `admit` runs here, so it need not be safe on other threads.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (admit) prefetchRecordsAhead(notes, i);
+        passes[i] = notes[i] && (!admit || admit(*notes[i]));
+    }
+
+    // A note listed twice would have two threads write its one entry: such a list is searched
+    // on this thread alone.
+    std::size_t workers = std::min<std::size_t>(threads_, n / minimumPerThread_);
+    if (lastHasDuplicates_ || workers < 1) workers = 1;
+    constexpr std::size_t kChunk = 256;
+    std::atomic<std::size_t> nextChunk{0};
+    auto work = [&](Tally& tally) {
+        while (true) {
+            const std::size_t begin = nextChunk.fetch_add(kChunk, std::memory_order_relaxed);
+            if (begin >= n) return;
+            const std::size_t end = std::min(n, begin + kChunk);
+            for (std::size_t i = begin; i < end; ++i) {
+                if (i + 8 < end && notes[i + 8]) __builtin_prefetch(&entries_[lastSlots_[i + 8]]);
+                if (passes[i])
+                    passes[i] = static_cast<char>(search(entries_[lastSlots_[i]], *notes[i], false, tally));
+            }
+        }
+    };
+    std::vector<Tally> tallies(workers);
+    {
+        std::vector<std::exception_ptr> errors(workers);
+        std::vector<std::thread> pool;
+        pool.reserve(workers - 1);
+        for (std::size_t w = 1; w < workers; ++w) {
+            pool.emplace_back([&, w] {
+                try {
+                    work(tallies[w]);
+                } catch (...) {
+                    errors[w] = std::current_exception();
+                    nextChunk.store(n);  // the others stop early; the error is rethrown below
+                }
+            });
+        }
+        try {
+            if (meanwhile) meanwhile();
+            work(tallies[0]);
+        } catch (...) {
+            errors[0] = std::current_exception();
+            nextChunk.store(n);
+        }
+        for (auto& t : pool) t.join();
+        for (auto& e : errors) {
+            if (e) std::rethrow_exception(e);
+        }
+    }
+    // Bodies not read yet are read here, in list order, with the reader the cache was given.
+    Tally& mine = tallies[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (passes[i] == static_cast<char>(Answer::NeedsBody))
+            passes[i] = search(entries_[lastSlots_[i]], *notes[i], true, mine) == Answer::Yes;
+    }
+    for (const Tally& t : tallies) {
+        notesScanned_ += t.scanned;
+        bodiesDecoded_ += t.decoded;
+    }
 }
 
 void NoteSearchCache::prune(const std::vector<RecordPtr>& live) {
@@ -295,6 +421,8 @@ void NoteSearchCache::prune(const std::vector<RecordPtr>& live) {
     entries_ = std::move(kept);
     index_ = std::move(index);
     last_ = kNoEntry;
+    lastNotes_.clear();
+    lastSlots_.clear();
 }
 
 }  // namespace quillet

@@ -45,6 +45,21 @@ class NoteSearchCache {
     // contained in every note.
     bool noteContains(const Record& note, std::string_view foldedNeedle);
 
+    // Whether a note may be shown at all before its texts are searched (called on the calling
+    // thread, before any search).
+    using Admission = std::function<bool(const Record& note)>;
+
+    // The answers of noteContains for a whole list at once: `passes[i]` for `notes[i]` (a null
+    // note fails, as does one `admit` turns away, which is then not searched). The same answers
+    // as asking note by note; long lists are searched on several threads, bodies are decoded
+    // on the calling thread only.
+    // `meanwhile`, when set, is run once on the calling thread while the other threads search.
+    void matchAll(const std::vector<RecordPtr>& notes, std::string_view foldedNeedle, const Admission& admit,
+                  std::vector<char>& passes, const std::function<void()>& meanwhile = {});
+    // Threads matchAll may use, the calling one included (at least 1), and the shortest list it
+    // splits among them.
+    void setThreads(unsigned threads, std::size_t minimumPerThread);
+
     // Forgets notes other than those listed, once there are more entries than notes.
     void prune(const std::vector<RecordPtr>& live);
     void clear();
@@ -90,9 +105,19 @@ class NoteSearchCache {
         bool containsCurrent = false;     // it contains the current needle
     };
 
+    enum class Answer : char { No, Yes, NeedsBody };
+    struct Tally {
+        std::size_t scanned = 0, decoded = 0;
+    };
+
     Entry& entryFor(const Record& note);
+    std::uint32_t slotFor(const Record* note);
     void useNeedle(std::string_view needle);
-    bool refresh(Entry& e, const Record& note);
+    // Reads only the note, the entry and the needles: safe on several threads for distinct
+    // entries. Without `mayDecode` a note whose body would have to be decoded is left
+    // unanswered (NeedsBody) and nothing about it is recorded.
+    Answer search(Entry& e, const Record& note, bool mayDecode, Tally& tally);
+    static bool refresh(Entry& e, const Record& note);
 
     PlainTextFunction plainText_;
     std::vector<Entry> entries_;
@@ -104,6 +129,13 @@ class NoteSearchCache {
     std::string needle_;
     std::size_t bodiesDecoded_ = 0;
     std::size_t notesScanned_ = 0;
+    // The list matchAll saw last and the entry of each of its notes: the same list again needs
+    // no hashing.
+    std::vector<const Record*> lastNotes_;
+    std::vector<std::uint32_t> lastSlots_;
+    bool lastHasDuplicates_ = false;
+    unsigned threads_ = 4;
+    std::size_t minimumPerThread_ = 4096;
 };
 
 }  // namespace quillet

@@ -32,7 +32,12 @@ void ArrayController::setContent(RecordArrayPtr content) {
 }
 
 void ArrayController::setFilterPredicate(FilterPredicate predicate) {
+    setFilterPredicate(std::move(predicate), {});
+}
+
+void ArrayController::setFilterPredicate(FilterPredicate predicate, ListFilter listFilter) {
     filter_ = std::move(predicate);
+    listFilter_ = filter_ ? std::move(listFilter) : ListFilter();
     rearrangeObjects();
 }
 
@@ -45,31 +50,51 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
     const std::size_t n = content.size();
     // The filter runs in content order, the order memory and the caches hold the records in.
     std::vector<char> passes(n);
-    auto test = [&](std::size_t i) { passes[i] = content[i] && (!filter_ || filter_(*content[i])); };
+    const bool sorted = !sortDescriptors_.empty();
+    bool sameContent = false;
+    if (sorted) {
+        sameContent = orderedBy_ == sortDescriptors_ && orderedFrom_.size() == n &&
+                      std::equal(content.begin(), content.end(), orderedFrom_.begin(),
+                                 [](const RecordPtr& r, const Record* p) { return r.get() == p; });
+        if (!sameContent) {
+            ordered_.clear();
+            orderedFrom_.clear();
+            orderedFrom_.reserve(n);
+            for (const auto& r : content) orderedFrom_.push_back(r.get());
+            orderedBy_ = sortDescriptors_;
+        }
+    }
+    if (listFilter_) {
+        // Values may have changed since the last time: an order that still holds is only
+        // checked, while the filter works on other threads.
+        bool sortedMeanwhile = false;
+        auto sort = [&] {
+            if (sortedMeanwhile) return;
+            sortedMeanwhile = true;
+            sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
+        };
+        std::function<void()> sortMeanwhile;
+        if (sorted) sortMeanwhile = sort;
+        listFilter_(content, passes, sortMeanwhile);
+        if (sorted) sort();                           // a filter that did not call it
+        if (passes.size() != n) passes.resize(n, 0);  // a short answer shows nothing more
+    }
+    auto test = [&](std::size_t i) {
+        if (!listFilter_) passes[i] = content[i] && (!filter_ || filter_(*content[i]));
+    };
     out.clear();
     if (sortDescriptors_.empty()) {
         ordered_.clear();
         orderedFrom_.clear();
         for (std::size_t i = 0; i < n; ++i) {
-            if (filter_) prefetchRecordsAhead(content, i);
+            if (filter_ && !listFilter_) prefetchRecordsAhead(content, i);
             test(i);
             if (passes[i]) out.push_back(static_cast<std::uint32_t>(i));
         }
         return;
     }
-    const bool sameContent = orderedBy_ == sortDescriptors_ && orderedFrom_.size() == n &&
-                             std::equal(content.begin(), content.end(), orderedFrom_.begin(),
-                                        [](const RecordPtr& r, const Record* p) { return r.get() == p; });
-    if (!sameContent) {
-        ordered_.clear();
-        orderedFrom_.clear();
-        orderedFrom_.reserve(n);
-        for (const auto& r : content) orderedFrom_.push_back(r.get());
-        orderedBy_ = sortDescriptors_;
-    }
-    // Values may have changed since the last time: an order that still holds is only checked.
     // The filter looks at each record while the sort has it at hand.
-    sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent, test);
+    if (!listFilter_) sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent, test);
     for (std::uint32_t i : ordered_) {
         if (passes[i]) out.push_back(i);
     }

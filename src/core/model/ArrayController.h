@@ -50,6 +50,13 @@ class ArrayController {
   public:
     // Decides whether a content record is arranged. Not set: every record is.
     using FilterPredicate = std::function<bool(const Record&)>;
+    // The predicate's answers for a whole list at once: passes[i] for the i-th record. Lets a
+    // filter share work between records (or threads) that a record-by-record call cannot.
+    // `meanwhile`, when set, must be called once on the calling thread before returning; a filter
+    // that works on other threads calls it while they run (the list is sorted meanwhile). Both
+    // only read the records.
+    using ListFilter = std::function<void(const RecordArray&, std::vector<char>& passes,
+                                          const std::function<void()>& meanwhile)>;
 
     ArrayController();
     explicit ArrayController(RecordArrayPtr content);
@@ -70,6 +77,9 @@ class ArrayController {
     const FilterPredicate& filterPredicate() const { return filter_; }
     // Replacing the predicate arranges the list again.
     void setFilterPredicate(FilterPredicate predicate);
+    // The same, with the predicate also given in its list form (which must give the same
+    // answers); arrangements use that form.
+    void setFilterPredicate(FilterPredicate predicate, ListFilter listFilter);
     const std::vector<SortDescriptor>& sortDescriptors() const { return sortDescriptors_; }
     // Replacing the order arranges the list again.
     void setSortDescriptors(std::vector<SortDescriptor> descriptors);
@@ -141,6 +151,7 @@ class ArrayController {
     RecordArray arranged_;
     IndexSet selection_;
     FilterPredicate filter_;
+    ListFilter listFilter_;
     std::vector<SortDescriptor> sortDescriptors_;
     SortKeyCache sortKeys_;
     // The whole content's order (indexes into the content), kept between arrangements:

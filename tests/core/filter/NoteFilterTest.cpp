@@ -340,6 +340,60 @@ TEST(NoteSearch, RememberedAnswersAgreeWithFreshSearches) {
     EXPECT_EQ(cache.notesScanned() - before, 1u);
 }
 
+// The list form answers as note-by-note searches do, also on several threads, with notes listed
+// twice, missing notes, unreadable bodies, a category test, and notes changing between keystrokes.
+TEST(NoteSearch, ListAnswersAgreeWithNoteByNote) {
+    auto work = category("Work"), home = category("Home");
+    const char* const texts[][2] = {{"Meeting notes", "we meet on monday"},
+                                    {"meet", nullptr},
+                                    {nullptr, "mee mee meeting later"},
+                                    {"Ideas", "nothing here"},
+                                    {"caf\xC3\xA9 meeting", "e\xCC\x81t\xC3\xA9"},
+                                    {"x", "!"},
+                                    {"STRASSE",
+                                     "stra\xC3\x9F"
+                                     "e"}};
+    RecordArray notes;
+    for (int i = 0; i < 1500; ++i) {
+        const auto& t = texts[i % std::size(texts)];
+        std::string body = t[1] ? std::string(t[1]) + (i % 3 ? " " : " e ") + std::to_string(i) : "";
+        notes.push_back(note(t[0] ? std::optional<std::string>(t[0]) : std::nullopt,
+                             t[1] ? std::optional<std::string>(body) : std::nullopt, i % 2 ? work : home));
+    }
+    notes[17] = nullptr;
+    notes[700] = notes[3];  // listed twice
+
+    NoteSearchCache threaded(testPlainText), single(testPlainText);
+    threaded.setThreads(4, 64);
+    const char* const typed[] = {"m", "me",       "mee", "meet", "meeti", "meet",
+                                 "e", "\xC3\xA9", "ss",  "1",    "12",    "me"};
+    int round = 0;
+    for (const bool onlyWork : {false, true}) {
+        NoteSearchCache::Admission admit;
+        if (onlyWork) admit = [&](const Record& n) { return n.get("categoryPtr").asRecord() == work; };
+        for (const char* t : typed) {
+            const std::string needle = foldForSearch(std::string_view(t));
+            std::vector<char> passes;
+            int sortedMeanwhile = 0;
+            threaded.matchAll(notes, needle, admit, passes, [&] { ++sortedMeanwhile; });
+            EXPECT_EQ(sortedMeanwhile, 1);
+            ASSERT_EQ(passes.size(), notes.size());
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                const bool expected =
+                    notes[i] && (!admit || admit(*notes[i])) && single.noteContains(*notes[i], needle);
+                ASSERT_EQ(passes[i] != 0, expected) << "needle " << t << " note " << i;
+            }
+            if (++round % 4 == 0) notes[1]->set("name", Value::string(round % 8 ? "mEEtiNG" : "meat"));
+            if (round % 5 == 0) {
+                std::string b = round % 2 ? "ingest" : "monday meeting";
+                notes[3]->set("dataBody", Value::data(Bytes(b.begin(), b.end())));
+            }
+        }
+    }
+    // Bodies are decoded once each, whichever way they were searched.
+    EXPECT_EQ(threaded.bodiesDecoded(), single.bodiesDecoded());
+}
+
 TEST(NoteSearch, FoldingAndBoundaries) {
     EXPECT_EQ(foldForSearch(std::string_view("MiXeD 12")), "mixed 12");
     EXPECT_EQ(foldForSearch(std::string_view("\xC3\x89T\xC3\x89")), "\xC3\xA9t\xC3\xA9");

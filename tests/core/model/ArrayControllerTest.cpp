@@ -61,6 +61,37 @@ TEST_F(ArrayControllerTest, ArrangesThroughFilterAndOrderAndFollowsSharedContent
     EXPECT_EQ(rec.events.back(), "reset");
 }
 
+TEST_F(ArrayControllerTest, ArrangesThroughTheListFormOfTheFilter) {
+    // The list form decides; the sort runs once whether or not the filter calls it meanwhile.
+    int calls = 0;
+    for (const bool callsMeanwhile : {true, false}) {
+        ctl.setFilterPredicate({});
+        ctl.setSortDescriptors({{"name", callsMeanwhile, TextComparison::Plain}});
+        ctl.setFilterPredicate([](const Record&) { return true; },
+                               [&calls, callsMeanwhile](const RecordArray& list, std::vector<char>& passes,
+                                                        const std::function<void()>& meanwhile) {
+                                   ++calls;
+                                   if (callsMeanwhile && meanwhile) meanwhile();
+                                   passes.assign(list.size(), 0);
+                                   for (std::size_t i = 0; i < list.size(); ++i)
+                                       passes[i] = list[i]->stringForKey("name") != "b";
+                               });
+        EXPECT_EQ(names(ctl.arrangedObjects()), callsMeanwhile ? (std::vector<std::string>{"a", "c", "d"})
+                                                               : (std::vector<std::string>{"d", "c", "a"}));
+    }
+    EXPECT_EQ(calls, 2);
+    // Unsorted, and an answer too short for the list: the records it leaves out are not shown.
+    ctl.setSortDescriptors({});
+    ctl.setFilterPredicate([](const Record&) { return true; },
+                           [](const RecordArray&, std::vector<char>& passes, const std::function<void()>&) {
+                               passes.assign(2, 1);
+                           });
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"d", "b"}));
+    // A predicate alone is used record by record again.
+    ctl.setFilterPredicate([](const Record& r) { return r.stringForKey("name") != "d"; });
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"b", "a", "c"}));
+}
+
 TEST(ArrayControllerOwnership, WorksOnAListOwnedElsewhere) {
     RecordArray owned{named("x")};
     {
