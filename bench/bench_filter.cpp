@@ -139,6 +139,8 @@ BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_TypingWords(benchmark::State& state) {
     Corpus& c = corpus();
     NoteList view(c.notes, state.range(0) != 0);
+    // Second argument: searching on the calling thread alone (1), or as the application does (0).
+    if (state.range(1) == 1) view.filter.searchCache().setThreads(1, 1);
     view.filter.setSearchText("q");
     view.filter.setFilterPredicate();  // warms the text and sort-key caches
     std::vector<std::string> typed;
@@ -160,7 +162,7 @@ void BM_TypingWords(benchmark::State& state) {
         static_cast<double>(view.filter.searchCache().notesScanned() - scannedBefore) /
         static_cast<double>(keystrokes);
 }
-BENCHMARK(BM_TypingWords)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingWords)->Args({1, 0})->Args({0, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 // The same search arranged again (another note command ran): nothing to scan, the floor.
 void BM_SameSearchAgain(benchmark::State& state) {

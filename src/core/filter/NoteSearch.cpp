@@ -5,6 +5,10 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -107,28 +111,60 @@ std::size_t findFolded(std::string_view haystack, std::string_view needle, std::
     if (from > haystack.size()) return std::string_view::npos;
     if (needle.empty()) return from;
     if (needle.size() > haystack.size() - from) return std::string_view::npos;
-    std::size_t anchor = 0;
-    for (std::size_t i = 1; i < needle.size(); ++i) {
-        if (commonness(static_cast<unsigned char>(needle[i])) <
-            commonness(static_cast<unsigned char>(needle[anchor]))) {
+    // The two rarest places of the needle.
+    std::size_t anchor = 0, second = needle.size() > 1 ? 1 : 0;
+    auto rarity = [&](std::size_t i) { return commonness(static_cast<unsigned char>(needle[i])); };
+    if (second != anchor && rarity(second) < rarity(anchor)) std::swap(anchor, second);
+    for (std::size_t i = 2; i < needle.size(); ++i) {
+        if (rarity(i) < rarity(anchor)) {
+            second = anchor;
             anchor = i;
+        } else if (rarity(i) < rarity(second)) {
+            second = i;
         }
     }
-    const char a = needle[anchor];
     const char* const base = haystack.data();
+    const std::size_t lastStart = haystack.size() - needle.size();
+    // A match must end on a character boundary: "e" is not found in an e with a combining
+    // accent that has no composed form.
+    auto matchesAt = [&](std::size_t start) {
+        return std::memcmp(base + start, needle.data(), needle.size()) == 0 &&
+               endsOnCharacterBoundary(haystack, start + needle.size());
+    };
+    std::size_t start = from;
+#if defined(__SSE2__)
+    if (needle.size() > 1) {
+        // Sixteen places at a time, keeping those that hold both rare bytes where the needle has
+        // them; far fewer candidates than places holding one of them.
+        const __m128i first = _mm_set1_epi8(needle[anchor]), other = _mm_set1_epi8(needle[second]);
+        for (; start <= lastStart && lastStart - start >= 15; start += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + start + anchor));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + start + second));
+            auto mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, other))));
+            while (mask) {
+                const std::size_t at = start + static_cast<std::size_t>(__builtin_ctz(mask));
+                if (matchesAt(at)) return at;
+                mask &= mask - 1;
+            }
+        }
+        for (; start <= lastStart; ++start) {
+            if (base[start + anchor] == needle[anchor] && base[start + second] == needle[second] &&
+                matchesAt(start))
+                return start;
+        }
+        return std::string_view::npos;
+    }
+#endif
     // Candidate places of the anchor byte: from `anchor` to the last place a match could hold it.
-    const char* p = base + from + anchor;
-    const char* const last = base + (haystack.size() - needle.size()) + anchor;
+    const char a = needle[anchor];
+    const char* p = base + start + anchor;
+    const char* const last = base + lastStart + anchor;
     while (p <= last) {
         p = static_cast<const char*>(std::memchr(p, a, static_cast<std::size_t>(last - p) + 1));
         if (!p) return std::string_view::npos;
-        const char* start = p - anchor;
-        // A match must end on a character boundary: "e" is not found in an e with a combining
-        // accent that has no composed form.
-        if (std::memcmp(start, needle.data(), needle.size()) == 0 &&
-            endsOnCharacterBoundary(haystack, static_cast<std::size_t>(start - base) + needle.size())) {
-            return static_cast<std::size_t>(start - base);
-        }
+        const std::size_t at = static_cast<std::size_t>(p - anchor - base);
+        if (matchesAt(at)) return at;
         ++p;
     }
     return std::string_view::npos;
