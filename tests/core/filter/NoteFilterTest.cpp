@@ -394,6 +394,37 @@ TEST(NoteSearch, ListAnswersAgreeWithNoteByNote) {
     EXPECT_EQ(threaded.bodiesDecoded(), single.bodiesDecoded());
 }
 
+// Against a plain search over texts long enough for the wide comparison, with matches at every
+// place, near the ends, and before combining marks.
+TEST(NoteSearch, FindAgreesWithAPlainSearch) {
+    const char* const pieces[] = {"a", "b", "ab", " ", "\xC3\xA9", "e", "\xCC\x81", "e\xCC\x81"};
+    auto plainFind = [](std::string_view hay, std::string_view needle, std::size_t from) {
+        for (std::size_t at = hay.find(needle, from); at != std::string_view::npos;
+             at = hay.find(needle, at + 1)) {
+            if (hay.substr(at + needle.size(), 2) != "\xCC\x81") return at;
+        }
+        return std::string_view::npos;
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int round = 0; round < 400; ++round) {
+        std::string hay;
+        const std::size_t parts = next() % 60;
+        for (std::size_t k = 0; k < parts; ++k) hay += pieces[next() % std::size(pieces)];
+        std::string needle;
+        if (!hay.empty() && next() % 4 != 0) {
+            const std::size_t at = next() % hay.size();
+            needle = hay.substr(at, 1 + next() % 6);
+        } else {
+            for (std::size_t k = 1 + next() % 3; k > 0; --k) needle += pieces[next() % 6];
+        }
+        for (std::size_t from : {std::size_t{0}, std::size_t{1}, hay.size() / 2, hay.size()}) {
+            ASSERT_EQ(findFolded(hay, needle, from), plainFind(hay, needle, from))
+                << "hay \"" << hay << "\" needle \"" << needle << "\" from " << from;
+        }
+    }
+}
+
 TEST(NoteSearch, FoldingAndBoundaries) {
     EXPECT_EQ(foldForSearch(std::string_view("MiXeD 12")), "mixed 12");
     EXPECT_EQ(foldForSearch(std::string_view("\xC3\x89T\xC3\x89")), "\xC3\xA9t\xC3\xA9");
