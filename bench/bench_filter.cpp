@@ -162,7 +162,12 @@ void BM_TypingWords(benchmark::State& state) {
         static_cast<double>(view.filter.searchCache().notesScanned() - scannedBefore) /
         static_cast<double>(keystrokes);
 }
-BENCHMARK(BM_TypingWords)->Args({1, 0})->Args({0, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingWords)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The same search arranged again (another note command ran): nothing to scan, the floor.
 void BM_SameSearchAgain(benchmark::State& state) {

@@ -10,11 +10,10 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <exception>
 #include <thread>
 
+#include "filter/ParallelFor.h"
 #include "filter/RecordPrefetch.h"
 #include "text/Body.h"
 
@@ -388,47 +387,29 @@ void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_
     // on this thread alone.
     std::size_t workers = std::min<std::size_t>(threads_, n / minimumPerThread_);
     if (lastHasDuplicates_ || workers < 1) workers = 1;
-    constexpr std::size_t kChunk = 256;
-    std::atomic<std::size_t> nextChunk{0};
-    auto work = [&](Tally& tally) {
-        while (true) {
-            const std::size_t begin = nextChunk.fetch_add(kChunk, std::memory_order_relaxed);
-            if (begin >= n) return;
-            const std::size_t end = std::min(n, begin + kChunk);
-            for (std::size_t i = begin; i < end; ++i) {
-                if (i + 8 < end && notes[i + 8]) __builtin_prefetch(&entries_[lastSlots_[i + 8]]);
-                if (passes[i])
-                    passes[i] = static_cast<char>(search(entries_[lastSlots_[i]], *notes[i], false, tally));
-            }
-        }
-    };
     std::vector<Tally> tallies(workers);
-    {
-        std::vector<std::exception_ptr> errors(workers);
-        std::vector<std::thread> pool;
-        pool.reserve(workers - 1);
-        for (std::size_t w = 1; w < workers; ++w) {
-            pool.emplace_back([&, w] {
-                try {
-                    work(tallies[w]);
-                } catch (...) {
-                    errors[w] = std::current_exception();
-                    nextChunk.store(n);  // the others stop early; the error is rethrown below
+    parallelFor(
+        n, workers, 256,
+        [&](std::size_t begin, std::size_t end, std::size_t worker) {
+            for (std::size_t i = begin; i < end; ++i) {
+                prefetchRecordsAhead(notes, i);
+                if (i + 8 < n && notes[i + 8]) {
+                    const Entry& ahead = entries_[lastSlots_[i + 8]];
+                    __builtin_prefetch(&ahead);
+                    __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + 64);
                 }
-            });
-        }
-        try {
-            if (meanwhile) meanwhile();
-            work(tallies[0]);
-        } catch (...) {
-            errors[0] = std::current_exception();
-            nextChunk.store(n);
-        }
-        for (auto& t : pool) t.join();
-        for (auto& e : errors) {
-            if (e) std::rethrow_exception(e);
-        }
-    }
+                // Only entries of this range are read: the others are other threads' to write.
+                if (i + 4 < end && notes[i + 4]) {
+                    const Entry& ahead = entries_[lastSlots_[i + 4]];
+                    __builtin_prefetch(ahead.title.data());
+                    __builtin_prefetch(ahead.body.data());
+                }
+                if (passes[i])
+                    passes[i] =
+                        static_cast<char>(search(entries_[lastSlots_[i]], *notes[i], false, tallies[worker]));
+            }
+        },
+        meanwhile);
     // Bodies not read yet are read here, in list order, with the reader the cache was given.
     Tally& mine = tallies[0];
     for (std::size_t i = 0; i < n; ++i) {

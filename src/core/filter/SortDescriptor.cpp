@@ -1,5 +1,6 @@
 #include "filter/SortDescriptor.h"
 
+#include "filter/ParallelFor.h"
 #include "filter/RecordPrefetch.h"
 
 #include <unicode/coll.h>
@@ -168,6 +169,37 @@ struct SortKeyCache::Impl {
         std::vector<Entry> entries;
         std::unordered_map<const Record*, std::uint32_t> index;
         std::uint32_t last = kNoEntry;
+        // The list the last pass saw and the entry of each of its records: the same list again
+        // needs neither hashing nor a walk through the entries.
+        std::vector<const Record*> lastRecords;
+        std::vector<std::uint32_t> lastSlots;
+
+        // The entries of every record of the list, made where missing (null records: none).
+        const std::vector<std::uint32_t>& slotsFor(const RecordArray& records) {
+            const std::size_t n = records.size();
+            const bool same = lastRecords.size() == n &&
+                              std::equal(records.begin(), records.end(), lastRecords.begin(),
+                                         [](const RecordPtr& r, const Record* p) { return r.get() == p; });
+            if (!same) {
+                lastRecords.resize(n);
+                lastSlots.resize(n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    lastRecords[i] = records[i].get();
+                    if (!records[i]) {
+                        lastSlots[i] = kNoEntry;
+                        continue;
+                    }
+                    auto [it, added] =
+                        index.try_emplace(records[i].get(), static_cast<std::uint32_t>(entries.size()));
+                    if (added) {
+                        entries.emplace_back();
+                        entries.back().record = records[i].get();
+                    }
+                    lastSlots[i] = it->second;
+                }
+            }
+            return lastSlots;
+        }
 
         // Sorting passes go over lists in much the same order each time, so the entry after
         // the last one is usually the one wanted and no hashing is needed.
@@ -204,6 +236,8 @@ struct SortKeyCache::Impl {
             entries = std::move(kept);
             index = std::move(idx);
             last = kNoEntry;
+            lastRecords.clear();
+            lastSlots.clear();
         }
     };
     std::deque<Table> tables;  // deque: a table stays put while others are added
@@ -212,7 +246,7 @@ struct SortKeyCache::Impl {
         for (auto& t : tables) {
             if (t.keyPath == d.key && t.comparison == d.comparison) return t;
         }
-        tables.push_back({d.key, d.comparison, {}, {}, kNoEntry});
+        tables.push_back({d.key, d.comparison, {}, {}, kNoEntry, {}, {}});
         return tables.back();
     }
 };
@@ -227,6 +261,12 @@ std::size_t SortKeyCache::size() const {
     for (const auto& t : impl_->tables) n += t.entries.size();
     return n;
 }
+
+namespace {
+// Lists this long have their keys read on a few threads.
+constexpr std::size_t kParallelMinimum = 8192;
+constexpr std::size_t kSortThreads = 3;
+}  // namespace
 
 bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& descriptors,
                SortKeyCache& cache, std::vector<std::uint32_t>& order, bool orderIsPrevious,
@@ -249,11 +289,93 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
     std::vector<Key> keys(n * d);
     std::vector<bool> plain(d);
     bool changed = false;
+    // Reads one value's key, and the fingerprint the cache compares (for text its hash and
+    // length, for numbers and dates their bits). Reads only the value.
+    auto read = [](const Value& v, bool plainText, Key& k, std::size_t& hash, std::size_t& size) {
+        k.rank = rankOf(v);
+        hash = 0;
+        size = 0;
+        switch (k.rank) {
+            case kNumber:
+                k.number = v.toDouble();
+                std::memcpy(&hash, &k.number, sizeof hash);
+                break;
+            case kDate:
+                k.number = v.asDate()->seconds;
+                std::memcpy(&hash, &k.number, sizeof hash);
+                break;
+            case kString: {
+                const std::string& s = *v.asString();
+                hash = std::hash<std::string_view>{}(s);
+                size = s.size();
+                if (plainText) {
+                    k.bytes = s;
+                    k.prefix = prefixOf(s, true);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    };
+    // Brings the entry up to date with the value read into `k`.
+    auto update = [&](SortKeyCache::Impl::Entry& e, const Value& v, icu::Collator* coll, const Key& k,
+                      std::size_t hash, std::size_t size) {
+        if (e.made && e.rank == k.rank && e.sourceHash == hash && e.sourceSize == size) return;
+        changed = true;
+        e.made = true;
+        e.rank = k.rank;
+        e.sourceHash = hash;
+        e.sourceSize = size;
+        if (coll && k.rank == kString) {
+            e.key = collationKey(*coll, *v.asString());
+            e.prefix = prefixOf(e.key, false);
+        } else {
+            e.key.clear();
+        }
+    };
     for (std::size_t j = 0; j < d; ++j) {
         const SortDescriptor& desc = descriptors[j];
         icu::Collator* coll = collatorFor(desc.comparison);
         plain[j] = coll == nullptr;
         SortKeyCache::Impl::Table& table = cache.impl_->table(desc);
+        // A long list without a visitor has its values read on a few threads; key paths through
+        // other records stay on this one (the steps share those records' reference counts).
+        if (!visit && n >= kParallelMinimum && desc.key.find('.') == std::string::npos) {
+            const std::vector<std::uint32_t>& slots = table.slotsFor(records);
+            std::vector<char> stale(n, 0);
+            parallelFor(n, kSortThreads, 1024, [&](std::size_t begin, std::size_t end, std::size_t) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    prefetchRecordsAhead(records, i);
+                    if (!records[i]) continue;
+                    Key& k = keys[i * d + j];
+                    std::size_t hash, size;
+                    read(records[i]->valueForKeyPath(desc.key), !coll, k, hash, size);
+                    const auto& e = table.entries[slots[i]];
+                    if (!e.made || e.rank != k.rank || e.sourceHash != hash || e.sourceSize != size) {
+                        stale[i] = 1;
+                    } else if (coll && k.rank == kString) {
+                        k.prefix = e.prefix;
+                        k.bytes = e.key;
+                    }
+                }
+            });
+            // New keys are made here: the entries do not move any more, so views of them hold.
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!stale[i]) continue;
+                Key& k = keys[i * d + j];
+                const Value& v = records[i]->valueForKeyPath(desc.key);
+                std::size_t hash, size;
+                read(v, !coll, k, hash, size);
+                auto& e = table.entries[slots[i]];
+                update(e, v, coll, k, hash, size);
+                if (coll && k.rank == kString) {
+                    k.prefix = e.prefix;
+                    k.bytes = e.key;
+                }
+            }
+            continue;
+        }
         std::vector<std::uint32_t> entryOf;
         if (coll) entryOf.assign(n, SortKeyCache::Impl::kNoEntry);
         for (std::size_t i = 0; i < n; ++i) {
@@ -265,43 +387,9 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
             }
             const Value& v = records[i]->valueForKeyPath(desc.key);
             auto& e = table.entryFor(records[i].get());
-            k.rank = rankOf(v);
-            std::size_t hash = 0, size = 0;
-            switch (k.rank) {
-                case kNumber:
-                    k.number = v.toDouble();
-                    std::memcpy(&hash, &k.number, sizeof hash);
-                    break;
-                case kDate:
-                    k.number = v.asDate()->seconds;
-                    std::memcpy(&hash, &k.number, sizeof hash);
-                    break;
-                case kString: {
-                    const std::string& s = *v.asString();
-                    hash = std::hash<std::string_view>{}(s);
-                    size = s.size();
-                    if (!coll) {
-                        k.bytes = s;
-                        k.prefix = prefixOf(s, true);
-                    }
-                    break;
-                }
-                default:
-                    break;
-            }
-            if (!e.made || e.rank != k.rank || e.sourceHash != hash || e.sourceSize != size) {
-                changed = true;
-                e.made = true;
-                e.rank = k.rank;
-                e.sourceHash = hash;
-                e.sourceSize = size;
-                if (coll && k.rank == kString) {
-                    e.key = collationKey(*coll, *v.asString());
-                    e.prefix = prefixOf(e.key, false);
-                } else {
-                    e.key.clear();
-                }
-            }
+            std::size_t hash, size;
+            read(v, !coll, k, hash, size);
+            update(e, v, coll, k, hash, size);
             if (coll && k.rank == kString) {
                 k.prefix = e.prefix;
                 entryOf[i] = static_cast<std::uint32_t>(&e - table.entries.data());

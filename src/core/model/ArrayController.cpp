@@ -93,8 +93,14 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
         }
         return;
     }
-    // The filter looks at each record while the sort has it at hand.
-    if (!listFilter_) sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent, test);
+    if (!filter_) {
+        // Nothing to look at but the order.
+        for (std::size_t i = 0; i < n; ++i) passes[i] = content[i] != nullptr;
+        sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
+    } else if (!listFilter_) {
+        // The filter looks at each record while the sort has it at hand.
+        sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent, test);
+    }
     for (std::uint32_t i : ordered_) {
         if (passes[i]) out.push_back(i);
     }

@@ -93,6 +93,41 @@ TEST(SortDescriptor, DatesKeyPathsAndSecondaryKeys) {
     EXPECT_EQ(names(notes), (std::vector<std::string>{"x", "h", "w1", "w2"}));
 }
 
+// Long lists have their keys read on several threads: the order is the one a pass record by
+// record gives (a visitor keeps sortOrder on one thread), also for values that change between
+// passes, mixed kinds, missing records and a record listed twice.
+TEST(SortDescriptor, LongListsOrderAsARecordByRecordPass) {
+    RecordArray list;
+    const char* const words[] = {"b\xC3\xA9ta",       "Beta", "alpha", "ALPHA",
+                                 "\xC3\xA9t\xC3\xA9", "zeta", "Zeta",  ""};
+    for (int i = 0; i < 9000; ++i) {
+        auto r = Record::make();
+        if (i % 11 == 0) {
+            r->set("name", Value::integer(i % 7));
+        } else if (i % 13 != 0) {
+            r->set("name", Value::string(std::string(words[i % std::size(words)]) + std::to_string(i % 97)));
+        }
+        r->set("creationDate", Value::date((i * 7919) % 1000));
+        list.push_back(r);
+    }
+    list[5] = nullptr;
+    list[6000] = list[10];
+    for (TextComparison cmp :
+         {TextComparison::Plain, TextComparison::Localized, TextComparison::LocalizedCaseInsensitive}) {
+        const std::vector<SortDescriptor> by{{"name", false, cmp},
+                                             {"creationDate", true, TextComparison::Plain}};
+        SortKeyCache wide, narrow;
+        std::vector<std::uint32_t> a, b;
+        for (int pass = 0; pass < 3; ++pass) {
+            sortOrder(list, by, wide, a, pass > 0);
+            sortOrder(list, by, narrow, b, pass > 0, [](std::size_t) {});
+            ASSERT_EQ(a, b) << "pass " << pass;
+            list[100 + pass]->set("name", Value::string("AAA" + std::to_string(pass)));
+            list[200 + pass]->set("creationDate", Value::date(-pass));
+        }
+    }
+}
+
 TEST(SortDescriptor, CachedKeysFollowChangedValues) {
     RecordArray list{note("b"), note("a"), note("c")};
     SortKeyCache cache;
