@@ -116,18 +116,45 @@ void ArrayController::rearrangeObjects() {
     bool same = rows.size() == arranged_.size();
     for (std::size_t k = 0; same && k < rows.size(); ++k) same = content[rows[k]].get() == arranged_[k].get();
     if (!same) {
-        RecordArray next;
-        next.reserve(rows.size());
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            if (k + 8 < rows.size()) __builtin_prefetch(content[rows[k + 8]].get());
-            next.push_back(content[rows[k]]);
+        // Records that stay are moved, not copied: a copy or a release touches the record's
+        // reference count, which is a cache miss per record in a long list.
+        auto recordAt = [&](std::size_t k) { return content[rows[k]].get(); };
+        // Typing on in the search field mostly narrows the list: the new one is the old one
+        // with records left out.
+        bool narrowed = rows.size() < arranged_.size();
+        for (std::size_t k = 0, p = 0; narrowed && k < rows.size(); ++k, ++p) {
+            while (p < arranged_.size() && arranged_[p].get() != recordAt(k)) ++p;
+            narrowed = p < arranged_.size();
         }
-        // Let go of the old list with its records fetched ahead: its order is not memory order.
-        for (std::size_t k = 0; k < arranged_.size(); ++k) {
-            if (k + 8 < arranged_.size()) __builtin_prefetch(arranged_[k + 8].get());
-            arranged_[k].reset();
+        if (narrowed) {
+            std::size_t w = 0, p = 0;
+            for (std::size_t k = 0; k < rows.size(); ++k, ++p, ++w) {
+                for (; arranged_[p].get() != recordAt(k); ++p) arranged_[p].reset();
+                if (w != p) arranged_[w] = std::move(arranged_[p]);
+            }
+            arranged_.resize(w);
+        } else {
+            // Otherwise records of the old list are taken over where they come in the same order.
+            RecordArray next;
+            next.reserve(rows.size());
+            std::size_t p = 0;
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                if (p < arranged_.size() && arranged_[p].get() == recordAt(k)) {
+                    next.push_back(std::move(arranged_[p++]));
+                } else {
+                    if (k + 8 < rows.size()) __builtin_prefetch(content[rows[k + 8]].get(), 1);
+                    next.push_back(content[rows[k]]);
+                }
+            }
+            // Let go of the rest of the old list with its records fetched ahead: its order is
+            // not memory order.
+            for (std::size_t k = 0; k < arranged_.size(); ++k) {
+                if (k + 8 < arranged_.size() && arranged_[k + 8])
+                    __builtin_prefetch(arranged_[k + 8].get(), 1);
+                arranged_[k].reset();
+            }
+            arranged_ = std::move(next);
         }
-        arranged_ = std::move(next);
     }
 
     IndexSet kept;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,33 @@ TEST_F(ArrayControllerTest, ArrangesThroughTheListFormOfTheFilter) {
     // A predicate alone is used record by record again.
     ctl.setFilterPredicate([](const Record& r) { return r.stringForKey("name") != "d"; });
     EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"b", "a", "c"}));
+}
+
+TEST(ArrayControllerArrangement, NarrowingAndWideningFiltersGiveTheFilteredOrderedList) {
+    auto content = std::make_shared<RecordArray>();
+    for (int i = 0; i < 300; ++i) content->push_back(named(std::to_string((i * 37) % 300 + 1000)));
+    ArrayController ctl(content);
+    ctl.setSortDescriptors({{"name", true, TextComparison::Plain}});
+    // Keep records whose number has the digit at each step: steps narrow, widen and shift.
+    const char* const digits[] = {"", "1", "12", "123", "12", "7", "78", "", "0", "05", "5", "9", ""};
+    for (const char* d : digits) {
+        const std::string keep = d;
+        auto passes = [keep](const Record& r) {
+            const std::string n = r.stringForKey("name").value_or("");
+            for (char c : keep) {
+                if (n.find(c) == std::string::npos) return false;
+            }
+            return true;
+        };
+        ctl.setFilterPredicate(passes);
+        std::vector<std::string> expected;
+        for (const auto& r : *content) {
+            if (passes(*r)) expected.push_back(*r->stringForKey("name"));
+        }
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(names(ctl.arrangedObjects()), expected) << "digits " << keep;
+        for (const auto& r : ctl.arrangedObjects()) ASSERT_TRUE(r);
+    }
 }
 
 TEST(ArrayControllerOwnership, WorksOnAListOwnedElsewhere) {
