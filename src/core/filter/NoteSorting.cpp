@@ -1,18 +1,16 @@
 #include "filter/NoteSorting.h"
 
 #include "model/FilteringArrayController.h"
+#include "model/Records.h"
 #include "platform/UserDefaults.h"
 
 namespace quillet {
 
 namespace {
-constexpr std::string_view kName = "name";
 constexpr std::string_view kCategoryKey = "categoryPtr.cat_category";
-constexpr std::string_view kCreationDate = "creationDate";
-constexpr std::string_view kModificationDate = "modificationDate";
 
 bool isDateKey(std::string_view key) {
-    return key == kCreationDate || key == kModificationDate;
+    return key == key::creationDate || key == key::modificationDate;
 }
 }  // namespace
 
@@ -40,7 +38,7 @@ std::int64_t NoteSortOrder::tableSortCompare() const {
 
 std::optional<SortDescriptor> NoteSortOrder::sortDescriptorPrototype(
     std::string_view columnIdentifier) const {
-    if (columnIdentifier == kName) return namePrototype_;
+    if (columnIdentifier == key::name) return namePrototype_;
     if (columnIdentifier == "category") return categoryPrototype_;
     if (isDateKey(columnIdentifier))
         return SortDescriptor{std::string(columnIdentifier), true, TextComparison::Plain};
@@ -49,7 +47,7 @@ std::optional<SortDescriptor> NoteSortOrder::sortDescriptorPrototype(
 
 void NoteSortOrder::assignSortPrototype() {
     const TextComparison cmp = textComparisonForPreference(tableSortCompare());
-    namePrototype_ = SortDescriptor{std::string(kName), true, cmp};
+    namePrototype_ = SortDescriptor{std::string(key::name), true, cmp};
     categoryPrototype_ = SortDescriptor{std::string(kCategoryKey), true, cmp};
 }
 
@@ -80,10 +78,10 @@ void NoteSortOrder::applyRememberedOrder() {
 }
 
 void NoteSortOrder::sortByTitleAscending() {
-    setOrder(std::string(kName), true, TextComparison::Plain);
+    setOrder(std::string(key::name), true, TextComparison::Plain);
 }
 void NoteSortOrder::sortByTitleDescending() {
-    setOrder(std::string(kName), false, TextComparison::Plain);
+    setOrder(std::string(key::name), false, TextComparison::Plain);
 }
 void NoteSortOrder::sortByCategoryAscending() {
     setOrder(std::string(kCategoryKey), true, TextComparison::Plain);
@@ -92,16 +90,16 @@ void NoteSortOrder::sortByCategoryDescending() {
     setOrder(std::string(kCategoryKey), false, TextComparison::Plain);
 }
 void NoteSortOrder::sortByCreationDateAscending() {
-    setOrder(std::string(kCreationDate), true, TextComparison::Plain);
+    setOrder(std::string(key::creationDate), true, TextComparison::Plain);
 }
 void NoteSortOrder::sortByCreationDateDescending() {
-    setOrder(std::string(kCreationDate), false, TextComparison::Plain);
+    setOrder(std::string(key::creationDate), false, TextComparison::Plain);
 }
 void NoteSortOrder::sortByModificationDateAscending() {
-    setOrder(std::string(kModificationDate), true, TextComparison::Plain);
+    setOrder(std::string(key::modificationDate), true, TextComparison::Plain);
 }
 void NoteSortOrder::sortByModificationDateDescending() {
-    setOrder(std::string(kModificationDate), false, TextComparison::Plain);
+    setOrder(std::string(key::modificationDate), false, TextComparison::Plain);
 }
 
 void NoteSortOrder::tableSortCompareChanged() {

@@ -1,49 +1,36 @@
 #include "model/FilteringArrayController.h"
 
 #include <algorithm>
-#include <chrono>
 
+#include "model/Records.h"
+#include "platform/Clock.h"
 #include "platform/MainQueue.h"
 
 namespace quillet {
 
 namespace {
-constexpr std::string_view kIsEditable = "isEditable";
-constexpr std::string_view kCreationDate = "creationDate";
-constexpr std::string_view kModificationDate = "modificationDate";
-constexpr std::string_view kUsageCount = "usageCount";
-constexpr std::string_view kCategoryPtr = "categoryPtr";
-constexpr std::string_view kRecords = "records";
-constexpr std::string_view kCount = "cat_howManyUsingThis";
-
-// Seconds between 1970-01-01 and 2001-01-01, the reference date of Date.
-constexpr double kUnixTo2001 = 978307200.0;
-
 bool listsNote(const ValueList& members, const Record* note) {
     return std::any_of(members.items.begin(), members.items.end(),
                        [note](const Value& v) { return v.asRecord().get() == note; });
 }
 
 void setCount(Record& category, const ValueList& members) {
-    category.set(kCount, Value::integer(static_cast<std::int64_t>(members.items.size())));
+    category.set(key::cat_howManyUsingThis, Value::integer(static_cast<std::int64_t>(members.items.size())));
 }
 }  // namespace
 
 Date FilteringArrayController::now() const {
-    if (clock_) return clock_();
-    using namespace std::chrono;
-    const double unix = duration<double>(system_clock::now().time_since_epoch()).count();
-    return Date{unix - kUnixTo2001};
+    return clock_ ? clock_() : quillet::Clock::current().now();
 }
 
 RecordPtr FilteringArrayController::newObject() {
     auto note = Record::make();
-    note->set(kIsEditable, Value::boolean(true));
-    note->set(kCreationDate, Value::date(now().seconds));
-    note->set(kModificationDate, Value::date(now().seconds));
-    note->set(kUsageCount, Value::integer(0));
+    note->set(key::isEditable, Value::boolean(true));
+    note->set(key::creationDate, Value::date(now().seconds));
+    note->set(key::modificationDate, Value::date(now().seconds));
+    note->set(key::usageCount, Value::integer(0));
     // Setting none would leave the key out, as it must be for a note without a category.
-    note->set(kCategoryPtr, Value::strongReference(catToAssignToNewObject()));
+    note->set(key::categoryPtr, Value::strongReference(catToAssignToNewObject()));
     return note;
 }
 
@@ -64,27 +51,27 @@ RecordPtr FilteringArrayController::catToAssignToNewObject() {
     if (!myCategoryArrayController->canRemove()) return myCategoryArrayController->addDefault();
     if (!selectionIndexes().empty()) {
         const RecordPtr& last = arrangedObjects()[selectionIndexes().back()];
-        return last->get(kCategoryPtr).asRecord();
+        return last->get(key::categoryPtr).asRecord();
     }
     return myCategoryArrayController->getLastCategory();
 }
 
 bool FilteringArrayController::assignCategoryToRecord(const RecordPtr& category, const RecordPtr& note) {
     if (!note) return false;
-    RecordPtr old = note->get(kCategoryPtr).asRecord();
+    RecordPtr old = note->get(key::categoryPtr).asRecord();
     if (old && old == category) {
-        ListPtr members = category->get(kRecords).asList();
+        ListPtr members = category->get(key::records).asList();
         if (members && listsNote(*members, note.get())) return false;
     }
     if (old) removeRecordFromCategory(note);
 
     RecordPtr target = category ? category : catToAssignToNewObject();
-    note->set(kCategoryPtr, Value::strongReference(target));
+    note->set(key::categoryPtr, Value::strongReference(target));
     if (target) {
-        ListPtr members = target->get(kRecords).asList();
+        ListPtr members = target->get(key::records).asList();
         if (!members) {
             members = ValueList::make();
-            target->set(kRecords, Value::list(members));
+            target->set(key::records, Value::list(members));
         }
         members->items.push_back(Value::weakReference(note));
         setCount(*target, *members);
@@ -94,11 +81,11 @@ bool FilteringArrayController::assignCategoryToRecord(const RecordPtr& category,
 
 bool FilteringArrayController::removeRecordFromCategory(const RecordPtr& note) {
     if (!note) return true;
-    RecordPtr category = note->get(kCategoryPtr).asRecord();
+    RecordPtr category = note->get(key::categoryPtr).asRecord();
     if (!category || !myCategoryArrayController) return true;
     const RecordArray& categories = myCategoryArrayController->content();
     if (std::find(categories.begin(), categories.end(), category) == categories.end()) return true;
-    ListPtr members = category->get(kRecords).asList();
+    ListPtr members = category->get(key::records).asList();
     if (!members || !listsNote(*members, note.get())) return true;
     std::erase_if(members->items, [&](const Value& v) { return v.asRecord() == note; });
     setCount(*category, *members);
