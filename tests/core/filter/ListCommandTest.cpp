@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "CliTestSupport.h"
 #include "storage/DocumentFixture.h"
 #include "text/Body.h"
 #include "text/RtfWriter.h"
@@ -20,16 +21,14 @@ namespace {
 // 2024-03-07T10:00:00Z, in seconds since 2001.
 constexpr double kMarch7 = 731498400.0;
 
-class ListCommand : public ::testing::Test {
+using quillet::testing::CliRun;
+
+class ListCommand : public quillet::testing::CliFixture {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("quillet-list-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        CliFixture::SetUp();
         writeDocument();
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     void writeDocument() {
         quillet::testing::DocumentServices services;
@@ -66,26 +65,10 @@ class ListCommand : public ::testing::Test {
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    struct Run {
-        int status = -1;
-        std::string out;
-    };
-    // Arguments are made by the test (no single quotes inside).
-    Run cli(const std::string& args) {
-        std::string command = std::string("'") + QUILLET_CLI_PATH + "' list '" +
-                              (dir / "doc.quilx").string() + "' " + args + " 2>/dev/null";
-        Run run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-        int raw = ::pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return run;
-    }
+    // `list` of the test document with the given options.
+    CliRun list(const std::string& args) { return cli("list " + path("doc.quilx") + " " + args); }
     std::vector<std::string> names(const std::string& args) {
-        Run run = cli("--json " + args);
+        CliRun run = list("--json " + args);
         EXPECT_EQ(run.status, 0) << args;
         std::vector<std::string> out;
         if (run.status != 0) return out;
@@ -94,13 +77,11 @@ class ListCommand : public ::testing::Test {
         }
         return out;
     }
-
-    fs::path dir;
 };
 
 TEST_F(ListCommand, JsonInArrangedOrder) {
     // The remembered order: creation date, descending.
-    Run run = cli("--json");
+    CliRun run = list("--json");
     ASSERT_EQ(run.status, 0);
     auto j = nlohmann::ordered_json::parse(run.out);
     ASSERT_EQ(j.size(), 4u);
@@ -146,16 +127,16 @@ TEST_F(ListCommand, FiltersAndOrders) {
 }
 
 TEST_F(ListCommand, TextLinesAndErrors) {
-    Run run = cli("--sort name --category Work");
+    CliRun run = list("--sort name --category Work");
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               "mango\\tsplit\tWork\t2024-03-07T10:00:03.000Z\t2024-03-07T10:01:37.250Z\teditable\n"
               "Zebra\tWork\t2024-03-07T10:00:02.000Z\t2024-03-07T10:01:38.250Z\teditable\n");
-    EXPECT_EQ(cli("--sort size").status, 2);
-    EXPECT_EQ(cli("--sort name:up").status, 2);
-    EXPECT_EQ(cli("--compare 3").status, 2);
+    EXPECT_EQ(list("--sort size").status, 2);
+    EXPECT_EQ(list("--sort name:up").status, 2);
+    EXPECT_EQ(list("--compare 3").status, 2);
     fs::remove(dir / "doc.quilx");
-    EXPECT_EQ(cli("").status, 1);
+    EXPECT_EQ(list("").status, 1);
 }
 
 }  // namespace
