@@ -1,6 +1,7 @@
 #include "platform/PropertyList.h"
 
 #include "storage/BinaryPlist.h"
+#include "storage/PlistScalar.h"
 
 namespace quillet {
 
@@ -31,21 +32,8 @@ bool isStorable(const Value& v, std::size_t depth) {
 }
 
 plist::Ref addValue(plist::Plist& p, const Value& v) {
+    if (auto scalar = plist::addScalar(p, v)) return *scalar;
     switch (v.kind()) {
-        case Value::Kind::Bool:
-            return p.addBool(v.toBool());
-        case Value::Kind::Int:
-            return p.addInt(v.toInt64());
-        case Value::Kind::UInt:
-            return p.addUInt(v.toUInt64());
-        case Value::Kind::Real:
-            return p.addReal(v.toDouble(), v.isSingle());
-        case Value::Kind::Date:
-            return p.addDate(v.asDate()->seconds);
-        case Value::Kind::Data:
-            return p.addData(*v.asData());
-        case Value::Kind::String:
-            return p.addString(*v.asString());
         case Value::Kind::List: {
             std::vector<plist::Ref> refs;
             for (const auto& item : v.asList()->items) refs.push_back(addValue(p, item));

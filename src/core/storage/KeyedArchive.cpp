@@ -1,5 +1,7 @@
 #include "storage/KeyedArchive.h"
 
+#include "storage/PlistScalar.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -493,24 +495,8 @@ class Encoder {
     }
 
     Ref inlineScalar(const Value& v) {
-        switch (v.kind()) {
-            case Value::Kind::Bool:
-                return p_.addBool(v.toBool());
-            case Value::Kind::Int:
-                return p_.addInt(v.toInt64());
-            case Value::Kind::UInt:
-                return p_.addUInt(v.toUInt64());
-            case Value::Kind::Real:
-                return p_.addReal(v.toDouble(), v.isSingle());
-            case Value::Kind::String:
-                return p_.addString(*v.asString());
-            case Value::Kind::Data:
-                return p_.addData(*v.asData());
-            case Value::Kind::Date:
-                return p_.addDate(v.asDate()->seconds);
-            default:
-                return p_.addNull();
-        }
+        if (auto scalar = plist::addScalar(p_, v)) return *scalar;
+        return p_.addNull();
     }
 
     std::uint64_t finish(std::uint64_t uid, std::vector<Ref>& kv, std::uint64_t cls) {
