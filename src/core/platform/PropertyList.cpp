@@ -55,23 +55,8 @@ plist::Ref addValue(plist::Plist& p, const Value& v) {
 // The reader refuses cycles and nesting beyond kMaxDepth, so this recursion is bounded.
 Value readValue(const plist::Plist& p, plist::Ref r) {
     using plist::Type;
+    if (auto scalar = plist::scalarValue(p, r); !scalar.isNone()) return scalar;
     switch (p.type(r)) {
-        case Type::Bool:
-            return Value::boolean(p.boolean(r));
-        case Type::Int:
-            return Value::integer(p.integer(r));
-        case Type::UInt:
-            return Value::unsignedInteger(p.unsignedInteger(r));
-        case Type::Real:
-            return Value::real(p.real(r), p.isSingle(r));
-        case Type::Date:
-            return Value::date(p.real(r));
-        case Type::Data: {
-            auto d = p.data(r);
-            return Value::data(Bytes(d.begin(), d.end()));
-        }
-        case Type::String:
-            return Value::string(std::string(p.string(r)));
         case Type::Array:
         case Type::Set: {
             auto list = ValueList::make();

@@ -31,29 +31,6 @@ bool isScalar(Type t) {
            t == Type::Data || t == Type::Date;
 }
 
-Value scalarValue(const Plist& p, Ref r) {
-    switch (p.type(r)) {
-        case Type::Bool:
-            return Value::boolean(p.boolean(r));
-        case Type::Int:
-            return Value::integer(p.integer(r));
-        case Type::UInt:
-            return Value::unsignedInteger(p.unsignedInteger(r));
-        case Type::Real:
-            return Value::real(p.real(r), p.isSingle(r));
-        case Type::String:
-            return Value::string(std::string(p.string(r)));
-        case Type::Data: {
-            auto d = p.data(r);
-            return Value::data(Bytes(d.begin(), d.end()));
-        }
-        case Type::Date:
-            return Value::date(p.real(r));
-        default:
-            return Value();
-    }
-}
-
 // Numbers amid punctuation, as in "{{10, 20}, {300.5, 400}}".
 std::vector<double> numbersIn(std::string_view s) {
     std::vector<double> out;
@@ -207,7 +184,7 @@ class Decoder {
             if (p_.type(k) == Type::Uid) {
                 if (!decodeUid(p_.uid(k), v)) return false;
             } else if (isScalar(p_.type(k))) {
-                v = scalarValue(p_, k);
+                v = plist::scalarValue(p_, k);
             } else {
                 return fail("collection member is not an object reference");
             }
@@ -219,7 +196,7 @@ class Decoder {
     bool decodeObject(Ref r, Value& out) {
         Type t = p_.type(r);
         if (isScalar(t)) {
-            out = scalarValue(p_, r);
+            out = plist::scalarValue(p_, r);
             return true;
         }
         if (t != Type::Dict) return fail("archived object of an unexpected kind");
@@ -312,7 +289,7 @@ class Decoder {
         isInline = t != Type::Uid;
         if (t == Type::Uid) return decodeUid(p_.uid(v), out);
         if (isScalar(t)) {
-            out = scalarValue(p_, v);
+            out = plist::scalarValue(p_, v);
             return true;
         }
         if (nesting > 8) return fail("objects nested too deeply");

@@ -1,6 +1,6 @@
 #pragma once
 
-// The model's scalar values as property-list objects, kind for kind (a boolean stays a boolean,
+// The model's scalar values as property-list objects and back, kind for kind (a boolean stays a boolean,
 // a 32-bit real a 32-bit real), for the archive encoder and the preferences file alike.
 
 #include <optional>
@@ -29,6 +29,30 @@ inline std::optional<Ref> addScalar(Plist& p, const Value& v) {
             return p.addString(*v.asString());
         default:
             return std::nullopt;
+    }
+}
+
+// The value of a boolean, integer, real, date, data or string object; none for other types.
+inline Value scalarValue(const Plist& p, Ref r) {
+    switch (p.type(r)) {
+        case Type::Bool:
+            return Value::boolean(p.boolean(r));
+        case Type::Int:
+            return Value::integer(p.integer(r));
+        case Type::UInt:
+            return Value::unsignedInteger(p.unsignedInteger(r));
+        case Type::Real:
+            return Value::real(p.real(r), p.isSingle(r));
+        case Type::String:
+            return Value::string(std::string(p.string(r)));
+        case Type::Data: {
+            auto d = p.data(r);
+            return Value::data(Bytes(d.begin(), d.end()));
+        }
+        case Type::Date:
+            return Value::date(p.real(r));
+        default:
+            return Value();
     }
 }
 
