@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "model/Value.h"
 #include "storage/BinaryPlist.h"
 #include "storage/KeyedArchive.h"
+#include "value/Value.h"
 
 #ifdef QUILLET_HAVE_LIBPLIST
 #include <plist/plist.h>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "model/Value.h"
+#include "value/Value.h"
 
 namespace quillet {
 

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/Value.h"
+#include "value/Value.h"
 
 namespace quillet {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "model/Value.h"
+#include "value/Value.h"
 
 namespace quillet {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "filter/SortDescriptor.h"
-#include "model/Value.h"
+#include "value/Value.h"
 
 namespace quillet {
 

@@ -2,8 +2,8 @@
 
 // Conversions between the model's colour maps and colours that can be drawn or edited.
 
-#include "model/Color.h"
 #include "model/Records.h"
+#include "value/Color.h"
 
 namespace quillet {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "model/ArrayController.h"
-#include "model/Value.h"
+#include "value/Value.h"
 
 namespace quillet {
 

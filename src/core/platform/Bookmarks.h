@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "model/Value.h"
+#include "value/Value.h"
 
 namespace quillet {
 

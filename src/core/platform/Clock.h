@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/Value.h"
 #include "util/CivilDate.h"
+#include "value/Value.h"
 
 namespace quillet {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "model/Value.h"
+#include "value/Value.h"
 
 namespace quillet {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Value.h"
+#include "value/Value.h"
 
 namespace quillet {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "model/Value.h"
+#include "value/Value.h"
 
 namespace quillet {
 

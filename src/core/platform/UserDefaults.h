@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Value.h"
+#include "value/Value.h"
 
 namespace quillet {
 

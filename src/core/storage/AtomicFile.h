@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "model/Value.h"
+#include "value/Value.h"
 
 namespace quillet {
 

@@ -18,13 +18,13 @@
 #include "model/CategoryArrayController.h"
 #include "model/FilteringArrayController.h"
 #include "model/Records.h"
-#include "model/Value.h"
 #include "platform/Alert.h"
 #include "platform/MainQueue.h"
 #include "platform/Panels.h"
 #include "platform/UndoManager.h"
 #include "platform/Workspace.h"
 #include "storage/DocumentWindow.h"
+#include "value/Value.h"
 #include "window/NoteEditor.h"
 
 namespace quillet {

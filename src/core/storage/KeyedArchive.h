@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/Color.h"
-#include "model/Value.h"
+#include "value/Color.h"
+#include "value/Value.h"
 
 namespace quillet {
 

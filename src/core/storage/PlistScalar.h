@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "model/Value.h"
 #include "storage/BinaryPlist.h"
+#include "value/Value.h"
 
 namespace quillet::plist {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Color.h"
-#include "model/Value.h"
+#include "value/Color.h"
+#include "value/Value.h"
 
 namespace quillet {
 

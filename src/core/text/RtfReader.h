@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/Value.h"
 #include "text/AttributedText.h"
+#include "value/Value.h"
 
 namespace quillet {
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "model/Value.h"
 #include "text/AttributedText.h"
 #include "text/Rtfd.h"
+#include "value/Value.h"
 
 namespace quillet {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Value.h"
 #include "text/RtfReader.h"
+#include "value/Value.h"
 
 namespace quillet {
 

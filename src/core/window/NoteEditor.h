@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "model/Value.h"
 #include "platform/Fonts.h"
 #include "text/AttributedText.h"
 #include "text/Body.h"
+#include "value/Value.h"
 
 namespace quillet {
 

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "model/Value.h"
 #include "text/AttributedText.h"
 #include "text/RtfReader.h"
+#include "value/Value.h"
 
 namespace quillet::testing {
 

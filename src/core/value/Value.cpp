@@ -1,4 +1,4 @@
-#include "model/Value.h"
+#include "value/Value.h"
 
 #include <cmath>
 #include <limits>

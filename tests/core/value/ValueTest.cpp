@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/Value.h"
+#include "value/Value.h"
 
 using namespace quillet;
 
