@@ -168,7 +168,7 @@ void ArrayController::rearrangeObjects() {
     if (kept.empty() && avoidsEmptySelection_ && !arranged_.empty()) kept.push_back(0);
     const bool selectionMoved = kept != selection_ || !previouslySelected.empty() || !kept.empty();
     selection_ = std::move(kept);
-    notifyRowsReset();
+    notifyRowsRearranged(ArrangedChange{});
     // The rows under the selection may be other records now even when the numbers match.
     if (selectionMoved) notifySelectionChanged();
 }
@@ -344,6 +344,9 @@ void ArrayController::notifyRowsRemoved(std::size_t first, std::size_t count) {
 }
 void ArrayController::notifyRowsReset() {
     forEachListener([](ArrayControllerListener& l) { l.rowsReset(); });
+}
+void ArrayController::notifyRowsRearranged(const ArrangedChange& change) {
+    forEachListener([&](ArrayControllerListener& l) { l.rowsRearranged(change); });
 }
 void ArrayController::notifySelectionChanged() {
     forEachListener([](ArrayControllerListener& l) { l.selectionChanged(); });

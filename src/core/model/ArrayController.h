@@ -22,6 +22,24 @@ using RecordArrayPtr = std::shared_ptr<RecordArray>;
 // Row numbers in arranged order, ascending, without duplicates.
 using IndexSet = std::vector<std::size_t>;
 
+// How a rearrange changed the arranged list, so that a table can follow it without reading the
+// whole list again.
+struct ArrangedChange {
+    enum class Kind {
+        Unchanged,  // the same records in the same order
+        Narrowed,   // the old list with some records left out; `runs` are rows of the old list
+        Widened,    // the old list with records put in; `runs` are rows of the new list
+        Rebuilt,    // anything else: read the list again as a whole
+    };
+    struct Run {
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    Kind kind = Kind::Rebuilt;
+    // Ascending, not touching one another.
+    std::vector<Run> runs;
+};
+
 // What a table showing the arranged list needs to hear. Row numbers are those of the arranged
 // list right after the change; several removals are reported from the last row up, so that each
 // report holds against the rows left by the previous one.
@@ -43,6 +61,11 @@ class ArrayControllerListener {
     }
     // The arranged list was rebuilt: read it again as a whole.
     virtual void rowsReset() {}
+    // A rearrange (filter or order) finished. Listeners that do not follow the runs hear a reset
+    // for any change.
+    virtual void rowsRearranged(const ArrangedChange& change) {
+        if (change.kind != ArrangedChange::Kind::Unchanged) rowsReset();
+    }
     virtual void selectionChanged() {}
 };
 
@@ -143,6 +166,7 @@ class ArrayController {
     void notifyRowsInserted(std::size_t first, std::size_t count);
     void notifyRowsRemoved(std::size_t first, std::size_t count);
     void notifyRowsReset();
+    void notifyRowsRearranged(const ArrangedChange& change);
     void removeIdentities(const std::vector<const Record*>& gone);
     template <class F>
     void forEachListener(F&& f);
