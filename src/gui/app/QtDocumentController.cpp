@@ -1,0 +1,107 @@
+#include "app/QtDocumentController.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <memory>
+
+#include "storage/Document.h"
+#include "window/QtDocumentWindow.h"
+
+namespace quillet {
+
+QtDocumentController::QtDocumentController(QObject* parent) : QObject(parent) {}
+
+QtDocumentController::~QtDocumentController() {
+    for (auto& w : windows_) delete w.data();
+}
+
+QString QtDocumentController::fileDialogFilter() {
+    return tr("Quillet documents (*.quilx)");
+}
+
+std::size_t QtDocumentController::documentCount() const {
+    return windows().size();
+}
+
+std::vector<QtDocumentWindow*> QtDocumentController::windows() const {
+    std::vector<QtDocumentWindow*> out;
+    for (const auto& w : windows_) {
+        if (w) out.push_back(w.data());
+    }
+    return out;
+}
+
+QtDocumentWindow* QtDocumentController::show(QtDocumentWindow* window) {
+    windows_.emplace_back(window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+std::unique_ptr<Document> QtDocumentController::makeDocument() {
+    auto document =
+        std::make_unique<Document>(DocumentContext{platform_.mainQueue, alerts(), platform_.workspace, {}});
+    document->setPanels(&panels());
+    return document;
+}
+
+void QtDocumentController::newDocument() {
+    makeUntitledDocument();
+}
+
+QtDocumentWindow* QtDocumentController::makeUntitledDocument() {
+    auto document = makeDocument();
+    return show(new QtDocumentWindow(std::move(document), QString(), this));
+}
+
+void QtDocumentController::openDocument() {
+    const QStringList paths = QFileDialog::getOpenFileNames(QApplication::activeWindow(), tr("Open"),
+                                                            QString(), fileDialogFilter());
+    for (const QString& path : paths) openFile(path);
+}
+
+QtDocumentWindow* QtDocumentController::openFile(const QString& path, QString* error) {
+    const QString canonical = QFileInfo(path).absoluteFilePath();
+    for (QtDocumentWindow* w : windows()) {
+        if (QFileInfo(w->filePath()).absoluteFilePath() == canonical) {
+            w->raise();
+            w->activateWindow();
+            return w;
+        }
+    }
+    auto document = makeDocument();
+    const ReadResult result = document->readFromFile(canonical.toStdString());
+    if (!result.ok()) {
+        const QString reason = QString::fromStdString(result.message);
+        if (error) *error = reason;
+        // A newer release's file has had its own alert already.
+        if (result.status == ReadResult::Status::Invalid) {
+            AlertRequest alert;
+            alert.messageText =
+                tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName()).toStdString();
+            alert.informativeText = result.message;
+            alert.buttons = {"OK"};
+            alert.style = AlertStyle::Critical;
+            alerts().runModal(alert);
+        }
+        return nullptr;
+    }
+    return show(new QtDocumentWindow(std::move(document), canonical, this));
+}
+
+bool QtDocumentController::closeAll() {
+    for (QtDocumentWindow* w : windows()) {
+        if (!w->close()) return false;
+    }
+    return true;
+}
+
+void QtDocumentController::quit() {
+    if (closeAll()) QApplication::quit();
+}
+
+}  // namespace quillet
