@@ -12,8 +12,8 @@
 namespace quillet {
 
 namespace {
-constexpr std::string_view kIdentifiers[] = {"name", "category", "creationDate", "modificationDate",
-                                             "editable"};
+constexpr std::string_view kIdentifiers[] = {"editable", "name", "category", "creationDate",
+                                             "modificationDate"};
 // Dates are stored as seconds since 1 January 2001 UTC.
 constexpr qint64 kReferenceDateUnix = 978307200;
 

@@ -18,11 +18,11 @@ class NoteTableModel : public QAbstractTableModel, public ArrayControllerListene
     Q_OBJECT
   public:
     enum Column {
+        EditableColumn,
         NameColumn,
         CategoryColumn,
         CreationDateColumn,
         ModificationDateColumn,
-        EditableColumn,
         ColumnCount
     };
     // The category colours for the label delegate (QColor).

@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -19,6 +20,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "model/Records.h"
 #include "window/CategoryLabelDelegate.h"
 #include "window/NoteTableModel.h"
+#include "window/NoteTableView.h"
 #include "window/QtNoteEditor.h"
 
 inline void initQuilletResources() {
@@ -44,7 +47,7 @@ constexpr const char* kToggleNames[3] = {"toggleEditableVisibility", "toggleData
 
 // Designed layout of a new document.
 constexpr int kDefaultWidth = 1100, kDefaultHeight = 700, kDefaultLeftWidth = 480;
-constexpr int kDefaultColumnWidths[NoteTableModel::ColumnCount] = {180, 90, 120, 120, 28};
+constexpr int kDefaultColumnWidths[NoteTableModel::ColumnCount] = {28, 180, 90, 120, 120};
 constexpr int kMinimumLeftWidth = 360, kMinimumRightWidth = 380;
 
 Rect toRect(const QRect& r) {
@@ -179,7 +182,9 @@ void QtDocumentWindow::buildWidgets() {
     setCentralWidget(central);
 
     // Left pane: the note table.
-    table_ = new QTableView(splitter_);
+    auto* table = new NoteTableView(splitter_);
+    table->onFilesDropped = [this](const QStringList& paths) { dropFiles(paths); };
+    table_ = table;
     table_->setObjectName(QStringLiteral("noteTable"));
     table_->setAccessibleName(tr("Notes"));
     model_ = new NoteTableModel(document_->myArrayController, table_);
@@ -207,8 +212,10 @@ void QtDocumentWindow::buildWidgets() {
     header->setHighlightSections(false);
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
     connect(header, &QHeaderView::sectionClicked, this, &QtDocumentWindow::headerClicked);
-    connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) {
-        if (!applyingLayout_) document_->markEdited();
+    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int) {
+        if (applyingLayout_) return;
+        appliedWidths_[static_cast<std::size_t>(section)].reset();
+        document_->markEdited();
     });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableSelectionChanged(); });
@@ -239,6 +246,7 @@ void QtDocumentWindow::buildWidgets() {
     editor_->onTitleEdited = [this] {
         if (const RecordPtr& note = editor_->shownNote()) document_->myArrayController.objectDidChange(*note);
         document_->myArrayController.controlTextDidChange();
+        updateTitle();
     };
 
     splitter_->addWidget(table_);
@@ -246,7 +254,10 @@ void QtDocumentWindow::buildWidgets() {
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({kDefaultLeftWidth, kDefaultWidth - kDefaultLeftWidth});
-    connect(splitter_, &QSplitter::splitterMoved, this, [this](int, int) { document_->markEdited(); });
+    connect(splitter_, &QSplitter::splitterMoved, this, [this](int, int) {
+        panesMoved_ = true;
+        document_->markEdited();
+    });
 
     setTabOrder(searchField_, table_);
     setTabOrder(table_, titleField_);
@@ -479,7 +490,6 @@ void QtDocumentWindow::applyPaneFrames(Rect left, Rect right) {
     const int rightWidth = right.width >= 1 ? static_cast<int>(std::lround(right.width)) : total - leftWidth;
     splitter_->setSizes({leftWidth, rightWidth});
     appliedPanes_ = std::make_pair(left, right);
-    appliedSizes_ = splitter_->sizes();
 }
 
 void QtDocumentWindow::applyColumnSize(const ListPtr& sizes) {
@@ -506,7 +516,7 @@ void QtDocumentWindow::applyColumnVisibility(const ListPtr& visibilities) {
         const int column = NoteTableModel::columnOfIdentifier(name);
         if (column < 0) continue;
         const bool hidden = e->boolForKey("hidden");
-        table_->setColumnHidden(column, hidden);
+        setColumnHidden(name.c_str(), hidden);
         for (int s = 0; s < 3; ++s) {
             if (name == kSegmentColumns[s]) segments_[static_cast<std::size_t>(s)]->setChecked(!hidden);
         }
@@ -523,13 +533,13 @@ Rect QtDocumentWindow::windowFrame() const {
 }
 
 Rect QtDocumentWindow::splitLeftFrame() const {
-    if (appliedPanes_ && splitter_->sizes() == appliedSizes_) return appliedPanes_->first;
+    if (appliedPanes_ && !panesMoved_ && geometry() == appliedGeometry_) return appliedPanes_->first;
     const QList<int> sizes = splitter_->sizes();
     return {0, 0, static_cast<double>(sizes.value(0)), static_cast<double>(splitter_->height())};
 }
 
 Rect QtDocumentWindow::splitRightFrame() const {
-    if (appliedPanes_ && splitter_->sizes() == appliedSizes_ && appliedPanes_->second.width >= 1)
+    if (appliedPanes_ && !panesMoved_ && geometry() == appliedGeometry_ && appliedPanes_->second.width >= 1)
         return appliedPanes_->second;
     const QList<int> sizes = splitter_->sizes();
     return {static_cast<double>(sizes.value(0) + splitter_->handleWidth()), 0,
@@ -721,10 +731,42 @@ void QtDocumentWindow::showSelectedNote() {
 
 void QtDocumentWindow::theNoteHasChanged() {
     document_->markEdited();
+    updateTitle();
     const RecordArray selected = document_->myArrayController.selectedObjects();
     if (!selected.empty()) {
         selected.front()->set(key::modificationDate, Value::date(document_->now().seconds));
         document_->myArrayController.objectDidChange(*selected.front());
+    }
+}
+
+// --- Dropped files -----------------------------------------------------------------------------------
+
+void QtDocumentWindow::dropFiles(const QStringList& paths) {
+    Document& doc = *document_;
+    for (const QString& dropped : paths) {
+        const QFileInfo info(QDir::cleanPath(dropped));
+        const QString extension = info.suffix();
+        const QString lower = extension.toLower();
+        if (lower == "txt" || lower == "text" || lower == "rtf" || lower == "rtfd") {
+            doc.addNoteFromFile(info.filePath().toStdString());
+            continue;
+        }
+        AlertRequest alert;
+        alert.buttons = {"OK"};
+        alert.style = AlertStyle::Warning;
+        if (extension.isEmpty()) {
+            alert.messageText = "Files without an extension can't be handled";
+            alert.informativeText =
+                "The Dropped file has not an extension specifying the kind of data inside\nHandled files "
+                "are: .txt "
+                ".text .rtf .rtfd";
+        } else {
+            alert.messageText = "This kind of files can't be handled";
+            alert.informativeText = "The Dropped file has extension: " + extension.toStdString() +
+                                    "\nHandled files are: .txt .text .rtf .rtfd";
+        }
+        // The alert does not hold up the other files.
+        doc.alerts().beginSheet(alert, static_cast<DocumentWindow*>(this), [](int) {});
     }
 }
 
@@ -855,6 +897,12 @@ void QtDocumentWindow::closeEvent(QCloseEvent* event) {
 
 bool QtDocumentWindow::event(QEvent* e) {
     const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::Show && appliedFrame_ && !shownOnce_) {
+        shownOnce_ = true;
+        // Where the window system put the stored frame: while the window stays there, the
+        // stored frame is what is saved again.
+        QTimer::singleShot(0, this, [this] { appliedGeometry_ = geometry(); });
+    }
     if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint) {
         if (!painted_) {
             painted_ = true;

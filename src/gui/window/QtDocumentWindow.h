@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <array>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "storage/DocumentWindow.h"
 
 class QFrame;
+
 class QLabel;
 class QLineEdit;
 class QSplitter;
@@ -86,6 +88,9 @@ class QtDocumentWindow : public QMainWindow,
     void makeNoteViewFirstResponder() override;
     void noteViewPerformFindPanelAction(std::int64_t) override {}
 
+    // Files dropped on the note table: the text and rich-text ones become notes.
+    void dropFiles(const QStringList& paths);
+
     // Column commands of the toolbar control and the View menu.
     void columnVisibilityClicked();
     void toggleColumnVisibility(int segment);
@@ -147,11 +152,12 @@ class QtDocumentWindow : public QMainWindow,
     std::optional<Rect> appliedFrame_;
     QRect appliedGeometry_;
     std::optional<std::pair<Rect, Rect>> appliedPanes_;
-    QList<int> appliedSizes_;
+    bool panesMoved_ = false;
     std::array<std::optional<float>, 5> appliedWidths_{};
     bool applyingLayout_ = false;
     bool syncingSelection_ = false;
     bool painted_ = false;
+    bool shownOnce_ = false;
 };
 
 }  // namespace quillet
