@@ -8,10 +8,14 @@
 // dropped.
 //
 // A document's undo manager posts the close of each event's group here, which makes every
-// change of one event one undo step.
+// change of one event one undo step. Input from the window system that was already waiting
+// would be handled before such a queued call, so waiting tasks also run as each key press,
+// click, wheel turn, drop or close request reaches a window: whatever follows an event is done
+// before the next input is handled.
 
 #include <QObject>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/MainQueue.h"
@@ -35,10 +39,12 @@ class QtMainQueue : public MainQueue {
     std::size_t pendingTimers() const { return timers_.size(); }
 
   private:
-    void runPass();
+    // `queued`: the pass run by the queued call (not one run before input).
+    void runPass(bool queued);
     void fire(TimerId id);
 
-    QObject context_;  // receives the queued calls and owns the timers
+    // Receives the queued calls, owns the timers and watches input reaching the windows.
+    std::unique_ptr<QObject> context_;
     std::deque<Task> tasks_;
     bool passQueued_ = false;
     std::unordered_map<TimerId, QTimer*> timers_;
