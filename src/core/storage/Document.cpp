@@ -206,6 +206,11 @@ ListPtr Document::getCopyOfCategoryArrayForSaveOperation() const {
 RecordPtr Document::layoutForSave() const {
     auto layout = Record::make(true);
     if (window_) {
+        // Keys this release does not know stay as they were read.
+        if (myOSXDictionary) {
+            layout = myOSXDictionary->shallowCopy();
+            layout->setMutable(true);
+        }
         layout->set(kWindowFrame, Value::rect(window_->windowFrame()));
         layout->set(kSplitLeftFrame, Value::rect(window_->splitLeftFrame()));
         layout->set(kSplitRightFrame, Value::rect(window_->splitRightFrame()));
