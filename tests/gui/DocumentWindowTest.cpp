@@ -11,6 +11,7 @@
 #include "WindowTestSupport.h"
 #include "model/Records.h"
 #include "storage/KeyedArchive.h"
+#include "window/QtWindowViews.h"
 
 namespace quillet::test {
 namespace {
@@ -184,20 +185,22 @@ TEST_F(WindowTest, HeaderClicksOrderTheTableAndTheOrderIsSaved) {
     QStringList descending = ascending;
     std::reverse(descending.begin(), descending.end());
     EXPECT_EQ(titles(*w), descending);
-    clickHeader(*w, NoteTableModel::EditableColumn);  // not an order
-    EXPECT_EQ(titles(*w), descending);
-    EXPECT_TRUE(w->isWindowModified());
     ASSERT_TRUE(w->save());
-    EXPECT_FALSE(w->isWindowModified());
 
+    // The column is remembered with its prototype's direction: the file reopens ordered by
+    // title, ascending.
     auto core = readWithCore(file);
     EXPECT_EQ(core->latestOrderedColumn, "name");
-    EXPECT_FALSE(core->latestOrderedColumnAscending);
+    EXPECT_TRUE(core->latestOrderedColumnAscending);
     w->close();
     settle();
     QtDocumentWindow* again = open(file);
     ASSERT_TRUE(again);
-    EXPECT_EQ(titles(*again), descending);
+    EXPECT_EQ(titles(*again), ascending);
+    EXPECT_EQ(again->noteTable()->horizontalHeader()->sortIndicatorSection(), NoteTableModel::NameColumn);
+    // The lock column has no order: a click leaves the rows as they are.
+    clickHeader(*again, NoteTableModel::EditableColumn);
+    EXPECT_EQ(titles(*again), ascending);
 }
 
 TEST_F(WindowTest, AnUntouchedDocumentSavesTheLayoutItWasReadWith) {
@@ -223,9 +226,9 @@ TEST_F(WindowTest, ResizedPanesAndColumnsComeBackAfterReopening) {
     const QString file = copyExample();
     QtDocumentWindow* w = open(file);
     ASSERT_TRUE(w);
-    QSplitter* split = w->splitView();
-    const int total = split->sizes()[0] + split->sizes()[1];
-    split->setSizes({400, total - 400});
+    QtSplitView* split = w->splitView();
+    // As a drag of the divider moves it.
+    split->setPositionOfDividerAtIndex(400, 0);
     emit split->splitterMoved(400, 1);
     QHeaderView* header = w->noteTable()->horizontalHeader();
     header->resizeSection(NoteTableModel::NameColumn, 150);

@@ -10,6 +10,7 @@
 
 #include "WindowTestSupport.h"
 #include "model/Records.h"
+#include "platform/QtPasteboard.h"
 #include "text/Body.h"
 
 namespace quillet::test {
@@ -131,8 +132,7 @@ TEST_F(WindowTest, CopyNoteOffersTheNoteOnTheClipboard) {
     w->action("copyNote")->trigger();
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(mime);
-    const QByteArray rtfd =
-        mime->data(QString::fromLatin1(kPasteboardTypeRTFD.data(), kPasteboardTypeRTFD.size()));
+    const QByteArray rtfd = mime->data(gui::mimeTypeForPasteboardType(kPasteboardTypeRTFD));
     ASSERT_FALSE(rtfd.isEmpty());
     EXPECT_EQ(QString::fromStdU16String(
                   plainTextOfBody(ByteView(reinterpret_cast<const std::uint8_t*>(rtfd.data()), rtfd.size()))),

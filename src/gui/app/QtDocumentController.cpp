@@ -11,7 +11,9 @@
 
 namespace quillet {
 
-QtDocumentController::QtDocumentController(QObject* parent) : QObject(parent) {}
+QtDocumentController::QtDocumentController(QObject* parent) : QObject(parent) {
+    platform_.installShared();
+}
 
 QtDocumentController::~QtDocumentController() {
     for (auto& w : windows_) delete w.data();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/DocumentController.h"
-#include "app/StandInPlatform.h"
+#include "platform/QtPlatform.h"
 
 namespace quillet {
 
@@ -37,7 +37,7 @@ class QtDocumentController : public QObject, public DocumentController {
     void quit();
 
     std::vector<QtDocumentWindow*> windows() const;
-    standin::QtPlatform& platform() { return platform_; }
+    gui::QtPlatform& platform() { return platform_; }
     // Where alerts go (documents made after the call); the platform's unless set (tests).
     AlertPresenter& alerts() { return alerts_ ? *alerts_ : platform_.alerts; }
     void setAlertPresenter(AlertPresenter* alerts) { alerts_ = alerts; }
@@ -52,7 +52,7 @@ class QtDocumentController : public QObject, public DocumentController {
 
     std::unique_ptr<Document> makeDocument();
 
-    standin::QtPlatform platform_;
+    gui::QtPlatform platform_;
     AlertPresenter* alerts_ = nullptr;
     PanelPresenter* panels_ = nullptr;
     std::vector<QPointer<QtDocumentWindow>> windows_;

@@ -8,8 +8,11 @@
 namespace quillet {
 
 namespace {
+// The table takes local files and its own rows (which change nothing).
 bool hasFiles(const QMimeData* mime) {
-    if (!mime || !mime->hasUrls()) return false;
+    if (!mime) return false;
+    if (mime->hasFormat(NoteTableView::kRowMimeType)) return true;
+    if (!mime->hasUrls()) return false;
     for (const QUrl& url : mime->urls()) {
         if (url.isLocalFile()) return true;
     }
@@ -47,13 +50,9 @@ void NoteTableView::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) paths << url.toLocalFile();
-    }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (onFilesDropped) onFilesDropped(paths);
+    if (onDrop) onDrop(*event->mimeData(), rowAt(event->position().toPoint().y()));
 }
 
 }  // namespace quillet

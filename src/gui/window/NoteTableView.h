@@ -7,15 +7,20 @@
 #include <QTableView>
 #include <functional>
 
+class QMimeData;
+
 namespace quillet {
 
 class NoteTableView : public QTableView {
     Q_OBJECT
   public:
+    // The MIME type of the table's own rows.
+    static constexpr const char* kRowMimeType = "application/x-quillet-QuilletTableViewDataType";
+
     explicit NoteTableView(QWidget* parent = nullptr);
 
-    // The dropped files' paths, in drop order.
-    std::function<void(const QStringList&)> onFilesDropped;
+    // A drop of files or of the table's own rows; `row` is where it landed (-1: below the rows).
+    std::function<void(const QMimeData&, int row)> onDrop;
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -23,16 +24,20 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
 #include "app/QtDocumentController.h"
-#include "app/StandInPlatform.h"
 #include "model/Records.h"
+#include "platform/QtWindowHandles.h"
 #include "window/CategoryLabelDelegate.h"
+#include "window/DocumentTableColumns.h"
+#include "window/DocumentWindowController.h"
 #include "window/NoteTableModel.h"
 #include "window/NoteTableView.h"
 #include "window/QtNoteEditor.h"
+#include "window/QtWindowViews.h"
 
 inline void initQuilletResources() {
     Q_INIT_RESOURCE(quillet);
@@ -41,52 +46,55 @@ inline void initQuilletResources() {
 namespace quillet {
 
 namespace {
-constexpr const char* kSegmentColumns[3] = {"editable", "creationDate", "modificationDate"};
 constexpr const char* kToggleNames[3] = {"toggleEditableVisibility", "toggleDataCreationVisibility",
                                          "toggleDataModificationVisibility"};
 
 // Designed layout of a new document.
 constexpr int kDefaultWidth = 1100, kDefaultHeight = 700, kDefaultLeftWidth = 480;
 constexpr int kDefaultColumnWidths[NoteTableModel::ColumnCount] = {28, 180, 90, 120, 120};
-constexpr int kMinimumLeftWidth = 360, kMinimumRightWidth = 380;
 
-Rect toRect(const QRect& r) {
-    return {static_cast<double>(r.x()), static_cast<double>(r.y()), static_cast<double>(r.width()),
-            static_cast<double>(r.height())};
-}
-
-// Stored window frames count from the bottom-left corner of the main screen, y upward.
-int mainScreenHeight() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0;
-}
-
-RecordPtr entry(std::initializer_list<std::pair<std::string_view, Value>> values) {
-    auto r = Record::make(true);
-    for (const auto& [k, v] : values) r->set(k, v);
-    return r;
-}
 }  // namespace
 
 QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString path,
                                    QtDocumentController* controller)
-    : document_(std::move(document)),
-      path_(std::move(path)),
-      controller_(controller),
-      pasteboard_(std::make_unique<standin::QtPasteboard>()) {
+    : document_(std::move(document)), path_(std::move(path)), controller_(controller) {
     initQuilletResources();
     setObjectName(QStringLiteral("QuilletDocumentWindow"));
     buildWidgets();
     buildMenus();
 
-    standin::registerSheetWindow(static_cast<DocumentWindow*>(this), this);
-    document_->setWindow(this);
-    document_->setNoteEditor(editor_);
-    document_->setPasteboard(pasteboard_.get());
-    document_->noteFilter.myWindow = this;
+    frameView_ = std::make_unique<QtWindowFrame>(this);
+    std::vector<std::string> identifiers;
+    for (int c = 0; c < NoteTableModel::ColumnCount; ++c)
+        identifiers.emplace_back(NoteTableModel::columnIdentifier(c));
+    columnsView_ = std::make_unique<QtTableColumns>(table_->horizontalHeader(), std::move(identifiers));
+    segmentsView_ = std::make_unique<QtSegmentedControl>(segments_);
+    searchFocus_ = std::make_unique<QtFocusTarget>(searchField_);
+    noteScroll_ = std::make_unique<QtScrollView>(noteView_);
+    tableScroll_ = std::make_unique<QtScrollView>(table_);
+    DocumentWindowViews views{.window = *frameView_,
+                              .splitView = *splitter_,
+                              .tableColumns = *columnsView_,
+                              .columnVisibilityToolbarControl = *segmentsView_,
+                              .toolbarSearchField = searchFocus_.get(),
+                              .infoWindow = nullptr,
+                              .myNoteScrollView = noteScroll_.get(),
+                              .leftListView = tableScroll_.get(),
+                              .categoryScrollView = nullptr,
+                              .filterWindow = this,
+                              .categoryMenus = nullptr,
+                              .noteEditor = editor_,
+                              .categoryViewNeedsDisplay = [this] { table_->viewport()->update(); }};
+    windowController_ = std::make_unique<DocumentWindowController>(*document_, std::move(views));
+    splitter_->setSplitDelegate(&windowController_->splitViewDelegate());
+    gui::QtWindowHandles::add(static_cast<const DocumentWindow*>(windowController_.get()), this);
+    columnsView_->onUserResize = [this] { windowController_->tableDelegate().tableViewColumnDidResize(); };
     document_->myArrayController.addListener(this);
 
-    setUpWindow();
+    windowController_->windowControllerDidLoadNib();
+    updateSortIndicator();
+    showSelectedNote();
+    updateTitle();
 
     // Titles, enabled states and the edited mark follow every event, without a timer.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -95,17 +103,15 @@ QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString p
 
 QtDocumentWindow::~QtDocumentWindow() {
     document_->myArrayController.removeListener(this);
-    document_->noteFilter.myWindow = nullptr;
-    document_->setNoteEditor(nullptr);
-    document_->setPasteboard(nullptr);
-    document_->setWindow(nullptr);
-    standin::unregisterSheetWindow(static_cast<DocumentWindow*>(this));
+    gui::QtWindowHandles::remove(static_cast<const DocumentWindow*>(windowController_.get()));
+    windowController_.reset();
     delete table_;  // the model listens to the document's list; it goes before the document
+    table_ = nullptr;
 }
 
 void QtDocumentWindow::buildWidgets() {
     resize(kDefaultWidth, kDefaultHeight);
-    setMinimumSize(kMinimumLeftWidth + kMinimumRightWidth, 300);
+    setMinimumSize(DocumentWindowController::kMinLeftWidth + DocumentWindowController::kMinRightWidth, 300);
 
     // Toolbar: the search field and the three column switches.
     auto* toolbar = addToolBar(tr("Toolbar"));
@@ -127,7 +133,10 @@ void QtDocumentWindow::buildWidgets() {
         b->setAccessibleName(segmentNames[i]);
         b->setToolTip(tr("Show or hide the %1").arg(segmentNames[i].toLower()));
         b->setFocusPolicy(Qt::StrongFocus);
-        connect(b, &QToolButton::clicked, this, [this] { columnVisibilityClicked(); });
+        connect(b, &QToolButton::clicked, this, [this] {
+            windowController_->tableColumns().columnVisibilityClicked();
+            updateActions();
+        });
         segmentLayout->addWidget(b);
         segments_[static_cast<std::size_t>(i)] = b;
     }
@@ -175,15 +184,14 @@ void QtDocumentWindow::buildWidgets() {
     barLayout->addWidget(showAll);
     column->addWidget(infoBar_);
 
-    splitter_ = new QSplitter(Qt::Horizontal, central);
+    splitter_ = new QtSplitView(central);
     splitter_->setObjectName(QStringLiteral("splitView"));
-    splitter_->setChildrenCollapsible(false);
     column->addWidget(splitter_, 1);
     setCentralWidget(central);
 
     // Left pane: the note table.
     auto* table = new NoteTableView(splitter_);
-    table->onFilesDropped = [this](const QStringList& paths) { dropFiles(paths); };
+    table->onDrop = [this](const QMimeData& mime, int row) { dropOnTable(mime, row); };
     table_ = table;
     table_->setObjectName(QStringLiteral("noteTable"));
     table_->setAccessibleName(tr("Notes"));
@@ -199,7 +207,8 @@ void QtDocumentWindow::buildWidgets() {
     table_->setTextElideMode(Qt::ElideRight);
     table_->setAcceptDrops(true);
     table_->setDropIndicatorShown(false);
-    table_->setMinimumWidth(kMinimumLeftWidth);
+    table_->setMinimumWidth(DocumentWindowController::kMinLeftWidth);
+    table_->setMaximumWidth(DocumentWindowController::kMaxLeftWidth);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
@@ -212,17 +221,12 @@ void QtDocumentWindow::buildWidgets() {
     header->setHighlightSections(false);
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
     connect(header, &QHeaderView::sectionClicked, this, &QtDocumentWindow::headerClicked);
-    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int) {
-        if (applyingLayout_) return;
-        appliedWidths_[static_cast<std::size_t>(section)].reset();
-        document_->markEdited();
-    });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableSelectionChanged(); });
 
     // Right pane: the title field above the editor.
     auto* right = new QWidget(splitter_);
-    right->setMinimumWidth(kMinimumRightWidth);
+    right->setMinimumWidth(DocumentWindowController::kMinRightWidth);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(6, 6, 6, 6);
     rightLayout->setSpacing(6);
@@ -242,7 +246,10 @@ void QtDocumentWindow::buildWidgets() {
     noteView_->setTabChangesFocus(false);
     rightLayout->addWidget(noteView_, 1);
     editor_ = new QtNoteEditor(titleField_, noteView_, this);
-    editor_->onBodyEdited = [this] { theNoteHasChanged(); };
+    editor_->onBodyEdited = [this] {
+        windowController_->theNoteHasChanged();
+        updateTitle();
+    };
     editor_->onTitleEdited = [this] {
         if (const RecordPtr& note = editor_->shownNote()) document_->myArrayController.objectDidChange(*note);
         document_->myArrayController.controlTextDidChange();
@@ -254,10 +261,6 @@ void QtDocumentWindow::buildWidgets() {
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({kDefaultLeftWidth, kDefaultWidth - kDefaultLeftWidth});
-    connect(splitter_, &QSplitter::splitterMoved, this, [this](int, int) {
-        panesMoved_ = true;
-        document_->markEdited();
-    });
 
     setTabOrder(searchField_, table_);
     setTabOrder(table_, titleField_);
@@ -364,8 +367,13 @@ void QtDocumentWindow::buildMenus() {
     const QString toggleTexts[3] = {tr("Editable Column"), tr("Creation Date Column"),
                                     tr("Modification Date Column")};
     for (int i = 0; i < 3; ++i) {
-        QAction* a =
-            addCommand(view, kToggleNames[i], toggleTexts[i], {}, [this, i] { toggleColumnVisibility(i); });
+        QAction* a = addCommand(view, kToggleNames[i], toggleTexts[i], {}, [this, i] {
+            DocumentTableColumns& columns = windowController_->tableColumns();
+            if (i == kEditableSegment) columns.toggleEditableVisibility();
+            if (i == kCreationDateSegment) columns.toggleDataCreationVisibility();
+            if (i == kModificationDateSegment) columns.toggleDataModificationVisibility();
+            updateActions();
+        });
         a->setCheckable(true);
     }
     view->addSeparator();
@@ -405,186 +413,10 @@ void QtDocumentWindow::buildMenus() {
     })->setMenuRole(QAction::AboutQtRole);
 }
 
-// --- Set-up ---------------------------------------------------------------------------------
-
-void QtDocumentWindow::setUpWindow() {
-    Document& doc = *document_;
-    applyingLayout_ = true;
-    doc.addCategoryIfCategoryIsEmpty();
-    applyStoredLayout();
-    doc.noteSortOrder.assignSortPrototype();
-    doc.noteFilter.setPrevFilterInaction(true);
-    doc.noteFilter.showSearchInfoView(false);
-    doc.updateChangeCount(ChangeType::Cleared);
-    applyingLayout_ = false;
-    updateSortIndicator();
-    updateTitle();
-    showSelectedNote();
-    doc.mainQueue().post([w = QPointer<QtDocumentWindow>(this)] {
-        if (w && w->searchField_->isEnabled()) w->searchField_->setFocus(Qt::OtherFocusReason);
-    });
-}
-
-void QtDocumentWindow::applyStoredLayout() {
-    Document& doc = *document_;
-    if (const RecordPtr& layout = doc.myOSXDictionary) {
-        auto rect = [&](std::string_view k) {
-            const Rect* r = layout->get(k).asRect();
-            return r ? *r : Rect{};
-        };
-        applyWindowFrame(rect("windowFrame"));
-        applyPaneFrames(rect("splitLeftFrame"), rect("splitRightFrame"));
-        applyColumnSize(layout->get("columnSizes").asList());
-        applyColumnVisibility(layout->get("columnVisibilities").asList());
-        if (const std::string* column = layout->get("latestOrderedColumn").asString()) {
-            doc.latestOrderedColumn = *column;
-            doc.latestOrderedColumnAscending = layout->get("latestOrderedColumnAscending").toBool();
-            doc.noteSortOrder.orderByColumnWithidentifierAscending(doc.latestOrderedColumn,
-                                                                   doc.latestOrderedColumnAscending);
-        }
-    } else if (doc.useMyWinRect) {
-        applyWindowFrame(doc.myWinRectToUse);
-        if (doc.useMyTableRect)
-            applyPaneFrames(doc.myLeftViewRectToUse, doc.useMyNoteRect ? doc.myRightViewRectToUse : Rect{});
-    }
-}
-
-void QtDocumentWindow::applyWindowFrame(Rect frame) {
-    // A frame of no size (a key missing in the file) keeps the designed size.
-    if (frame.width < 1 || frame.height < 1) return;
-    QRect g(static_cast<int>(std::lround(frame.x)),
-            static_cast<int>(std::lround(mainScreenHeight() - frame.y - frame.height)),
-            static_cast<int>(std::lround(frame.width)), static_cast<int>(std::lround(frame.height)));
-    // A frame on no screen (the file was last saved with another display) goes onto the nearest.
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (!screens.isEmpty()) {
-        QScreen* nearest = screens.front();
-        long best = -1;
-        for (QScreen* s : screens) {
-            const QRect a = s->availableGeometry();
-            const QRect overlap = a.intersected(g);
-            long score = overlap.isEmpty() ? -static_cast<long>((a.center() - g.center()).manhattanLength())
-                                           : static_cast<long>(overlap.width()) * overlap.height();
-            if (best == -1 || score > best) {
-                best = score;
-                nearest = s;
-            }
-        }
-        const QRect a = nearest->availableGeometry();
-        if (!a.intersects(g) || !a.contains(g)) {
-            g.setWidth(std::min(g.width(), a.width()));
-            g.setHeight(std::min(g.height(), a.height()));
-            g.moveLeft(std::clamp(g.left(), a.left(), a.right() - g.width() + 1));
-            g.moveTop(std::clamp(g.top(), a.top(), a.bottom() - g.height() + 1));
-        }
-    }
-    setGeometry(g);
-    appliedFrame_ = frame;
-    appliedGeometry_ = g;
-}
-
-void QtDocumentWindow::applyPaneFrames(Rect left, Rect right) {
-    if (left.width < 1) return;
-    const int total = std::max(1, width() - splitter_->handleWidth());
-    const int leftWidth = static_cast<int>(std::lround(left.width));
-    const int rightWidth = right.width >= 1 ? static_cast<int>(std::lround(right.width)) : total - leftWidth;
-    splitter_->setSizes({leftWidth, rightWidth});
-    appliedPanes_ = std::make_pair(left, right);
-}
-
-void QtDocumentWindow::applyColumnSize(const ListPtr& sizes) {
-    if (!sizes) return;
-    QHeaderView* header = table_->horizontalHeader();
-    for (const Value& item : sizes->items) {
-        const RecordPtr e = item.asMap();
-        if (!e) continue;
-        const int column = NoteTableModel::columnOfIdentifier(e->stringForKey("name").value_or(""));
-        if (column < 0) continue;
-        const float size = e->floatForKey("size");
-        header->resizeSection(column,
-                              std::max(header->minimumSectionSize(), static_cast<int>(std::lround(size))));
-        appliedWidths_[static_cast<std::size_t>(column)] = size;
-    }
-}
-
-void QtDocumentWindow::applyColumnVisibility(const ListPtr& visibilities) {
-    if (!visibilities) return;
-    for (const Value& item : visibilities->items) {
-        const RecordPtr e = item.asMap();
-        if (!e) continue;
-        const std::string name = e->stringForKey("name").value_or("");
-        const int column = NoteTableModel::columnOfIdentifier(name);
-        if (column < 0) continue;
-        const bool hidden = e->boolForKey("hidden");
-        setColumnHidden(name.c_str(), hidden);
-        for (int s = 0; s < 3; ++s) {
-            if (name == kSegmentColumns[s]) segments_[static_cast<std::size_t>(s)]->setChecked(!hidden);
-        }
-    }
-}
-
-// --- Layout written back ------------------------------------------------------------------------
-
-Rect QtDocumentWindow::windowFrame() const {
-    const QRect g = geometry();
-    if (appliedFrame_ && g == appliedGeometry_) return *appliedFrame_;
-    return {static_cast<double>(g.x()), static_cast<double>(mainScreenHeight() - g.y() - g.height()),
-            static_cast<double>(g.width()), static_cast<double>(g.height())};
-}
-
-Rect QtDocumentWindow::splitLeftFrame() const {
-    if (appliedPanes_ && !panesMoved_ && geometry() == appliedGeometry_) return appliedPanes_->first;
-    const QList<int> sizes = splitter_->sizes();
-    return {0, 0, static_cast<double>(sizes.value(0)), static_cast<double>(splitter_->height())};
-}
-
-Rect QtDocumentWindow::splitRightFrame() const {
-    if (appliedPanes_ && !panesMoved_ && geometry() == appliedGeometry_ && appliedPanes_->second.width >= 1)
-        return appliedPanes_->second;
-    const QList<int> sizes = splitter_->sizes();
-    return {static_cast<double>(sizes.value(0) + splitter_->handleWidth()), 0,
-            static_cast<double>(sizes.value(1)), static_cast<double>(splitter_->height())};
-}
-
-ListPtr QtDocumentWindow::getColumnSize() const {
-    auto list = ValueList::make();
-    const QHeaderView* header = table_->horizontalHeader();
-    for (int visual = 0; visual < NoteTableModel::ColumnCount; ++visual) {
-        const int column = header->logicalIndex(visual);
-        const auto& applied = appliedWidths_[static_cast<std::size_t>(column)];
-        // A hidden section reports no size; its width is kept for when it shows again.
-        const int width = header->isSectionHidden(column) ? static_cast<int>(std::lround(applied.value_or(0)))
-                                                          : header->sectionSize(column);
-        const float size = applied && static_cast<int>(std::lround(*applied)) == width
-                               ? *applied
-                               : static_cast<float>(width);
-        list->items.push_back(
-            Value::map(entry({{"name", Value::string(std::string(NoteTableModel::columnIdentifier(column)))},
-                              {"size", Value::real(size, true)}})));
-    }
-    return list;
-}
-
-ListPtr QtDocumentWindow::getColumnVisibility() const {
-    auto list = ValueList::make();
-    const QHeaderView* header = table_->horizontalHeader();
-    for (int visual = 0; visual < NoteTableModel::ColumnCount; ++visual) {
-        const int column = header->logicalIndex(visual);
-        list->items.push_back(
-            Value::map(entry({{"name", Value::string(std::string(NoteTableModel::columnIdentifier(column)))},
-                              {"hidden", Value::boolean(header->isSectionHidden(column))}})));
-    }
-    return list;
-}
-
-void QtDocumentWindow::scrollListViewToBottom() {
-    table_->scrollToBottom();
-}
-
 // --- Filter window --------------------------------------------------------------------------------
 
 Rect QtDocumentWindow::splitViewFrame() const {
-    return toRect(splitter_->geometry());
+    return rectFromQRect(splitter_->geometry());
 }
 // The layout gives the split view the room the bar leaves.
 void QtDocumentWindow::setSplitViewFrame(Rect) {}
@@ -604,53 +436,11 @@ void QtDocumentWindow::makeNoteViewFirstResponder() {
     editor_->makeNoteViewFirstResponder();
 }
 
-// --- Columns ----------------------------------------------------------------------------------------
-
-void QtDocumentWindow::setColumnHidden(const char* identifier, bool hidden) {
-    const int column = NoteTableModel::columnOfIdentifier(identifier);
-    if (column < 0) return;
-    QHeaderView* header = table_->horizontalHeader();
-    if (hidden && !header->isSectionHidden(column) && !appliedWidths_[static_cast<std::size_t>(column)])
-        appliedWidths_[static_cast<std::size_t>(column)] = static_cast<float>(header->sectionSize(column));
-    const bool was = applyingLayout_;
-    applyingLayout_ = true;  // showing or hiding is not a resize by the user
-    table_->setColumnHidden(column, hidden);
-    applyingLayout_ = was;
-}
-
-void QtDocumentWindow::columnVisibilityClicked() {
-    for (int s = 0; s < 3; ++s)
-        setColumnHidden(kSegmentColumns[s], !segments_[static_cast<std::size_t>(s)]->isChecked());
-    document_->markEdited();
-    updateActions();
-}
-
-void QtDocumentWindow::toggleColumnVisibility(int segment) {
-    QToolButton* b = segments_[static_cast<std::size_t>(segment)];
-    b->setChecked(!b->isChecked());
-    document_->mainQueue().post([w = QPointer<QtDocumentWindow>(this), segment] {
-        if (!w) return;
-        w->setColumnHidden(kSegmentColumns[segment],
-                           !w->segments_[static_cast<std::size_t>(segment)]->isChecked());
-        w->updateActions();
-    });
-    updateActions();
-}
-
 // --- Order ------------------------------------------------------------------------------------------
 
 void QtDocumentWindow::headerClicked(int column) {
-    Document& doc = *document_;
-    const std::string id(NoteTableModel::columnIdentifier(column));
-    const auto prototype = doc.noteSortOrder.sortDescriptorPrototype(id);
-    if (!prototype) return;
-    // A second click on the same header turns the order round.
-    const auto& current = doc.myArrayController.sortDescriptors();
-    bool ascending = prototype->ascending;
-    if (!current.empty() && current.front().key == prototype->key) ascending = !current.front().ascending;
     editor_->commitPendingEdit();
-    doc.noteSortOrder.orderByColumnWithidentifierAscending(id, ascending);
-    doc.noteSortOrder.selectedTableColumnWithidentifierAscending(id, ascending);
+    windowController_->tableDelegate().tableViewDidClickTableColumn(NoteTableModel::columnIdentifier(column));
     updateSortIndicator();
 }
 
@@ -674,7 +464,8 @@ void QtDocumentWindow::updateSortIndicator() {
 // --- Selection --------------------------------------------------------------------------------------
 
 void QtDocumentWindow::tableSelectionChanged() {
-    if (syncingSelection_) return;
+    // The list's own selection follows once its rows are in place.
+    if (syncingSelection_ || model_->isFollowingList()) return;
     IndexSet rows;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
         rows.push_back(static_cast<std::size_t>(index.row()));
@@ -684,7 +475,10 @@ void QtDocumentWindow::tableSelectionChanged() {
     editor_->commitPendingEdit();
     const bool changed = document_->myArrayController.setSelectionIndexes(std::move(rows));
     syncingSelection_ = false;
-    if (changed) showSelectedNote();
+    if (changed) {
+        showSelectedNote();
+        windowController_->tableDelegate().tableViewSelectionDidChange();
+    }
 }
 
 void QtDocumentWindow::selectionChanged() {
@@ -712,6 +506,7 @@ void QtDocumentWindow::selectionChanged() {
     }
     syncingSelection_ = false;
     showSelectedNote();
+    windowController_->tableDelegate().tableViewSelectionDidChange();
 }
 
 void QtDocumentWindow::rowsChanged(std::size_t, std::size_t) {
@@ -729,45 +524,20 @@ void QtDocumentWindow::showSelectedNote() {
     updateActions();
 }
 
-void QtDocumentWindow::theNoteHasChanged() {
-    document_->markEdited();
-    updateTitle();
-    const RecordArray selected = document_->myArrayController.selectedObjects();
-    if (!selected.empty()) {
-        selected.front()->set(key::modificationDate, Value::date(document_->now().seconds));
-        document_->myArrayController.objectDidChange(*selected.front());
-    }
-}
-
 // --- Dropped files -----------------------------------------------------------------------------------
 
-void QtDocumentWindow::dropFiles(const QStringList& paths) {
-    Document& doc = *document_;
-    for (const QString& dropped : paths) {
-        const QFileInfo info(QDir::cleanPath(dropped));
-        const QString extension = info.suffix();
-        const QString lower = extension.toLower();
-        if (lower == "txt" || lower == "text" || lower == "rtf" || lower == "rtfd") {
-            doc.addNoteFromFile(info.filePath().toStdString());
-            continue;
+void QtDocumentWindow::dropOnTable(const QMimeData& mime, int row) {
+    TableDrop drop;
+    drop.hasRows = mime.hasFormat(NoteTableView::kRowMimeType);
+    if (mime.hasUrls()) {
+        std::vector<std::string> paths;
+        for (const QUrl& url : mime.urls()) {
+            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
         }
-        AlertRequest alert;
-        alert.buttons = {"OK"};
-        alert.style = AlertStyle::Warning;
-        if (extension.isEmpty()) {
-            alert.messageText = "Files without an extension can't be handled";
-            alert.informativeText =
-                "The Dropped file has not an extension specifying the kind of data inside\nHandled files "
-                "are: .txt "
-                ".text .rtf .rtfd";
-        } else {
-            alert.messageText = "This kind of files can't be handled";
-            alert.informativeText = "The Dropped file has extension: " + extension.toStdString() +
-                                    "\nHandled files are: .txt .text .rtf .rtfd";
-        }
-        // The alert does not hold up the other files.
-        doc.alerts().beginSheet(alert, static_cast<DocumentWindow*>(this), [](int) {});
+        if (!paths.empty()) drop.filePaths = std::move(paths);
     }
+    windowController_->tableDelegate().tableViewAcceptDropRowDropOperation(drop, row);
+    updateActions();
 }
 
 // --- Edit menu --------------------------------------------------------------------------------------
@@ -897,11 +667,13 @@ void QtDocumentWindow::closeEvent(QCloseEvent* event) {
 
 bool QtDocumentWindow::event(QEvent* e) {
     const bool handled = QMainWindow::event(e);
-    if (e->type() == QEvent::Show && appliedFrame_ && !shownOnce_) {
+    if (e->type() == QEvent::Show && !shownOnce_) {
         shownOnce_ = true;
-        // Where the window system put the stored frame: while the window stays there, the
-        // stored frame is what is saved again.
-        QTimer::singleShot(0, this, [this] { appliedGeometry_ = geometry(); });
+        // Where the window system put the stored frames: while the window and its panes stay
+        // there, the stored frames are what a save writes again.
+        QTimer::singleShot(0, this, [this] {
+            if (windowController_) windowController_->layoutSettled();
+        });
     }
     if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint) {
         if (!painted_) {

@@ -2,41 +2,44 @@
 
 // A document's window: the note table and the editor side by side in a split view, the
 // search-information bar above them, a toolbar with the search field and the column switches,
-// and the menus. It owns its document.
+// and the menus. It owns its document; the window logic (set-up, layout, columns, drops) is the
+// core's DocumentWindowController, given this window's widgets as its views.
 
 #include <QAction>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "filter/NoteFilter.h"
 #include "model/ArrayController.h"
 #include "storage/Document.h"
-#include "storage/DocumentWindow.h"
 
 class QFrame;
-
 class QLabel;
 class QLineEdit;
-class QSplitter;
+class QMimeData;
 class QTableView;
 class QTextEdit;
 class QToolButton;
 
 namespace quillet {
 
+class DocumentWindowController;
 class NoteTableModel;
 class QtDocumentController;
+class QtFocusTarget;
 class QtNoteEditor;
-class Pasteboard;
+class QtScrollView;
+class QtSegmentedControl;
+class QtSplitView;
+class QtTableColumns;
+class QtWindowFrame;
 
-class QtDocumentWindow : public QMainWindow,
-                         public DocumentWindow,
-                         public FilterWindow,
-                         private ArrayControllerListener {
+class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayControllerListener {
     Q_OBJECT
   public:
     // `path` empty: an untitled document.
@@ -45,6 +48,7 @@ class QtDocumentWindow : public QMainWindow,
 
     Document& document() { return *document_; }
     const QString& filePath() const { return path_; }
+    DocumentWindowController& windowController() { return *windowController_; }
 
     // File commands. Each answers whether it went through (false: cancelled or failed).
     bool save();
@@ -60,22 +64,14 @@ class QtDocumentWindow : public QMainWindow,
     QLineEdit* titleField() const { return titleField_; }
     QTextEdit* noteView() const { return noteView_; }
     QFrame* searchInfoBar() const { return infoBar_; }
-    QSplitter* splitView() const { return splitter_; }
+    QtSplitView* splitView() const { return splitter_; }
     QtNoteEditor& editor() const { return *editor_; }
     QToolButton* columnSegment(int segment) const { return segments_[static_cast<std::size_t>(segment)]; }
-    // Menu commands by their object name ("undo", "newNote", "toggleEditableVisibility", ...).
+    // Menu commands by their object name ("undo", "addNewNote", "toggleEditableVisibility", ...).
     QAction* action(const QString& name) const;
-    // Brings menu titles and enabled states up to date (done after every event as well).
+    // Brings menu titles, check marks, enabled states and the edited mark up to date (done
+    // whenever the event loop goes idle as well).
     void updateActions();
-
-    // --- DocumentWindow
-    Rect windowFrame() const override;
-    Rect splitLeftFrame() const override;
-    Rect splitRightFrame() const override;
-    ListPtr getColumnSize() const override;
-    ListPtr getColumnVisibility() const override;
-    void scrollCategoryViewToBottom() override {}
-    void scrollListViewToBottom() override;
 
     // --- FilterWindow
     Rect splitViewFrame() const override;
@@ -87,13 +83,6 @@ class QtDocumentWindow : public QMainWindow,
     void selectActionPopupItem(std::size_t) override {}
     void makeNoteViewFirstResponder() override;
     void noteViewPerformFindPanelAction(std::int64_t) override {}
-
-    // Files dropped on the note table: the text and rich-text ones become notes.
-    void dropFiles(const QStringList& paths);
-
-    // Column commands of the toolbar control and the View menu.
-    void columnVisibilityClicked();
-    void toggleColumnVisibility(int segment);
 
   signals:
     // The window painted itself for the first time.
@@ -108,19 +97,12 @@ class QtDocumentWindow : public QMainWindow,
     void buildMenus();
     QAction* addCommand(QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys,
                         std::function<void()> run);
-    void setUpWindow();
-    void applyStoredLayout();
-    void applyWindowFrame(Rect frame);
-    void applyPaneFrames(Rect left, Rect right);
-    void applyColumnSize(const ListPtr& sizes);
-    void applyColumnVisibility(const ListPtr& visibilities);
-    void setColumnHidden(const char* identifier, bool hidden);
+    void dropOnTable(const QMimeData& mime, int row);
     void updateTitle();
     void updateSortIndicator();
     void headerClicked(int column);
     void tableSelectionChanged();
     void showSelectedNote();
-    void theNoteHasChanged();
     void editUndo();
     void editRedo();
     bool editorHasFocus() const;
@@ -133,11 +115,10 @@ class QtDocumentWindow : public QMainWindow,
     std::unique_ptr<Document> document_;
     QString path_;
     QPointer<QtDocumentController> controller_;
-    std::unique_ptr<Pasteboard> pasteboard_;
 
     QTableView* table_ = nullptr;
     NoteTableModel* model_ = nullptr;
-    QSplitter* splitter_ = nullptr;
+    QtSplitView* splitter_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QFrame* infoBar_ = nullptr;
     QLabel* infoLabel_ = nullptr;
@@ -147,14 +128,13 @@ class QtDocumentWindow : public QMainWindow,
     std::array<QToolButton*, 3> segments_{};
     std::map<QString, QAction*> actions_;
 
-    // The layout as applied from the file, returned again while the user has not changed it, so
-    // that a document saved without touching the window stores the layout it was read with.
-    std::optional<Rect> appliedFrame_;
-    QRect appliedGeometry_;
-    std::optional<std::pair<Rect, Rect>> appliedPanes_;
-    bool panesMoved_ = false;
-    std::array<std::optional<float>, 5> appliedWidths_{};
-    bool applyingLayout_ = false;
+    std::unique_ptr<QtWindowFrame> frameView_;
+    std::unique_ptr<QtTableColumns> columnsView_;
+    std::unique_ptr<QtSegmentedControl> segmentsView_;
+    std::unique_ptr<QtFocusTarget> searchFocus_;
+    std::unique_ptr<QtScrollView> noteScroll_, tableScroll_;
+    std::unique_ptr<DocumentWindowController> windowController_;
+
     bool syncingSelection_ = false;
     bool painted_ = false;
     bool shownOnce_ = false;
