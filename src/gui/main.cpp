@@ -2,6 +2,7 @@
 //
 // QUILLET_SMOKE_SCREENSHOT=PATH  saves the first window, once painted, as a PNG and quits
 // QUILLET_QUIT_AFTER_PAINT=1     quits once the first window has painted (start-up timing)
+// QUILLET_SMOKE_LINGER_MS=N      with the screenshot: stays N ms longer before quitting
 // QUILLET_DARK=1                 the Fusion style with a dark palette
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/QtDocumentController.h"
 #include "window/QtDocumentWindow.h"
@@ -67,13 +69,15 @@ int main(int argc, char* argv[]) {
     const bool quitAfterPaint = qEnvironmentVariableIntValue("QUILLET_QUIT_AFTER_PAINT") == 1;
     if (!screenshot.isEmpty() || quitAfterPaint) {
         quillet::QtDocumentWindow* first = documents.windows().front();
-        QObject::connect(first, &quillet::QtDocumentWindow::firstPaint, first, [first, screenshot] {
+        const int linger = std::max(0, qEnvironmentVariableIntValue("QUILLET_SMOKE_LINGER_MS"));
+        QObject::connect(first, &quillet::QtDocumentWindow::firstPaint, first, [first, screenshot, linger] {
             // Once the event loop is idle again, the window is on screen as a whole.
-            QTimer::singleShot(0, first, [first, screenshot] {
-                if (!screenshot.isEmpty() && !first->grab().save(screenshot, "PNG"))
+            QTimer::singleShot(0, first, [first, screenshot, linger] {
+                if (!screenshot.isEmpty() && !first->grab().save(screenshot, "PNG")) {
                     QApplication::exit(2);
-                else
-                    QApplication::exit(0);
+                    return;
+                }
+                QTimer::singleShot(screenshot.isEmpty() ? 0 : linger, first, [] { QApplication::exit(0); });
             });
         });
     }

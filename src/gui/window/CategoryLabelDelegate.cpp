@@ -17,7 +17,7 @@ void CategoryLabelDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
-    const QRectF box = QRectF(option.rect).adjusted(1, 1, -1, -1);
+    const QRectF box = QRectF(option.rect).adjusted(3, 2, -3, -2);
     if (box.width() < 1 || box.height() < 1) return;
     const QColor back = index.data(NoteTableModel::kCategoryBackRole).value<QColor>();
     const QColor fore = index.data(NoteTableModel::kCategoryTextRole).value<QColor>();

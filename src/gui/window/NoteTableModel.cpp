@@ -30,7 +30,11 @@ QString dateText(const Value& v) {
     if (!d) return {};
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(
         static_cast<qint64>((d->seconds + static_cast<double>(kReferenceDateUnix)) * 1000.0));
-    return QLocale().toString(t.toLocalTime(), QLocale::ShortFormat);
+    // The locale's short date and the time to the minute: narrow enough for the default column.
+    const QDateTime local = t.toLocalTime();
+    const QLocale locale;
+    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(local.time(), QStringLiteral("HH:mm"));
 }
 
 // A missing colour map reads as all zeros, which draws nothing.

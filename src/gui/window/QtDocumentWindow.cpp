@@ -129,6 +129,8 @@ void QtDocumentWindow::buildWidgets() {
         auto* b = new QToolButton(segmentBox);
         b->setCheckable(true);
         b->setChecked(true);
+        // Flat while off, sunken while on: the state reads at a glance in every style.
+        b->setAutoRaise(true);
         b->setText(segmentTexts[i]);
         b->setAccessibleName(segmentNames[i]);
         b->setToolTip(tr("Show or hide the %1").arg(segmentNames[i].toLower()));
