@@ -122,5 +122,20 @@ TEST(NoteTextEdit, PastedRichTextIsOneUndoStepAndLockedTextTakesNone) {
     EXPECT_EQ(edit.attributedText().text(), u"start");
 }
 
+TEST(NoteTextEdit, TextTypedAfterAnImageIsText) {
+    NoteTextEdit edit;
+    const AttributedText text = note();
+    edit.setAttributedText(text);
+    edit.show();
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(5);  // after the image of the first paragraph
+    edit.setTextCursor(cursor);
+    QTest::keyClicks(&edit, "xy");
+    const AttributedText typed = edit.attributedText();
+    EXPECT_EQ(typed.text().substr(0, 8), u"Red \uFFFCxy\n");
+    EXPECT_EQ(typed.attachments().size(), 2u);
+    EXPECT_EQ(typed.characterAttributesAt(5), text.characterAttributesAt(4));
+}
+
 }  // namespace
 }  // namespace quillet::gui

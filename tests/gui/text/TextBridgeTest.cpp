@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
 
 #include <filesystem>
@@ -360,6 +363,44 @@ TEST(TextBridge, SamplesSurviveTheDocument) {
     for (const auto& [name, text] : samples) {
         EXPECT_EQ(firstDifference(text, roundTrip(text)), "") << name;
     }
+}
+
+QImage rendered(const AttributedText& text) {
+    QTextDocument doc;
+    doc.setTextWidth(300);
+    fillDocument(doc, text);
+    QImage image(300, 120, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    doc.drawContents(&painter);
+    return image;
+}
+
+// The model keeps a list item's marker in its text and places it with the paragraph's indents:
+// the list in the document must add neither a marker nor an indent of its own.
+TEST(TextBridge, ListsAddNothingVisible) {
+    ParagraphAttributes item;
+    item.firstLineHeadIndent = 0;
+    item.headIndent = 36;
+    item.tabStops = {{11, TabStop::Kind::Left}, {36, TabStop::Kind::Left}};
+    const std::u16string words = u"\t\u2022\tan item long enough to wrap onto a second line of the page\n";
+    AttributedText listed(words, defaultCharAttributes());
+    AttributedText unlisted = listed;
+    item.listItem = ListItem{1, 0, "{disc}"};
+    listed = AttributedText::fromParts(listed.text(), listed.characterRuns(), {{0, words.size(), item}}, {});
+    item.listItem = {};
+    unlisted =
+        AttributedText::fromParts(unlisted.text(), unlisted.characterRuns(), {{0, words.size(), item}}, {});
+    EXPECT_TRUE(rendered(listed) == rendered(unlisted));
+
+    QTextDocument doc;
+    doc.setTextWidth(300);
+    fillDocument(doc, listed);
+    ASSERT_NE(doc.begin().textList(), nullptr);
+    doc.documentLayout()->blockBoundingRect(doc.begin());
+    const QTextLayout* layout = doc.begin().layout();
+    ASSERT_GE(layout->lineCount(), 2);
+    EXPECT_DOUBLE_EQ(layout->lineAt(1).x() - layout->lineAt(0).x(), 36 * kPixelsPerPoint);
 }
 
 }  // namespace
