@@ -245,16 +245,13 @@ TEST_F(PhoneHomeTest, NewerEqualAndOlderReleasesInXmlAndBinaryFiles) {
             << c.body;
         EXPECT_TRUE(defaults.dateForKey(prefs::kLastCheckDateForUpdate)) << c.body;
     }
-    const AlertRequest& upToDate = [&]() -> const AlertRequest& {
-        server.route("/f", TestHttpServer::ok(updateFile(40000)));
-        static std::unique_ptr<LWPhoneHome> checker;
-        checker = checkerFor({"/f"});
-        alerts.clear();
-        checker->checkForLastReleaseAvailableWithNotify();
-        finish(*checker);
-        checker.reset();
-        return alerts.shown().at(0).alert;
-    }();
+    server.route("/f", TestHttpServer::ok(updateFile(40000)));
+    auto checker = checkerFor({"/f"});
+    alerts.clear();
+    checker->checkForLastReleaseAvailableWithNotify();
+    finish(*checker);
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    const AlertRequest& upToDate = alerts.shown()[0].alert;
     EXPECT_EQ(
         upToDate.informativeText,
         "You are using the latest available release.\nIf you like, you can go to the Veltrano download "
