@@ -97,8 +97,8 @@ std::optional<UpdateInformation> parseUpdateInformation(std::span<const std::uin
     plist::Plist p;
     std::string error;
     if (!plist::readPropertyList(bytes, p, error)) {
-        why =
-            error.find("property list") != std::string::npos ? error : "not a property list (" + error + ")";
+        why = "not a property list";
+        if (error != why) why += " (" + error + ")";
         return std::nullopt;
     }
     const plist::Ref top = p.top();
