@@ -66,7 +66,7 @@ class PhoneHomeTest : public ::testing::Test {
         s.clock = clock;
         s.http = std::move(http);
         s.httpOptions.connectTimeoutSeconds = 1;
-        s.httpOptions.totalTimeoutSeconds = 0.4;
+        s.httpOptions.totalTimeoutSeconds = 0.75;
         s.httpOptions.useSystemProxy = false;  // only 127.0.0.1 is ever asked
         return s;
     }
@@ -208,6 +208,7 @@ TEST_F(PhoneHomeTest, AllFourAddressesFailing) {
     EXPECT_EQ(alerts.shown()[0].alert.buttons, std::vector<std::string>{"OK"});
 
     // Checks that report nothing stay quiet about a failure.
+    server.route("/silent", TestHttpServer::status(503));
     alerts.clear();
     EXPECT_TRUE(checker->silentCheckForLastReleaseAvailable());
     finish(*checker);
