@@ -125,6 +125,9 @@ class DocumentWindowController : public DocumentWindow {
     MyTableDelegate tableDelegate_;
     std::optional<KeptRect> keptWindowFrame_;
     std::optional<KeptRect> keptPaneFrames_[2];
+    // What the document used before this window gave it its own.
+    NoteEditor* previousEditor_ = nullptr;
+    FilterWindow* previousFilterWindow_ = nullptr;
     LWVSplitViewDelegate::ObserverId splitObserver_ = 0;
     bool observingColorPanel_ = false;
     bool observingSortCompare_ = false;
