@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "storage/DocumentWindow.h"
+#include "value/Color.h"
 #include "value/Value.h"
 #include "window/DocumentTableColumns.h"
 #include "window/LWVSplitViewDelegate.h"
@@ -55,7 +56,8 @@ class DocumentWindowController : public DocumentWindow {
     static constexpr double kEditorLineScroll = 12;
 
     // Connects to the document (it then asks this window for its layout when saved). The split
-    // view's delegate is loaded here; the split view should be given splitViewDelegate().
+    // view's delegate is loaded here; the split view should be given splitViewDelegate(). The
+    // document and the views must outlive the controller.
     DocumentWindowController(Document& document, DocumentWindowViews views);
     // Releases the observers and disconnects from the document.
     ~DocumentWindowController() override;
@@ -95,6 +97,9 @@ class DocumentWindowController : public DocumentWindow {
     // changes from here, a save writes the rectangles that were read, unchanged. Set-up does this
     // itself; the desktop window calls it again once it has been shown and laid out.
     void layoutSettled();
+
+    // The colour of the date columns' text: dark gray.
+    static constexpr Color kDateColumnColor{1.0 / 3, 1.0 / 3, 1.0 / 3, 1};
 
     // The user's ruler choice for this window (a number 0 or 1; none counts as off).
     std::optional<std::int64_t> documentShowRule;
