@@ -95,7 +95,8 @@ class DocumentWindowController : public DocumentWindow {
 
     // The current frames become those the stored ones stand for: until the window or a pane
     // changes from here, a save writes the rectangles that were read, unchanged. Set-up does this
-    // itself; the desktop window calls it again once it has been shown and laid out.
+    // itself; the desktop window calls it once more when it has first been shown and laid out
+    // (the window manager may have placed it), before the user can move anything.
     void layoutSettled();
 
     // The colour of the date columns' text: dark gray.

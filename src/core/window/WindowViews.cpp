@@ -13,7 +13,7 @@ HeadlessSplitView::HeadlessSplitView(double width, double height, double leftWid
 }
 
 void HeadlessSplitView::setSubviewFrame(std::size_t index, Rect frame) {
-    panes_[index] = frame;
+    if (index < 2) panes_[index] = frame;
 }
 
 TwoPaneLayout placeDivider(SplitView& view, SplitViewDelegate* delegate, double position) {

@@ -83,10 +83,10 @@ class HeadlessSplitView : public SplitView {
 
     Rect frame() const override { return frame_; }
     std::size_t subviewCount() const override { return 2; }
-    Rect subviewFrame(std::size_t index) const override { return panes_[index]; }
+    Rect subviewFrame(std::size_t index) const override { return index < 2 ? panes_[index] : Rect{}; }
     void setSubviewFrame(std::size_t index, Rect frame) override;
     double dividerThickness() const override { return thickness_; }
-    bool isSubviewCollapsed(std::size_t index) const override { return collapsed_[index]; }
+    bool isSubviewCollapsed(std::size_t index) const override { return index < 2 && collapsed_[index]; }
     void setPositionOfDividerAtIndex(double position, std::size_t dividerIndex) override;
     // Keeps the left pane's width when it fits (the right pane takes the rest); widths that do
     // not add up to the split view are scaled in proportion.
