@@ -211,9 +211,8 @@ TEST_F(TableDelegateTest, CategoryCellLabel) {
 }
 
 TEST_F(TableDelegateTest, EditableCellImage) {
-    RecordPtr a = addNote("a");
+    addNote("a");
     addNote("b")->set(key::isEditable, Value::boolean(false));
-    (void)a;
     EXPECT_EQ(delegate->editableCellImageName(0), "editableYes");
     EXPECT_EQ(delegate->editableCellImageName(1), "editableNo");
 }
