@@ -8,8 +8,9 @@
 //     platform.installShared();
 //     auto doc = std::make_unique<Document>(platform.documentContext());
 //     platform.attach(*doc);
-//     // the document's window registers its handle for sheets:
-//     QtWindowHandles::add(static_cast<DocumentWindow*>(window), window);
+//     // the document's window (a QWidget and a DocumentWindow) shows the document's sheets:
+//     doc->setWindow(window);
+//     QtWindowHandles::addDocumentWindow(window);
 
 #include <memory>
 
