@@ -31,10 +31,9 @@ QString pattern(const std::string& type) {
     return QStringLiteral("*.") + QString::fromStdString(type);
 }
 
-void applyCommon(QFileDialog& dialog, bool native, const std::string& title, const std::string& prompt,
+void applyCommon(QFileDialog& dialog, const std::string& title, const std::string& prompt,
                  const std::string& message, const std::string& directory,
                  const std::vector<std::string>& types) {
-    dialog.setOption(QFileDialog::DontUseNativeDialog, !native);
     const std::string& caption = title.empty() ? message : title;
     if (!caption.empty()) dialog.setWindowTitle(QString::fromStdString(caption));
     if (!prompt.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(prompt));
@@ -139,6 +138,8 @@ QStringList QtPanelPresenter::nameFiltersForTypes(const std::vector<std::string>
 
 QFileDialog* QtPanelPresenter::makeOpenDialog(const OpenPanelOptions& options, QWidget* parent) const {
     auto* dialog = new OpenDialog(parent);
+    // Before anything else: Qt decides here which dialog the settings go to.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, !native_);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (options.canChooseDirectories && !options.canChooseFiles) {
         dialog->setFileMode(QFileDialog::Directory);
@@ -147,7 +148,7 @@ QFileDialog* QtPanelPresenter::makeOpenDialog(const OpenPanelOptions& options, Q
         dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                             : QFileDialog::ExistingFile);
     }
-    applyCommon(*dialog, native_, options.title, options.prompt, options.message, options.directory,
+    applyCommon(*dialog, options.title, options.prompt, options.message, options.directory,
                 options.canChooseFiles ? options.allowedFileTypes : std::vector<std::string>{});
 
     // Rich text bundles are folders that the user sees as one document: opening one picks it.
@@ -171,9 +172,10 @@ bool QtPanelPresenter::isPackage(const QString& path) {
 
 QFileDialog* QtPanelPresenter::makeSaveDialog(const SavePanelOptions& options, QWidget* parent) const {
     auto* dialog = new QFileDialog(parent);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, !native_);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    applyCommon(*dialog, native_, options.title, options.prompt, options.message, options.directory,
+    applyCommon(*dialog, options.title, options.prompt, options.message, options.directory,
                 options.allowedFileTypes);
     // A name typed without an extension gets the first allowed one.
     if (!options.allowedFileTypes.empty())

@@ -45,6 +45,11 @@ TEST(QtTextMeasurer, WidthsAreTheFontMetricsOfTheSameFont) {
     FontDescription larger = font;
     larger.size = 26;
     EXPECT_GT(m.widthOfString("Groceries", larger), 1.5 * m.widthOfString("Groceries", font));
+    FontDescription bold = font;
+    bold.bold = true;
+    EXPECT_DOUBLE_EQ(m.widthOfString("Groceries", bold),
+                     QFontMetricsF(qFontFromDescription(bold)).horizontalAdvance(QStringLiteral("Groceries")))
+        << "a change of font is measured in the new one";
 }
 
 TEST(QtFonts, DescriptionsAndQFontsConvertBothWays) {

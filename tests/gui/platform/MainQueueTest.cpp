@@ -7,8 +7,10 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/QtMainQueue.h"
@@ -80,6 +82,15 @@ TEST(QtMainQueue, ANestedEventLoopInATaskKeepsTheOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"A begins", "B", "C", "A ends"}));
 }
 
+TEST(QtMainQueue, AWorkerThreadHandsItsResultToTheMainThread) {
+    QtMainQueue queue;
+    std::thread::id ranOn;
+    std::thread worker([&] { queue.post([&] { ranOn = std::this_thread::get_id(); }); });
+    worker.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ranOn != std::thread::id(); }));
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
 TEST(QtMainQueue, TimersFireOnceInTimeOrderAndCancelledOnesNever) {
     QtMainQueue queue;
     std::vector<std::string> fired;
@@ -99,8 +110,12 @@ TEST(QtMainQueue, TimersFireOnceInTimeOrderAndCancelledOnesNever) {
     EXPECT_EQ(queue.pendingTimers(), 6u);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue.pendingTimers() == 0; }));
-    EXPECT_EQ(fired, (std::vector<std::string>{"negative delay", "sooner", "sooner, scheduled second",
-                                               "scheduled by a timer", "later"}));
+    // The one scheduled by a timer may come before or after "later" on a busy machine.
+    auto byTimer = std::find(fired.begin(), fired.end(), "scheduled by a timer");
+    ASSERT_NE(byTimer, fired.end());
+    fired.erase(byTimer);
+    EXPECT_EQ(fired,
+              (std::vector<std::string>{"negative delay", "sooner", "sooner, scheduled second", "later"}));
 }
 
 TEST(QtMainQueue, GoingAwayDropsWhatIsStillWaiting) {

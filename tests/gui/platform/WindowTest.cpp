@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -48,6 +50,45 @@ TEST(QtWindowHandles, HandlesFindTheTopLevelWidgetUntilItGoes) {
     EXPECT_EQ(QtWindowHandles::widgetForHandle(&handle), top.get());
     top.reset();
     EXPECT_EQ(QtWindowHandles::widgetForHandle(&handle), nullptr);
+}
+
+namespace {
+
+// A document window as the application makes one: a widget first, the document's view of it second.
+class DocumentWidget : public QWidget, public DocumentWindow {
+  public:
+    Rect windowFrame() const override { return {}; }
+    Rect splitLeftFrame() const override { return {}; }
+    Rect splitRightFrame() const override { return {}; }
+    ListPtr getColumnSize() const override { return ValueList::make({}); }
+    ListPtr getColumnVisibility() const override { return ValueList::make({}); }
+    void scrollCategoryViewToBottom() override {}
+};
+
+}  // namespace
+
+TEST(QtPlatform, ADocumentsSheetsOpenOnItsWindow) {
+    QtPlatform platform;
+    platform.panels.setUseNativeDialogs(false);
+    Document doc(platform.documentContext());
+    platform.attach(doc);
+    DocumentWidget window;
+    window.show();
+    doc.setWindow(&window);
+    ASSERT_NE(static_cast<const void*>(static_cast<DocumentWindow*>(&window)),
+              static_cast<const void*>(&window))
+        << "the test needs the document part apart from the widget";
+    QtWindowHandles::addDocumentWindow(&window);
+
+    doc.saveConcatSelectedNotesToDisk();
+    QFileDialog* panel = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) panel = d;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parentWidget(), &window);
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    delete panel;
+    doc.setWindow(nullptr);
 }
 
 TEST(QtPlatform, ADocumentGetsTheQtServices) {
