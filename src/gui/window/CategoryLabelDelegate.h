@@ -54,9 +54,20 @@ class CategoryLabelDelegate : public QStyledItemDelegate {
     // What the cell at `index` shows, read from the roles.
     static LabelContent labelOf(const QModelIndex& index);
 
+    // What a cached picture was made for.
+    struct PictureKey {
+        QString text;
+        quint64 backColor = 0, textColor = 0;
+        double imageWidth = 0, imageHeight = 0;
+        qreal ratio = 1;
+        bool operator==(const PictureKey&) const = default;
+    };
+
   private:
     FontDescription font_;
-    mutable QHash<QString, QImage> cache_;
+    mutable QHash<PictureKey, QImage> cache_;
 };
+
+size_t qHash(const CategoryLabelDelegate::PictureKey& key, size_t seed = 0) noexcept;
 
 }  // namespace quillet::gui
