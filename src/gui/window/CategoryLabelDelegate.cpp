@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/AppDefaults.h"
 #include "window/LabelPainter.h"
 
 namespace quillet::gui {
@@ -60,10 +61,34 @@ CategoryLabelDelegate::CategoryLabelDelegate(QObject* parent) : QStyledItemDeleg
     font_ = FontDescription{system.family().toStdString(), 12, false, false};
 }
 
+CategoryLabelDelegate::~CategoryLabelDelegate() {
+    stopFollowing();
+}
+
 void CategoryLabelDelegate::setTableFont(const FontDescription& font) {
     if (font == font_) return;
     font_ = font;
     cache_.clear();
+    emit tableFontChanged();
+}
+
+void CategoryLabelDelegate::stopFollowing() {
+    if (defaults_)
+        for (auto id : observers_) defaults_->removeObserver(id);
+    observers_.clear();
+    defaults_ = nullptr;
+    fonts_ = nullptr;
+}
+
+void CategoryLabelDelegate::followTableFontPreferences(UserDefaults* defaults, const FontManager* fonts) {
+    stopFollowing();
+    if (!defaults || !fonts) return;
+    defaults_ = defaults;
+    fonts_ = fonts;
+    auto update = [this](const std::string&) { setTableFont(labelCellFont(*defaults_, *fonts_)); };
+    for (auto k : {prefs::kTableFontFamily, prefs::kTableFontSize})
+        observers_.push_back(defaults_->addObserver(std::string(k), update));
+    setTableFont(labelCellFont(*defaults_, *fonts_));
 }
 
 LabelContent CategoryLabelDelegate::labelOf(const QModelIndex& index) {
