@@ -12,6 +12,8 @@
 #include "model/Records.h"
 #include "platform/QtPasteboard.h"
 #include "text/Body.h"
+#include "text/NoteMime.h"
+#include "text/RtfReader.h"
 
 namespace quillet::test {
 namespace {
@@ -123,23 +125,39 @@ TEST_F(WindowTest, EditMenuUndoesDocumentCommandsAndTypingOfEachNote) {
     EXPECT_EQ(w->noteView()->toPlainText(), original);
 }
 
-TEST_F(WindowTest, CopyNoteOffersTheNoteOnTheClipboard) {
+ByteView bytesOf(const QByteArray& a) {
+    return ByteView(reinterpret_cast<const std::uint8_t*>(a.data()), a.size());
+}
+
+TEST_F(WindowTest, CopyNoteOffersEveryFormAndPastesIntoAnotherNote) {
     QtDocumentWindow* w = open(copyExample());
     ASSERT_TRUE(w);
-    selectRow(*w, 0);
+    selectRow(*w, 0);  // Travel
     const QString text = w->noteView()->toPlainText();
-    ASSERT_FALSE(text.isEmpty());
+    ASSERT_EQ(text, "Trains to Lyon on Friday.");
+    const Value storedBody = noteTitled(w->document(), "Travel")->get(key::dataBody);
     w->action("copyNote")->trigger();
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(mime);
-    const QByteArray rtfd = mime->data(gui::mimeTypeForPasteboardType(kPasteboardTypeRTFD));
-    ASSERT_FALSE(rtfd.isEmpty());
-    EXPECT_EQ(QString::fromStdU16String(
-                  plainTextOfBody(ByteView(reinterpret_cast<const std::uint8_t*>(rtfd.data()), rtfd.size()))),
-              text);
+    // Our own form is the stored body itself; the others are read back by their readers.
+    const QByteArray rtfd = mime->data(gui::kMimeTypeRtfd);
+    ASSERT_TRUE(storedBody.dataBytes());
+    EXPECT_EQ(Bytes(rtfd.begin(), rtfd.end()), *storedBody.dataBytes());
+    EXPECT_EQ(QString::fromStdU16String(rtfPlainText(bytesOf(mime->data("text/rtf")))), text);
+    EXPECT_TRUE(mime->html().contains(text)) << mime->html().toStdString();
+    EXPECT_EQ(mime->text(), text);
+    EXPECT_FALSE(mime->hasImage());
+
+    selectRow(*w, 1);
+    w->noteView()->setFocus();
+    w->noteView()->moveCursor(QTextCursor::End);
+    QTest::keyClick(w->noteView(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(w->noteView()->toPlainText().endsWith(text)) << w->noteView()->toPlainText().toStdString();
+    EXPECT_TRUE(w->document().isDocumentEdited());
 
     w->action("copyNoteTextOnly")->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    EXPECT_EQ(QApplication::clipboard()->text(), w->noteView()->toPlainText());
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat(gui::kMimeTypeRtfd));
 }
 
 }  // namespace

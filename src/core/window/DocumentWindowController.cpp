@@ -40,8 +40,14 @@ DocumentWindowController::DocumentWindowController(Document& document, DocumentW
     tableDelegate_.categoryViewNeedsDisplay = views_.categoryViewNeedsDisplay;
     tableDelegate_.selectedNoteChanged = [this] { selectedNoteChanged(); };
     document_.setWindow(this);
-    if (views_.noteEditor) document_.setNoteEditor(views_.noteEditor);
-    if (views_.filterWindow) document_.noteFilter.myWindow = views_.filterWindow;
+    if (views_.noteEditor) {
+        previousEditor_ = &document_.noteEditor();
+        document_.setNoteEditor(views_.noteEditor);
+    }
+    if (views_.filterWindow) {
+        previousFilterWindow_ = document_.noteFilter.myWindow;
+        document_.noteFilter.myWindow = views_.filterWindow;
+    }
     // The order reads its comparison preference where the document reads its preferences.
     document_.noteSortOrder.setDefaults(&document_.userDefaults());
 }
@@ -49,9 +55,10 @@ DocumentWindowController::DocumentWindowController(Document& document, DocumentW
 DocumentWindowController::~DocumentWindowController() {
     releaseObservers();
     if (document_.window() == this) document_.setWindow(nullptr);
-    if (views_.noteEditor && &document_.noteEditor() == views_.noteEditor) document_.setNoteEditor(nullptr);
+    if (views_.noteEditor && &document_.noteEditor() == views_.noteEditor)
+        document_.setNoteEditor(previousEditor_);
     if (views_.filterWindow && document_.noteFilter.myWindow == views_.filterWindow) {
-        document_.noteFilter.myWindow = nullptr;
+        document_.noteFilter.myWindow = previousFilterWindow_;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "storage/DocumentWindow.h"
+#include "value/Color.h"
 #include "value/Value.h"
 #include "window/DocumentTableColumns.h"
 #include "window/LWVSplitViewDelegate.h"
@@ -55,7 +56,8 @@ class DocumentWindowController : public DocumentWindow {
     static constexpr double kEditorLineScroll = 12;
 
     // Connects to the document (it then asks this window for its layout when saved). The split
-    // view's delegate is loaded here; the split view should be given splitViewDelegate().
+    // view's delegate is loaded here; the split view should be given splitViewDelegate(). The
+    // document and the views must outlive the controller.
     DocumentWindowController(Document& document, DocumentWindowViews views);
     // Releases the observers and disconnects from the document.
     ~DocumentWindowController() override;
@@ -93,8 +95,12 @@ class DocumentWindowController : public DocumentWindow {
 
     // The current frames become those the stored ones stand for: until the window or a pane
     // changes from here, a save writes the rectangles that were read, unchanged. Set-up does this
-    // itself; the desktop window calls it again once it has been shown and laid out.
+    // itself; the desktop window calls it once more when it has first been shown and laid out
+    // (the window manager may have placed it), before the user can move anything.
     void layoutSettled();
+
+    // The colour of the date columns' text: dark gray.
+    static constexpr Color kDateColumnColor{1.0 / 3, 1.0 / 3, 1.0 / 3, 1};
 
     // The user's ruler choice for this window (a number 0 or 1; none counts as off).
     std::optional<std::int64_t> documentShowRule;
@@ -125,6 +131,9 @@ class DocumentWindowController : public DocumentWindow {
     MyTableDelegate tableDelegate_;
     std::optional<KeptRect> keptWindowFrame_;
     std::optional<KeptRect> keptPaneFrames_[2];
+    // What the document used before this window gave it its own.
+    NoteEditor* previousEditor_ = nullptr;
+    FilterWindow* previousFilterWindow_ = nullptr;
     LWVSplitViewDelegate::ObserverId splitObserver_ = 0;
     bool observingColorPanel_ = false;
     bool observingSortCompare_ = false;

@@ -110,7 +110,9 @@ std::optional<CategoryCellLabel> MyTableDelegate::categoryCellLabel(std::size_t 
     if (row >= rows.size()) return std::nullopt;
     const double w = std::trunc(columnWidth - 2);
     const double h = std::trunc(rowHeight - 2);
-    if (!(w * h > 0)) return std::nullopt;
+    // Both sides, not just their product: two negative sides would ask for an image of negative
+    // size.
+    if (!(w > 0 && h > 0)) return std::nullopt;
 
     CategoryCellLabel label;
     // A note without a category shows an empty label in all-zero colours.

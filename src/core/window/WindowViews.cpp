@@ -13,69 +13,89 @@ HeadlessSplitView::HeadlessSplitView(double width, double height, double leftWid
 }
 
 void HeadlessSplitView::setSubviewFrame(std::size_t index, Rect frame) {
-    panes_[index] = frame;
+    if (index < 2) panes_[index] = frame;
 }
 
-void HeadlessSplitView::setPositionOfDividerAtIndex(double position, std::size_t dividerIndex) {
-    if (dividerIndex != 0) return;
-    const double w = frame_.width;
+TwoPaneLayout placeDivider(SplitView& view, SplitViewDelegate* delegate, double position) {
+    const Rect frame = view.frame();
+    const double w = frame.width;
+    const double h = frame.height;
+    const double t = view.dividerThickness();
     double low = 0;
-    double high = w - thickness_;
-    bool canCollapse[2] = {false, false};
-    if (delegate_) {
-        low = delegate_->splitViewConstrainMinCoordinateOfSubviewAt(*this, position, 0);
-        high = delegate_->splitViewConstrainMaxCoordinateOfSubviewAt(*this, position, 0);
-        canCollapse[0] = delegate_->splitViewCanCollapseSubview(*this, 0);
-        canCollapse[1] = delegate_->splitViewCanCollapseSubview(*this, 1);
+    double high = w - t;
+    bool canCollapseLeft = false;
+    bool canCollapseRight = false;
+    if (delegate) {
+        low = delegate->splitViewConstrainMinCoordinateOfSubviewAt(view, position, 0);
+        high = delegate->splitViewConstrainMaxCoordinateOfSubviewAt(view, position, 0);
+        canCollapseLeft = delegate->splitViewCanCollapseSubview(view, 0);
+        canCollapseRight = delegate->splitViewCanCollapseSubview(view, 1);
     }
-    collapsed_[0] = collapsed_[1] = false;
+    TwoPaneLayout out;
     if (position < low) {
-        // The left pane's minimum width is the lowest position.
-        if (canCollapse[0] && position < low * 0.5) {
-            collapsed_[0] = true;
+        if (canCollapseLeft && position < low * 0.5) {
+            out.leftCollapsed = true;
         } else {
             position = low;
         }
     } else if (position > high) {
-        // The right pane's minimum width is what the highest position leaves it.
-        const double rightMin = w - high - thickness_;
-        const double right = w - position - thickness_;
-        if (canCollapse[1] && right < rightMin * 0.5) {
-            collapsed_[1] = true;
+        const double rightMin = w - high - t;
+        if (canCollapseRight && w - position - t < rightMin * 0.5) {
+            out.rightCollapsed = true;
         } else {
             position = high;
         }
     }
-    const double h = frame_.height;
-    if (collapsed_[0]) {
-        panes_[0] = Rect{0, 0, 0, h};
-        panes_[1] = Rect{thickness_, 0, w - thickness_, h};
-    } else if (collapsed_[1]) {
-        panes_[0] = Rect{0, 0, w - thickness_, h};
-        panes_[1] = Rect{w, 0, 0, h};
+    if (out.leftCollapsed) {
+        out.left = Rect{0, 0, 0, h};
+        out.right = Rect{t, 0, w - t, h};
+    } else if (out.rightCollapsed) {
+        out.left = Rect{0, 0, w - t, h};
+        out.right = Rect{w, 0, 0, h};
     } else {
-        panes_[0] = Rect{0, 0, position, h};
-        panes_[1] = Rect{position + thickness_, 0, w - position - thickness_, h};
+        out.left = Rect{0, 0, position, h};
+        out.right = Rect{position + t, 0, w - position - t, h};
     }
+    return out;
+}
+
+TwoPaneLayout adjustPanes(Rect frame, double dividerThickness, const TwoPaneLayout& panes) {
+    const double w = frame.width;
+    const double h = frame.height;
+    const double t = dividerThickness;
+    const double available = std::max(0.0, w - t);
+    TwoPaneLayout out = panes;
+    if (panes.leftCollapsed) {
+        out.left = Rect{0, 0, 0, h};
+        out.right = Rect{t, 0, available, h};
+    } else if (panes.rightCollapsed) {
+        out.left = Rect{0, 0, available, h};
+        out.right = Rect{w, 0, 0, h};
+    } else {
+        double left = panes.left.width;
+        const double total = left + panes.right.width;
+        if (total != available) left = total > 0 ? available * left / total : available * 0.5;
+        out.left = Rect{0, 0, left, h};
+        out.right = Rect{left + t, 0, available - left, h};
+    }
+    return out;
+}
+
+void HeadlessSplitView::setPositionOfDividerAtIndex(double position, std::size_t dividerIndex) {
+    if (dividerIndex != 0) return;
+    apply(placeDivider(*this, delegate_, position));
 }
 
 void HeadlessSplitView::adjustSubviews() {
     ++adjustCalls;
-    const double w = frame_.width;
-    const double h = frame_.height;
-    const double available = std::max(0.0, w - thickness_);
-    double left = panes_[0].width;
-    double right = panes_[1].width;
-    if (collapsed_[0]) {
-        left = 0;
-    } else if (collapsed_[1]) {
-        left = available;
-    } else if (left + right != available) {
-        const double total = left + right;
-        left = total > 0 ? available * left / total : available * 0.5;
-    }
-    panes_[0] = Rect{0, 0, left, h};
-    panes_[1] = Rect{left + thickness_, 0, available - left, h};
+    apply(adjustPanes(frame_, thickness_, TwoPaneLayout{panes_[0], panes_[1], collapsed_[0], collapsed_[1]}));
+}
+
+void HeadlessSplitView::apply(const TwoPaneLayout& layout) {
+    panes_[0] = layout.left;
+    panes_[1] = layout.right;
+    collapsed_[0] = layout.leftCollapsed;
+    collapsed_[1] = layout.rightCollapsed;
 }
 
 void HeadlessSplitView::setFrame(Rect frame) {

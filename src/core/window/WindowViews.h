@@ -56,6 +56,23 @@ class SplitView {
     virtual void adjustSubviews() = 0;
 };
 
+// Where the two panes of a split view go.
+struct TwoPaneLayout {
+    Rect left, right;
+    bool leftCollapsed = false;
+    bool rightCollapsed = false;
+};
+
+// The panes after divider 0 is put at `position` in a split view of `frame`: the delegate's
+// limits hold the divider, and a pane the delegate lets collapse does so when it would be
+// narrower than half its minimum width (the lowest position for the left pane, what the highest
+// position leaves for the right one). Without a delegate the divider stays inside the view.
+// A collapsed pane has no width; the other one fills the view but for the divider.
+TwoPaneLayout placeDivider(SplitView& view, SplitViewDelegate* delegate, double position);
+// The panes made to fill a split view of `frame` again: a collapsed pane stays collapsed, widths
+// that add up keep, others are scaled in proportion. Both take the view's height.
+TwoPaneLayout adjustPanes(Rect frame, double dividerThickness, const TwoPaneLayout& panes);
+
 // Two panes in memory, laid out like the desktop's split view.
 class HeadlessSplitView : public SplitView {
   public:
@@ -66,10 +83,10 @@ class HeadlessSplitView : public SplitView {
 
     Rect frame() const override { return frame_; }
     std::size_t subviewCount() const override { return 2; }
-    Rect subviewFrame(std::size_t index) const override { return panes_[index]; }
+    Rect subviewFrame(std::size_t index) const override { return index < 2 ? panes_[index] : Rect{}; }
     void setSubviewFrame(std::size_t index, Rect frame) override;
     double dividerThickness() const override { return thickness_; }
-    bool isSubviewCollapsed(std::size_t index) const override { return collapsed_[index]; }
+    bool isSubviewCollapsed(std::size_t index) const override { return index < 2 && collapsed_[index]; }
     void setPositionOfDividerAtIndex(double position, std::size_t dividerIndex) override;
     // Keeps the left pane's width when it fits (the right pane takes the rest); widths that do
     // not add up to the split view are scaled in proportion.
@@ -85,6 +102,8 @@ class HeadlessSplitView : public SplitView {
     int adjustCalls = 0;
 
   private:
+    void apply(const TwoPaneLayout& layout);
+
     Rect frame_;
     double thickness_;
     Rect panes_[2];

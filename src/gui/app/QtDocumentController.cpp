@@ -35,9 +35,10 @@ std::vector<QtDocumentWindow*> QtDocumentController::windows() const {
     return out;
 }
 
-QtDocumentWindow* QtDocumentController::show(QtDocumentWindow* window) {
+QtDocumentWindow* QtDocumentController::show(QtDocumentWindow* window, bool display) {
     windows_.emplace_back(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!display) return window;
     window->show();
     window->raise();
     window->activateWindow();
@@ -66,7 +67,14 @@ void QtDocumentController::openDocument() {
     for (const QString& path : paths) openFile(path);
 }
 
-QtDocumentWindow* QtDocumentController::openFile(const QString& path, QString* error) {
+void QtDocumentController::openDocumentWithContentsOfURL(const std::string& path, bool display,
+                                                         std::function<void(bool)> completion) {
+    const bool opened = openFile(QString::fromStdString(path), nullptr, display) != nullptr;
+    if (completion)
+        platform_.mainQueue.post([completion = std::move(completion), opened] { completion(opened); });
+}
+
+QtDocumentWindow* QtDocumentController::openFile(const QString& path, QString* error, bool display) {
     const QString canonical = QFileInfo(path).absoluteFilePath();
     for (QtDocumentWindow* w : windows()) {
         if (QFileInfo(w->filePath()).absoluteFilePath() == canonical) {
@@ -92,7 +100,7 @@ QtDocumentWindow* QtDocumentController::openFile(const QString& path, QString* e
         }
         return nullptr;
     }
-    return show(new QtDocumentWindow(std::move(document), canonical, this));
+    return show(new QtDocumentWindow(std::move(document), canonical, this), display);
 }
 
 bool QtDocumentController::closeAll() {

@@ -26,10 +26,14 @@ class QtDocumentController : public QObject, public DocumentController {
     std::size_t documentCount() const override;
     void newDocument() override;
     void openDocument() override;
+    // Opens the file (not shown while `display` is false); the completion hears whether it did,
+    // after this event.
+    void openDocumentWithContentsOfURL(const std::string& path, bool display,
+                                       std::function<void(bool opened)> completion) override;
 
     // Opens the file in a new window, or brings its window forward when it is open already.
     // Null when it cannot be read; the user has been told why (`error` says it too).
-    QtDocumentWindow* openFile(const QString& path, QString* error = nullptr);
+    QtDocumentWindow* openFile(const QString& path, QString* error = nullptr, bool display = true);
     // Creates an untitled document's window.
     QtDocumentWindow* makeUntitledDocument();
     // Closes every window, asking about unsaved changes; true when all of them closed.
@@ -48,7 +52,7 @@ class QtDocumentController : public QObject, public DocumentController {
     static QString fileDialogFilter();
 
   private:
-    QtDocumentWindow* show(QtDocumentWindow* window);
+    QtDocumentWindow* show(QtDocumentWindow* window, bool display = true);
 
     std::unique_ptr<Document> makeDocument();
 

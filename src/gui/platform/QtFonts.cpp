@@ -35,8 +35,10 @@ FontDescription descriptionFromQFont(const QFont& font) {
 
 double QtTextMeasurer::widthOfString(std::string_view utf8, const FontDescription& font) const {
     if (utf8.empty()) return 0;
-    const QFontMetricsF metrics(qFontFromDescription(font));
-    return metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    std::lock_guard lock(mutex_);
+    if (!last_ || last_->first != font) last_.emplace(font, QFontMetricsF(qFontFromDescription(font)));
+    return last_->second.horizontalAdvance(text);
 }
 
 std::vector<std::string> QtFontManager::availableFontFamilies() const {

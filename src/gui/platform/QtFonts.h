@@ -10,6 +10,10 @@
 // that measuring and drawing agree.
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "platform/Fonts.h"
 #include "platform/TextMeasurer.h"
@@ -22,6 +26,11 @@ FontDescription descriptionFromQFont(const QFont& font);
 class QtTextMeasurer : public TextMeasurer {
   public:
     double widthOfString(std::string_view utf8, const FontDescription& font) const override;
+
+  private:
+    // Trimming a title to fit measures it again and again in one font: keep that font's metrics.
+    mutable std::mutex mutex_;
+    mutable std::optional<std::pair<FontDescription, QFontMetricsF>> last_;
 };
 
 // The families of QFontDatabase (without the system's private ones), sorted as a menu lists

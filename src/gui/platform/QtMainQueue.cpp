@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,13 @@ QtMainQueue::~QtMainQueue() {
 }
 
 void QtMainQueue::post(Task task) {
+    if (QThread::currentThread() != context_->thread()) {
+        // From a worker: the queued call is the thread-safe way in; it posts on the main thread.
+        QMetaObject::invokeMethod(
+            context_.get(), [this, task = std::move(task)]() mutable { post(std::move(task)); },
+            Qt::QueuedConnection);
+        return;
+    }
     tasks_.push_back(std::move(task));
     if (passQueued_) return;
     passQueued_ = true;

@@ -31,6 +31,8 @@ class QtMainQueue : public MainQueue {
     QtMainQueue(const QtMainQueue&) = delete;
     QtMainQueue& operator=(const QtMainQueue&) = delete;
 
+    // May also be called from another thread (a background fetch handing back its result) while
+    // the queue exists; the task then joins the list on the main thread.
     void post(Task task) override;
     TimerId scheduleTimer(double seconds, Task task) override;
     void cancelTimer(TimerId id) override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
 
@@ -30,10 +31,9 @@ QString pattern(const std::string& type) {
     return QStringLiteral("*.") + QString::fromStdString(type);
 }
 
-void applyCommon(QFileDialog& dialog, bool native, const std::string& title, const std::string& prompt,
+void applyCommon(QFileDialog& dialog, const std::string& title, const std::string& prompt,
                  const std::string& message, const std::string& directory,
                  const std::vector<std::string>& types) {
-    dialog.setOption(QFileDialog::DontUseNativeDialog, !native);
     const std::string& caption = title.empty() ? message : title;
     if (!caption.empty()) dialog.setWindowTitle(QString::fromStdString(caption));
     if (!prompt.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(prompt));
@@ -46,8 +46,34 @@ std::string pathOf(const QString& file) {
     return QFile::encodeName(file).toStdString();
 }
 
+constexpr const char* kChosenPackage = "quilletChosenPackage";
+
+// Qt's dialog opens a folder where a file is chosen; a bundle is chosen as a file instead.
+class OpenDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+    bool packagesAreFiles = false;
+
+    void choosePackage(const QString& folder) {
+        setProperty(kChosenPackage, QFileInfo(folder).absoluteFilePath());
+        QDialog::accept();
+    }
+
+  protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (packagesAreFiles && files.size() == 1 && QtPanelPresenter::isPackage(files.front())) {
+            choosePackage(files.front());
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 PanelPresenter::OpenResult openResultOf(const QFileDialog& dialog, bool accepted) {
     if (!accepted) return std::nullopt;
+    const QString package = dialog.property(kChosenPackage).toString();
+    if (!package.isEmpty()) return std::vector<std::string>{pathOf(package)};
     std::vector<std::string> paths;
     for (const QString& f : dialog.selectedFiles()) paths.push_back(pathOf(f));
     if (paths.empty()) return std::nullopt;
@@ -111,7 +137,9 @@ QStringList QtPanelPresenter::nameFiltersForTypes(const std::vector<std::string>
 }
 
 QFileDialog* QtPanelPresenter::makeOpenDialog(const OpenPanelOptions& options, QWidget* parent) const {
-    auto* dialog = new QFileDialog(parent);
+    auto* dialog = new OpenDialog(parent);
+    // Before anything else: Qt decides here which dialog the settings go to.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, !native_);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (options.canChooseDirectories && !options.canChooseFiles) {
         dialog->setFileMode(QFileDialog::Directory);
@@ -120,16 +148,34 @@ QFileDialog* QtPanelPresenter::makeOpenDialog(const OpenPanelOptions& options, Q
         dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                             : QFileDialog::ExistingFile);
     }
-    applyCommon(*dialog, native_, options.title, options.prompt, options.message, options.directory,
+    applyCommon(*dialog, options.title, options.prompt, options.message, options.directory,
                 options.canChooseFiles ? options.allowedFileTypes : std::vector<std::string>{});
+
+    // Rich text bundles are folders that the user sees as one document: opening one picks it.
+    const auto& types = options.allowedFileTypes;
+    dialog->packagesAreFiles = options.canChooseFiles && !options.canChooseDirectories &&
+                               (types.empty() || std::find(types.begin(), types.end(),
+                                                           std::string(kPackageExtension)) != types.end());
+    if (dialog->packagesAreFiles) {
+        // Double-clicking a bundle in the list enters it: take it as chosen instead.
+        QObject::connect(dialog, &QFileDialog::directoryEntered, dialog, [dialog](const QString& folder) {
+            if (isPackage(folder)) dialog->choosePackage(folder);
+        });
+    }
     return dialog;
+}
+
+bool QtPanelPresenter::isPackage(const QString& path) {
+    const QFileInfo info(path);
+    return info.isDir() && info.suffix().compare(QLatin1String(kPackageExtension), Qt::CaseInsensitive) == 0;
 }
 
 QFileDialog* QtPanelPresenter::makeSaveDialog(const SavePanelOptions& options, QWidget* parent) const {
     auto* dialog = new QFileDialog(parent);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, !native_);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    applyCommon(*dialog, native_, options.title, options.prompt, options.message, options.directory,
+    applyCommon(*dialog, options.title, options.prompt, options.message, options.directory,
                 options.allowedFileTypes);
     // A name typed without an extension gets the first allowed one.
     if (!options.allowedFileTypes.empty())

@@ -4,6 +4,8 @@
 // handle (application-modal without one) that answers through its completion; the run* calls
 // block in the dialog's own event loop. Allowed extensions become the name filters; the title
 // (or, without one, the message) is the window title and the prompt the confirm button's text.
+// An RTFD bundle (a folder named *.rtfd) counts as one file: opening it in an open panel that
+// takes files of any type, or RTFD, chooses it (Qt's own dialog only).
 
 #include <QFileDialog>
 #include <QStringList>
@@ -30,6 +32,10 @@ class QtPanelPresenter : public PanelPresenter {
     static QStringList nameFiltersForTypes(const std::vector<std::string>& types);
     QFileDialog* makeOpenDialog(const OpenPanelOptions& options, QWidget* parent) const;
     QFileDialog* makeSaveDialog(const SavePanelOptions& options, QWidget* parent) const;
+
+    static constexpr const char* kPackageExtension = "rtfd";
+    // A folder the panels treat as a document.
+    static bool isPackage(const QString& path);
 
   private:
     bool native_ = true;

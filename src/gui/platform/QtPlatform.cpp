@@ -10,6 +10,7 @@ QtPlatform::~QtPlatform() {
     if (&Pasteboard::find() == findPasteboard.get()) Pasteboard::setFind(nullptr);
     if (&TextMeasurer::shared() == textMeasurer.get()) TextMeasurer::setShared(nullptr);
     if (&FontManager::shared() == fontManager.get()) FontManager::setShared(nullptr);
+    if (&ImageCodec::shared() == imageCodec.get()) ImageCodec::setShared(nullptr);
 }
 
 void QtPlatform::installShared() {
@@ -17,6 +18,7 @@ void QtPlatform::installShared() {
     Pasteboard::setFind(findPasteboard);
     TextMeasurer::setShared(textMeasurer);
     FontManager::setShared(fontManager);
+    ImageCodec::setShared(imageCodec);
     installed_ = true;
 }
 

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "model/ColorUtil.h"
 #include "model/Records.h"
+#include "window/CategoryLabelDelegate.h"
+#include "window/LabelDrawer.h"
 
 namespace quillet {
 
@@ -37,13 +38,6 @@ QString dateText(const Value& v) {
            locale.toString(local.time(), QStringLiteral("HH:mm"));
 }
 
-// A missing colour map reads as all zeros, which draws nothing.
-QColor colorOf(const Value& v) {
-    const RecordPtr c = v.asMap();
-    const Color color = c ? LWColorUtilOSX::NSColorFromDict(*c) : Color{0, 0, 0, 0};
-    auto channel = [](double x) { return static_cast<float>(std::clamp(x, 0.0, 1.0)); };
-    return QColor::fromRgbF(channel(color.r), channel(color.g), channel(color.b), channel(color.a));
-}
 }  // namespace
 
 NoteTableModel::NoteTableModel(ArrayController& notes, QObject* parent)
@@ -88,16 +82,16 @@ QVariant NoteTableModel::data(const QModelIndex& index, int role) const {
             if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
                 return QString::fromStdString(note.stringForKey(key::name).value_or(std::string()));
             break;
-        case CategoryColumn:
-            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        case CategoryColumn: {
+            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
                 return category
                            ? QString::fromStdString(category->stringForKey(key::cat_category).value_or(""))
                            : QString();
-            if (role == kCategoryBackRole)
-                return category ? colorOf(category->get(key::cat_backColor)) : QColor(0, 0, 0, 0);
-            if (role == kCategoryTextRole)
-                return category ? colorOf(category->get(key::cat_textColor)) : QColor(0, 0, 0, 0);
+            if (role == gui::CategoryNameRole || role == gui::CategoryBackColorRole ||
+                role == gui::CategoryTextColorRole)
+                return gui::categoryLabelData(labelContentForNote(note), role);
             break;
+        }
         case CreationDateColumn:
             if (role == Qt::DisplayRole) return dateText(note.get(key::creationDate));
             break;

@@ -25,9 +25,6 @@ class NoteTableModel : public QAbstractTableModel, public ArrayControllerListene
         ModificationDateColumn,
         ColumnCount
     };
-    // The category colours for the label delegate (QColor).
-    static constexpr int kCategoryBackRole = Qt::UserRole + 1;
-    static constexpr int kCategoryTextRole = Qt::UserRole + 2;
 
     explicit NoteTableModel(ArrayController& notes, QObject* parent = nullptr);
     ~NoteTableModel() override;

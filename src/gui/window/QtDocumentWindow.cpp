@@ -31,6 +31,9 @@
 #include "app/QtDocumentController.h"
 #include "model/Records.h"
 #include "platform/QtWindowHandles.h"
+#include "text/NoteMime.h"
+#include "text/NoteTextEdit.h"
+#include "text/RtfWriter.h"
 #include "window/CategoryLabelDelegate.h"
 #include "window/DocumentTableColumns.h"
 #include "window/DocumentWindowController.h"
@@ -199,7 +202,11 @@ void QtDocumentWindow::buildWidgets() {
     table_->setAccessibleName(tr("Notes"));
     model_ = new NoteTableModel(document_->myArrayController, table_);
     table_->setModel(model_);
-    table_->setItemDelegateForColumn(NoteTableModel::CategoryColumn, new CategoryLabelDelegate(table_));
+    auto* labels = new gui::CategoryLabelDelegate(table_);
+    labels->followTableFontPreferences(&document_->userDefaults(), &document_->fontManager());
+    connect(labels, &gui::CategoryLabelDelegate::tableFontChanged, table_->viewport(),
+            [this] { table_->viewport()->update(); });
+    table_->setItemDelegateForColumn(NoteTableModel::CategoryColumn, labels);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -241,7 +248,7 @@ void QtDocumentWindow::buildWidgets() {
     titleFont.setBold(true);
     titleField_->setFont(titleFont);
     rightLayout->addWidget(titleField_);
-    noteView_ = new QTextEdit(right);
+    noteView_ = new gui::NoteTextEdit(right);
     noteView_->setObjectName(QStringLiteral("noteView"));
     noteView_->setAccessibleName(tr("Note text"));
     noteView_->setAcceptRichText(true);
@@ -340,11 +347,10 @@ void QtDocumentWindow::buildMenus() {
                    showSelectedNote();
                });
     note->addSeparator();
-    addCommand(note, "copyNote", tr("Copy Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
-               [this, &doc] {
-                   editor_->commitPendingEdit();
-                   doc.copyNote();
-               });
+    addCommand(note, "copyNote", tr("Copy Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] {
+        editor_->commitPendingEdit();
+        copyNoteToClipboard();
+    });
     addCommand(note, "copyNoteTextOnly", tr("Copy Note Text Only"),
                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), [this, &doc] {
                    editor_->commitPendingEdit();
@@ -524,6 +530,20 @@ void QtDocumentWindow::showSelectedNote() {
     editor_->showNote(note);
     editor_->setEditable(note && note->boolForKey(key::isEditable));
     updateActions();
+}
+
+// --- Clipboard ---------------------------------------------------------------------------------------
+
+void QtDocumentWindow::copyNoteToClipboard() {
+    if (!document_->myArrayController.canRemove()) return;
+    // The note as other programs take it too: our RTFD (the stored body itself while it is
+    // unedited), RTF, HTML, a picture for a note that is one, and plain text.
+    const AttributedText text = editor_->noteViewText();
+    const RecordPtr& note = editor_->shownNote();
+    const Bytes* stored = note ? note->get(key::dataBody).dataBytes() : nullptr;
+    const Bytes written = stored ? Bytes() : writeFlattenedRtfd(text);
+    const Bytes& body = stored ? *stored : written;
+    QApplication::clipboard()->setMimeData(gui::mimeDataForNote(text, std::span<const std::uint8_t>(body)));
 }
 
 // --- Dropped files -----------------------------------------------------------------------------------

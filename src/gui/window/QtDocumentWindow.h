@@ -98,6 +98,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     QAction* addCommand(QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys,
                         std::function<void()> run);
     void dropOnTable(const QMimeData& mime, int row);
+    void copyNoteToClipboard();
     void updateTitle();
     void updateSortIndicator();
     void headerClicked(int column);

@@ -8,7 +8,7 @@
 #include "model/Records.h"
 #include "text/Body.h"
 #include "text/RtfWriter.h"
-#include "window/StandInTextBridge.h"
+#include "text/TextBridge.h"
 
 namespace quillet {
 
@@ -61,7 +61,7 @@ QTextDocument* QtNoteEditor::documentFor(const RecordPtr& note) {
     document->setUndoRedoEnabled(false);
     const AttributedText text = bodyText(*note);
     if (text.empty()) applyTypingFont(document);
-    standin::fillDocument(*document, text);
+    gui::fillDocument(*document, text);
     document->setUndoRedoEnabled(true);
     document->setModified(false);
     transient_ = document;
@@ -133,7 +133,7 @@ void QtNoteEditor::bodyChanged() {
 }
 
 Bytes QtNoteEditor::bodyForCurrentText() const {
-    return writeFlattenedRtfd(standin::attributedTextFromDocument(*view_->document()));
+    return writeFlattenedRtfd(gui::attributedTextFromDocument(*view_->document()));
 }
 
 bool QtNoteEditor::commitPendingEdit() {
@@ -160,12 +160,12 @@ void QtNoteEditor::makeNoteViewFirstResponder() {
 }
 
 AttributedText QtNoteEditor::noteViewText() const {
-    return standin::attributedTextFromDocument(*view_->document());
+    return gui::attributedTextFromDocument(*view_->document());
 }
 
 void QtNoteEditor::setNoteViewText(AttributedText text) {
     loading_ = true;
-    standin::fillDocument(*view_->document(), text);
+    gui::fillDocument(*view_->document(), text);
     loading_ = false;
 }
 

@@ -36,7 +36,6 @@ class QtWindowFrame : public WindowFrameView {
 // The split view: the note table's pane on the left, the editor's on the right. The delegate
 // lays the panes out when the split view changes size and hears of divider drags.
 class QtSplitView : public QSplitter, public SplitView {
-    Q_OBJECT
   public:
     explicit QtSplitView(QWidget* parent = nullptr);
     void setSplitDelegate(SplitViewDelegate* delegate) { delegate_ = delegate; }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -125,6 +126,65 @@ TEST_F(Panels, OpenSheetTakesSeveralFilesWhenAskedAndCancelAnswersNone) {
     d->reject();
     ASSERT_TRUE(got);
     EXPECT_FALSE(*got);
+}
+
+TEST_F(Panels, OpeningAnRtfdBundleChoosesIt) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("letter.rtfd")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+    struct Case {
+        std::vector<std::string> types;
+        const char* typed;
+        bool chosen;
+    };
+    const Case cases[] = {
+        {{}, "letter.rtfd", true},
+        {{"rtf", "rtfd"}, "letter.rtfd", true},
+        {{}, "folder", false},            // an ordinary folder is only opened
+        {{"txt"}, "letter.rtfd", false},  // not a type this panel takes
+    };
+    for (const auto& c : cases) {
+        OpenPanelOptions o;
+        o.directory = dir.path().toStdString();
+        o.allowedFileTypes = c.types;
+        std::optional<PanelPresenter::OpenResult> got;
+        presenter.beginOpenSheet(o, &handle, [&](PanelPresenter::OpenResult r) { got = std::move(r); });
+        QFileDialog* d = visibleTopLevel<QFileDialog>();
+        ASSERT_NE(d, nullptr);
+        enterAndAccept(*d, QString::fromLatin1(c.typed));
+        if (c.chosen) {
+            ASSERT_TRUE(got && *got) << c.typed;
+            EXPECT_EQ(**got, std::vector<std::string>{path(c.typed)});
+        } else {
+            EXPECT_FALSE(got) << c.typed;
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(QDir(d->directory()).dirName(), QString::fromLatin1(c.typed));
+            d->reject();
+        }
+        flushDeletes();
+    }
+
+    // Double-clicking the bundle in the file list chooses it too.
+    OpenPanelOptions o;
+    o.directory = dir.path().toStdString();
+    std::optional<PanelPresenter::OpenResult> got;
+    presenter.beginOpenSheet(o, &handle, [&](PanelPresenter::OpenResult r) { got = std::move(r); });
+    QFileDialog* d = visibleTopLevel<QFileDialog>();
+    ASSERT_NE(d, nullptr);
+    auto* list = d->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    QModelIndex bundle;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+            QModelIndex i = list->model()->index(row, 0, list->rootIndex());
+            if (i.data().toString() == QStringLiteral("letter.rtfd")) bundle = i;
+        }
+        return bundle.isValid();
+    }));
+    const QPoint at = list->visualRect(bundle).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(got && *got);
+    EXPECT_EQ(**got, std::vector<std::string>{path("letter.rtfd")});
 }
 
 TEST_F(Panels, SaveSheetProposesTheNameAndAddsTheAllowedExtension) {

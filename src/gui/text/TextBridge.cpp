@@ -1,0 +1,872 @@
+#include "text/TextBridge.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBrush>
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextList>
+#include <QTextOption>
+#include <QTextTable>
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "platform/Fonts.h"
+#include "text/HtmlWriter.h"
+#include "window/NoteEditor.h"
+
+namespace quillet::gui {
+
+namespace fp = format_property;
+
+namespace {
+
+double toPx(double points) {
+    return points * kPixelsPerPoint;
+}
+double toPt(double pixels) {
+    return pixels / kPixelsPerPoint;
+}
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QByteArray qbytes(const std::string& s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string stdString(const QByteArray& b) {
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// --- Colours
+
+QVariant colorVariant(const Color& c) {
+    return QVariant::fromValue(QList<double>{c.r, c.g, c.b, c.a});
+}
+
+std::optional<Color> colorFromVariant(const QVariant& v) {
+    if (!v.isValid()) return std::nullopt;
+    const auto l = v.value<QList<double>>();
+    if (l.size() != 4) return std::nullopt;
+    return Color{l[0], l[1], l[2], l[3]};
+}
+
+float unit(double v) {
+    if (!(v >= 0)) return 0;  // also NaN
+    return static_cast<float>(std::min(v, 1.0));
+}
+
+QColor displayColor(const Color& c) {
+    return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b), unit(c.a));
+}
+
+Color modelColor(const QColor& q) {
+    const QColor rgb = q.toRgb();
+    return Color{rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+}
+
+// The colour a brush or colour property shows; invalid when none.
+QColor shownColor(const QTextFormat& f, int property) {
+    if (!f.hasProperty(property)) return {};
+    const QVariant v = f.property(property);
+    if (v.typeId() == QMetaType::QBrush) {
+        const QBrush b = v.value<QBrush>();
+        return b.style() == Qt::NoBrush ? QColor() : b.color();
+    }
+    if (v.typeId() == QMetaType::QColor) return v.value<QColor>();
+    return {};
+}
+
+// The model colour behind what Qt shows: the exact one while Qt still shows what it was given.
+std::optional<Color> readColor(const QColor& shown, const QTextFormat& f, int exactProperty) {
+    if (!shown.isValid()) return std::nullopt;
+    if (auto exact = colorFromVariant(f.property(exactProperty)); exact && displayColor(*exact) == shown)
+        return exact;
+    return modelColor(shown);
+}
+
+// --- Fonts
+
+QString faceKey(const QString& family, bool bold, bool italic) {
+    return family + QLatin1Char('\n') + QLatin1Char(bold ? '1' : '0') + QLatin1Char(italic ? '1' : '0');
+}
+
+double baselinePercent(double offsetPoints, double fontSize) {
+    return fontSize > 0 ? offsetPoints / fontSize * 100 : 0;
+}
+
+QColor linkColor() {
+    return QGuiApplication::palette().color(QPalette::Link);
+}
+
+// --- Paragraphs
+
+bool isParagraphSeparator(char16_t u) {
+    return u == u'\n' || u == u'\r' || u == u'\u2029' || u == u'\uFDD0' || u == u'\uFDD1';
+}
+
+QTextOption::TabType tabType(TabStop::Kind kind) {
+    switch (kind) {
+        case TabStop::Kind::Left:
+            return QTextOption::LeftTab;
+        case TabStop::Kind::Center:
+            return QTextOption::CenterTab;
+        case TabStop::Kind::Right:
+            return QTextOption::RightTab;
+        case TabStop::Kind::Decimal:
+            return QTextOption::DelimiterTab;
+    }
+    return QTextOption::LeftTab;
+}
+
+TabStop::Kind tabKind(QTextOption::TabType type) {
+    switch (type) {
+        case QTextOption::LeftTab:
+            return TabStop::Kind::Left;
+        case QTextOption::CenterTab:
+            return TabStop::Kind::Center;
+        case QTextOption::RightTab:
+            return TabStop::Kind::Right;
+        case QTextOption::DelimiterTab:
+            return TabStop::Kind::Decimal;
+    }
+    return TabStop::Kind::Left;
+}
+
+QList<QTextOption::Tab> qtTabs(const std::vector<TabStop>& stops) {
+    QList<QTextOption::Tab> tabs;
+    for (const auto& t : stops) {
+        tabs.append(QTextOption::Tab(toPx(t.location), tabType(t.kind),
+                                     t.kind == TabStop::Kind::Decimal ? QChar(u'.') : QChar()));
+    }
+    return tabs;
+}
+
+std::vector<TabStop> tabStopsFromVariant(const QVariant& v) {
+    std::vector<TabStop> stops;
+    const auto l = v.value<QList<double>>();
+    for (qsizetype i = 0; i + 1 < l.size(); i += 2) {
+        const int kind = static_cast<int>(l[i + 1]);
+        stops.push_back(
+            TabStop{l[i], kind >= 0 && kind <= 3 ? static_cast<TabStop::Kind>(kind) : TabStop::Kind::Left});
+    }
+    return stops;
+}
+
+struct LineHeight {
+    double height = 0;
+    int type = QTextBlockFormat::SingleHeight;
+    bool operator==(const LineHeight&) const = default;
+};
+
+LineHeight qtLineHeight(double multiple, double minimum, double maximum) {
+    if (multiple != 0) return {multiple * 100, QTextBlockFormat::ProportionalHeight};
+    if (minimum > 0 && minimum == maximum) return {toPx(minimum), QTextBlockFormat::FixedHeight};
+    if (minimum > 0) return {toPx(minimum), QTextBlockFormat::MinimumHeight};
+    return {};
+}
+
+void setLength(QTextBlockFormat& f, int qtProperty, int exactProperty, double points) {
+    if (points == 0) return;
+    f.setProperty(qtProperty, toPx(points));
+    f.setProperty(exactProperty, points);
+}
+
+// The model length behind a Qt length: the exact one while Qt still holds what it was given.
+double readLength(const QTextFormat& f, int qtProperty, int exactProperty) {
+    const double qt = f.doubleProperty(qtProperty);
+    const double exact = f.doubleProperty(exactProperty);
+    if (toPx(exact) == qt) return exact;
+    return toPt(qt);
+}
+
+QTextBlockFormat blockFormatForParagraph(const ParagraphAttributes& p, char16_t terminator) {
+    QTextBlockFormat f;
+    switch (p.alignment) {
+        case TextAlignment::Natural:
+            break;
+        case TextAlignment::Left:
+            f.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+            break;
+        case TextAlignment::Center:
+            f.setAlignment(Qt::AlignHCenter);
+            break;
+        case TextAlignment::Right:
+            f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+            break;
+        case TextAlignment::Justified:
+            f.setAlignment(Qt::AlignJustify);
+            break;
+    }
+    setLength(f, QTextFormat::BlockLeftMargin, fp::HeadIndent, p.headIndent);
+    setLength(f, QTextFormat::BlockRightMargin, fp::TailIndent, p.tailIndent);
+    setLength(f, QTextFormat::BlockTopMargin, fp::SpacingBefore, p.spacingBefore);
+    setLength(f, QTextFormat::BlockBottomMargin, fp::SpacingAfter, p.spacingAfter);
+    if (p.firstLineHeadIndent != 0) f.setProperty(fp::FirstLineHeadIndent, p.firstLineHeadIndent);
+    if (p.firstLineHeadIndent != p.headIndent) f.setTextIndent(toPx(p.firstLineHeadIndent - p.headIndent));
+    const LineHeight lh = qtLineHeight(p.lineHeightMultiple, p.minimumLineHeight, p.maximumLineHeight);
+    if (lh.type != QTextBlockFormat::SingleHeight) f.setLineHeight(lh.height, lh.type);
+    if (p.lineHeightMultiple != 0) f.setProperty(fp::LineHeightMultiple, p.lineHeightMultiple);
+    if (p.minimumLineHeight != 0) f.setProperty(fp::MinimumLineHeight, p.minimumLineHeight);
+    if (p.maximumLineHeight != 0) f.setProperty(fp::MaximumLineHeight, p.maximumLineHeight);
+    if (p.defaultTabInterval != 0) f.setProperty(fp::DefaultTabInterval, p.defaultTabInterval);
+    if (!p.tabStops.empty()) {
+        f.setTabPositions(qtTabs(p.tabStops));
+        QList<double> exact;
+        for (const auto& t : p.tabStops) exact << t.location << static_cast<double>(t.kind);
+        f.setProperty(fp::TabStops, QVariant::fromValue(exact));
+    }
+    if (terminator != u'\n') f.setProperty(fp::ParagraphTerminator, static_cast<int>(terminator));
+    return f;
+}
+
+ParagraphAttributes paragraphFromBlockFormat(const QTextBlockFormat& f) {
+    ParagraphAttributes p;
+    if (f.hasProperty(QTextFormat::BlockAlignment)) {
+        const Qt::Alignment a = f.alignment();
+        if (a.testFlag(Qt::AlignHCenter))
+            p.alignment = TextAlignment::Center;
+        else if (a.testFlag(Qt::AlignJustify))
+            p.alignment = TextAlignment::Justified;
+        else if (a.testFlag(Qt::AlignRight))
+            p.alignment = TextAlignment::Right;
+        else if (a.testFlag(Qt::AlignLeft))
+            p.alignment = TextAlignment::Left;
+    }
+    p.headIndent = readLength(f, QTextFormat::BlockLeftMargin, fp::HeadIndent);
+    p.tailIndent = readLength(f, QTextFormat::BlockRightMargin, fp::TailIndent);
+    p.spacingBefore = readLength(f, QTextFormat::BlockTopMargin, fp::SpacingBefore);
+    p.spacingAfter = readLength(f, QTextFormat::BlockBottomMargin, fp::SpacingAfter);
+    {
+        const double exactFirst = f.doubleProperty(fp::FirstLineHeadIndent);
+        const double exactHead = f.doubleProperty(fp::HeadIndent);
+        const double textIndent = f.doubleProperty(QTextFormat::TextIndent);
+        const double exactTextIndent = exactFirst != exactHead ? toPx(exactFirst - exactHead) : 0;
+        if (p.headIndent == exactHead && textIndent == exactTextIndent)
+            p.firstLineHeadIndent = exactFirst;
+        else
+            p.firstLineHeadIndent = p.headIndent + toPt(textIndent);
+    }
+    {
+        const double multiple = f.doubleProperty(fp::LineHeightMultiple);
+        const double minimum = f.doubleProperty(fp::MinimumLineHeight);
+        const double maximum = f.doubleProperty(fp::MaximumLineHeight);
+        const LineHeight qt{f.doubleProperty(QTextFormat::LineHeight),
+                            f.intProperty(QTextFormat::LineHeightType)};
+        const LineHeight given = qtLineHeight(multiple, minimum, maximum);
+        if (qt == given || (qt.type == QTextBlockFormat::SingleHeight && given.type == qt.type)) {
+            p.lineHeightMultiple = multiple;
+            p.minimumLineHeight = minimum;
+            p.maximumLineHeight = maximum;
+        } else if (qt.type == QTextBlockFormat::ProportionalHeight) {
+            p.lineHeightMultiple = qt.height / 100;
+        } else if (qt.type == QTextBlockFormat::FixedHeight) {
+            p.minimumLineHeight = p.maximumLineHeight = toPt(qt.height);
+        } else if (qt.type == QTextBlockFormat::MinimumHeight) {
+            p.minimumLineHeight = toPt(qt.height);
+        }
+    }
+    p.defaultTabInterval = f.doubleProperty(fp::DefaultTabInterval);
+    {
+        const QList<QTextOption::Tab> tabs = f.tabPositions();
+        std::vector<TabStop> exact = tabStopsFromVariant(f.property(fp::TabStops));
+        if (!exact.empty() && qtTabs(exact) == tabs) {
+            p.tabStops = std::move(exact);
+        } else {
+            for (const auto& t : tabs) p.tabStops.push_back(TabStop{toPt(t.position), tabKind(t.type)});
+        }
+    }
+    return p;
+}
+
+QTextListFormat listFormatForItem(const ListItem& item) {
+    // The marker is part of the text (as the model keeps it), so the list draws none of its own
+    // and adds no indent: the paragraph's indents already place the item.
+    QTextListFormat f;
+    f.setStyle(QTextListFormat::ListStyleUndefined);
+    f.setIndent(0);
+    f.setProperty(fp::ListNumber, item.list);
+    f.setProperty(fp::ListLevel, item.level);
+    f.setProperty(fp::ListMarkerFormat, qbytes(item.markerFormat));
+    return f;
+}
+
+// --- Attachments
+
+std::atomic<quint64> nextResourceNumber{1};
+
+QString newResourceName() {
+    return QStringLiteral("quillet-attachment:%1").arg(nextResourceNumber.fetch_add(1));
+}
+
+// A file attachment as the editor shows it: the file type's icon above the file name.
+QImage attachmentIcon(const QString& fileName) {
+    constexpr qreal kScale = 2;  // drawn at twice the size so that it stays sharp on HiDPI screens
+    constexpr int kIcon = 32;
+    const QFont font = QGuiApplication::font();
+    const QFontMetricsF metrics(font);
+    const QString label =
+        metrics.elidedText(fileName.isEmpty() ? QStringLiteral("?") : fileName, Qt::ElideMiddle, 180);
+    const int width = std::max(kIcon + 8, static_cast<int>(std::ceil(metrics.horizontalAdvance(label))) + 8);
+    const int height = kIcon + 4 + static_cast<int>(std::ceil(metrics.height()));
+
+    QImage image(QSize(width, height) * kScale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(kScale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect iconRect((width - kIcon) / 2, 0, kIcon, kIcon);
+
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+    const QPalette palette = QGuiApplication::palette();
+    if (!icon.isNull()) {
+        icon.paint(&painter, iconRect);
+    } else {
+        // A sheet of paper with a folded corner.
+        const QRectF r = QRectF(iconRect).adjusted(5.5, 1.5, -5.5, -1.5);
+        const qreal fold = 7;
+        QPainterPath page;
+        page.moveTo(r.topLeft());
+        page.lineTo(r.right() - fold, r.top());
+        page.lineTo(r.right(), r.top() + fold);
+        page.lineTo(r.bottomRight());
+        page.lineTo(r.bottomLeft());
+        page.closeSubpath();
+        painter.setPen(QPen(palette.color(QPalette::Mid), 1));
+        painter.setBrush(palette.color(QPalette::Base));
+        painter.drawPath(page);
+        QPainterPath corner;
+        corner.moveTo(r.right() - fold, r.top());
+        corner.lineTo(r.right() - fold, r.top() + fold);
+        corner.lineTo(r.right(), r.top() + fold);
+        painter.drawPath(corner);
+    }
+    painter.setFont(font);
+    painter.setPen(palette.color(QPalette::Text));
+    painter.drawText(QRectF(0, kIcon + 4, width, metrics.height()), Qt::AlignCenter, label);
+    return image;
+}
+
+QTextImageFormat imageFormatForAttachment(const Attachment& a, const QTextCharFormat& charFormat,
+                                          QTextDocument& doc) {
+    QTextImageFormat f;
+    f.merge(charFormat);
+    f.setProperty(fp::AttachmentName, qbytes(a.fileName));
+    QImage image;
+    if (a.data) {
+        const QByteArray bytes(reinterpret_cast<const char*>(a.data->data()),
+                               static_cast<qsizetype>(a.data->size()));
+        f.setProperty(fp::AttachmentData, bytes);
+        image = QImage::fromData(bytes);
+    } else {
+        f.setProperty(fp::AttachmentMissing, true);
+    }
+    if (a.width != 0) f.setProperty(fp::AttachmentWidth, a.width);
+    if (a.height != 0) f.setProperty(fp::AttachmentHeight, a.height);
+    const QString name = newResourceName();
+    if (!image.isNull()) {
+        if (a.width > 0) f.setWidth(toPx(a.width));
+        if (a.height > 0) f.setHeight(toPx(a.height));
+    } else {
+        image = attachmentIcon(QString::fromUtf8(qbytes(a.fileName)));
+        f.setWidth(image.width() / image.devicePixelRatio());
+        f.setHeight(image.height() / image.devicePixelRatio());
+    }
+    doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    f.setName(name);
+    return f;
+}
+
+Bytes toBytes(const QByteArray& b) {
+    return Bytes(reinterpret_cast<const std::uint8_t*>(b.constData()),
+                 reinterpret_cast<const std::uint8_t*>(b.constData()) + b.size());
+}
+
+// An image the document shows that did not come from the model (pasted HTML): its bytes as the
+// resource holds them, else as PNG.
+std::optional<Attachment> attachmentFromForeignImage(const QTextImageFormat& f, const QTextDocument& doc) {
+    const QUrl url(f.name());
+    const QVariant resource = doc.resource(QTextDocument::ImageResource, url);
+    Attachment a;
+    QByteArray bytes;
+    if (resource.typeId() == QMetaType::QByteArray) {
+        bytes = resource.toByteArray();
+        if (QImage::fromData(bytes).isNull()) bytes.clear();
+    } else if (resource.typeId() == QMetaType::QImage) {
+        bytes = encodePng(resource.value<QImage>());
+    } else if (resource.typeId() == QMetaType::QPixmap) {
+        bytes = encodePng(resource.value<QPixmap>().toImage());
+    }
+    if (bytes.isEmpty()) return std::nullopt;
+    auto data = std::make_shared<Bytes>(toBytes(bytes));
+    const std::string mime = mimeTypeOf(*data, {});
+    std::string extension = "png";
+    if (mime.starts_with("image/")) extension = mime.substr(6);
+    if (extension == "jpeg") extension = "jpg";
+    if (extension == "svg+xml") extension = "svg";
+    QString base = url.scheme() == QLatin1String("data") ? QString() : QUrl(url.path()).fileName();
+    a.fileName = base.isEmpty() ? "Pasted Image." + extension : base.toStdString();
+    a.data = std::move(data);
+    if (f.hasProperty(QTextFormat::ImageWidth)) a.width = toPt(f.width());
+    if (f.hasProperty(QTextFormat::ImageHeight)) a.height = toPt(f.height());
+    return a;
+}
+
+std::optional<Attachment> attachmentFromFormat(const QTextImageFormat& f, const QTextDocument& doc) {
+    if (!f.hasProperty(fp::AttachmentName)) return attachmentFromForeignImage(f, doc);
+    Attachment a;
+    a.fileName = stdString(f.property(fp::AttachmentName).toByteArray());
+    if (!f.boolProperty(fp::AttachmentMissing))
+        a.data = std::make_shared<Bytes>(toBytes(f.property(fp::AttachmentData).toByteArray()));
+    a.width = f.doubleProperty(fp::AttachmentWidth);
+    a.height = f.doubleProperty(fp::AttachmentHeight);
+    return a;
+}
+
+// --- Lists the model did not make (pasted HTML): their markers become text, as the model keeps
+// markers.
+
+std::string markerFormatForStyle(const QTextListFormat& f) {
+    const std::string prefix = f.numberPrefix().toStdString();
+    // Qt numbers items "1." unless told otherwise.
+    const std::string suffix =
+        f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix().toStdString() : std::string(".");
+    switch (f.style()) {
+        case QTextListFormat::ListCircle:
+            return "{circle}";
+        case QTextListFormat::ListSquare:
+            return "{square}";
+        case QTextListFormat::ListDecimal:
+            return prefix + "{decimal}" + suffix;
+        case QTextListFormat::ListLowerAlpha:
+            return prefix + "{lower-alpha}" + suffix;
+        case QTextListFormat::ListUpperAlpha:
+            return prefix + "{upper-alpha}" + suffix;
+        case QTextListFormat::ListLowerRoman:
+            return prefix + "{lower-roman}" + suffix;
+        case QTextListFormat::ListUpperRoman:
+            return prefix + "{upper-roman}" + suffix;
+        case QTextListFormat::ListDisc:
+        case QTextListFormat::ListStyleUndefined:
+        default:
+            return "{disc}";
+    }
+}
+
+QString markerText(const QTextList& list, const QTextBlock& block) {
+    switch (list.format().style()) {
+        case QTextListFormat::ListCircle:
+            return QStringLiteral("\u25E6");
+        case QTextListFormat::ListSquare:
+            return QStringLiteral("\u25AA");
+        case QTextListFormat::ListDecimal:
+        case QTextListFormat::ListLowerAlpha:
+        case QTextListFormat::ListUpperAlpha:
+        case QTextListFormat::ListLowerRoman:
+        case QTextListFormat::ListUpperRoman:
+            return list.itemText(block);
+        default:
+            return QStringLiteral("\u2022");
+    }
+}
+
+// --- Reading
+
+class DocumentReader {
+  public:
+    DocumentReader(const QTextDocument& doc, int from, int to) : doc_(doc), from_(from), to_(to) {
+        for (const QTextFormat& f : doc.allFormats()) {
+            if (f.isListFormat() && f.hasProperty(fp::ListNumber))
+                nextForeignList_ = std::max(nextForeignList_, f.intProperty(fp::ListNumber) + 1);
+        }
+    }
+
+    AttributedText read() {
+        if (to_ <= from_) return {};
+        for (QTextBlock block = doc_.findBlock(from_); block.isValid() && block.position() < to_;
+             block = block.next()) {
+            readBlock(block);
+        }
+        return AttributedText::fromParts(std::move(text_), std::move(runs_), std::move(paras_),
+                                         std::move(attachments_));
+    }
+
+  private:
+    void addText(const std::u16string& s, const CharAttributes& a) {
+        if (s.empty()) return;
+        if (!runs_.empty() && runs_.back().attributes == a) {
+            runs_.back().length += s.size();
+        } else {
+            runs_.push_back(CharRun{text_.size(), s.size(), a});
+        }
+        text_ += s;
+    }
+
+    void readBlock(const QTextBlock& block) {
+        const std::size_t start = text_.size();
+        ParagraphAttributes paragraph = paragraphFromBlockFormat(block.blockFormat());
+        if (QTextList* list = block.textList()) {
+            const QTextListFormat lf = list->format();
+            if (lf.hasProperty(fp::ListNumber)) {
+                paragraph.listItem = ListItem{lf.intProperty(fp::ListNumber), lf.intProperty(fp::ListLevel),
+                                              stdString(lf.property(fp::ListMarkerFormat).toByteArray())};
+            } else {
+                foreignListItem(*list, block, paragraph);
+            }
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int fs = std::max(fragment.position(), from_);
+            const int fe = std::min(fragment.position() + fragment.length(), to_);
+            if (fe <= fs) continue;
+            const QString s = fragment.text().mid(fs - fragment.position(), fe - fs);
+            const QTextCharFormat cf = fragment.charFormat();
+            const CharAttributes a = charAttributesFromFormat(cf, doc_);
+            if (cf.isImageFormat()) {
+                const QTextImageFormat image = cf.toImageFormat();
+                for (QChar c : s) {
+                    if (c != QChar::ObjectReplacementCharacter) {
+                        addText(std::u16string(1, c.unicode()), a);
+                    } else if (auto att = attachmentFromFormat(image, doc_)) {
+                        attachments_.push_back(PlacedAttachment{text_.size(), std::move(*att)});
+                        addText(std::u16string(1, kAttachmentCharacter), a);
+                    }
+                }
+            } else {
+                addText(s.toStdU16String(), a);
+            }
+        }
+        const int separator = block.position() + block.length() - 1;
+        const QTextBlock next = block.next();
+        if (next.isValid() && separator >= from_ && separator < to_) {
+            addText(std::u16string(1, separatorAfter(block, next)),
+                    charAttributesFromFormat(next.charFormat(), doc_));
+        }
+        if (text_.size() > start) paras_.push_back(ParagraphRun{start, text_.size() - start, paragraph});
+    }
+
+    char16_t separatorAfter(const QTextBlock& block, const QTextBlock& next) const {
+        const QTextBlockFormat bf = block.blockFormat();
+        if (bf.hasProperty(fp::ParagraphTerminator))
+            return static_cast<char16_t>(bf.intProperty(fp::ParagraphTerminator));
+        // Cells of a table the model did not make: a row's cells are separated by tabs, as the
+        // model keeps tables.
+        const QTextTable* table = QTextCursor(block).currentTable();
+        if (table && table == QTextCursor(next).currentTable()) {
+            const QTextTableCell a = table->cellAt(block.position());
+            const QTextTableCell b = table->cellAt(next.position());
+            if (a.row() == b.row() && a.column() != b.column()) return u'\t';
+            if (a.row() == b.row() && a.column() == b.column()) return u'\u2028';
+        }
+        return u'\n';
+    }
+
+    void foreignListItem(const QTextList& list, const QTextBlock& block, ParagraphAttributes& paragraph) {
+        auto [it, added] = foreignLists_.try_emplace(&list, nextForeignList_);
+        if (added) ++nextForeignList_;
+        const QTextListFormat lf = list.format();
+        paragraph.listItem = ListItem{it->second, std::max(0, lf.indent() - 1), markerFormatForStyle(lf)};
+        // Indents as a list paragraph of the model has them: the marker hangs in front of the text.
+        double head = paragraph.headIndent + toPt(lf.indent() * doc_.indentWidth());
+        if (head < 22) head = 36;
+        paragraph.headIndent = head;
+        paragraph.firstLineHeadIndent = std::max(0.0, head - 36);
+        paragraph.tabStops = {TabStop{paragraph.firstLineHeadIndent + 11, TabStop::Kind::Left},
+                              TabStop{head, TabStop::Kind::Left}};
+        if (block.position() < from_) return;
+        const QString marker = QLatin1Char('\t') + markerText(list, block) + QLatin1Char('\t');
+        addText(marker.toStdU16String(), charAttributesFromFormat(block.charFormat(), doc_));
+    }
+
+    const QTextDocument& doc_;
+    int from_;
+    int to_;
+    std::u16string text_;
+    std::vector<CharRun> runs_;
+    std::vector<ParagraphRun> paras_;
+    std::vector<PlacedAttachment> attachments_;
+    std::map<const QTextList*, int> foreignLists_;
+    int nextForeignList_ = 1;
+};
+
+// --- Writing
+
+class DocumentWriter {
+  public:
+    explicit DocumentWriter(QTextCursor& cursor) : cursor_(cursor), doc_(*cursor.document()) {}
+
+    void write(const AttributedText& text, bool setFirstBlockFormat) {
+        const std::u16string& s = text.text();
+        if (s.empty()) return;
+        const auto& runs = text.characterRuns();
+        const auto& attachments = text.attachments();
+        std::size_t ai = 0;
+        if (setFirstBlockFormat) {
+            const ParagraphAttributes& p = text.paragraphAttributesAt(0);
+            cursor_.setBlockFormat(blockFormatForParagraph(p, terminatorFrom(s, 0)));
+            applyList(p.listItem);
+            cursor_.setBlockCharFormat(charFormatForAttributes(text.characterAttributesAt(0)));
+        }
+        for (const CharRun& run : runs) {
+            const QTextCharFormat format = charFormatForAttributes(run.attributes);
+            std::size_t pos = run.start;
+            const std::size_t end = run.start + run.length;
+            while (pos < end) {
+                std::size_t special = pos;
+                while (ai < attachments.size() && attachments[ai].position < pos) ++ai;
+                const std::size_t nextAttachment = ai < attachments.size() ? attachments[ai].position : end;
+                while (special < end && special < nextAttachment && !isParagraphSeparator(s[special]))
+                    ++special;
+                if (special > pos) {
+                    cursor_.insertText(
+                        QString::fromUtf16(s.data() + pos, static_cast<qsizetype>(special - pos)), format);
+                }
+                if (special >= end) break;
+                if (special == nextAttachment) {
+                    cursor_.insertImage(imageFormatForAttachment(attachments[ai].attachment, format, doc_));
+                    ++ai;
+                } else {
+                    // A new paragraph: the attributes of the one that follows (the last one's
+                    // again when the text ends here, so that typing there continues it).
+                    const std::size_t next = special + 1;
+                    const ParagraphAttributes& p =
+                        text.paragraphAttributesAt(next < s.size() ? next : special);
+                    cursor_.insertBlock(blockFormatForParagraph(p, terminatorFrom(s, next)), format);
+                    applyList(p.listItem);
+                }
+                pos = special + 1;
+            }
+        }
+    }
+
+  private:
+    static char16_t terminatorFrom(const std::u16string& s, std::size_t from) {
+        for (std::size_t i = from; i < s.size(); ++i) {
+            if (isParagraphSeparator(s[i])) return s[i];
+        }
+        return u'\n';
+    }
+
+    void applyList(const ListItem& item) {
+        if (item == ListItem{}) return;
+        const auto key = std::make_tuple(item.list, item.level, item.markerFormat);
+        auto it = lists_.find(key);
+        if (it != lists_.end() && it->second) {
+            it->second->add(cursor_.block());
+        } else {
+            lists_[key] = cursor_.createList(listFormatForItem(item));
+        }
+    }
+
+    QTextCursor& cursor_;
+    QTextDocument& doc_;
+    std::map<std::tuple<int, int, std::string>, QTextList*> lists_;
+};
+
+}  // namespace
+
+QByteArray encodePng(const QImage& image) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+    return out;
+}
+
+QTextCharFormat charFormatForAttributes(const CharAttributes& a) {
+    QTextCharFormat f;
+    const QString family = qs(a.fontFamily);
+    if (!family.isEmpty())
+        f.setFontFamilies(QStringList{family});
+    else
+        f.setProperty(fp::NoFontFamily, true);
+    if (!a.fontName.empty()) {
+        f.setProperty(fp::PostScriptName, qs(a.fontName));
+        f.setProperty(fp::PostScriptFace, faceKey(family, a.bold, a.italic));
+    }
+    if (a.fontSize > 0)
+        f.setFontPointSize(a.fontSize);
+    else
+        f.setProperty(fp::FontSize, a.fontSize);
+    f.setFontWeight(a.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(a.italic);
+    f.setUnderlineStyle(a.underline == UnderlineStyle::None ? QTextCharFormat::NoUnderline
+                                                            : QTextCharFormat::SingleUnderline);
+    if (a.underline != UnderlineStyle::None && a.underline != UnderlineStyle::Single)
+        f.setProperty(fp::UnderlineStyle, static_cast<int>(a.underline));
+    f.setFontStrikeOut(a.strikethrough);
+    if (a.foreground) {
+        f.setForeground(QBrush(displayColor(*a.foreground)));
+        f.setProperty(fp::Foreground, colorVariant(*a.foreground));
+    }
+    if (a.background) {
+        f.setBackground(QBrush(displayColor(*a.background)));
+        f.setProperty(fp::Background, colorVariant(*a.background));
+    }
+    if (a.underlineColor) {
+        f.setUnderlineColor(displayColor(*a.underlineColor));
+        f.setProperty(fp::UnderlineColor, colorVariant(*a.underlineColor));
+    }
+    if (a.strikethroughColor) f.setProperty(fp::StrikethroughColor, colorVariant(*a.strikethroughColor));
+    if (a.superscript != 0) {
+        f.setVerticalAlignment(a.superscript > 0 ? QTextCharFormat::AlignSuperScript
+                                                 : QTextCharFormat::AlignSubScript);
+        if (a.superscript > 1 || a.superscript < -1) f.setProperty(fp::Superscript, a.superscript);
+    }
+    if (a.baselineOffset != 0) {
+        f.setBaselineOffset(baselinePercent(a.baselineOffset, a.fontSize));
+        f.setProperty(fp::BaselineOffset, a.baselineOffset);
+    }
+    if (!a.link.empty()) {
+        f.setAnchor(true);
+        f.setAnchorHref(qs(a.link));
+        // Links show in the link colour, underlined, unless the text says otherwise; readers
+        // take the decoration off again.
+        if (!a.foreground) {
+            f.setForeground(QBrush(linkColor()));
+            f.setProperty(fp::LinkDecorationColor, linkColor());
+        }
+        if (a.underline == UnderlineStyle::None) {
+            f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+            f.setProperty(fp::LinkDecorationUnderline, true);
+        }
+    }
+    return f;
+}
+
+CharAttributes charAttributesFromFormat(const QTextCharFormat& f, const QTextDocument& doc) {
+    CharAttributes a;
+    const QFont defaultFont = doc.defaultFont();
+    QString family;
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty())
+        family = families.first();
+    else if (!f.boolProperty(fp::NoFontFamily))
+        family = defaultFont.family();
+    a.fontFamily = family.toStdString();
+
+    if (f.hasProperty(QTextFormat::FontPointSize))
+        a.fontSize = f.fontPointSize();
+    else if (f.hasProperty(fp::FontSize))
+        a.fontSize = f.doubleProperty(fp::FontSize);
+    else if (f.hasProperty(QTextFormat::FontPixelSize))
+        a.fontSize = toPt(f.intProperty(QTextFormat::FontPixelSize));
+    else if (defaultFont.pointSizeF() > 0)
+        a.fontSize = defaultFont.pointSizeF();
+
+    a.bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold : defaultFont.bold();
+    a.italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : defaultFont.italic();
+    if (f.hasProperty(fp::PostScriptName) &&
+        f.stringProperty(fp::PostScriptFace) == faceKey(family, a.bold, a.italic)) {
+        a.fontName = f.stringProperty(fp::PostScriptName).toStdString();
+    } else if (!family.isEmpty()) {
+        a.fontName =
+            charAttributesForFont(FontDescription{a.fontFamily, a.fontSize, a.bold, a.italic}).fontName;
+    }
+
+    QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
+    if (f.hasProperty(QTextFormat::TextUnderlineStyle))
+        underline = f.underlineStyle();
+    else if (f.boolProperty(QTextFormat::FontUnderline))
+        underline = QTextCharFormat::SingleUnderline;
+    if (underline == QTextCharFormat::NoUnderline || underline == QTextCharFormat::SpellCheckUnderline) {
+        a.underline = UnderlineStyle::None;
+    } else if (underline == QTextCharFormat::SingleUnderline && f.boolProperty(fp::LinkDecorationUnderline)) {
+        a.underline = UnderlineStyle::None;
+    } else if (underline == QTextCharFormat::SingleUnderline && f.hasProperty(fp::UnderlineStyle)) {
+        const int stored = f.intProperty(fp::UnderlineStyle);
+        a.underline = stored >= 0 && stored <= static_cast<int>(UnderlineStyle::Word)
+                          ? static_cast<UnderlineStyle>(stored)
+                          : UnderlineStyle::Single;
+    } else {
+        a.underline = UnderlineStyle::Single;
+    }
+    a.strikethrough = f.fontStrikeOut();
+
+    const QColor foreground = shownColor(f, QTextFormat::ForegroundBrush);
+    const QColor decoration = f.property(fp::LinkDecorationColor).value<QColor>();
+    if (!(decoration.isValid() && foreground == decoration))
+        a.foreground = readColor(foreground, f, fp::Foreground);
+    a.background = readColor(shownColor(f, QTextFormat::BackgroundBrush), f, fp::Background);
+    a.underlineColor = readColor(shownColor(f, QTextFormat::TextUnderlineColor), f, fp::UnderlineColor);
+    a.strikethroughColor = colorFromVariant(f.property(fp::StrikethroughColor));
+
+    const int sign = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
+                     : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? -1
+                                                                                : 0;
+    const int stored = f.intProperty(fp::Superscript);
+    a.superscript = sign != 0 && stored * sign > 1 ? stored : sign;
+
+    const double percent = f.baselineOffset();
+    const double exactOffset = f.doubleProperty(fp::BaselineOffset);
+    if (baselinePercent(exactOffset, a.fontSize) == percent)
+        a.baselineOffset = exactOffset;
+    else
+        a.baselineOffset = percent * a.fontSize / 100;
+
+    if (f.isAnchor()) a.link = f.anchorHref().toStdString();
+    return a;
+}
+
+void fillDocument(QTextDocument& doc, const AttributedText& text) {
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    doc.clear();
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    DocumentWriter(cursor).write(text, true);
+    cursor.endEditBlock();
+    doc.setUndoRedoEnabled(undo);
+    doc.setModified(false);
+}
+
+void insertAttributedText(QTextCursor& cursor, const AttributedText& text) {
+    cursor.beginEditBlock();
+    if (cursor.hasSelection()) cursor.removeSelectedText();
+    // A pasted paragraph that is complete brings its own paragraph style; a part of one takes
+    // the style of the paragraph it lands in.
+    const bool completeFirst =
+        cursor.atBlockStart() && std::any_of(text.text().begin(), text.text().end(), isParagraphSeparator);
+    DocumentWriter(cursor).write(text, completeFirst);
+    cursor.endEditBlock();
+}
+
+AttributedText attributedTextFromDocument(const QTextDocument& doc) {
+    return DocumentReader(doc, 0, doc.characterCount() - 1).read();
+}
+
+AttributedText attributedTextFromDocumentRange(const QTextDocument& doc, int from, int to) {
+    from = std::max(0, from);
+    to = std::min(to, doc.characterCount() - 1);
+    return DocumentReader(doc, from, to).read();
+}
+
+AttributedText attributedTextFromCursor(const QTextCursor& cursor) {
+    if (!cursor.hasSelection() || !cursor.document()) return {};
+    return attributedTextFromDocumentRange(*cursor.document(), cursor.selectionStart(),
+                                           cursor.selectionEnd());
+}
+
+}  // namespace quillet::gui

@@ -1,0 +1,407 @@
+#include "text/TextBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextList>
+
+#include <filesystem>
+
+#include "text/AttributedTextDiff.h"
+#include "text/Body.h"
+#include "text/RtfReader.h"
+#include "text/Rtfd.h"
+
+namespace quillet::gui {
+namespace {
+
+using quillet::testing::firstDifference;
+namespace fs = std::filesystem;
+
+AttributedText roundTrip(const AttributedText& text) {
+    QTextDocument doc;
+    fillDocument(doc, text);
+    return attributedTextFromDocument(doc);
+}
+
+std::shared_ptr<const Bytes> bytesOf(const QByteArray& b) {
+    return std::make_shared<const Bytes>(b.begin(), b.end());
+}
+
+QByteArray pngOfSize(int w, int h, QColor color) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(color);
+    return encodePng(image);
+}
+
+// Every attribute the model holds, each with values Qt cannot hold exactly (fractions of points,
+// colour components finer than 16 bits, underline styles Qt does not draw).
+AttributedText richText() {
+    std::u16string text;
+    std::vector<CharRun> runs;
+    std::vector<ParagraphRun> paras;
+    std::vector<PlacedAttachment> attachments;
+    std::size_t paraStart = 0;
+    auto add = [&](std::u16string_view s, const CharAttributes& a) {
+        runs.push_back(CharRun{text.size(), s.size(), a});
+        text += s;
+    };
+    auto endParagraph = [&](const ParagraphAttributes& p) {
+        paras.push_back(ParagraphRun{paraStart, text.size() - paraStart, p});
+        paraStart = text.size();
+    };
+    auto attach = [&](Attachment a, const CharAttributes& c) {
+        attachments.push_back(PlacedAttachment{text.size(), std::move(a)});
+        add(u"\uFFFC", c);
+    };
+
+    CharAttributes all;
+    all.fontName = "Helvetica-BoldOblique";
+    all.fontFamily = "Helvetica";
+    all.fontSize = 13.3;
+    all.bold = true;
+    all.italic = true;
+    all.underline = UnderlineStyle::Double;
+    all.strikethrough = true;
+    all.foreground = Color{0.1, 0.2, 0.30000001, 0.9};
+    all.background = Color{1, 0.987654321, 0, 1};
+    all.underlineColor = Color{0.5, 0.25, 0.125, 1};
+    all.strikethroughColor = Color{0.3, 0.3, 0.3, 0.5};
+    all.superscript = 1;
+    all.baselineOffset = 2.7;
+    all.link = "https://example.org/a?b=1&c=%20";
+    CharAttributes plain = defaultCharAttributes();
+    CharAttributes noFont;
+    noFont.fontSize = 9;
+    CharAttributes sub = plain;
+    sub.superscript = -2;
+    sub.baselineOffset = -1.3;
+    sub.underline = UnderlineStyle::Word;
+    CharAttributes thick = plain;
+    thick.underline = UnderlineStyle::Thick;
+    thick.fontName = "LucidaGrande";  // a PostScript name that does not follow from the family
+    thick.fontFamily = "Lucida Grande";
+    CharAttributes link = plain;
+    link.link = "mailto:someone@example.org";
+    CharAttributes zeroSize = plain;
+    zeroSize.fontSize = 0;
+
+    ParagraphAttributes first;
+    first.alignment = TextAlignment::Justified;
+    first.firstLineHeadIndent = 10.05;
+    first.headIndent = 20.1;
+    first.tailIndent = 5.55;
+    first.spacingBefore = 3.3;
+    first.spacingAfter = 7.7;
+    first.lineHeightMultiple = 1.15;
+    first.defaultTabInterval = 35.5;
+    first.tabStops = {{10.1, TabStop::Kind::Left},
+                      {20.2, TabStop::Kind::Center},
+                      {30.3, TabStop::Kind::Right},
+                      {40.4, TabStop::Kind::Decimal}};
+    ParagraphAttributes fixed;
+    fixed.alignment = TextAlignment::Center;
+    fixed.minimumLineHeight = fixed.maximumLineHeight = 14.4;
+    ParagraphAttributes minimum;
+    minimum.alignment = TextAlignment::Right;
+    minimum.minimumLineHeight = 13.1;
+    ParagraphAttributes maximum;
+    maximum.alignment = TextAlignment::Left;
+    maximum.maximumLineHeight = 22.2;
+    ParagraphAttributes bullet;
+    bullet.firstLineHeadIndent = 0;
+    bullet.headIndent = 36;
+    bullet.tabStops = {{11, TabStop::Kind::Left}, {36, TabStop::Kind::Left}};
+    bullet.listItem = ListItem{1, 0, "{disc}"};
+    ParagraphAttributes nested = bullet;
+    nested.headIndent = 72;
+    nested.listItem = ListItem{1, 1, "{decimal}."};
+    ParagraphAttributes secondList = bullet;
+    secondList.listItem = ListItem{2, 0, "{hyphen}"};
+
+    add(u"All attributes ", all);
+    add(u"and none\n", plain);
+    endParagraph(first);
+    add(u"no font, ", noFont);
+    add(u"sub", sub);
+    add(u" thick ", thick);
+    add(u"zero", zeroSize);
+    add(u"\u2028line two\ttab\r", plain);
+    endParagraph(fixed);
+    add(u"\t\u2022\titem ", plain);
+    add(u"link", link);
+    add(u"\n", plain);
+    endParagraph(bullet);
+    add(u"\t1.\tnested\n", plain);
+    endParagraph(nested);
+    add(u"\t\u2022\titem again\u2029", plain);
+    endParagraph(bullet);
+    add(u"\t-\tother list\n", plain);
+    endParagraph(secondList);
+    add(u"image ", plain);
+    Attachment image;
+    image.fileName = "pic@2x copy.png";
+    image.data = bytesOf(pngOfSize(4, 3, Qt::red));
+    image.width = 40.5;
+    image.height = 30.25;
+    attach(image, plain);
+    Attachment unsized;
+    unsized.fileName = "unsized.png";
+    unsized.data = bytesOf(pngOfSize(2, 2, Qt::blue));
+    attach(unsized, all);
+    add(u" file ", plain);
+    Attachment file;
+    file.fileName = "Notes \xC3\xA9t\xC3\xA9.pdf";
+    const char pdf[] = "%PDF-1.4\0\x01\xff binary";
+    file.data = std::make_shared<const Bytes>(pdf, pdf + sizeof pdf);
+    attach(file, plain);
+    Attachment missing;
+    missing.fileName = "gone.gif";
+    missing.width = 12;
+    missing.height = 12;
+    attach(missing, plain);
+    add(u" bare \uFFFC emoji \U0001F600\n", plain);
+    endParagraph(minimum);
+    add(u"\n", plain);
+    endParagraph(maximum);
+    add(u"last line without end", link);
+    endParagraph(maximum);
+    return AttributedText::fromParts(std::move(text), std::move(runs), std::move(paras),
+                                     std::move(attachments));
+}
+
+TEST(TextBridge, EveryAttributeSurvivesTheDocument) {
+    const AttributedText text = richText();
+    ASSERT_EQ(text.attachments().size(), 4u);
+    EXPECT_EQ(firstDifference(text, roundTrip(text)), "");
+    // Text that ends a paragraph leaves an empty last paragraph behind.
+    const AttributedText ending(u"one\ntwo\n", defaultCharAttributes());
+    EXPECT_EQ(firstDifference(ending, roundTrip(ending)), "");
+    EXPECT_EQ(firstDifference(AttributedText(), roundTrip(AttributedText())), "");
+}
+
+TEST(TextBridge, DocumentShowsWhatQtCanShow) {
+    QTextDocument doc;
+    fillDocument(doc, richText());
+    const QTextBlock block = doc.begin();
+    EXPECT_EQ(block.blockFormat().alignment(), Qt::AlignJustify);
+    EXPECT_DOUBLE_EQ(block.blockFormat().leftMargin(), 20.1 * kPixelsPerPoint);
+    EXPECT_EQ(block.blockFormat().tabPositions().size(), 4);
+    const QTextCharFormat f = block.begin().fragment().charFormat();
+    EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{"Helvetica"});
+    EXPECT_DOUBLE_EQ(f.fontPointSize(), 13.3);
+    EXPECT_EQ(f.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(f.fontItalic() && f.fontUnderline() && f.fontStrikeOut() && f.isAnchor());
+    EXPECT_EQ(f.verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    EXPECT_EQ(f.foreground().color().rgba(), QColor::fromRgbF(0.1f, 0.2f, 0.3f, 0.9f).rgba());
+
+    // The list paragraphs share one list per list and level; images are in the document.
+    int listed = 0;
+    QTextList* firstList = nullptr;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (!b.textList()) continue;
+        ++listed;
+        if (!firstList) firstList = b.textList();
+    }
+    EXPECT_EQ(listed, 4);
+    ASSERT_NE(firstList, nullptr);
+    EXPECT_EQ(firstList->count(), 2);
+    int images = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat cf = it.fragment().charFormat();
+            if (!cf.isImageFormat()) continue;
+            ++images;
+            const QVariant resource =
+                doc.resource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name()));
+            EXPECT_FALSE(resource.value<QImage>().isNull()) << cf.toImageFormat().name().toStdString();
+        }
+    }
+    EXPECT_EQ(images, 4);
+}
+
+// Edits made in the editor after the text was filled in win over what the text held.
+TEST(TextBridge, EditsInTheDocumentAreReadFromQt) {
+    struct Case {
+        const char* name;
+        std::function<void(QTextCharFormat&)> edit;
+        std::function<void(CharAttributes&)> expect;
+    };
+    const std::vector<Case> cases = {
+        {"bold renames the face", [](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); },
+         [](CharAttributes& a) {
+             a.bold = true;
+             a.fontName = "LucidaGrande-Bold";
+         }},
+        {"colour", [](QTextCharFormat& f) { f.setForeground(QColor(255, 0, 0)); },
+         [](CharAttributes& a) {
+             a.foreground = Color{1, 0, 0, 1};
+         }},
+        {"size", [](QTextCharFormat& f) { f.setFontPointSize(20); },
+         [](CharAttributes& a) { a.fontSize = 20; }},
+        {"underline off", [](QTextCharFormat& f) { f.setFontUnderline(false); },
+         [](CharAttributes& a) { a.underline = UnderlineStyle::None; }},
+        {"family", [](QTextCharFormat& f) { f.setFontFamilies({"DejaVu Serif"}); },
+         [](CharAttributes& a) {
+             a.fontFamily = "DejaVu Serif";
+             a.fontName = "DejaVuSerif";
+         }},
+    };
+    CharAttributes base = defaultCharAttributes();
+    base.fontName = "LucidaGrande";
+    base.fontFamily = "Lucida Grande";
+    base.underline = UnderlineStyle::Double;
+    base.foreground = Color{0.2, 0.4, 0.6, 1};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        fillDocument(doc, AttributedText(u"word", base));
+        QTextCursor cursor(&doc);
+        cursor.select(QTextCursor::Document);
+        QTextCharFormat edit;
+        c.edit(edit);
+        cursor.mergeCharFormat(edit);
+        CharAttributes expected = base;
+        c.expect(expected);
+        EXPECT_EQ(firstDifference(AttributedText(u"word", expected), attributedTextFromDocument(doc)), "");
+    }
+}
+
+TEST(TextBridge, TypedTextGetsAPostScriptName) {
+    QTextDocument doc;
+    doc.setDefaultFont(QFont("Lucida Grande", 14));
+    QTextCursor cursor(&doc);
+    cursor.insertText("plain ");
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setFontItalic(true);
+    cursor.insertText("bold", bold);
+    const AttributedText text = attributedTextFromDocument(doc);
+    ASSERT_EQ(text.characterRuns().size(), 2u);
+    EXPECT_EQ(text.characterRuns()[0].attributes.fontName, "LucidaGrande");
+    EXPECT_EQ(text.characterRuns()[0].attributes.fontFamily, "Lucida Grande");
+    EXPECT_EQ(text.characterRuns()[0].attributes.fontSize, 14);
+    EXPECT_EQ(text.characterRuns()[1].attributes.fontName, "LucidaGrande-BoldItalic");
+}
+
+TEST(TextBridge, RangesAndInsertionKeepAttributes) {
+    const AttributedText text = richText();
+    QTextDocument doc;
+    fillDocument(doc, text);
+    // The second paragraph and the start of the third, separators included.
+    const std::size_t from = text.text().find(u"no font");
+    const std::size_t to = text.text().find(u"item ") + 2;
+    const AttributedText part = attributedTextFromDocumentRange(doc, int(from), int(to));
+    EXPECT_EQ(part.text(), text.text().substr(from, to - from));
+    for (std::size_t i = 0; i < part.length(); ++i) {
+        ASSERT_EQ(part.characterAttributesAt(i), text.characterAttributesAt(from + i)) << i;
+        ASSERT_EQ(part.paragraphAttributesAt(i), text.paragraphAttributesAt(from + i)) << i;
+    }
+
+    // Inserting the whole text into an empty document gives it back; into the middle of a
+    // word, the word's halves stay around it.
+    QTextDocument target;
+    QTextCursor cursor(&target);
+    insertAttributedText(cursor, text);
+    EXPECT_EQ(firstDifference(text, attributedTextFromDocument(target)), "");
+    fillDocument(target, AttributedText(u"abcd", defaultCharAttributes()));
+    QTextCursor middle(&target);
+    middle.setPosition(2);
+    insertAttributedText(middle, text);
+    const AttributedText merged = attributedTextFromDocument(target);
+    EXPECT_EQ(merged.text(), u"ab" + text.text() + u"cd");
+    EXPECT_EQ(merged.attachments().size(), 4u);
+    EXPECT_EQ(merged.characterAttributesAt(2), text.characterAttributesAt(0));
+    EXPECT_EQ(middle.position(), 2 + int(text.length()));
+}
+
+TEST(TextBridge, ForeignListsAndTablesFollowTheModel) {
+    QTextDocument doc;
+    doc.setHtml(
+        "<ul><li>one</li><li>two</li></ul><ol><li>first</li></ol>"
+        "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>");
+    const AttributedText text = attributedTextFromDocument(doc);
+    EXPECT_NE(text.text().find(u"\t\u2022\tone\n\t\u2022\ttwo\n\t1.\tfirst\n"), std::u16string::npos)
+        << quillet::testing::utf8(text.text());
+    EXPECT_NE(text.text().find(u"a\tb\nc\td"), std::u16string::npos) << quillet::testing::utf8(text.text());
+    const std::size_t one = text.text().find(u"one");
+    const std::size_t first = text.text().find(u"first");
+    EXPECT_EQ(text.paragraphAttributesAt(one).listItem.markerFormat, "{disc}");
+    EXPECT_EQ(text.paragraphAttributesAt(first).listItem.markerFormat, "{decimal}.");
+    EXPECT_NE(text.paragraphAttributesAt(one).listItem.list, text.paragraphAttributesAt(first).listItem.list);
+    EXPECT_GT(text.paragraphAttributesAt(one).listItem.list, 0);
+}
+
+// Every rich-text sample goes through a document and comes back attribute for attribute.
+TEST(TextBridge, SamplesSurviveTheDocument) {
+    QUILLET_REQUIRE_SAMPLES();
+    const fs::path dir = quillet::testing::samplesDir();
+    std::vector<std::pair<std::string, AttributedText>> samples;
+    for (const auto& e : fs::directory_iterator(dir / "rtf")) {
+        if (e.path().extension() != ".rtf") continue;
+        const Bytes bytes = quillet::testing::readBytes(e.path());
+        samples.emplace_back(e.path().filename().string(), readRtf(quillet::testing::view(bytes)));
+    }
+    for (const auto& e : fs::directory_iterator(dir / "rtfd_packages")) {
+        auto contents = readRtfdPackage(e.path());
+        ASSERT_TRUE(contents) << e.path();
+        samples.emplace_back(e.path().filename().string(), attributedTextFromRtfd(*contents));
+    }
+    for (const auto& e : fs::directory_iterator(dir / "flattened_rtfd")) {
+        const Bytes bytes = quillet::testing::readBytes(e.path());
+        if (auto text = attributedTextFromBody(quillet::testing::view(bytes)))
+            samples.emplace_back(e.path().filename().string(), std::move(*text));
+    }
+    ASSERT_GE(samples.size(), 20u);
+    for (const auto& [name, text] : samples) {
+        EXPECT_EQ(firstDifference(text, roundTrip(text)), "") << name;
+    }
+}
+
+QImage rendered(const AttributedText& text) {
+    QTextDocument doc;
+    doc.setTextWidth(300);
+    fillDocument(doc, text);
+    QImage image(300, 120, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    doc.drawContents(&painter);
+    return image;
+}
+
+// The model keeps a list item's marker in its text and places it with the paragraph's indents:
+// the list in the document must add neither a marker nor an indent of its own.
+TEST(TextBridge, ListsAddNothingVisible) {
+    ParagraphAttributes item;
+    item.firstLineHeadIndent = 0;
+    item.headIndent = 36;
+    item.tabStops = {{11, TabStop::Kind::Left}, {36, TabStop::Kind::Left}};
+    const std::u16string words = u"\t\u2022\tan item long enough to wrap onto a second line of the page\n";
+    AttributedText listed(words, defaultCharAttributes());
+    AttributedText unlisted = listed;
+    item.listItem = ListItem{1, 0, "{disc}"};
+    listed = AttributedText::fromParts(listed.text(), listed.characterRuns(), {{0, words.size(), item}}, {});
+    item.listItem = {};
+    unlisted =
+        AttributedText::fromParts(unlisted.text(), unlisted.characterRuns(), {{0, words.size(), item}}, {});
+    EXPECT_TRUE(rendered(listed) == rendered(unlisted));
+
+    QTextDocument doc;
+    doc.setTextWidth(300);
+    fillDocument(doc, listed);
+    ASSERT_NE(doc.begin().textList(), nullptr);
+    doc.documentLayout()->blockBoundingRect(doc.begin());
+    const QTextLayout* layout = doc.begin().layout();
+    ASSERT_GE(layout->lineCount(), 2);
+    EXPECT_DOUBLE_EQ(layout->lineAt(1).x() - layout->lineAt(0).x(), 36 * kPixelsPerPoint);
+}
+
+}  // namespace
+}  // namespace quillet::gui
