@@ -37,6 +37,8 @@
 #include "window/CategoryLabelDelegate.h"
 #include "window/DocumentTableColumns.h"
 #include "window/DocumentWindowController.h"
+#include "window/EditorCommands.h"
+#include "window/MenuValidation.h"
 #include "window/NoteTableModel.h"
 #include "window/NoteTableView.h"
 #include "window/QtNoteEditor.h"
@@ -89,6 +91,7 @@ QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString p
                               .noteEditor = editor_,
                               .categoryViewNeedsDisplay = [this] { table_->viewport()->update(); }};
     windowController_ = std::make_unique<DocumentWindowController>(*document_, std::move(views));
+    editorCommands_ = std::make_unique<EditorCommands>(*document_);
     splitter_->setSplitDelegate(&windowController_->splitViewDelegate());
     gui::QtWindowHandles::add(static_cast<const DocumentWindow*>(windowController_.get()), this);
     columnsView_->onUserResize = [this] { windowController_->tableDelegate().tableViewColumnDidResize(); };
@@ -107,6 +110,7 @@ QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString p
 QtDocumentWindow::~QtDocumentWindow() {
     document_->myArrayController.removeListener(this);
     gui::QtWindowHandles::remove(static_cast<const DocumentWindow*>(windowController_.get()));
+    editorCommands_.reset();
     windowController_.reset();
     delete table_;  // the model listens to the document's list; it goes before the document
     table_ = nullptr;
@@ -336,16 +340,11 @@ void QtDocumentWindow::buildMenus() {
     addCommand(note, "removeSelectedNotes", tr("Delete Note"), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
                [&doc] { doc.removeSelectedNotes(); });
     note->addSeparator();
-    addCommand(note, "preventEditing", tr("Prevent Editing"), QKeySequence(Qt::CTRL | Qt::Key_L),
-               [this, &doc] {
-                   const RecordArray selected = doc.myArrayController.selectedObjects();
-                   if (selected.empty()) return;
-                   editor_->commitPendingEdit();
-                   const RecordPtr& first = selected.front();
-                   first->set(key::isEditable, Value::boolean(!first->boolForKey(key::isEditable)));
-                   doc.myArrayController.objectDidChange(*first);
-                   showSelectedNote();
-               });
+    addCommand(note, "preventEditing", tr("Prevent Editing"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+        editor_->commitPendingEdit();
+        editorCommands_->preventEditing();
+        showSelectedNote();
+    });
     note->addSeparator();
     addCommand(note, "copyNote", tr("Copy Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] {
         editor_->commitPendingEdit();
@@ -366,9 +365,9 @@ void QtDocumentWindow::buildMenus() {
     });
     note->addSeparator();
     addCommand(note, "prevNote", tr("Previous Note"), QKeySequence(Qt::ALT | Qt::Key_Up),
-               [&doc] { doc.myArrayController.selectPrevious(); });
+               [this] { editorCommands_->prevNote(); });
     addCommand(note, "nextNote", tr("Next Note"), QKeySequence(Qt::ALT | Qt::Key_Down),
-               [&doc] { doc.myArrayController.selectNext(); });
+               [this] { editorCommands_->nextNote(); });
     connect(note, &QMenu::aboutToShow, this, &QtDocumentWindow::updateActions);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
@@ -569,7 +568,11 @@ bool QtDocumentWindow::editorHasFocus() const {
 }
 
 void QtDocumentWindow::editUndo() {
-    if (editorHasFocus() && noteView_->document()->isUndoAvailable()) {
+    // A text field with the focus undoes its own typing.
+    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        field && field->isUndoAvailable()) {
+        field->undo();
+    } else if (editorHasFocus() && noteView_->document()->isUndoAvailable()) {
         noteView_->undo();
     } else if (document_->undoManager()->canUndo()) {
         editor_->commitPendingEdit();
@@ -579,7 +582,10 @@ void QtDocumentWindow::editUndo() {
 }
 
 void QtDocumentWindow::editRedo() {
-    if (editorHasFocus() && noteView_->document()->isRedoAvailable()) {
+    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        field && field->isRedoAvailable()) {
+        field->redo();
+    } else if (editorHasFocus() && noteView_->document()->isRedoAvailable()) {
         noteView_->redo();
     } else if (document_->undoManager()->canRedo()) {
         document_->undoManager()->redo();
@@ -595,33 +601,39 @@ void QtDocumentWindow::forwardToFocus(const char* slot) {
 void QtDocumentWindow::updateActions() {
     Document& doc = *document_;
     const ArrayController& list = doc.myArrayController;
-    const RecordArray selected = list.selectedObjects();
     UndoManager& undo = *doc.undoManager();
+    // Typing in the focused text control comes first, then the document's commands.
+    const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
     const bool typing = editorHasFocus();
     const QTextDocument* text = noteView_->document();
     if (QAction* a = action("undo")) {
-        const bool editorUndo = typing && text->isUndoAvailable();
-        a->setEnabled(editorUndo || undo.canUndo());
-        a->setText(editorUndo ? tr("Undo Typing") : QString::fromStdString(undo.undoMenuItemTitle()));
+        const bool typed = field ? field->isUndoAvailable() : typing && text->isUndoAvailable();
+        a->setEnabled(typed || undo.canUndo());
+        a->setText(typed ? tr("Undo Typing") : QString::fromStdString(undo.undoMenuItemTitle()));
     }
     if (QAction* a = action("redo")) {
-        const bool editorRedo = typing && text->isRedoAvailable();
-        a->setEnabled(editorRedo || undo.canRedo());
-        a->setText(editorRedo ? tr("Redo Typing") : QString::fromStdString(undo.redoMenuItemTitle()));
+        const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
+        a->setEnabled(typed || undo.canRedo());
+        a->setText(typed ? tr("Redo Typing") : QString::fromStdString(undo.redoMenuItemTitle()));
     }
-    const bool any = list.canRemove();
-    for (const char* name : {"copyNote", "copyNoteTextOnly", "duplicateNote", "removeSelectedNotes",
-                             "concatSelectedNotesToClipboard", "saveConcatSelectedNotesToDisk"}) {
-        if (QAction* a = action(name)) a->setEnabled(any);
+    // The note and column commands as the window's validation decides them.
+    MenuValidationState state = MenuValidationState::ofNotes(list);
+    for (int segment = 0; segment < 3; ++segment)
+        state.segmentSelected[static_cast<std::size_t>(segment)] =
+            segments_[static_cast<std::size_t>(segment)]->isChecked();
+    for (const auto& [name, a] : actions_) {
+        const WindowAction which = windowActionForName(name.toStdString() + ":");
+        if (which == WindowAction::Other) continue;
+        const MenuItemValidation v = validateUserInterfaceItem(which, state);
+        if (v.passedOn) continue;
+        a->setEnabled(v.enabled);
+        if (v.title) a->setText(QString::fromStdString(*v.title));
+        if (v.checked) a->setChecked(*v.checked);
     }
-    action("prevNote")->setEnabled(list.canSelectPrevious());
-    action("nextNote")->setEnabled(list.canSelectNext());
-    QAction* lock = action("preventEditing");
-    lock->setEnabled(any);
-    lock->setText(selected.empty() || selected.front()->boolForKey(key::isEditable) ? tr("Prevent Editing")
-                                                                                    : tr("Allow Editing"));
-    for (int s = 0; s < 3; ++s)
-        action(kToggleNames[s])->setChecked(segments_[static_cast<std::size_t>(s)]->isChecked());
+    // Commands of their own: any selected note can be deleted or exported as text.
+    for (const char* name :
+         {"removeSelectedNotes", "concatSelectedNotesToClipboard", "saveConcatSelectedNotesToDisk"})
+        action(name)->setEnabled(list.canRemove());
     updateTitle();
 }
 

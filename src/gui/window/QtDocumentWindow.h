@@ -29,6 +29,7 @@ class QToolButton;
 namespace quillet {
 
 class DocumentWindowController;
+class EditorCommands;
 class NoteTableModel;
 class QtDocumentController;
 class QtFocusTarget;
@@ -135,6 +136,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     std::unique_ptr<QtFocusTarget> searchFocus_;
     std::unique_ptr<QtScrollView> noteScroll_, tableScroll_;
     std::unique_ptr<DocumentWindowController> windowController_;
+    std::unique_ptr<EditorCommands> editorCommands_;
 
     bool syncingSelection_ = false;
     bool painted_ = false;
