@@ -64,7 +64,8 @@ QTextDocument* QtNoteEditor::documentFor(const RecordPtr& note) {
     gui::fillDocument(*document, text);
     document->setUndoRedoEnabled(true);
     document->setModified(false);
-    transient_ = document;
+    kept_.push_front({note, document, body, false});
+    trimKept();
     return document;
 }
 
@@ -72,23 +73,27 @@ void QtNoteEditor::keep(const RecordPtr& note, QTextDocument* document) {
     for (auto& k : kept_) {
         if (k.document == document) {
             k.body = note->get(key::dataBody).asData();
-            return;
+            k.edited = true;
+            break;
         }
     }
-    kept_.push_front({note, document, note->get(key::dataBody).asData()});
-    if (transient_ == document) transient_ = nullptr;
-    while (kept_.size() > kKeptDocuments) {
-        delete kept_.back().document;
-        kept_.pop_back();
-    }
+    trimKept();
 }
 
-void QtNoteEditor::releaseTransient() {
-    if (!transient_) return;
-    QTextDocument* gone = transient_;
-    transient_ = nullptr;
-    if (view_ && view_->document() == gone) view_->setDocument(blank_);
-    delete gone;
+void QtNoteEditor::trimKept() {
+    // The shown document (at the front) always stays; then the most recent edited ones for their
+    // undo history, and a few looked-at ones so that going back to a long note is immediate.
+    std::size_t edited = 0, viewed = 0;
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        const bool shown = it == kept_.begin();
+        const bool over = it->edited ? ++edited > kKeptDocuments : ++viewed > kKeptViewedDocuments;
+        if (!shown && (over || it->note.expired())) {
+            delete it->document;
+            it = kept_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void QtNoteEditor::showNote(const RecordPtr& note) {
@@ -99,13 +104,10 @@ void QtNoteEditor::showNote(const RecordPtr& note) {
     }
     commitPendingEdit();
     if (view_->document()) disconnect(view_->document(), nullptr, this, nullptr);
-    QTextDocument* previous = transient_;
-    transient_ = nullptr;
     note_ = note;
     loading_ = true;
     QTextDocument* document = note ? documentFor(note) : blank_;
     view_->setDocument(document);
-    if (previous && previous != document) delete previous;
     {
         const QSignalBlocker block(title_);
         title_->setText(note ? QString::fromStdString(note->stringForKey(key::name).value_or(std::string()))

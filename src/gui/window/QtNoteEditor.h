@@ -24,8 +24,9 @@ namespace quillet {
 class QtNoteEditor : public QObject, public NoteEditor {
     Q_OBJECT
   public:
-    // Documents of edited notes kept for their undo history, the most recent first.
+    // Documents of edited notes kept for their undo history, and of notes only looked at.
     static constexpr std::size_t kKeptDocuments = 20;
+    static constexpr std::size_t kKeptViewedDocuments = 4;
 
     QtNoteEditor(QLineEdit* titleField, QTextEdit* noteView, QObject* parent = nullptr);
     ~QtNoteEditor() override;
@@ -61,7 +62,7 @@ class QtNoteEditor : public QObject, public NoteEditor {
     bool auxiliaryReadBody(ByteView body) override;
     std::u16string auxiliaryString() const override { return auxiliary_.text(); }
 
-    // How many note documents are kept (tests).
+    // How many note documents are kept, the shown one included (tests).
     std::size_t keptDocuments() const { return kept_.size(); }
 
   private:
@@ -71,18 +72,18 @@ class QtNoteEditor : public QObject, public NoteEditor {
         // The body the document was made from or last wrote; a different body means the note
         // changed elsewhere (undo of a deletion keeps it, a new import does not).
         std::shared_ptr<const Bytes> body;
+        bool edited = false;
     };
     QTextDocument* documentFor(const RecordPtr& note);
     void keep(const RecordPtr& note, QTextDocument* document);
-    void releaseTransient();
+    void trimKept();
     void bodyChanged();
     void applyTypingFont(QTextDocument* document) const;
 
     QPointer<QLineEdit> title_;
     QPointer<QTextEdit> view_;
     RecordPtr note_;
-    QTextDocument* transient_ = nullptr;  // the shown note's document while it is not kept
-    QTextDocument* blank_ = nullptr;      // shown without a note
+    QTextDocument* blank_ = nullptr;  // shown without a note
     std::list<Kept> kept_;
     bool loading_ = false;
     bool pending_ = false;
