@@ -314,5 +314,47 @@ TEST_F(WindowTest, ClosingWithUnsavedChangesAsks) {
     }
 }
 
+TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
+    controller->newDocument();
+    ASSERT_EQ(controller->windows().size(), 1u);
+    QtDocumentWindow* w = controller->windows().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    settle();
+    EXPECT_TRUE(w->windowTitle().startsWith("Untitled"));
+    w->action("addNewNote")->trigger();
+    settle();
+    ASSERT_EQ(titles(*w).size(), 1);
+    QTest::keyClicks(w->titleField(), "First");
+    // Saving an untitled document asks where; a name without extension gets ours.
+    panels.scriptSaveAnswers({path("fresh").toStdString()});
+    w->action("saveDocument")->trigger();
+    ASSERT_EQ(panels.savePanels().size(), 1u);
+    EXPECT_EQ(panels.savePanels()[0].options.nameFieldStringValue, "Untitled.quilx");
+    EXPECT_EQ(panels.savePanels()[0].options.allowedFileTypes, std::vector<std::string>{"quilx"});
+    EXPECT_EQ(w->filePath(), path("fresh.quilx"));
+    EXPECT_TRUE(w->windowTitle().startsWith("fresh.quilx"));
+    EXPECT_FALSE(w->isWindowModified());
+    auto core = readWithCore(path("fresh.quilx"));
+    ASSERT_EQ(core->myArray.size(), 1u);
+    EXPECT_EQ(core->myArray[0]->stringForKey(key::name), "First");
+
+    // Open… takes several files; one open already is brought forward, not opened twice.
+    const QString example = copyExample();
+    panels.scriptOpenAnswers({std::vector<std::string>{example.toStdString(), path("fresh.quilx").toStdString()}});
+    w->action("openDocument")->trigger();
+    settle();
+    EXPECT_EQ(controller->windows().size(), 2u);
+    EXPECT_EQ(panels.openPanels().back().options.allowedFileTypes, std::vector<std::string>{"quilx"});
+
+    // A save that fails says so and leaves the changes unsaved.
+    QTest::keyClicks(w->titleField(), " again");
+    alerts.clear();
+    EXPECT_FALSE(w->saveTo(path("missing-folder/x.quilx")));
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_NE(alerts.shown()[0].alert.messageText.find("x.quilx"), std::string::npos);
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_EQ(w->filePath(), path("fresh.quilx"));
+}
+
 }  // namespace
 }  // namespace quillet::test

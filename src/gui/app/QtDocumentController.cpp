@@ -1,7 +1,6 @@
 #include "app/QtDocumentController.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <memory>
@@ -19,9 +18,6 @@ QtDocumentController::~QtDocumentController() {
     for (auto& w : windows_) delete w.data();
 }
 
-QString QtDocumentController::fileDialogFilter() {
-    return tr("Quillet documents (*.quilx)");
-}
 
 std::size_t QtDocumentController::documentCount() const {
     return windows().size();
@@ -62,9 +58,13 @@ QtDocumentWindow* QtDocumentController::makeUntitledDocument() {
 }
 
 void QtDocumentController::openDocument() {
-    const QStringList paths = QFileDialog::getOpenFileNames(QApplication::activeWindow(), tr("Open"),
-                                                            QString(), fileDialogFilter());
-    for (const QString& path : paths) openFile(path);
+    OpenPanelOptions options;
+    options.title = tr("Open").toStdString();
+    options.allowedFileTypes = {"quilx"};
+    options.allowsMultipleSelection = true;
+    const PanelPresenter::OpenResult paths = panels().runOpenPanel(options);
+    if (!paths) return;
+    for (const std::string& path : *paths) openFile(QString::fromStdString(path));
 }
 
 void QtDocumentController::openDocumentWithContentsOfURL(const std::string& path, bool display,

@@ -48,9 +48,6 @@ class QtDocumentController : public QObject, public DocumentController {
     PanelPresenter& panels() { return panels_ ? *panels_ : platform_.panels; }
     void setPanelPresenter(PanelPresenter* panels) { panels_ = panels; }
 
-    // Where the dialogs start and what they show.
-    static QString fileDialogFilter();
-
   private:
     QtDocumentWindow* show(QtDocumentWindow* window, bool display = true);
 

@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -653,10 +652,14 @@ bool QtDocumentWindow::save() {
 }
 
 bool QtDocumentWindow::saveAs() {
-    QString proposed = path_.isEmpty() ? tr("Untitled.quilx") : path_;
-    QString path =
-        QFileDialog::getSaveFileName(this, tr("Save As"), proposed, QtDocumentController::fileDialogFilter());
-    if (path.isEmpty()) return false;
+    SavePanelOptions options;
+    options.title = tr("Save As").toStdString();
+    options.nameFieldStringValue = (path_.isEmpty() ? tr("Untitled.quilx") : QFileInfo(path_).fileName()).toStdString();
+    if (!path_.isEmpty()) options.directory = QFileInfo(path_).absolutePath().toStdString();
+    options.allowedFileTypes = {"quilx"};
+    const PanelPresenter::SaveResult chosen = document_->panels().runSavePanel(options);
+    if (!chosen) return false;
+    QString path = QString::fromStdString(*chosen);
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".quilx");
     return saveTo(path);
 }
@@ -665,11 +668,13 @@ bool QtDocumentWindow::saveTo(const QString& path) {
     editor_->commitPendingEdit();
     std::string error;
     if (!document_->writeToFile(path.toStdString(), error)) {
-        QMessageBox box(QMessageBox::Critical, tr("Quillet"),
-                        tr("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()),
-                        QMessageBox::Ok, this);
-        box.setInformativeText(QString::fromStdString(error));
-        box.exec();
+        AlertRequest alert;
+        alert.messageText =
+            tr("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()).toStdString();
+        alert.informativeText = error;
+        alert.buttons = {"OK"};
+        alert.style = AlertStyle::Critical;
+        document_->alerts().runModal(alert);
         return false;
     }
     path_ = path;
