@@ -1,11 +1,15 @@
 // The document window driven through its widgets: opening, searching, ordering, columns, layout,
 // saving and closing.
 
+#include <QAccessible>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include "WindowTestSupport.h"
@@ -91,7 +95,7 @@ TEST_F(WindowTest, OpensOlderVersionsWithTheirWindowRectangle) {
         EXPECT_EQ(titles(*w).size(), 3);
         EXPECT_EQ(w->document().appversionRead(), static_cast<std::uint64_t>(c.version));
         if (c.hasWindowRect) {
-            EXPECT_EQ(w->geometry().size(), QSize(780, 500));
+            EXPECT_EQ(w->frameGeometry().size(), QSize(780, 500));
         }
         EXPECT_FALSE(w->document().isDocumentEdited());
     }
@@ -248,6 +252,23 @@ TEST_F(WindowTest, ResizedPanesAndColumnsComeBackAfterReopening) {
     EXPECT_EQ(left->width, sizes[0]);
 }
 
+TEST_F(WindowTest, AFrameOffEveryScreenComesBackOnScreen) {
+    const QString file = copyExample();
+    {
+        auto doc = readWithCore(file);
+        doc->myOSXDictionary->set("windowFrame", Value::rect({5000, -4000, 760, 500}));
+        std::string error;
+        ASSERT_TRUE(doc->writeToFile(file.toStdString(), error)) << error;
+    }
+    QtDocumentWindow* w = open(file);
+    ASSERT_TRUE(w);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(w->frameGeometry()))
+        << w->frameGeometry().x() << "," << w->frameGeometry().y();
+    // The stored frame is the outer one, title bar and borders included.
+    EXPECT_EQ(w->frameGeometry().size(), QSize(760, 500));
+}
+
 TEST_F(WindowTest, ColumnSwitchesAndMenuTogglesHideColumns) {
     QtDocumentWindow* w = open(copyExample());
     ASSERT_TRUE(w);
@@ -340,7 +361,8 @@ TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
 
     // Open… takes several files; one open already is brought forward, not opened twice.
     const QString example = copyExample();
-    panels.scriptOpenAnswers({std::vector<std::string>{example.toStdString(), path("fresh.quilx").toStdString()}});
+    panels.scriptOpenAnswers(
+        {std::vector<std::string>{example.toStdString(), path("fresh.quilx").toStdString()}});
     w->action("openDocument")->trigger();
     settle();
     EXPECT_EQ(controller->windows().size(), 2u);
@@ -354,6 +376,38 @@ TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
     EXPECT_NE(alerts.shown()[0].alert.messageText.find("x.quilx"), std::string::npos);
     EXPECT_TRUE(w->isWindowModified());
     EXPECT_EQ(w->filePath(), path("fresh.quilx"));
+}
+
+TEST_F(WindowTest, ControlsHaveAccessibleNamesAndTheTableItsCells) {
+    QtDocumentWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    const std::pair<QWidget*, const char*> named[] = {
+        {w->searchField(), "Search"},
+        {w->noteTable(), "Notes"},
+        {w->titleField(), "Title"},
+        {w->noteView(), "Note text"},
+        {w->columnSegment(0), "Editable column"},
+        {w->columnSegment(1), "Creation date column"},
+        {w->columnSegment(2), "Modification date column"},
+    };
+    for (const auto& [widget, name] : named) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(a) << name;
+        EXPECT_EQ(a->text(QAccessible::Name), name);
+    }
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(w->noteTable());
+    ASSERT_TRUE(table && table->tableInterface());
+    QAccessibleTableInterface* cells = table->tableInterface();
+    EXPECT_EQ(cells->rowCount(), 4);
+    QAccessibleInterface* title = cells->cellAt(0, NoteTableModel::NameColumn);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(QAccessible::Name), "Travel");
+    QAccessibleInterface* category = cells->cellAt(0, NoteTableModel::CategoryColumn);
+    ASSERT_TRUE(category);
+    EXPECT_EQ(category->text(QAccessible::Name), "Work");
+    QAccessibleInterface* lock = cells->cellAt(3, NoteTableModel::EditableColumn);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->text(QAccessible::Name), "Locked");
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ QtDocumentController::~QtDocumentController() {
     for (auto& w : windows_) delete w.data();
 }
 
-
 std::size_t QtDocumentController::documentCount() const {
     return windows().size();
 }

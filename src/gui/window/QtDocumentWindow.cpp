@@ -654,7 +654,8 @@ bool QtDocumentWindow::save() {
 bool QtDocumentWindow::saveAs() {
     SavePanelOptions options;
     options.title = tr("Save As").toStdString();
-    options.nameFieldStringValue = (path_.isEmpty() ? tr("Untitled.quilx") : QFileInfo(path_).fileName()).toStdString();
+    options.nameFieldStringValue =
+        (path_.isEmpty() ? tr("Untitled.quilx") : QFileInfo(path_).fileName()).toStdString();
     if (!path_.isEmpty()) options.directory = QFileInfo(path_).absolutePath().toStdString();
     options.allowedFileTypes = {"quilx"};
     const PanelPresenter::SaveResult chosen = document_->panels().runSavePanel(options);
@@ -711,7 +712,9 @@ bool QtDocumentWindow::event(QEvent* e) {
         // Where the window system put the stored frames: while the window and its panes stay
         // there, the stored frames are what a save writes again.
         QTimer::singleShot(0, this, [this] {
-            if (windowController_) windowController_->layoutSettled();
+            if (!windowController_) return;
+            frameView_->windowShown();
+            windowController_->layoutSettled();
         });
     }
     if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint) {

@@ -31,6 +31,18 @@ Rect QtWindowFrame::frame() const {
 
 void QtWindowFrame::setFrame(Rect frame) {
     if (!window_) return;
+    if (!window_->isVisible()) beforeShown_ = frame;
+    apply(frame);
+}
+
+void QtWindowFrame::windowShown() {
+    if (!beforeShown_ || !window_) return;
+    const Rect frame = *beforeShown_;
+    beforeShown_.reset();
+    apply(frame);
+}
+
+void QtWindowFrame::apply(Rect frame) {
     // The outer frame includes the title bar and borders the window system adds to the widget.
     const QRect outer = window_->frameGeometry();
     const QRect inner = window_->geometry();

@@ -28,9 +28,14 @@ class QtWindowFrame : public WindowFrameView {
     void setFrame(Rect frame) override;
     Rect primaryScreenFrame() const override;
     std::vector<Rect> availableScreenFrames() const override;
+    // The window system's frame is known only once the window is shown: a frame set before is
+    // applied again then, so that the outer frame is the one asked for.
+    void windowShown();
 
   private:
+    void apply(Rect frame);
     QPointer<QWidget> window_;
+    std::optional<Rect> beforeShown_;
 };
 
 // The split view: the note table's pane on the left, the editor's on the right. The delegate
