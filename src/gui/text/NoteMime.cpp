@@ -53,7 +53,7 @@ class PastedHtmlDocument : public QTextDocument {
         const QByteArray meta = url.mid(5, comma - 5);
         const QByteArray payload = QByteArray::fromPercentEncoding(url.mid(comma + 1));
         QByteArray bytes = meta.endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
-        if (QImage::fromData(bytes).isNull()) return {};
+        if (imageFromAttachmentData(bytes).isNull()) return {};
         return bytes;
     }
 };
@@ -70,7 +70,7 @@ AttributedText imageAttachment(QByteArray bytes, const QString& fileName) {
 
 std::optional<AttributedText> imageFromMimeData(const QMimeData& data) {
     const QByteArray png = data.data(QStringLiteral("image/png"));
-    if (!png.isEmpty() && !QImage::fromData(png).isNull())
+    if (!png.isEmpty() && !QImage::fromData(png, "PNG").isNull())
         return imageAttachment(png, QStringLiteral("Pasted Image.png"));
     QImage image;
     if (data.hasImage()) image = qvariant_cast<QImage>(data.imageData());
@@ -151,7 +151,7 @@ QMimeData* mimeDataForNote(const AttributedText& text, std::span<const std::uint
     if (text.length() == 1 && text.attachments().size() == 1 && text.attachments().front().attachment.data) {
         const Bytes& bytes = *text.attachments().front().attachment.data;
         const QByteArray raw = byteArray(bytes);
-        const QImage image = QImage::fromData(raw);
+        const QImage image = imageFromAttachmentData(raw);
         if (!image.isNull()) {
             mime->setData(QStringLiteral("image/png"),
                           mimeTypeOf(bytes, text.attachments().front().attachment.fileName) == "image/png"

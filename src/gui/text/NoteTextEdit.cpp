@@ -1,13 +1,19 @@
 #include "text/NoteTextEdit.h"
 
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextCursor>
+
+#include <utility>
 
 #include "text/NoteMime.h"
 #include "text/RtfWriter.h"
 #include "text/TextBridge.h"
+#include "window/NoteEditor.h"
 
 namespace quillet::gui {
+
+namespace fp = format_property;
 
 NoteTextEdit::NoteTextEdit(QWidget* parent) : QTextEdit(parent) {
     setAccessibleName(tr("Note text"));
@@ -21,6 +27,31 @@ AttributedText NoteTextEdit::attributedText() const {
 void NoteTextEdit::setAttributedText(const AttributedText& text) {
     fillDocument(*document(), text);
     moveCursor(QTextCursor::Start);
+}
+
+CharAttributes NoteTextEdit::typingAttributes() const {
+    return charAttributesFromFormat(currentCharFormat(), *document());
+}
+
+void NoteTextEdit::setTypingAttributes(const CharAttributes& attributes) {
+    setCurrentCharFormat(charFormatForAttributes(attributes));
+}
+
+void NoteTextEdit::setNoteFont(const FontDescription& font) {
+    const QTextCharFormat given = charFormatForAttributes(charAttributesForFont(font));
+    QTextCharFormat change;
+    for (int property :
+         {int(QTextFormat::FontFamilies), int(QTextFormat::FontPointSize), int(QTextFormat::FontWeight),
+          int(QTextFormat::FontItalic), int(fp::PostScriptName), int(fp::PostScriptFace)}) {
+        change.setProperty(property, given.property(property));
+    }
+    change.setProperty(fp::NoFontFamily, false);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(change);
+    QTextCharFormat typing = currentCharFormat();
+    typing.merge(change);
+    setCurrentCharFormat(typing);
 }
 
 bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const {
@@ -47,6 +78,21 @@ QMimeData* NoteTextEdit::createMimeDataFromSelection() const {
     const AttributedText selection = attributedTextFromCursor(textCursor());
     const Bytes rtfd = writeFlattenedRtfd(selection);
     return mimeDataForNote(selection, rtfd);
+}
+
+void NoteTextEdit::mousePressEvent(QMouseEvent* event) {
+    const bool follow = event->button() == Qt::LeftButton &&
+                        (isReadOnly() || event->modifiers().testFlag(Qt::ControlModifier));
+    pressedAnchor_ = follow ? anchorAt(event->position().toPoint()) : QString();
+    QTextEdit::mousePressEvent(event);
+}
+
+void NoteTextEdit::mouseReleaseEvent(QMouseEvent* event) {
+    QTextEdit::mouseReleaseEvent(event);
+    const QString anchor = std::exchange(pressedAnchor_, QString());
+    if (event->button() == Qt::LeftButton && !anchor.isEmpty() &&
+        anchorAt(event->position().toPoint()) == anchor)
+        emit linkActivated(QUrl(anchor));
 }
 
 }  // namespace quillet::gui

@@ -5,7 +5,9 @@
 // logic; the window connects it to the selected note.
 
 #include <QTextEdit>
+#include <QUrl>
 
+#include "platform/Fonts.h"
 #include "text/AttributedText.h"
 
 namespace quillet::gui {
@@ -20,10 +22,27 @@ class NoteTextEdit : public QTextEdit {
     quillet::AttributedText attributedText() const;
     void setAttributedText(const quillet::AttributedText& text);
 
+    // The attributes text typed next gets.
+    quillet::CharAttributes typingAttributes() const;
+    void setTypingAttributes(const quillet::CharAttributes& attributes);
+
+    // Makes `font` the font of the whole text and of what is typed next; colours and other
+    // styles stay.
+    void setNoteFont(const quillet::FontDescription& font);
+
+  signals:
+    // A link was clicked with Control held, or clicked in a note that cannot be edited.
+    void linkActivated(const QUrl& url);
+
   protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    QString pressedAnchor_;
 };
 
 }  // namespace quillet::gui

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -200,7 +201,7 @@ double readLength(const QTextFormat& f, int qtProperty, int exactProperty) {
     return toPt(qt);
 }
 
-QTextBlockFormat blockFormatForParagraph(const ParagraphAttributes& p, char16_t terminator) {
+QTextBlockFormat blockFormatWithTerminator(const ParagraphAttributes& p, char16_t terminator) {
     QTextBlockFormat f;
     switch (p.alignment) {
         case TextAlignment::Natural:
@@ -380,7 +381,7 @@ QTextImageFormat imageFormatForAttachment(const Attachment& a, const QTextCharFo
         const QByteArray bytes(reinterpret_cast<const char*>(a.data->data()),
                                static_cast<qsizetype>(a.data->size()));
         f.setProperty(fp::AttachmentData, bytes);
-        image = QImage::fromData(bytes);
+        image = imageFromAttachmentData(bytes);
     } else {
         f.setProperty(fp::AttachmentMissing, true);
     }
@@ -414,7 +415,7 @@ std::optional<Attachment> attachmentFromForeignImage(const QTextImageFormat& f, 
     QByteArray bytes;
     if (resource.typeId() == QMetaType::QByteArray) {
         bytes = resource.toByteArray();
-        if (QImage::fromData(bytes).isNull()) bytes.clear();
+        if (imageFromAttachmentData(bytes).isNull()) bytes.clear();
     } else if (resource.typeId() == QMetaType::QImage) {
         bytes = encodePng(resource.value<QImage>());
     } else if (resource.typeId() == QMetaType::QPixmap) {
@@ -626,7 +627,7 @@ class DocumentWriter {
         std::size_t ai = 0;
         if (setFirstBlockFormat) {
             const ParagraphAttributes& p = text.paragraphAttributesAt(0);
-            cursor_.setBlockFormat(blockFormatForParagraph(p, terminatorFrom(s, 0)));
+            cursor_.setBlockFormat(blockFormatWithTerminator(p, terminatorFrom(s, 0)));
             applyList(p.listItem);
             cursor_.setBlockCharFormat(charFormatForAttributes(text.characterAttributesAt(0)));
         }
@@ -654,7 +655,7 @@ class DocumentWriter {
                     const std::size_t next = special + 1;
                     const ParagraphAttributes& p =
                         text.paragraphAttributesAt(next < s.size() ? next : special);
-                    cursor_.insertBlock(blockFormatForParagraph(p, terminatorFrom(s, next)), format);
+                    cursor_.insertBlock(blockFormatWithTerminator(p, terminatorFrom(s, next)), format);
                     applyList(p.listItem);
                 }
                 pos = special + 1;
@@ -688,11 +689,31 @@ class DocumentWriter {
 
 }  // namespace
 
+QImage imageFromAttachmentData(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (format.isEmpty() || format == "tga" || format == "wbmp") return {};
+    return reader.read();
+}
+
 QByteArray encodePng(const QImage& image) {
     QByteArray out;
     QBuffer buffer(&out);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
     return out;
+}
+
+QTextBlockFormat blockFormatForParagraph(const ParagraphAttributes& attributes) {
+    return blockFormatWithTerminator(attributes, u'\n');
+}
+
+ParagraphAttributes paragraphAttributesFromFormat(const QTextBlockFormat& format) {
+    return paragraphFromBlockFormat(format);
 }
 
 QTextCharFormat charFormatForAttributes(const CharAttributes& a) {

@@ -6,6 +6,7 @@
 // document and read back unchanged comes back equal. A value the user has changed in the editor
 // since (its Qt slot no longer matches what was filled) is read from Qt instead.
 
+#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextFormat>
 
@@ -42,8 +43,18 @@ QTextCharFormat charFormatForAttributes(const quillet::CharAttributes& attribute
 // The attributes of text in `format`, in a document whose default font is `doc`'s.
 quillet::CharAttributes charAttributesFromFormat(const QTextCharFormat& format, const QTextDocument& doc);
 
+// The image attachment bytes hold, decoded as the editor shows it; null when they are no image.
+// Formats without a signature (TGA, WBMP) are not guessed, so that other files do not show as
+// noise.
+QImage imageFromAttachmentData(const QByteArray& bytes);
+
 // PNG bytes of an image (empty when it cannot be encoded).
 QByteArray encodePng(const QImage& image);
+
+// The block format a paragraph is shown with, and the paragraph attributes of a block format
+// (its list membership aside: that lives in the block's list).
+QTextBlockFormat blockFormatForParagraph(const quillet::ParagraphAttributes& attributes);
+quillet::ParagraphAttributes paragraphAttributesFromFormat(const QTextBlockFormat& format);
 
 // User properties on formats, for the model values Qt has no slot for (or keeps less precisely).
 namespace format_property {

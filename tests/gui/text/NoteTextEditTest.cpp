@@ -137,5 +137,55 @@ TEST(NoteTextEdit, TextTypedAfterAnImageIsText) {
     EXPECT_EQ(typed.characterAttributesAt(5), text.characterAttributesAt(4));
 }
 
+TEST(NoteTextEdit, NoteFontReplacesFacesAndKeepsOtherStyles) {
+    NoteTextEdit edit;
+    edit.setAttributedText(note());
+    edit.setNoteFont(FontDescription{"DejaVu Serif", 15, false, true});
+    const AttributedText text = edit.attributedText();
+    for (std::size_t i : {std::size_t(0), text.length() - 1}) {
+        const CharAttributes& a = text.characterAttributesAt(i);
+        EXPECT_EQ(a.fontFamily, "DejaVu Serif");
+        EXPECT_EQ(a.fontName, "DejaVuSerif-Italic");
+        EXPECT_EQ(a.fontSize, 15);
+        EXPECT_FALSE(a.bold);
+        EXPECT_TRUE(a.italic);
+    }
+    EXPECT_EQ(text.characterAttributesAt(0).foreground, (Color{0.8, 0.1, 0.1, 1}));
+    EXPECT_EQ(text.attachments().size(), 2u);
+    EXPECT_EQ(edit.typingAttributes().fontName, "DejaVuSerif-Italic");
+
+    CharAttributes typing = defaultCharAttributes();
+    typing.underline = UnderlineStyle::Double;
+    typing.foreground = Color{0.25, 0.5, 0.75, 1};
+    edit.setTypingAttributes(typing);
+    EXPECT_EQ(edit.typingAttributes(), typing);
+}
+
+TEST(NoteTextEdit, ControlClickOnALinkAsksToOpenIt) {
+    CharAttributes link = defaultCharAttributes();
+    link.link = "https://example.org/";
+    AttributedText text(u"see ", defaultCharAttributes());
+    text.append(u"this link here", link);
+    NoteTextEdit edit;
+    edit.resize(400, 200);
+    edit.setAttributedText(text);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    QTextCursor at(edit.document());
+    at.setPosition(8);
+    const QPoint onLink = edit.cursorRect(at).center();
+    std::vector<QUrl> opened;
+    QObject::connect(&edit, &NoteTextEdit::linkActivated, [&](const QUrl& u) { opened.push_back(u); });
+
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, onLink);
+    EXPECT_TRUE(opened.empty());  // a plain click places the cursor for editing
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ControlModifier, onLink);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl("https://example.org/"));
+    edit.setReadOnly(true);
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, onLink);
+    EXPECT_EQ(opened.size(), 2u);
+}
+
 }  // namespace
 }  // namespace quillet::gui
