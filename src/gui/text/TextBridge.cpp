@@ -20,6 +20,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextOption>
 #include <QTextTable>
@@ -498,7 +499,8 @@ QString markerText(const QTextList& list, const QTextBlock& block) {
 
 class DocumentReader {
   public:
-    DocumentReader(const QTextDocument& doc, int from, int to) : doc_(doc), from_(from), to_(to) {
+    DocumentReader(const QTextDocument& doc, int from, int to)
+        : doc_(doc), from_(from), to_(to), hasFrames_(!doc.rootFrame()->childFrames().isEmpty()) {
         for (const QTextFormat& f : doc.allFormats()) {
             if (f.isListFormat() && f.hasProperty(fp::ListNumber))
                 nextForeignList_ = std::max(nextForeignList_, f.intProperty(fp::ListNumber) + 1);
@@ -575,6 +577,7 @@ class DocumentReader {
             return static_cast<char16_t>(bf.intProperty(fp::ParagraphTerminator));
         // Cells of a table the model did not make: a row's cells are separated by tabs, as the
         // model keeps tables.
+        if (!hasFrames_) return u'\n';
         const QTextTable* table = QTextCursor(block).currentTable();
         if (table && table == QTextCursor(next).currentTable()) {
             const QTextTableCell a = table->cellAt(block.position());
@@ -605,6 +608,7 @@ class DocumentReader {
     const QTextDocument& doc_;
     int from_;
     int to_;
+    bool hasFrames_;
     std::u16string text_;
     std::vector<CharRun> runs_;
     std::vector<ParagraphRun> paras_;
@@ -796,6 +800,12 @@ CharAttributes charAttributesFromFormat(const QTextCharFormat& f, const QTextDoc
         a.fontSize = toPt(f.intProperty(QTextFormat::FontPixelSize));
     else if (defaultFont.pointSizeF() > 0)
         a.fontSize = defaultFont.pointSizeF();
+    if (f.hasProperty(QTextFormat::FontSizeAdjustment) && !f.hasProperty(QTextFormat::FontPointSize) &&
+        !f.hasProperty(QTextFormat::FontPixelSize)) {
+        // Relative sizes of imported HTML (headings, <small>), scaled as Qt's layout scales them.
+        static constexpr double kScale[] = {0.7, 0.8, 1.0, 1.2, 1.5, 2, 2.4};
+        a.fontSize *= kScale[std::clamp(f.intProperty(QTextFormat::FontSizeAdjustment) + 2, 0, 6)];
+    }
 
     a.bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold : defaultFont.bold();
     a.italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : defaultFont.italic();
