@@ -377,14 +377,13 @@ QTextImageFormat imageFormatForAttachment(const Attachment& a, const QTextCharFo
     QTextImageFormat f;
     f.merge(charFormat);
     f.setProperty(fp::AttachmentName, qbytes(a.fileName));
+    // The bytes are shared with the text, not copied: reading the document back (which the
+    // window does on every edit) stays cheap for notes with large attachments.
+    f.setProperty(fp::AttachmentData, QVariant::fromValue(a.data));
     QImage image;
     if (a.data) {
-        const QByteArray bytes(reinterpret_cast<const char*>(a.data->data()),
-                               static_cast<qsizetype>(a.data->size()));
-        f.setProperty(fp::AttachmentData, bytes);
-        image = imageFromAttachmentData(bytes);
-    } else {
-        f.setProperty(fp::AttachmentMissing, true);
+        image = imageFromAttachmentData(QByteArray::fromRawData(reinterpret_cast<const char*>(a.data->data()),
+                                                                static_cast<qsizetype>(a.data->size())));
     }
     if (a.width != 0) f.setProperty(fp::AttachmentWidth, a.width);
     if (a.height != 0) f.setProperty(fp::AttachmentHeight, a.height);
@@ -441,8 +440,7 @@ std::optional<Attachment> attachmentFromFormat(const QTextImageFormat& f, const 
     if (!f.hasProperty(fp::AttachmentName)) return attachmentFromForeignImage(f, doc);
     Attachment a;
     a.fileName = stdString(f.property(fp::AttachmentName).toByteArray());
-    if (!f.boolProperty(fp::AttachmentMissing))
-        a.data = std::make_shared<Bytes>(toBytes(f.property(fp::AttachmentData).toByteArray()));
+    a.data = f.property(fp::AttachmentData).value<std::shared_ptr<const Bytes>>();
     a.width = f.doubleProperty(fp::AttachmentWidth);
     a.height = f.doubleProperty(fp::AttachmentHeight);
     return a;

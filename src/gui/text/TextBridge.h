@@ -11,8 +11,10 @@
 #include <QTextFormat>
 
 #include <cstddef>
+#include <memory>
 
 #include "text/AttributedText.h"
+#include "value/Value.h"
 
 class QImage;
 class QTextCursor;
@@ -74,8 +76,8 @@ enum : int {
     LinkDecorationColor,      // QColor: foreground added only to show a link
     LinkDecorationUnderline,  // bool: underline added only to show a link
     AttachmentName,           // QByteArray: the attachment's file name, UTF-8 as held
-    AttachmentData,           // QByteArray: its bytes
-    AttachmentMissing,        // bool: the body named the file but had no bytes for it
+    AttachmentData,           // std::shared_ptr<const quillet::Bytes>: its bytes; null when the body
+                              // named the file but had none for it
     AttachmentWidth,          // double: points, 0 when not known
     AttachmentHeight,         // double
     // Block formats
@@ -102,3 +104,5 @@ enum : int {
 inline constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
 }  // namespace quillet::gui
+
+Q_DECLARE_METATYPE(std::shared_ptr<const quillet::Bytes>)

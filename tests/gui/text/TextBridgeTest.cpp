@@ -180,7 +180,11 @@ AttributedText richText() {
 TEST(TextBridge, EveryAttributeSurvivesTheDocument) {
     const AttributedText text = richText();
     ASSERT_EQ(text.attachments().size(), 4u);
-    EXPECT_EQ(firstDifference(text, roundTrip(text)), "");
+    const AttributedText back = roundTrip(text);
+    EXPECT_EQ(firstDifference(text, back), "");
+    // Attachment bytes are shared with the document, not copied through it.
+    ASSERT_EQ(back.attachments().size(), 4u);
+    EXPECT_EQ(back.attachments()[2].attachment.data.get(), text.attachments()[2].attachment.data.get());
     // Text that ends a paragraph leaves an empty last paragraph behind.
     const AttributedText ending(u"one\ntwo\n", defaultCharAttributes());
     EXPECT_EQ(firstDifference(ending, roundTrip(ending)), "");
