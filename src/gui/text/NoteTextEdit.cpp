@@ -1,8 +1,12 @@
 #include "text/NoteTextEdit.h"
 
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextList>
 
 #include <utility>
 
@@ -14,6 +18,69 @@
 namespace quillet::gui {
 
 namespace fp = format_property;
+
+namespace {
+
+QString alphabetic(int n, char first) {
+    QString s;
+    for (; n > 0; n = (n - 1) / 26) s.prepend(QChar(first + (n - 1) % 26));
+    return s;
+}
+
+QString roman(int n) {
+    static const std::pair<int, const char*> kDigits[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+    QString s;
+    for (const auto& [value, digits] : kDigits) {
+        for (; n >= value; n -= value) s += QLatin1String(digits);
+    }
+    return s;
+}
+
+// The marker of item `number` (from 1) of a list level whose marker format is `format`, as
+// "{decimal}." gives "3.".
+QString listMarker(const QString& format, int number) {
+    static const QRegularExpression kToken(QStringLiteral("\\{([a-z-]+)\\}"));
+    QString out = format;
+    const QRegularExpressionMatch m = kToken.match(format);
+    if (!m.hasMatch()) return out;
+    const QString token = m.captured(1);
+    QString marker;
+    if (token == QLatin1String("decimal"))
+        marker = QString::number(number);
+    else if (token == QLatin1String("lower-alpha") || token == QLatin1String("lower-latin"))
+        marker = alphabetic(number, 'a');
+    else if (token == QLatin1String("upper-alpha") || token == QLatin1String("upper-latin"))
+        marker = alphabetic(number, 'A');
+    else if (token == QLatin1String("lower-roman"))
+        marker = roman(number);
+    else if (token == QLatin1String("upper-roman"))
+        marker = roman(number).toUpper();
+    else if (token == QLatin1String("octal"))
+        marker = QString::number(number, 8);
+    else if (token == QLatin1String("lower-hexadecimal"))
+        marker = QString::number(number, 16);
+    else if (token == QLatin1String("upper-hexadecimal"))
+        marker = QString::number(number, 16).toUpper();
+    else if (token == QLatin1String("circle"))
+        marker = QStringLiteral("\u25E6");
+    else if (token == QLatin1String("square"))
+        marker = QStringLiteral("\u25AA");
+    else if (token == QLatin1String("hyphen"))
+        marker = QStringLiteral("\u2043");
+    else if (token == QLatin1String("diamond"))
+        marker = QStringLiteral("\u25C6");
+    else if (token == QLatin1String("box"))
+        marker = QStringLiteral("\u25AB");
+    else if (token == QLatin1String("check"))
+        marker = QStringLiteral("\u2713");
+    else
+        marker = QStringLiteral("\u2022");
+    return out.replace(m.capturedStart(), m.capturedLength(), marker);
+}
+
+}  // namespace
 
 NoteTextEdit::NoteTextEdit(QWidget* parent) : QTextEdit(parent) {
     setAccessibleName(tr("Note text"));
@@ -78,6 +145,53 @@ QMimeData* NoteTextEdit::createMimeDataFromSelection() const {
     const AttributedText selection = attributedTextFromCursor(textCursor());
     const Bytes rtfd = writeFlattenedRtfd(selection);
     return mimeDataForNote(selection, rtfd);
+}
+
+bool NoteTextEdit::continueList() {
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    QTextList* list = block.textList();
+    if (!list || cursor.hasSelection() || !list->format().hasProperty(fp::ListMarkerFormat)) return false;
+    // The item's marker leads its text: a tab, the marker, a tab.
+    static const QRegularExpression kMarker(QStringLiteral("^\\t[^\\t\\n]{0,16}\\t"));
+    const QRegularExpressionMatch marker = kMarker.match(block.text());
+    if (!marker.hasMatch() || cursor.positionInBlock() < marker.capturedLength()) return false;
+
+    cursor.beginEditBlock();
+    if (marker.capturedLength() == block.length() - 1) {
+        // Return on an empty item ends the list there.
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        list->remove(block);
+        cursor.setBlockFormat(blockFormatForParagraph(ParagraphAttributes{}));
+    } else {
+        QTextCursor first(block);
+        first.movePosition(QTextCursor::NextCharacter);
+        const QTextCharFormat markerFormat = first.charFormat();
+        cursor.insertBlock();
+        const QString format = QString::fromUtf8(list->format().property(fp::ListMarkerFormat).toByteArray());
+        const QString text =
+            QLatin1Char('\t') + listMarker(format, list->itemNumber(cursor.block()) + 1) + QLatin1Char('\t');
+        cursor.insertText(text, markerFormat);
+    }
+    cursor.endEditBlock();
+    // What is typed next continues in the style it had, not in the marker's.
+    const QTextCharFormat typing = currentCharFormat();
+    setTextCursor(cursor);
+    setCurrentCharFormat(typing);
+    ensureCursorVisible();
+    return true;
+}
+
+void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
+    const bool newParagraph = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                              !(event->modifiers() & ~Qt::KeypadModifier);
+    if (newParagraph && !isReadOnly() && continueList()) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void NoteTextEdit::mousePressEvent(QMouseEvent* event) {

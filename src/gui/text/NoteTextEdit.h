@@ -38,10 +38,15 @@ class NoteTextEdit : public QTextEdit {
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    // Return in a list item: a new item with the next marker, or the end of the list when the
+    // item holds nothing but its marker. False when the cursor is not in such an item.
+    bool continueList();
+
     QString pressedAnchor_;
 };
 

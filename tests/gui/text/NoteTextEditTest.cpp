@@ -187,5 +187,59 @@ TEST(NoteTextEdit, ControlClickOnALinkAsksToOpenIt) {
     EXPECT_EQ(opened.size(), 2u);
 }
 
+AttributedText listOf(std::u16string items, const char* markerFormat) {
+    ParagraphAttributes item;
+    item.headIndent = 36;
+    item.tabStops = {{11, TabStop::Kind::Left}, {36, TabStop::Kind::Left}};
+    item.listItem = ListItem{1, 0, markerFormat};
+    AttributedText plain(std::move(items), defaultCharAttributes());
+    return AttributedText::fromParts(plain.text(), plain.characterRuns(), {{0, plain.length(), item}}, {});
+}
+
+// Return in a list item starts the next item with its marker; Return in an empty item ends the
+// list.
+TEST(NoteTextEdit, ReturnContinuesAndEndsLists) {
+    struct Case {
+        const char* markerFormat;
+        std::u16string before;
+        std::u16string after;
+    };
+    const std::vector<Case> cases = {
+        {"{disc}", u"\t\u2022\tone", u"\t\u2022\tone\n\t\u2022\tnext"},
+        {"{decimal}.", u"\t1.\tone\n\t2.\ttwo", u"\t1.\tone\n\t2.\ttwo\n\t3.\tnext"},
+        {"({lower-roman})", u"\t(i)\tone\n\t(ii)\ttwo\n\t(iii)\tthree",
+         u"\t(i)\tone\n\t(ii)\ttwo\n\t(iii)\tthree\n\t(iv)\tnext"},
+        {"{upper-alpha}", u"\tA\tone", u"\tA\tone\n\tB\tnext"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markerFormat);
+        NoteTextEdit edit;
+        edit.setAttributedText(listOf(c.before, c.markerFormat));
+        edit.show();
+        edit.moveCursor(QTextCursor::End);
+        QTest::keyClick(&edit, Qt::Key_Return);
+        QTest::keyClicks(&edit, "next");
+        const AttributedText text = edit.attributedText();
+        EXPECT_EQ(text.text(), c.after);
+        EXPECT_EQ(text.paragraphAttributesAt(text.length() - 1), text.paragraphAttributesAt(0));
+    }
+
+    NoteTextEdit edit;
+    edit.setAttributedText(listOf(u"\t\u2022\tone", "{disc}"));
+    edit.show();
+    edit.moveCursor(QTextCursor::End);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClicks(&edit, "after");
+    const AttributedText text = edit.attributedText();
+    EXPECT_EQ(text.text(), u"\t\u2022\tone\nafter");
+    EXPECT_EQ(text.paragraphAttributesAt(text.length() - 1), ParagraphAttributes{});
+    // Ending the list is one step of its own to undo.
+    edit.undo();
+    EXPECT_EQ(edit.attributedText().text(), u"\t\u2022\tone\n");
+    edit.undo();
+    EXPECT_EQ(edit.attributedText().text(), u"\t\u2022\tone\n\t\u2022\t");
+}
+
 }  // namespace
 }  // namespace quillet::gui
