@@ -1,6 +1,5 @@
 #include "text/TextBridge.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBrush>
 #include <QBuffer>
 #include <QByteArray>
