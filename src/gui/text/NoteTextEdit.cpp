@@ -121,6 +121,12 @@ void NoteTextEdit::setNoteFont(const FontDescription& font) {
     setCurrentCharFormat(typing);
 }
 
+std::optional<Attachment> NoteTextEdit::attachmentAt(int position) const {
+    const AttributedText one = attributedTextFromDocumentRange(*document(), position, position + 1);
+    if (one.attachments().empty()) return std::nullopt;
+    return one.attachments().front().attachment;
+}
+
 bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const {
     return source && bestMimeContent(*source) != MimeContent::None;
 }
@@ -207,6 +213,30 @@ void NoteTextEdit::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && !anchor.isEmpty() &&
         anchorAt(event->position().toPoint()) == anchor)
         emit linkActivated(QUrl(anchor));
+}
+
+void NoteTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint point = event->position().toPoint();
+        const int near = cursorForPosition(point).position();
+        // The click lands before or after the attachment's character, by which half it hit.
+        for (int position : {near, near - 1}) {
+            if (position < 0) continue;
+            QTextCursor from(document());
+            from.setPosition(position);
+            QTextCursor to(document());
+            to.setPosition(position + 1);
+            if (to.block() != from.block()) continue;
+            const int left = cursorRect(from).left();
+            const int right = cursorRect(to).left();
+            if (point.x() < std::min(left, right) || point.x() > std::max(left, right)) continue;
+            if (!to.charFormat().isImageFormat() || !attachmentAt(position)) continue;
+            event->accept();
+            emit attachmentActivated(position);
+            return;
+        }
+    }
+    QTextEdit::mouseDoubleClickEvent(event);
 }
 
 }  // namespace quillet::gui

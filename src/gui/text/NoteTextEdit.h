@@ -7,6 +7,8 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <optional>
+
 #include "platform/Fonts.h"
 #include "text/AttributedText.h"
 
@@ -30,9 +32,14 @@ class NoteTextEdit : public QTextEdit {
     // styles stay.
     void setNoteFont(const quillet::FontDescription& font);
 
+    // The attachment whose character is at `position`, if one is.
+    std::optional<quillet::Attachment> attachmentAt(int position) const;
+
   signals:
     // A link was clicked with Control held, or clicked in a note that cannot be edited.
     void linkActivated(const QUrl& url);
+    // An attachment was double-clicked (to open it); `position` is its character's.
+    void attachmentActivated(int position);
 
   protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -41,6 +48,7 @@ class NoteTextEdit : public QTextEdit {
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     // Return in a list item: a new item with the next marker, or the end of the list when the

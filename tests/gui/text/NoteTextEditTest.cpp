@@ -241,5 +241,35 @@ TEST(NoteTextEdit, ReturnContinuesAndEndsLists) {
     EXPECT_EQ(edit.attributedText().text(), u"\t\u2022\tone\n\t\u2022\t");
 }
 
+TEST(NoteTextEdit, DoubleClickOnAnAttachmentAsksToOpenIt) {
+    NoteTextEdit edit;
+    edit.resize(400, 300);
+    edit.setAttributedText(note());
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    std::vector<int> opened;
+    QObject::connect(&edit, &NoteTextEdit::attachmentActivated, [&](int p) { opened.push_back(p); });
+    // The file attachment is the last character: its icon spans from the cursor before it to
+    // the cursor after it.
+    const int file = int(note().length()) - 1;
+    QTextCursor before(edit.document());
+    before.setPosition(file);
+    QTextCursor after(edit.document());
+    after.setPosition(file + 1);
+    const QPoint onIcon((edit.cursorRect(before).left() + edit.cursorRect(after).left()) / 2,
+                        edit.cursorRect(after).center().y());
+    QTest::mouseDClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, onIcon);
+    ASSERT_EQ(opened, std::vector<int>{file});
+    const auto attachment = edit.attachmentAt(file);
+    ASSERT_TRUE(attachment);
+    EXPECT_EQ(attachment->fileName, "data.bin");
+    EXPECT_FALSE(edit.attachmentAt(0));
+
+    QTextCursor word(edit.document());
+    word.setPosition(1);
+    QTest::mouseDClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, edit.cursorRect(word).center());
+    EXPECT_EQ(opened.size(), 1u);  // a word is selected, nothing opened
+}
+
 }  // namespace
 }  // namespace quillet::gui
