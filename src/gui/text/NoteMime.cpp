@@ -23,6 +23,8 @@ namespace quillet::gui {
 
 namespace {
 
+constexpr qint64 kLargestAttachment = qint64(1) << 30;
+
 const QStringList kRtfTypes = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
                                QStringLiteral("text/richtext")};
 
@@ -90,7 +92,9 @@ std::optional<AttributedText> filesFromMimeData(const QMimeData& data) {
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile()) continue;
         const QFileInfo info(url.toLocalFile());
-        if (!info.isFile()) continue;
+        // A note body measures its files in 32 bits; far smaller files already make a note
+        // unwieldy, so large ones are left out rather than read into memory.
+        if (!info.isFile() || info.size() > kLargestAttachment) continue;
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly)) continue;
         Attachment a;
