@@ -14,9 +14,10 @@ namespace quillet::cli {
 // Exit statuses of quillet-cli.
 enum Exit : int {
     kExitOk = 0,
-    kExitBadFile = 1,       // unreadable or invalid file
-    kExitUsage = 2,         // usage error
-    kExitNewerRelease = 3,  // the document was written by a newer release
+    kExitBadFile = 1,          // unreadable or invalid file
+    kExitUsage = 2,            // usage error
+    kExitNewerRelease = 3,     // the document was written by a newer release
+    kExitUpdateAvailable = 4,  // update-check: a newer release exists
 };
 
 // Thrown by a command to end with a message on stderr and the given status.

@@ -113,9 +113,20 @@ void ArrayController::rearrangeObjects() {
     arrange(*content_, rows);
     const RecordArray& content = *content_;
     // Keeping the list when nothing changed spares the reference counts of every record.
+    ArrangedChange change;
     bool same = rows.size() == arranged_.size();
     for (std::size_t k = 0; same && k < rows.size(); ++k) same = content[rows[k]].get() == arranged_[k].get();
-    if (!same) {
+    // Appends row `at` to the last run or starts a new one.
+    auto addRow = [&change](std::size_t at) {
+        if (!change.runs.empty() && change.runs.back().first + change.runs.back().count == at) {
+            ++change.runs.back().count;
+        } else {
+            change.runs.push_back({at, 1});
+        }
+    };
+    if (same) {
+        change.kind = ArrangedChange::Kind::Unchanged;
+    } else {
         // Records that stay are moved, not copied: a copy or a release touches the record's
         // reference count, which is a cache miss per record in a long list.
         auto recordAt = [&](std::size_t k) { return content[rows[k]].get(); };
@@ -127,11 +138,16 @@ void ArrayController::rearrangeObjects() {
             narrowed = p < arranged_.size();
         }
         if (narrowed) {
+            change.kind = ArrangedChange::Kind::Narrowed;
             std::size_t w = 0, p = 0;
             for (std::size_t k = 0; k < rows.size(); ++k, ++p, ++w) {
-                for (; arranged_[p].get() != recordAt(k); ++p) arranged_[p].reset();
+                for (; arranged_[p].get() != recordAt(k); ++p) {
+                    arranged_[p].reset();
+                    addRow(p);
+                }
                 if (w != p) arranged_[w] = std::move(arranged_[p]);
             }
+            for (; p < arranged_.size(); ++p) addRow(p);
             arranged_.resize(w);
         } else {
             // Otherwise records of the old list are taken over where they come in the same order.
@@ -144,7 +160,14 @@ void ArrayController::rearrangeObjects() {
                 } else {
                     if (k + 8 < rows.size()) __builtin_prefetch(content[rows[k + 8]].get(), 1);
                     next.push_back(content[rows[k]]);
+                    addRow(k);
                 }
+            }
+            // Every old record taken over in order, and some new ones: the old list widened.
+            if (p == arranged_.size()) {
+                change.kind = ArrangedChange::Kind::Widened;
+            } else {
+                change.runs.clear();
             }
             // Let go of the rest of the old list with its records fetched ahead: its order is
             // not memory order.
@@ -168,7 +191,7 @@ void ArrayController::rearrangeObjects() {
     if (kept.empty() && avoidsEmptySelection_ && !arranged_.empty()) kept.push_back(0);
     const bool selectionMoved = kept != selection_ || !previouslySelected.empty() || !kept.empty();
     selection_ = std::move(kept);
-    notifyRowsRearranged(ArrangedChange{});
+    notifyRowsRearranged(change);
     // The rows under the selection may be other records now even when the numbers match.
     if (selectionMoved) notifySelectionChanged();
 }

@@ -1,11 +1,27 @@
 #include "platform/MainQueue.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace quillet {
 
 void HeadlessMainQueue::post(Task task) {
-    tasks_.push_back(std::move(task));
+    {
+        std::lock_guard lock(tasksMutex_);
+        tasks_.push_back(std::move(task));
+    }
+    taskPosted_.notify_all();
+}
+
+bool HeadlessMainQueue::waitForTask(double seconds) {
+    std::unique_lock lock(tasksMutex_);
+    return taskPosted_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, seconds)),
+                                [this] { return !tasks_.empty(); });
+}
+
+std::size_t HeadlessMainQueue::pendingTasks() const {
+    std::lock_guard lock(tasksMutex_);
+    return tasks_.size();
 }
 
 MainQueue::TimerId HeadlessMainQueue::scheduleTimer(double seconds, Task task) {
@@ -20,9 +36,14 @@ void HeadlessMainQueue::cancelTimer(TimerId id) {
 
 std::size_t HeadlessMainQueue::drain() {
     std::size_t ran = 0;
-    while (!tasks_.empty()) {
-        Task t = std::move(tasks_.front());
-        tasks_.erase(tasks_.begin());
+    while (true) {
+        Task t;
+        {
+            std::lock_guard lock(tasksMutex_);
+            if (tasks_.empty()) break;
+            t = std::move(tasks_.front());
+            tasks_.erase(tasks_.begin());
+        }
         if (t) t();
         ++ran;
     }

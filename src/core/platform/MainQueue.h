@@ -1,10 +1,13 @@
 #pragma once
 
 // The main queue: work that must follow the current event ("after this event") and one-shot
-// timers. Everything the model does runs on the main thread; nothing here is thread-safe.
+// timers. Everything the model does runs on the main thread. post() alone may be called from any
+// thread (a background fetch hands its result back that way); the rest is main-thread only.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace quillet {
@@ -15,7 +18,8 @@ class MainQueue {
     using TimerId = std::uint64_t;
 
     virtual ~MainQueue() = default;
-    // Runs `task` after the current event has been handled, in the order queued.
+    // Runs `task` on the main thread after the current event has been handled, in the order
+    // queued. Safe to call from any thread.
     virtual void post(Task task) = 0;
     // Runs `task` once, `seconds` from now. Returns an id for cancelTimer.
     virtual TimerId scheduleTimer(double seconds, Task task) = 0;
@@ -32,10 +36,13 @@ class HeadlessMainQueue : public MainQueue {
 
     // Runs queued tasks (also those they queue) until none is left; returns how many ran.
     std::size_t drain();
+    // Waits until a task is queued (by another thread) or `seconds` have passed; true when one
+    // is waiting to run. Returns at once when one already is.
+    bool waitForTask(double seconds);
     // Moves the virtual clock forward, firing due timers and draining after each.
     void advance(double seconds);
     double now() const { return now_; }
-    std::size_t pendingTasks() const { return tasks_.size(); }
+    std::size_t pendingTasks() const;
     std::size_t pendingTimers() const { return timers_.size(); }
 
   private:
@@ -44,6 +51,8 @@ class HeadlessMainQueue : public MainQueue {
         double due;
         Task task;
     };
+    mutable std::mutex tasksMutex_;
+    std::condition_variable taskPosted_;
     std::vector<Task> tasks_;
     std::vector<Timer> timers_;
     double now_ = 0;

@@ -41,6 +41,13 @@ class NoteEditor {
     virtual void setDefaultParagraphStyle(const ParagraphAttributes& style) = 0;
     virtual bool isRulerVisible() const = 0;
     virtual void toggleRuler() = 0;
+    void setRulerVisible(bool visible) {
+        if (isRulerVisible() != visible) toggleRuler();
+    }
+    // Spelling checked while typing. An editor without a spelling checker ignores it and answers
+    // false.
+    virtual void setContinuousSpellCheckingEnabled(bool) {}
+    virtual bool isContinuousSpellCheckingEnabled() const { return false; }
 
     // --- Auxiliary text view
     // Decodes a stored body (flattened RTFD; also RTF or plain text) into the auxiliary view,
@@ -70,7 +77,12 @@ class HeadlessNoteEditor : public NoteEditor {
     ParagraphAttributes defaultParagraphStyle() const override { return paragraphStyle_; }
     void setDefaultParagraphStyle(const ParagraphAttributes& style) override { paragraphStyle_ = style; }
     bool isRulerVisible() const override { return rulerVisible_; }
-    void toggleRuler() override { rulerVisible_ = !rulerVisible_; }
+    void toggleRuler() override {
+        rulerVisible_ = !rulerVisible_;
+        ++rulerToggles;
+    }
+    void setContinuousSpellCheckingEnabled(bool enabled) override { spellChecking_ = enabled; }
+    bool isContinuousSpellCheckingEnabled() const override { return spellChecking_; }
 
     bool auxiliaryReadBody(ByteView body) override;
     std::u16string auxiliaryString() const override { return auxiliary_.text(); }
@@ -82,12 +94,14 @@ class HeadlessNoteEditor : public NoteEditor {
     std::optional<FontDescription> font;
     Focus focus = Focus::None;
     bool richText = true;
+    int rulerToggles = 0;
 
   private:
     AttributedText text_;
     CharAttributes typing_ = quillet::defaultCharAttributes();
     ParagraphAttributes paragraphStyle_;
     bool rulerVisible_ = false;
+    bool spellChecking_ = false;
     AttributedText auxiliary_;
 };
 

@@ -289,10 +289,94 @@ TEST_F(ArrayControllerTest, ChangedRecordsAndListenersThatLeave) {
     } leaver;
     leaver.c = &ctl;
     ctl.addListener(&leaver);
+    // Only a change of the arranged list resets.
     ctl.rearrangeObjects();
+    content->push_back(named("e"));
+    ctl.rearrangeObjects();
+    content->push_back(named("f"));
     ctl.rearrangeObjects();
     EXPECT_EQ(leaver.heard, 1);
     EXPECT_EQ(ctl.arrangedIndexOfObject(*(*content)[3]), 3u);
+}
+
+TEST(ArrayControllerRearrangeTest, ReportsHowTheArrangedListChanged) {
+    using Kind = ArrangedChange::Kind;
+    struct Case {
+        std::vector<int> before, after;  // indexes of the content records shown, in content order
+        Kind kind;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;  // first row, count
+        bool reversed = false;  // the content order is reversed between the two arrangements
+    };
+    const Case cases[] = {
+        {{}, {}, Kind::Unchanged, {}},
+        {{0, 1, 2}, {0, 1, 2}, Kind::Unchanged, {}},
+        {{0, 1, 2, 3, 4, 5}, {}, Kind::Narrowed, {{0, 6}}},
+        {{0, 1, 2, 3, 4, 5}, {1, 2, 4}, Kind::Narrowed, {{0, 1}, {3, 1}, {5, 1}}},
+        {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}, Kind::Narrowed, {{5, 1}}},
+        {{0, 2, 4}, {2, 4}, Kind::Narrowed, {{0, 1}}},
+        {{0, 1, 2, 3, 4, 5}, {0, 5}, Kind::Narrowed, {{1, 4}}},
+        {{}, {0, 1, 2, 3, 4, 5}, Kind::Widened, {{0, 6}}},
+        {{1, 3}, {0, 1, 2, 3, 5}, Kind::Widened, {{0, 1}, {2, 1}, {4, 1}}},
+        {{0, 1}, {0, 1, 2, 3}, Kind::Widened, {{2, 2}}},
+        {{2, 3}, {0, 1, 2, 3}, Kind::Widened, {{0, 2}}},
+        {{0, 1}, {1, 2}, Kind::Rebuilt, {}},
+        {{0, 1, 2}, {3, 4, 5}, Kind::Rebuilt, {}},
+        {{0, 1, 2}, {0, 1, 2}, Kind::Rebuilt, {}, true},
+        {{0, 1, 2, 3}, {0, 3}, Kind::Rebuilt, {}, true},
+        {{0}, {0}, Kind::Unchanged, {}, true},
+    };
+    struct Heard : ArrayControllerListener {
+        std::vector<ArrangedChange> changes;
+        int resets = 0;
+        void rowsRearranged(const ArrangedChange& c) override {
+            changes.push_back(c);
+            ArrayControllerListener::rowsRearranged(c);  // the default: a reset for any change
+        }
+        void rowsReset() override { ++resets; }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.before) + " -> " + ::testing::PrintToString(c.after));
+        auto content = std::make_shared<RecordArray>();
+        for (int i = 0; i < 6; ++i) content->push_back(named(std::to_string(i)));
+        std::vector<const Record*> shown;
+        auto show = [&](const std::vector<int>& which) {
+            shown.clear();
+            for (int i : which) shown.push_back((*content)[static_cast<std::size_t>(i)].get());
+        };
+        show(c.before);
+        ArrayController ctl(content);
+        ctl.setFilterPredicate(
+            [&shown](const Record& r) { return std::find(shown.begin(), shown.end(), &r) != shown.end(); });
+        const RecordArray old = ctl.arrangedObjects();
+        Heard heard;
+        ctl.addListener(&heard);
+        show(c.after);
+        if (c.reversed) std::reverse(content->begin(), content->end());
+        ctl.rearrangeObjects();
+        ASSERT_EQ(heard.changes.size(), 1u);
+        const ArrangedChange& got = heard.changes[0];
+        EXPECT_EQ(got.kind, c.kind);
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        for (const auto& r : got.runs) runs.emplace_back(r.first, r.count);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(heard.resets, c.kind == Kind::Unchanged ? 0 : 1);
+        // The runs turn the old list into the new one.
+        RecordArray replay = old;
+        const RecordArray& now = ctl.arrangedObjects();
+        if (got.kind == Kind::Narrowed) {
+            for (auto r = got.runs.rbegin(); r != got.runs.rend(); ++r)
+                replay.erase(replay.begin() + static_cast<std::ptrdiff_t>(r->first),
+                             replay.begin() + static_cast<std::ptrdiff_t>(r->first + r->count));
+        } else if (got.kind == Kind::Widened) {
+            for (const auto& r : got.runs)
+                replay.insert(replay.begin() + static_cast<std::ptrdiff_t>(r.first),
+                              now.begin() + static_cast<std::ptrdiff_t>(r.first),
+                              now.begin() + static_cast<std::ptrdiff_t>(r.first + r.count));
+        }
+        if (got.kind != Kind::Rebuilt) {
+            EXPECT_EQ(replay, now);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,273 @@
+#include "window/DocumentWindowController.h"
+
+#include "app/AppDefaults.h"
+#include "model/Records.h"
+#include "platform/UserDefaults.h"
+#include "storage/Document.h"
+#include "window/FrameGeometry.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr std::string_view kWindowFrame = "windowFrame";
+constexpr std::string_view kSplitLeftFrame = "splitLeftFrame";
+constexpr std::string_view kSplitRightFrame = "splitRightFrame";
+constexpr std::string_view kColumnSizes = "columnSizes";
+constexpr std::string_view kColumnVisibilities = "columnVisibilities";
+constexpr std::string_view kLatestOrderedColumn = "latestOrderedColumn";
+constexpr std::string_view kLatestOrderedColumnAscending = "latestOrderedColumnAscending";
+
+// A missing rectangle (or a value of another kind) reads as the all-zero one.
+Rect rectForKey(const Record& layout, std::string_view key) {
+    const Rect* r = layout.get(key).asRect();
+    return r ? *r : Rect{};
+}
+
+// Rectangles with no area only come from keys a file lacked; the designed frame stays then.
+bool hasArea(Rect r) {
+    return r.width > 0 && r.height > 0;
+}
+
+}  // namespace
+
+DocumentWindowController::DocumentWindowController(Document& document, DocumentWindowViews views)
+    : document_(document),
+      views_(std::move(views)),
+      columns_(views_.tableColumns, views_.columnVisibilityToolbarControl, document.mainQueue(), document),
+      tableDelegate_(document) {
+    mySplitViewDelegate_.awakeFromNib();
+    tableDelegate_.categoryViewNeedsDisplay = views_.categoryViewNeedsDisplay;
+    tableDelegate_.selectedNoteChanged = [this] { selectedNoteChanged(); };
+    document_.setWindow(this);
+    if (views_.noteEditor) {
+        previousEditor_ = &document_.noteEditor();
+        document_.setNoteEditor(views_.noteEditor);
+    }
+    if (views_.filterWindow) {
+        previousFilterWindow_ = document_.noteFilter.myWindow;
+        document_.noteFilter.myWindow = views_.filterWindow;
+    }
+    // The order reads its comparison preference where the document reads its preferences.
+    document_.noteSortOrder.setDefaults(&document_.userDefaults());
+}
+
+DocumentWindowController::~DocumentWindowController() {
+    releaseObservers();
+    if (document_.window() == this) document_.setWindow(nullptr);
+    if (views_.noteEditor && &document_.noteEditor() == views_.noteEditor)
+        document_.setNoteEditor(previousEditor_);
+    if (views_.filterWindow && document_.noteFilter.myWindow == views_.filterWindow) {
+        document_.noteFilter.myWindow = previousFilterWindow_;
+    }
+}
+
+void DocumentWindowController::releaseObservers() {
+    if (splitObserver_) mySplitViewDelegate_.removeDidResizeSubviewsObserver(splitObserver_);
+    splitObserver_ = 0;
+    if (observingColorPanel_ && views_.categoryMenus) views_.categoryMenus->stopObservingColorPanel();
+    observingColorPanel_ = false;
+    if (observingSortCompare_) document_.noteSortOrder.stopObserving();
+    observingSortCompare_ = false;
+}
+
+// --- Set-up ----------------------------------------------------------------------------------------
+
+void DocumentWindowController::windowControllerDidLoadNib() {
+    UserDefaults& defaults = document_.userDefaults();
+    NoteEditor& editor = document_.noteEditor();
+    editor.setRulerVisible(defaults.boolForKey(prefs::kStartWithRuler));
+    editor.setContinuousSpellCheckingEnabled(defaults.boolForKey(prefs::kStartWithSpelling));
+
+    document_.addCategoryIfCategoryIsEmpty();
+
+    LWVSplitViewDelegate& split = mySplitViewDelegate_;
+    split.setMinHSizeLeft(kMinLeftWidth);
+    split.setMaxHSizeLeft(kMaxLeftWidth);
+    split.setMinHSizeRight(kMinRightWidth);
+    split.setMaxHSizeRight(kMaxRightWidth);
+    split.setGrowingRule(LWVSplitViewDelegate::kRightPaneGrows);
+    split.setCanCollapseLeft(false);
+    split.setCanCollapseRight(false);
+
+    if (views_.categoryMenus) views_.categoryMenus->synkCategorySubMenu();
+
+    if (document_.myOSXDictionary) {
+        const Record& layout = *document_.myOSXDictionary;
+        document_.myWinRectToUse = rectForKey(layout, kWindowFrame);
+        applyWindowFrame(document_.myWinRectToUse);
+        document_.myLeftViewRectToUse = rectForKey(layout, kSplitLeftFrame);
+        if (hasArea(document_.myLeftViewRectToUse)) {
+            views_.splitView.setSubviewFrame(0, document_.myLeftViewRectToUse);
+            keptPaneFrames_[0] = KeptRect{document_.myLeftViewRectToUse, {}};
+        }
+        document_.myRightViewRectToUse = rectForKey(layout, kSplitRightFrame);
+        if (hasArea(document_.myRightViewRectToUse) && views_.splitView.subviewCount() > 1) {
+            views_.splitView.setSubviewFrame(1, document_.myRightViewRectToUse);
+            keptPaneFrames_[1] = KeptRect{document_.myRightViewRectToUse, {}};
+        }
+        AdjustWindowObjectSize();
+        columns_.applyColumnSize(layout.get(kColumnSizes));
+        columns_.applyColumnVisibility(layout.get(kColumnVisibilities));
+        AdjustWindowObjectSize();
+        if (layout.contains(kLatestOrderedColumn)) {
+            document_.latestOrderedColumn = layout.stringForKey(kLatestOrderedColumn);
+            document_.latestOrderedColumnAscending = layout.boolForKey(kLatestOrderedColumnAscending);
+            document_.noteSortOrder.orderByColumnWithidentifierAscending(
+                document_.latestOrderedColumn, document_.latestOrderedColumnAscending);
+        }
+    } else if (document_.useMyWinRect) {
+        applyWindowFrame(document_.myWinRectToUse);
+        AdjustWindowObjectSize();
+    }
+
+    splitObserver_ = split.addDidResizeSubviewsObserver([this] { splitViewResized(); });
+    if (views_.myNoteScrollView) views_.myNoteScrollView->setLineScroll(kEditorLineScroll);
+    if (views_.categoryMenus) {
+        views_.categoryMenus->startObservingColorPanel();
+        observingColorPanel_ = true;
+    }
+    document_.noteSortOrder.startObserving(defaults);
+    observingSortCompare_ = true;
+
+    // Resizing panes and columns above is no edit of the document.
+    document_.updateChangeCount(ChangeType::Cleared);
+
+    if (views_.categoryMenus) views_.categoryMenus->setUpCategorySubMenu();
+    std::weak_ptr<int> alive = alive_;
+    document_.mainQueue().post([this, alive] {
+        if (alive.lock()) makeToolbarSearchFieldFirstResponder();
+    });
+    document_.noteSortOrder.assignSortPrototype();
+    // The layout shows the search-information bar; it goes until a filter is set.
+    document_.noteFilter.setPrevFilterInaction(true);
+    document_.noteFilter.showSearchInfoView(false);
+
+    layoutSettled();
+}
+
+void DocumentWindowController::applyWindowFrame(Rect stored) {
+    if (!hasArea(stored)) return;
+    WindowFrameView& window = views_.window;
+    const std::vector<Rect> screens = window.availableScreenFrames();
+    const Rect onScreen =
+        moveFrameOntoScreens(storedFrameToScreen(stored, window.primaryScreenFrame()), screens);
+    window.setFrame(onScreen);
+    keptWindowFrame_ = KeptRect{stored, window.frame()};
+}
+
+void DocumentWindowController::AdjustWindowObjectSize() {
+    if (!document_.useMyTableRect) return;
+    if (hasArea(document_.myLeftViewRectToUse)) {
+        views_.splitView.setSubviewFrame(0, document_.myLeftViewRectToUse);
+        keptPaneFrames_[0] = KeptRect{document_.myLeftViewRectToUse, {}};
+    }
+    if (document_.useMyNoteRect && hasArea(document_.myRightViewRectToUse) &&
+        views_.splitView.subviewCount() > 1) {
+        views_.splitView.setSubviewFrame(1, document_.myRightViewRectToUse);
+        keptPaneFrames_[1] = KeptRect{document_.myRightViewRectToUse, {}};
+    }
+}
+
+void DocumentWindowController::layoutSettled() {
+    if (keptWindowFrame_) keptWindowFrame_->shown = views_.window.frame();
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (keptPaneFrames_[i]) keptPaneFrames_[i]->shown = views_.splitView.subviewFrame(i);
+    }
+}
+
+// --- Reactions -------------------------------------------------------------------------------------
+
+void DocumentWindowController::scrollToBottom() {
+    if (views_.myNoteScrollView) scrollViewToBottom(*views_.myNoteScrollView);
+}
+
+void DocumentWindowController::scrollCategoryViewToBottom() {
+    if (views_.categoryScrollView) scrollViewToBottom(*views_.categoryScrollView);
+}
+
+void DocumentWindowController::scrollListViewToBottom() {
+    if (views_.leftListView) scrollViewToBottom(*views_.leftListView);
+}
+
+void DocumentWindowController::selectedNoteChanged() {
+    const RecordArray selected = document_.myArrayController.selectedObjects();
+    if (selected.size() != 1) return;
+    NoteEditor& editor = document_.noteEditor();
+    if (selected.front()->boolForKey(key::isEditable)) {
+        const bool wanted = documentShowRule.value_or(0) != 0;
+        if (editor.isRulerVisible() != wanted) editor.toggleRuler();
+    } else if (editor.isRulerVisible()) {
+        editor.toggleRuler();
+    }
+}
+
+void DocumentWindowController::theNoteHasChanged() {
+    document_.updateChangeCount(ChangeType::Done);
+    const RecordArray selected = document_.myArrayController.selectedObjects();
+    if (selected.empty()) return;
+    selected.front()->set(key::modificationDate, Value::date(document_.now().seconds));
+    document_.myArrayController.objectDidChange(*selected.front());
+}
+
+void DocumentWindowController::splitViewResized() {
+    document_.updateChangeCount(ChangeType::Done);
+}
+
+void DocumentWindowController::makeToolbarSearchFieldFirstResponder() {
+    FocusTarget* field = views_.toolbarSearchField;
+    if (field && field->acceptsFirstResponder()) field->makeFirstResponder();
+}
+
+void DocumentWindowController::openInfoWindow() {
+    Panel* panel = views_.infoWindow;
+    if (!panel) return;
+    if (!panel->isVisible()) panel->center();
+    panel->makeKeyAndOrderFront();
+}
+
+void DocumentWindowController::windowDidResignMain() {
+    Panel* panel = views_.infoWindow;
+    if (panel && panel->isVisible()) {
+        infoWindowWasVisible = true;
+        panel->orderOut();
+    } else {
+        infoWindowWasVisible = false;
+    }
+}
+
+void DocumentWindowController::windowDidBecomeMain() {
+    if (infoWindowWasVisible && views_.infoWindow) views_.infoWindow->makeKeyAndOrderFront();
+}
+
+// --- Layout for a save -----------------------------------------------------------------------------
+
+Rect DocumentWindowController::windowFrame() const {
+    const Rect current = views_.window.frame();
+    // Unmoved since it was applied: the rectangle that was read, to the last bit.
+    if (keptWindowFrame_ && keptWindowFrame_->shown == current) return keptWindowFrame_->stored;
+    return screenFrameToStored(current, views_.window.primaryScreenFrame());
+}
+
+Rect DocumentWindowController::splitLeftFrame() const {
+    const Rect current = views_.splitView.subviewFrame(0);
+    if (keptPaneFrames_[0] && keptPaneFrames_[0]->shown == current) return keptPaneFrames_[0]->stored;
+    return current;
+}
+
+Rect DocumentWindowController::splitRightFrame() const {
+    if (views_.splitView.subviewCount() < 2) return Rect{};
+    const Rect current = views_.splitView.subviewFrame(1);
+    if (keptPaneFrames_[1] && keptPaneFrames_[1]->shown == current) return keptPaneFrames_[1]->stored;
+    return current;
+}
+
+ListPtr DocumentWindowController::getColumnSize() const {
+    return columns_.getColumnSize();
+}
+
+ListPtr DocumentWindowController::getColumnVisibility() const {
+    return columns_.getColumnVisibility();
+}
+
+}  // namespace quillet

@@ -1,0 +1,79 @@
+#include "window/FrameGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillet {
+
+Rect storedFrameToScreen(Rect stored, Rect primaryScreen) {
+    return Rect{primaryScreen.x + stored.x,
+                primaryScreen.y + primaryScreen.height - (stored.y + stored.height), stored.width,
+                stored.height};
+}
+
+Rect screenFrameToStored(Rect screen, Rect primaryScreen) {
+    return Rect{screen.x - primaryScreen.x,
+                primaryScreen.y + primaryScreen.height - (screen.y + screen.height), screen.width,
+                screen.height};
+}
+
+namespace {
+
+struct Overlap {
+    double width = 0, height = 0;
+};
+
+Overlap overlap(Rect a, Rect b) {
+    return Overlap{std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x),
+                   std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y)};
+}
+
+// Distance between the nearest points of the two rectangles; 0 when they touch or overlap.
+double distance(Rect a, Rect b) {
+    const double dx = std::max({0.0, b.x - (a.x + a.width), a.x - (b.x + b.width)});
+    const double dy = std::max({0.0, b.y - (a.y + a.height), a.y - (b.y + b.height)});
+    return std::hypot(dx, dy);
+}
+
+double overlapArea(Rect a, Rect b) {
+    const Overlap o = overlap(a, b);
+    return o.width > 0 && o.height > 0 ? o.width * o.height : 0;
+}
+
+}  // namespace
+
+bool frameIsReachable(Rect frame, std::span<const Rect> screens) {
+    const double stripHeight = std::min(frame.height, kReachableTitleHeight);
+    const Rect strip{frame.x, frame.y, frame.width, stripHeight};
+    const double needWidth = std::min(frame.width, kReachableTitleWidth);
+    for (const Rect& s : screens) {
+        const Overlap o = overlap(strip, s);
+        if (o.width >= needWidth && o.height >= stripHeight && o.width > 0 && o.height > 0) return true;
+    }
+    return false;
+}
+
+Rect moveFrameOntoScreens(Rect frame, std::span<const Rect> screens) {
+    if (screens.empty() || frameIsReachable(frame, screens)) return frame;
+    const Rect* nearest = &screens.front();
+    double bestDistance = distance(frame, *nearest);
+    double bestArea = overlapArea(frame, *nearest);
+    for (const Rect& s : screens.subspan(1)) {
+        const double d = distance(frame, s);
+        const double area = overlapArea(frame, s);
+        if (d < bestDistance || (d == bestDistance && area > bestArea)) {
+            nearest = &s;
+            bestDistance = d;
+            bestArea = area;
+        }
+    }
+    const Rect& s = *nearest;
+    Rect moved = frame;
+    moved.width = std::min(frame.width, s.width);
+    moved.height = std::min(frame.height, s.height);
+    moved.x = std::clamp(frame.x, s.x, s.x + s.width - moved.width);
+    moved.y = std::clamp(frame.y, s.y, s.y + s.height - moved.height);
+    return moved;
+}
+
+}  // namespace quillet

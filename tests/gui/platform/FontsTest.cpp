@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QSet>
+#include <algorithm>
+
+#include "platform/QtFonts.h"
+
+using namespace quillet;
+using namespace quillet::gui;
+
+namespace {
+
+// An installed family with regular, bold and italic faces, found through the database itself.
+std::string familyWithAllFaces() {
+    for (const QString& f : QFontDatabase::families()) {
+        const std::string name = f.toStdString();
+        if (QtFontManager::hasFace(name, false, false) && QtFontManager::hasFace(name, true, false) &&
+            QtFontManager::hasFace(name, false, true))
+            return name;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(QtTextMeasurer, WidthsAreTheFontMetricsOfTheSameFont) {
+    QtTextMeasurer m;
+    const FontDescription font{QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString(),
+                               13};
+    EXPECT_EQ(m.widthOfString("", font), 0);
+
+    const std::string text = "Groceries: caf\xC3\xA9, 2 \xF0\x9F\x8D\x8B";
+    const QFontMetricsF metrics(qFontFromDescription(font));
+    EXPECT_DOUBLE_EQ(m.widthOfString(text, font), metrics.horizontalAdvance(QString::fromStdString(text)));
+
+    // Longer text is wider; so is the same text larger.
+    double previous = 0;
+    for (std::size_t n = 1; n <= 10; ++n) {
+        const double w = m.widthOfString(text.substr(0, n), font);
+        EXPECT_GT(w, previous) << n;
+        previous = w;
+    }
+    FontDescription larger = font;
+    larger.size = 26;
+    EXPECT_GT(m.widthOfString("Groceries", larger), 1.5 * m.widthOfString("Groceries", font));
+    FontDescription bold = font;
+    bold.bold = true;
+    EXPECT_DOUBLE_EQ(m.widthOfString("Groceries", bold),
+                     QFontMetricsF(qFontFromDescription(bold)).horizontalAdvance(QStringLiteral("Groceries")))
+        << "a change of font is measured in the new one";
+}
+
+TEST(QtFonts, DescriptionsAndQFontsConvertBothWays) {
+    const FontDescription cases[] = {
+        {"DejaVu Serif", 12, false, false},
+        {"DejaVu Sans", 9.5, true, false},
+        {"DejaVu Sans Mono", 18, true, true},
+    };
+    for (const auto& d : cases) {
+        const QFont f = qFontFromDescription(d);
+        EXPECT_DOUBLE_EQ(f.pointSizeF(), d.size);
+        EXPECT_EQ(descriptionFromQFont(f), d) << d.family;
+    }
+    EXPECT_EQ(qFontFromDescription({"DejaVu Sans", -3}).pointSizeF(), 12) << "an unusable size reads as 12";
+}
+
+TEST(QtFontManager, FamiliesAreTheDatabasesSortedOnce) {
+    QtFontManager fm;
+    const auto families = fm.availableFontFamilies();
+    ASSERT_FALSE(families.empty());
+    EXPECT_TRUE(
+        std::is_sorted(families.begin(), families.end(), [](const std::string& a, const std::string& b) {
+            return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+        }));
+    QSet<QString> seen;
+    for (const auto& f : families) {
+        EXPECT_FALSE(seen.contains(QString::fromStdString(f))) << f;
+        seen.insert(QString::fromStdString(f));
+    }
+    EXPECT_TRUE(fm.hasFamily(families.front()));
+    EXPECT_FALSE(fm.hasFamily("No Such Family 4711"));
+    EXPECT_EQ(fm.fontWithFamily(families.front(), 11), (FontDescription{families.front(), 11, false, false}));
+
+    const FontDescription user = fm.userFontOfSize(-1);
+    EXPECT_EQ(user.size, 12);
+    EXPECT_EQ(QString::fromStdString(user.family),
+              QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    EXPECT_EQ(fm.userFontOfSize(15).size, 15);
+}
+
+TEST(QtFontManager, TraitsOnlyWhereTheFamilyHasTheFace) {
+    QtFontManager fm;
+    const std::string family = familyWithAllFaces();
+    ASSERT_FALSE(family.empty()) << "the test machine has no family with bold and italic faces";
+    const FontDescription plain{family, 12};
+    EXPECT_EQ(fm.convertToBold(plain), (FontDescription{family, 12, true, false}));
+    EXPECT_EQ(fm.convertToItalic(plain), (FontDescription{family, 12, false, true}));
+    const FontDescription bold = fm.convertToBold(plain);
+    EXPECT_EQ(fm.convertToBold(bold), bold) << "already bold";
+    EXPECT_EQ(fm.convertToItalic(bold).italic, QtFontManager::hasFace(family, true, true));
+
+    const FontDescription missing{"No Such Family 4711", 12};
+    EXPECT_EQ(fm.convertToBold(missing), missing);
+    EXPECT_EQ(fm.convertToItalic(missing), missing);
+
+    // A family without an italic face keeps its upright one, when the machine has such a family.
+    for (const QString& f : QFontDatabase::families()) {
+        const std::string name = f.toStdString();
+        if (QtFontManager::hasFace(name, false, false) && !QtFontManager::hasFace(name, false, true)) {
+            EXPECT_FALSE(fm.convertToItalic({name, 12}).italic) << name;
+            break;
+        }
+    }
+}
