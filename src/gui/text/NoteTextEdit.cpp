@@ -197,7 +197,18 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const bool endsOddly = newParagraph && textCursor().blockFormat().hasProperty(fp::ParagraphTerminator);
     QTextEdit::keyPressEvent(event);
+    if (endsOddly) {
+        // A paragraph that ended in another separator character keeps it at its end; the break
+        // typed here is a plain one.
+        QTextCursor previous(textCursor().block().previous());
+        QTextBlockFormat format = previous.blockFormat();
+        format.clearProperty(fp::ParagraphTerminator);
+        previous.joinPreviousEditBlock();
+        previous.setBlockFormat(format);
+        previous.endEditBlock();
+    }
 }
 
 void NoteTextEdit::mousePressEvent(QMouseEvent* event) {

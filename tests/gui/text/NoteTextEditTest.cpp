@@ -271,5 +271,19 @@ TEST(NoteTextEdit, DoubleClickOnAnAttachmentAsksToOpenIt) {
     EXPECT_EQ(opened.size(), 1u);  // a word is selected, nothing opened
 }
 
+// Return types a plain paragraph break, also in a paragraph that ended in another separator.
+TEST(NoteTextEdit, ReturnTypesAPlainBreak) {
+    NoteTextEdit edit;
+    edit.setAttributedText(AttributedText(u"abcd\u2029end", defaultCharAttributes()));
+    edit.show();
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(2);
+    edit.setTextCursor(cursor);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(edit.attributedText().text(), u"ab\ncd\u2029end");
+    edit.undo();
+    EXPECT_EQ(edit.attributedText().text(), u"abcd\u2029end");
+}
+
 }  // namespace
 }  // namespace quillet::gui
