@@ -241,4 +241,60 @@ ReadResult EditJournal::recoverInto(Document& document, const JournalContent& co
     return result;
 }
 
+DocumentJournalWriter::DocumentJournalWriter(EditJournal& journal, MainQueue& queue, const Document& document,
+                                             std::function<std::string()> title)
+    : journal_(journal), queue_(queue), document_(document), title_(std::move(title)) {
+    name_ = nameForDocument();
+}
+
+DocumentJournalWriter::~DocumentJournalWriter() {
+    if (timer_) queue_.cancelTimer(*timer_);
+}
+
+std::string DocumentJournalWriter::nameForDocument() {
+    return document_.fileURL().empty() ? journal_.newUntitledJournalName()
+                                       : EditJournal::journalNameFor(document_.fileURL());
+}
+
+void DocumentJournalWriter::documentChanged() {
+    if (timer_) return;
+    timer_ = queue_.scheduleTimer(kDelay, [this] {
+        timer_.reset();
+        flush();
+    });
+}
+
+bool DocumentJournalWriter::flush(std::string* error) {
+    if (timer_) {
+        queue_.cancelTimer(*timer_);
+        timer_.reset();
+    }
+    if (!document_.isDocumentEdited()) return true;
+    std::string why;
+    if (!journal_.writeDocument(name_, document_, title_ ? title_() : std::string(), why)) {
+        lastError_ = why;
+        if (error) *error = why;
+        return false;
+    }
+    lastError_.clear();
+    return true;
+}
+
+void DocumentJournalWriter::discard() {
+    if (timer_) {
+        queue_.cancelTimer(*timer_);
+        timer_.reset();
+    }
+    journal_.discard(name_);
+}
+
+void DocumentJournalWriter::documentSaved() {
+    discard();
+    name_ = nameForDocument();
+}
+
+void DocumentJournalWriter::documentClosed() {
+    discard();
+}
+
 }  // namespace quillet

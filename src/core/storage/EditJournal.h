@@ -9,9 +9,12 @@
 // Each running session holds a lock on a file of its own; journals of sessions whose lock is
 // free are the recoverable ones, so a second running instance never offers the first's edits.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/MainQueue.h"
 
 #include "storage/AtomicFile.h"
 #include "storage/Document.h"
@@ -79,6 +82,45 @@ class EditJournal {
     std::string error_;
     int lockFd_ = -1;
     unsigned untitledCount_ = 0;
+};
+
+// Keeps one document's journal up to date: an edit schedules a write a little later (edits that
+// follow join it), so that the journal is never more than kDelay seconds behind the typing.
+class DocumentJournalWriter {
+  public:
+    static constexpr double kDelay = 0.5;
+
+    // `title` gives the window's title at the time of each write.
+    DocumentJournalWriter(EditJournal& journal, MainQueue& queue, const Document& document,
+                          std::function<std::string()> title);
+    ~DocumentJournalWriter();
+    DocumentJournalWriter(const DocumentJournalWriter&) = delete;
+    DocumentJournalWriter& operator=(const DocumentJournalWriter&) = delete;
+
+    // After every change of the document.
+    void documentChanged();
+    // After a successful save (the document may now have another file) or a close without
+    // saving: the journal goes.
+    void documentSaved();
+    void documentClosed();
+    // Writes now what is pending (before a quit). False with the reason when the write failed.
+    bool flush(std::string* error = nullptr);
+
+    const std::string& journalName() const { return name_; }
+    // Why the last write failed ("" when it did not).
+    const std::string& lastError() const { return lastError_; }
+
+  private:
+    std::string nameForDocument();
+    void discard();
+
+    EditJournal& journal_;
+    MainQueue& queue_;
+    const Document& document_;
+    std::function<std::string()> title_;
+    std::string name_;
+    std::optional<MainQueue::TimerId> timer_;
+    std::string lastError_;
 };
 
 }  // namespace quillet
