@@ -244,6 +244,10 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
 
     int err = 0;
     if (fchmod(fd, mode) != 0) return failErr(errno);
+    // The owner and group stay too where the system allows it (a save by root of a user's file).
+    if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
+        if (fchown(fd, st.st_uid, st.st_gid) == 0) fchmod(fd, mode);
+    }
     if (!writeAll(fd, bytes, err)) return failErr(err);
     if (fsync(fd) != 0) return failErr(errno);
 

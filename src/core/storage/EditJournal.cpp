@@ -133,6 +133,18 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
         return;
     }
     lockFd_ = fd;
+
+    // Lock files of sessions that were killed, whatever journals they left.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder_ + "/" + kSessions, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string suffix = ".lock";
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            sessionIsLive(name.substr(0, name.size() - suffix.size()));
+        }
+    }
 }
 
 EditJournal::~EditJournal() {
