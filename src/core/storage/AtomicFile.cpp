@@ -124,6 +124,10 @@ void removeStaleTemporaries(const std::string& folder, const std::string& fileNa
         if (isTemporarySaveName(entry->d_name, fileName)) stale.emplace_back(entry->d_name);
     }
     for (const auto& name : stale) {
+        // Only regular files are opened: opening a device or a pipe can have effects of its own.
+        struct stat before {};
+        if (fstatat(dirFd, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode))
+            continue;
         int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};

@@ -245,6 +245,21 @@ bool EditJournal::read(const JournalRecord& record, JournalContent& out, std::st
     return true;
 }
 
+AlertRequest EditJournal::recoveryAlert(const std::vector<JournalRecord>& records) {
+    AlertRequest a;
+    a.style = AlertStyle::Warning;
+    a.messageText = "Quillet stopped before some changes were saved";
+    a.informativeText = records.size() == 1 ? "Unsaved changes to this document can be recovered:\n"
+                                            : "Unsaved changes to these documents can be recovered:\n";
+    for (const auto& r : records) {
+        std::string name = r.displayName.empty() ? std::string("Untitled") : r.displayName;
+        a.informativeText += "\n\u2022 " + name;
+        if (!r.documentPath.empty()) a.informativeText += " (" + r.documentPath + ")";
+    }
+    a.buttons = {"Recover", "Not Now", "Discard"};
+    return a;
+}
+
 ReadResult EditJournal::recoverInto(Document& document, const JournalContent& content) {
     ReadResult result = document.readFromData(content.archive);
     if (!result) return result;

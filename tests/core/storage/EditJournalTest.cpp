@@ -79,6 +79,10 @@ TEST_F(EditJournalTest, AKilledSessionsEditsAreRecovered) {
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].documentPath, docPath());
         EXPECT_EQ(found[0].displayName, "doc");
+        const AlertRequest ask = EditJournal::recoveryAlert(found);
+        EXPECT_EQ(ask.buttons, (std::vector<std::string>{"Recover", "Not Now", "Discard"}));
+        EXPECT_NE(ask.informativeText.find("doc (" + docPath() + ")"), std::string::npos)
+            << ask.informativeText;
         JournalContent content;
         std::string error;
         ASSERT_TRUE(EditJournal::read(found[0], content, error)) << error;
