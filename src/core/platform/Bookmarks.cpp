@@ -184,7 +184,7 @@ struct Search {
             if (static_cast<std::uint64_t>(st.st_dev) != wanted.device) continue;
             const std::string path = folder + "/" + name;
             if (static_cast<std::uint64_t>(st.st_ino) == wanted.inode &&
-                S_ISDIR(st.st_mode) == wanted.isDirectory &&
+                (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && S_ISDIR(st.st_mode) == wanted.isDirectory &&
                 (name == wantedName || (st.st_size == wanted.size && mtimeOf(st) == wanted.mtime)) &&
                 sameBirth(fd, name)) {
                 found = path;

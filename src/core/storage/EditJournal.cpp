@@ -133,6 +133,18 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
         return;
     }
     lockFd_ = fd;
+
+    // Lock files of sessions that were killed, whatever journals they left.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder_ + "/" + kSessions, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string suffix = ".lock";
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            sessionIsLive(name.substr(0, name.size() - suffix.size()));
+        }
+    }
 }
 
 EditJournal::~EditJournal() {
@@ -231,6 +243,21 @@ bool EditJournal::read(const JournalRecord& record, JournalContent& out, std::st
         return false;
     }
     return true;
+}
+
+AlertRequest EditJournal::recoveryAlert(const std::vector<JournalRecord>& records) {
+    AlertRequest a;
+    a.style = AlertStyle::Warning;
+    a.messageText = "Quillet stopped before some changes were saved";
+    a.informativeText = records.size() == 1 ? "Unsaved changes to this document can be recovered:\n"
+                                            : "Unsaved changes to these documents can be recovered:\n";
+    for (const auto& r : records) {
+        std::string name = r.displayName.empty() ? std::string("Untitled") : r.displayName;
+        a.informativeText += "\n\u2022 " + name;
+        if (!r.documentPath.empty()) a.informativeText += " (" + r.documentPath + ")";
+    }
+    a.buttons = {"Recover", "Not Now", "Discard"};
+    return a;
 }
 
 ReadResult EditJournal::recoverInto(Document& document, const JournalContent& content) {

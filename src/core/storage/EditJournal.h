@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Alert.h"
 #include "platform/MainQueue.h"
 
 #include "storage/AtomicFile.h"
@@ -70,6 +71,10 @@ class EditJournal {
     // Journals of sessions that ended, newest first; unreadable files are skipped.
     std::vector<JournalRecord> recoverable() const;
     static bool read(const JournalRecord& record, JournalContent& out, std::string& error);
+    // The question at start when journals were found: "Recover" (open each as an edited
+    // document, then discard its journal), "Not Now" (ask again at the next start) or "Discard"
+    // (remove them).
+    static AlertRequest recoveryAlert(const std::vector<JournalRecord>& records);
     // Opens the journal's contents in `document` as an edited document that belongs to the
     // journal's file as it was when the edits began (so a save still notices a newer file).
     static ReadResult recoverInto(Document& document, const JournalContent& content);

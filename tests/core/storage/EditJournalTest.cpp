@@ -79,6 +79,10 @@ TEST_F(EditJournalTest, AKilledSessionsEditsAreRecovered) {
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].documentPath, docPath());
         EXPECT_EQ(found[0].displayName, "doc");
+        const AlertRequest ask = EditJournal::recoveryAlert(found);
+        EXPECT_EQ(ask.buttons, (std::vector<std::string>{"Recover", "Not Now", "Discard"}));
+        EXPECT_NE(ask.informativeText.find("doc (" + docPath() + ")"), std::string::npos)
+            << ask.informativeText;
         JournalContent content;
         std::string error;
         ASSERT_TRUE(EditJournal::read(found[0], content, error)) << error;
@@ -111,6 +115,12 @@ TEST_F(EditJournalTest, ALiveSessionsJournalsAreNotOffered) {
     EXPECT_TRUE(first->recoverable().empty()) << "nor does a session offer its own";
 
     first.reset();  // the session ends without the journal discarded: as after a crash
+    // What a killed session leaves: a lock file nobody holds. The next session clears it.
+    std::ofstream(fs::path(journalFolder()) / "sessions" / "0123456789abcdef.lock");
+    EditJournal third(journalFolder());
+    EXPECT_FALSE(fs::exists(fs::path(journalFolder()) / "sessions" / "0123456789abcdef.lock"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(journalFolder()) / "sessions"), {}), 2)
+        << "the two live sessions' locks stay";
     auto found = second.recoverable();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].documentPath, "");
