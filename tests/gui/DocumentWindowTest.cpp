@@ -378,6 +378,33 @@ TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
     EXPECT_EQ(w->filePath(), path("fresh.quilx"));
 }
 
+TEST_F(WindowTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSaysSo) {
+    const QString file = copyExample();
+    QtDocumentWindow* w = open(file);
+    ASSERT_TRUE(w);
+    {
+        // Another program adds a note.
+        auto other = readWithCore(file);
+        other->myArray.push_back(other->myArray.front()->shallowCopy());
+        other->myArray.back()->set(key::name, Value::string("From elsewhere"));
+        std::string error;
+        ASSERT_TRUE(other->writeToFile(file.toStdString(), error)) << error;
+    }
+    QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
+    alerts.clear();
+    alerts.scriptAnswers({kAlertThirdButtonReturn});  // Cancel
+    EXPECT_FALSE(w->save());
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].alert.buttons,
+              (std::vector<std::string>{"Save Anyway", "Revert to Saved", "Cancel"}));
+    EXPECT_EQ(readWithCore(file)->myArray.size(), 5u);
+
+    alerts.scriptAnswers({kAlertFirstButtonReturn});  // Save Anyway
+    EXPECT_TRUE(w->save());
+    EXPECT_EQ(readWithCore(file)->myArray.size(), 4u);
+    EXPECT_FALSE(w->isWindowModified());
+}
+
 TEST_F(WindowTest, ControlsHaveAccessibleNamesAndTheTableItsCells) {
     QtDocumentWindow* w = open(copyExample());
     ASSERT_TRUE(w);

@@ -667,16 +667,44 @@ bool QtDocumentWindow::saveAs() {
 
 bool QtDocumentWindow::saveTo(const QString& path) {
     editor_->commitPendingEdit();
-    std::string error;
-    if (!document_->writeToFile(path.toStdString(), error)) {
+    const QString name = QFileInfo(path).fileName();
+    SaveOptions options;
+    SaveResult result = document_->saveToFile(path.toStdString(), options);
+    if (result.status == SaveResult::Status::ChangedOnDisk) {
+        // Another program wrote the file since it was opened: its version is not replaced unasked.
         AlertRequest alert;
-        alert.messageText =
-            tr("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()).toStdString();
-        alert.informativeText = error;
+        alert.messageText = tr("The document “%1” was changed by another application since it was opened.")
+                                .arg(name)
+                                .toStdString();
+        alert.informativeText = tr("Saving replaces that version with this one.").toStdString();
+        alert.buttons = {"Save Anyway", "Revert to Saved", "Cancel"};
+        const int answer = document_->alerts().runModal(alert);
+        if (answer == kAlertSecondButtonReturn) {
+            const ReadResult reread = document_->reloadFromDiskKeepingSelection();
+            showSelectedNote();
+            return reread.ok();
+        }
+        if (answer != kAlertFirstButtonReturn) return false;
+        options.force = true;
+        result = document_->saveToFile(path.toStdString(), options);
+    }
+    if (!result.ok()) {
+        AlertRequest alert;
+        alert.messageText = tr("The document “%1” could not be saved.").arg(name).toStdString();
+        alert.informativeText = result.message;
         alert.buttons = {"OK"};
         alert.style = AlertStyle::Critical;
         document_->alerts().runModal(alert);
         return false;
+    }
+    if (!result.warning.empty()) {
+        AlertRequest alert;
+        alert.messageText = tr("The document “%1” was saved.").arg(name).toStdString();
+        alert.informativeText = result.warning;
+        alert.buttons = {"OK"};
+        alert.style = AlertStyle::Informational;
+        document_->alerts().beginSheet(alert, static_cast<DocumentWindow*>(windowController_.get()),
+                                       [](int) {});
     }
     path_ = path;
     document_->updateChangeCount(ChangeType::Cleared);
