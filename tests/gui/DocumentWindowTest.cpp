@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -155,6 +156,9 @@ TEST_F(WindowTest, SearchFieldNarrowsTheRowsKeepsTheSelectionAndShowsTheBar) {
     EXPECT_EQ(titles(*w), QStringList({"Book ideas", "Shopping list"}));
     EXPECT_TRUE(w->searchInfoBar()->isVisible());
     EXPECT_EQ(w->searchInfoBar()->height(), 38);
+    const QLabel* description = w->searchInfoBar()->findChild<QLabel*>();
+    ASSERT_TRUE(description);
+    EXPECT_TRUE(description->text().contains("Li")) << description->text().toStdString();
     const QModelIndexList selected = w->noteTable()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0].siblingAtColumn(NoteTableModel::NameColumn).data().toString(), "Book ideas");

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>

@@ -162,8 +162,11 @@ void QtDocumentWindow::buildWidgets() {
     searchField_->setMinimumWidth(240);
     searchField_->setMaximumWidth(360);
     toolbar->addWidget(searchField_);
-    connect(searchField_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { document_->noteFilter.searchFieldChanged(text.toStdString()); });
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        document_->noteFilter.searchFieldChanged(text.toStdString());
+        // The description is made after the bar is shown.
+        infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
+    });
 
     // The search-information bar above the split view.
     auto* central = new QWidget(this);
@@ -223,7 +226,7 @@ void QtDocumentWindow::buildWidgets() {
     table_->setMaximumWidth(DocumentWindowController::kMaxLeftWidth);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
