@@ -65,7 +65,7 @@ int NoteTableModel::columnOfIdentifier(std::string_view identifier) {
 }
 
 int NoteTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(notes_.arrangedObjects().size());
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
 
 int NoteTableModel::columnCount(const QModelIndex& parent) const {
@@ -73,9 +73,12 @@ int NoteTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant NoteTableModel::data(const QModelIndex& index, int role) const {
-    const auto& rows = notes_.arrangedObjects();
-    if (!index.isValid() || index.row() >= static_cast<int>(rows.size())) return {};
-    const Record& note = *rows[static_cast<std::size_t>(index.row())];
+    // The rows as the views know them: while a change is passed on step by step, that is not yet
+    // the list's final state.
+    if (!index.isValid() || index.row() >= static_cast<int>(shown_.size()) ||
+        !shown_[static_cast<std::size_t>(index.row())])
+        return {};
+    const Record& note = *shown_[static_cast<std::size_t>(index.row())];
     const RecordPtr category = note.get(key::categoryPtr).asReference();
     switch (index.column()) {
         case NameColumn:
@@ -205,7 +208,13 @@ void NoteTableModel::rowsRearranged(const ArrangedChange& change) {
             for (const auto& run : change.runs) {
                 if (run.count == 0) continue;
                 beginInsertRows({}, static_cast<int>(run.first), static_cast<int>(run.first + run.count - 1));
-                shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(run.first), run.count, nullptr);
+                const auto& rows = notes_.arrangedObjects();
+                std::vector<const Record*> added;
+                added.reserve(run.count);
+                for (std::size_t k = run.first; k < run.first + run.count; ++k)
+                    added.push_back(rows[k].get());
+                shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(run.first), added.begin(),
+                              added.end());
                 endInsertRows();
             }
             takeSnapshot();
@@ -243,7 +252,8 @@ void NoteTableModel::relayoutByRuns(const ArrangedChange& change) {
                     break;
             }
         }
-        after.push_back(gone ? QModelIndex() : index(static_cast<int>(row), idx.column()));
+        // createIndex: the new rows are not counted until the snapshot below.
+        after.push_back(gone ? QModelIndex() : createIndex(static_cast<int>(row), idx.column()));
     }
     takeSnapshot();
     changePersistentIndexList(before, after);
@@ -264,7 +274,7 @@ void NoteTableModel::relayoutByIdentity() {
         for (const QModelIndex& idx : before) {
             const std::size_t old = static_cast<std::size_t>(idx.row());
             auto it = old < shown_.size() ? rowOf.find(shown_[old]) : rowOf.end();
-            after.push_back(it == rowOf.end() ? QModelIndex() : index(it->second, idx.column()));
+            after.push_back(it == rowOf.end() ? QModelIndex() : createIndex(it->second, idx.column()));
         }
     }
     takeSnapshot();
