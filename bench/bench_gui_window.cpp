@@ -51,7 +51,7 @@ Bytes body(int i) {
     std::string s =
         "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2761\n{\\fonttbl\\f0\\fswiss\\fcharset0 "
         "Helvetica;}\n\\f0\\fs24 ";
-    while (s.size() < 1040)
+    while (s.size() < 960)
         s += "Note " + std::to_string(i) + " holds a line of text that makes the body longer. ";
     s += "}";
     return Bytes(s.begin(), s.end());
