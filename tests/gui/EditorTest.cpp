@@ -158,6 +158,13 @@ TEST_F(WindowTest, CopyNoteOffersEveryFormAndPastesIntoAnotherNote) {
     w->action("copyNoteTextOnly")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), w->noteView()->toPlainText());
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat(gui::kMimeTypeRtfd));
+    // Copy with the table in front copies the note; Delete there deletes it.
+    w->noteTable()->setFocus();
+    w->action("copy")->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(gui::kMimeTypeRtfd));
+    QTest::keyClick(w->noteTable(), Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(titles(*w).size(), 3);
 }
 
 }  // namespace

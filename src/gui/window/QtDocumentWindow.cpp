@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextEdit>
@@ -236,6 +237,9 @@ void QtDocumentWindow::buildWidgets() {
     header->setHighlightSections(false);
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
     connect(header, &QHeaderView::sectionClicked, this, &QtDocumentWindow::headerClicked);
+    // Delete in the table deletes the selected notes (elsewhere it deletes text).
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, table_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, [this] { document_->removeSelectedNotes(); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableSelectionChanged(); });
 
@@ -254,6 +258,7 @@ void QtDocumentWindow::buildWidgets() {
     titleFont.setBold(true);
     titleField_->setFont(titleFont);
     rightLayout->addWidget(titleField_);
+    connect(titleField_, &QLineEdit::returnPressed, this, [this] { editor_->makeNoteViewFirstResponder(); });
     noteView_ = new gui::NoteTextEdit(right);
     noteView_->setObjectName(QStringLiteral("noteView"));
     noteView_->setAccessibleName(tr("Note text"));
@@ -597,6 +602,12 @@ void QtDocumentWindow::editRedo() {
 
 void QtDocumentWindow::forwardToFocus(const char* slot) {
     QWidget* focus = QApplication::focusWidget();
+    // In the note table, Copy copies the selected note.
+    if (focus == table_ && qstrcmp(slot, "copy") == 0) {
+        editor_->commitPendingEdit();
+        copyNoteToClipboard();
+        return;
+    }
     if (focus && window()->isAncestorOf(focus)) QMetaObject::invokeMethod(focus, slot);
 }
 
