@@ -2,7 +2,9 @@
 // note, the Edit menu undoes typing or document commands, a note is copied to the clipboard.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTableView>
@@ -14,6 +16,7 @@
 #include "text/Body.h"
 #include "text/NoteMime.h"
 #include "text/RtfReader.h"
+#include "text/RtfWriter.h"
 
 namespace quillet::test {
 namespace {
@@ -165,6 +168,38 @@ TEST_F(WindowTest, CopyNoteOffersEveryFormAndPastesIntoAnotherNote) {
     QTest::keyClick(w->noteTable(), Qt::Key_Delete);
     settle();
     EXPECT_EQ(titles(*w).size(), 3);
+}
+
+TEST_F(WindowTest, ANoteThatIsOnePictureIsCopiedAsAnImageToo) {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    AttributedText text;
+    Attachment a;
+    a.fileName = "red.png";
+    a.data = std::make_shared<const Bytes>(png.begin(), png.end());
+    text.appendAttachment(a, defaultCharAttributes());
+    const QString file = path("picture.quilx");
+    {
+        auto doc = std::make_unique<Document>(DocumentContext{coreQueue, coreAlerts, coreWorkspace, {}});
+        doc->addCategoryIfCategoryIsEmpty();
+        doc->addNewNoteWithTitleAtIndex(std::make_shared<const Bytes>(writeFlattenedRtfd(text)), "Red", -1);
+        coreQueue.drain();
+        std::string error;
+        ASSERT_TRUE(doc->writeToFile(file.toStdString(), error)) << error;
+    }
+    QtDocumentWindow* w = open(file);
+    ASSERT_TRUE(w);
+    selectRow(*w, 0);
+    w->action("copyNote")->trigger();
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime && mime->hasFormat("image/png")) << mime->formats().join(' ').toStdString();
+    const QImage copied = QImage::fromData(mime->data("image/png"), "PNG");
+    EXPECT_EQ(copied.size(), QSize(40, 30));
+    EXPECT_EQ(copied.pixelColor(5, 5), QColor(200, 30, 30));
 }
 
 }  // namespace
