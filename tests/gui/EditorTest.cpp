@@ -200,6 +200,11 @@ TEST_F(WindowTest, ANoteThatIsOnePictureIsCopiedAsAnImageToo) {
     const QImage copied = QImage::fromData(mime->data("image/png"), "PNG");
     EXPECT_EQ(copied.size(), QSize(40, 30));
     EXPECT_EQ(copied.pixelColor(5, 5), QColor(200, 30, 30));
+    // Looking at a picture is no edit.
+    w->noteView()->viewport()->repaint();
+    settle();
+    EXPECT_FALSE(w->document().isDocumentEdited());
+    EXPECT_FALSE(w->editor().hasPendingEdit());
 }
 
 }  // namespace
