@@ -1,12 +1,10 @@
 #include "window/QtDocumentWindow.h"
 
 #include <QAbstractEventDispatcher>
-#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -15,10 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
-#include <QSplitter>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -26,7 +21,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
-#include <cmath>
 
 #include "app/QtDocumentController.h"
 #include "model/Records.h"
@@ -44,7 +38,8 @@
 #include "window/QtNoteEditor.h"
 #include "window/QtWindowViews.h"
 
-inline void initQuilletResources() {
+// The resources of a static library are registered by hand (outside any namespace).
+static void initQuilletResources() {
     Q_INIT_RESOURCE(quillet);
 }
 
