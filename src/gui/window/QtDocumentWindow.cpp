@@ -50,8 +50,8 @@ constexpr const char* kToggleNames[3] = {"toggleEditableVisibility", "toggleData
                                          "toggleDataModificationVisibility"};
 
 // Designed layout of a new document.
-constexpr int kDefaultWidth = 1100, kDefaultHeight = 700, kDefaultLeftWidth = 480;
-constexpr int kDefaultColumnWidths[NoteTableModel::ColumnCount] = {28, 180, 90, 120, 120};
+constexpr int kDefaultWidth = 1100, kDefaultHeight = 700, kDefaultLeftWidth = 524;
+constexpr int kDefaultColumnWidths[NoteTableModel::ColumnCount] = {24, 166, 84, 116, 116};
 
 }  // namespace
 
