@@ -88,6 +88,15 @@ TEST_F(WindowTest, LockedNotesAreReadOnlyAndTheMenuSaysSo) {
     EXPECT_EQ(lock->text(), "Prevent Editing");
     EXPECT_FALSE(w->action("nextNote")->isEnabled());
     EXPECT_TRUE(w->action("prevNote")->isEnabled());
+    // The keyboard moves through the table, and the editor follows.
+    w->action("prevNote")->trigger();
+    settle();
+    EXPECT_EQ(w->titleField()->text(), "Shopping list");
+    w->noteTable()->setFocus();
+    QTest::keyClick(w->noteTable(), Qt::Key_Up);
+    settle();
+    EXPECT_EQ(w->titleField()->text(), "Book ideas");
+    EXPECT_EQ(w->noteView()->toPlainText(), "A lighthouse keeper who collects letters.");
 }
 
 TEST_F(WindowTest, EditMenuUndoesDocumentCommandsAndTypingOfEachNote) {
