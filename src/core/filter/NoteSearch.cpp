@@ -180,6 +180,7 @@ NoteSearchCache::NoteSearchCache(PlainTextFunction plainText) : plainText_(std::
 }
 
 void NoteSearchCache::clear() {
+    lastValid_ = false;
     entries_.clear();
     index_.clear();
     last_ = kNoEntry;
@@ -272,6 +273,7 @@ bool NoteSearchCache::refresh(Entry& e, const Record& note) {
 bool NoteSearchCache::noteContains(const Record& note, std::string_view foldedNeedle) {
     if (foldedNeedle.empty()) return true;
     useNeedle(foldedNeedle);
+    changes_ = Record::changeCount();
     Tally tally;
     const bool found = search(entryFor(note), note, true, tally) == Answer::Yes;
     notesScanned_ += tally.scanned;
@@ -280,7 +282,13 @@ bool NoteSearchCache::noteContains(const Record& note, std::string_view foldedNe
 }
 
 NoteSearchCache::Answer NoteSearchCache::search(Entry& e, const Record& note, bool mayDecode, Tally& tally) {
-    if (refresh(e, note)) {
+    // An entry brought up to date since the last change to any record needs no new look at it.
+    bool same = e.freshAt == changes_;
+    if (!same) {
+        same = refresh(e, note);
+        e.freshAt = changes_;
+    }
+    if (same) {
         if (e.containsId) {
             const RecentNeedle& r = recent_[e.containsId % kRecent];
             if (r.id == e.containsId && r.containsCurrent) return Answer::Yes;
@@ -347,79 +355,102 @@ void NoteSearchCache::setThreads(unsigned threads, std::size_t minimumPerThread)
 
 void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_view foldedNeedle,
                                const Admission& admit, std::vector<char>& passes,
-                               const std::function<void()>& meanwhile) {
+                               const std::function<void()>& meanwhile, std::string_view admitTag) {
     const std::size_t n = notes.size();
     passes.assign(n, 0);
-    if (foldedNeedle.empty()) {
-        if (meanwhile) meanwhile();
-        for (std::size_t i = 0; i < n; ++i) passes[i] = notes[i] && (!admit || admit(*notes[i]));
-        return;
-    }
-    useNeedle(foldedNeedle);
-
-    // Every note gets its entry here, on this thread, before any search: the table does not
-    // grow while the workers hold references into it.
+    changes_ = Record::changeCount();
     const bool sameList = lastNotes_.size() == n &&
                           std::equal(notes.begin(), notes.end(), lastNotes_.begin(),
                                      [](const RecordPtr& r, const Record* p) { return r.get() == p; });
-    if (!sameList) {
-        lastNotes_.resize(n);
-        lastSlots_.resize(n);
-        lastHasDuplicates_ = false;
-        std::vector<char> taken;
-        for (std::size_t i = 0; i < n; ++i) {
-            lastNotes_[i] = notes[i].get();
-            lastSlots_[i] = notes[i] ? slotFor(notes[i].get()) : kNoEntry;
-            if (lastSlots_[i] == kNoEntry) continue;
-            if (taken.size() <= lastSlots_[i]) taken.resize(entries_.size());
-            lastHasDuplicates_ = lastHasDuplicates_ || taken[lastSlots_[i]];
-            taken[lastSlots_[i]] = 1;
+    // Nothing changed since the last pass and the needle holds the last one: only notes that
+    // passed then can pass now (typing on in the search field).
+    const bool narrowing = sameList && lastValid_ && changes_ == lastChanges_ &&
+                           lastAdmitted_ == bool(admit) && lastAdmitTag_ == admitTag &&
+                           findFolded(foldedNeedle, lastNeedle_) != std::string_view::npos;
+    lastValid_ = false;  // until this pass is through
+    if (foldedNeedle.empty()) {
+        if (meanwhile) meanwhile();
+        for (std::size_t i = 0; i < n; ++i) passes[i] = notes[i] && (!admit || admit(*notes[i]));
+    } else {
+        useNeedle(foldedNeedle);
+
+        // Every note gets its entry here, on this thread, before any search: the table does not
+        // grow while the workers hold references into it.
+        if (!sameList) {
+            lastNotes_.resize(n);
+            lastSlots_.resize(n);
+            lastHasDuplicates_ = false;
+            std::vector<char> taken;
+            for (std::size_t i = 0; i < n; ++i) {
+                lastNotes_[i] = notes[i].get();
+                lastSlots_[i] = notes[i] ? slotFor(notes[i].get()) : kNoEntry;
+                if (lastSlots_[i] == kNoEntry) continue;
+                if (taken.size() <= lastSlots_[i]) taken.resize(entries_.size());
+                lastHasDuplicates_ = lastHasDuplicates_ || taken[lastSlots_[i]];
+                taken[lastSlots_[i]] = 1;
+            }
         }
-    }
 
-    // Which notes are searched at all; `admit` runs here, so it need not be safe on other threads.
-    for (std::size_t i = 0; i < n; ++i) {
-        if (admit) prefetchRecordsAhead(notes, i);
-        passes[i] = notes[i] && (!admit || admit(*notes[i]));
-    }
+        // The notes to search. `admit` runs here, so it need not be safe on other threads.
+        std::vector<std::uint32_t> todo;
+        todo.reserve(narrowing ? n / 2 : n);
+        if (narrowing) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (lastPasses_[i]) todo.push_back(static_cast<std::uint32_t>(i));
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (admit) prefetchRecordsAhead(notes, i);
+                if (notes[i] && (!admit || admit(*notes[i]))) todo.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        const std::size_t m = todo.size();
 
-    // A note listed twice would have two threads write its one entry: such a list is searched
-    // on this thread alone.
-    std::size_t workers = std::min<std::size_t>(threads_, n / minimumPerThread_);
-    if (lastHasDuplicates_ || workers < 1) workers = 1;
-    std::vector<Tally> tallies(workers);
-    parallelFor(
-        n, workers, 256,
-        [&](std::size_t begin, std::size_t end, std::size_t worker) {
-            for (std::size_t i = begin; i < end; ++i) {
-                prefetchRecordsAhead(notes, i);
-                if (i + 8 < n && notes[i + 8]) {
-                    const Entry& ahead = entries_[lastSlots_[i + 8]];
-                    __builtin_prefetch(&ahead);
-                    __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + 64);
-                }
-                // Only entries of this range are read: the others are other threads' to write.
-                if (i + 4 < end && notes[i + 4]) {
-                    const Entry& ahead = entries_[lastSlots_[i + 4]];
-                    __builtin_prefetch(ahead.title.data());
-                    __builtin_prefetch(ahead.body.data());
-                }
-                if (passes[i])
+        // A note listed twice would have two threads write its one entry: such a list is searched
+        // on this thread alone.
+        std::size_t workers = std::min<std::size_t>(threads_, m / minimumPerThread_);
+        if (lastHasDuplicates_ || workers < 1) workers = 1;
+        std::vector<Tally> tallies(workers);
+        parallelFor(
+            m, workers, 256,
+            [&](std::size_t begin, std::size_t end, std::size_t worker) {
+                for (std::size_t t = begin; t < end; ++t) {
+                    const std::size_t i = todo[t];
+                    if (t + 8 < end) {
+                        const Entry& ahead = entries_[lastSlots_[todo[t + 8]]];
+                        __builtin_prefetch(&ahead);
+                        __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + 64);
+                    }
+                    // Only entries of this range are read: the others are other threads' to write.
+                    if (t + 4 < end) {
+                        const Entry& ahead = entries_[lastSlots_[todo[t + 4]]];
+                        if (ahead.freshAt != changes_) __builtin_prefetch(notes[todo[t + 4]].get());
+                        __builtin_prefetch(ahead.title.data());
+                        __builtin_prefetch(ahead.body.data());
+                    }
                     passes[i] =
                         static_cast<char>(search(entries_[lastSlots_[i]], *notes[i], false, tallies[worker]));
-            }
-        },
-        meanwhile);
-    // Bodies not read yet are read here, in list order, with the reader the cache was given.
-    Tally& mine = tallies[0];
-    for (std::size_t i = 0; i < n; ++i) {
-        if (passes[i] == static_cast<char>(Answer::NeedsBody))
-            passes[i] = search(entries_[lastSlots_[i]], *notes[i], true, mine) == Answer::Yes;
+                }
+            },
+            meanwhile);
+        // Bodies not read yet are read here, in list order, with the reader the cache was given.
+        Tally& mine = tallies[0];
+        for (std::uint32_t i : todo) {
+            if (passes[i] == static_cast<char>(Answer::NeedsBody))
+                passes[i] = search(entries_[lastSlots_[i]], *notes[i], true, mine) == Answer::Yes;
+        }
+        for (const Tally& t : tallies) {
+            notesScanned_ += t.scanned;
+            bodiesDecoded_ += t.decoded;
+        }
     }
-    for (const Tally& t : tallies) {
-        notesScanned_ += t.scanned;
-        bodiesDecoded_ += t.decoded;
-    }
+    if (!sameList && foldedNeedle.empty()) return;  // the entries of this list are not set up
+    lastPasses_ = passes;
+    lastNeedle_ = std::string(foldedNeedle);
+    lastAdmitted_ = bool(admit);
+    lastAdmitTag_ = std::string(admitTag);
+    lastChanges_ = changes_;
+    lastValid_ = Record::changeCount() == changes_;
 }
 
 void NoteSearchCache::prune(const std::vector<RecordPtr>& live) {
@@ -440,6 +471,7 @@ void NoteSearchCache::prune(const std::vector<RecordPtr>& live) {
     last_ = kNoEntry;
     lastNotes_.clear();
     lastSlots_.clear();
+    lastValid_ = false;
 }
 
 }  // namespace quillet

@@ -54,8 +54,12 @@ class NoteSearchCache {
     // as asking note by note; long lists are searched on several threads, bodies are decoded
     // on the calling thread only.
     // `meanwhile`, when set, is run once on the calling thread while the other threads search.
+    // `admitTag` names what `admit` tests: when the list, the tag and every record are as they
+    // were at the last call and the needle holds the last one, only the notes that passed then
+    // are searched.
     void matchAll(const std::vector<RecordPtr>& notes, std::string_view foldedNeedle, const Admission& admit,
-                  std::vector<char>& passes, const std::function<void()>& meanwhile = {});
+                  std::vector<char>& passes, const std::function<void()>& meanwhile = {},
+                  std::string_view admitTag = {});
     // Threads matchAll may use, the calling one included (at least 1), and the shortest list it
     // splits among them.
     void setThreads(unsigned threads, std::size_t minimumPerThread);
@@ -78,6 +82,8 @@ class NoteSearchCache {
         std::uint32_t next = kNoEntry;
         bool hasTitle = false;
         bool bodyKnown = false;
+        // The record change count when the entry was last compared with its note.
+        std::uint64_t freshAt = 0;
         // Fingerprint of the title the folded one was made from: checking it reads only the
         // note's own title, not a copy kept here.
         std::size_t titleHash = 0;
@@ -134,6 +140,15 @@ class NoteSearchCache {
     std::vector<const Record*> lastNotes_;
     std::vector<std::uint32_t> lastSlots_;
     bool lastHasDuplicates_ = false;
+    // The answers of the last matchAll and what they were for.
+    std::vector<char> lastPasses_;
+    std::string lastNeedle_;
+    std::string lastAdmitTag_;
+    bool lastAdmitted_ = false;
+    bool lastValid_ = false;
+    std::uint64_t lastChanges_ = 0;
+    // The record change count the current pass works at.
+    std::uint64_t changes_ = 0;
     unsigned threads_ = 4;
     std::size_t minimumPerThread_ = 4096;
 };

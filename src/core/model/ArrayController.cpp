@@ -57,6 +57,7 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
                       std::equal(content.begin(), content.end(), orderedFrom_.begin(),
                                  [](const RecordPtr& r, const Record* p) { return r.get() == p; });
         if (!sameContent) {
+            orderedAt_ = 0;
             ordered_.clear();
             orderedFrom_.clear();
             orderedFrom_.reserve(n);
@@ -64,6 +65,13 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
             orderedBy_ = sortDescriptors_;
         }
     }
+    // No record changed since the order was made: it holds without a look at the records.
+    const std::uint64_t changes = Record::changeCount();
+    auto sortAgain = [&] {
+        if (sameContent && orderedAt_ == changes && ordered_.size() == n) return;
+        sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
+        orderedAt_ = changes;
+    };
     if (listFilter_) {
         // Values may have changed since the last time: an order that still holds is only
         // checked, while the filter works on other threads.
@@ -71,7 +79,7 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
         auto sort = [&] {
             if (sortedMeanwhile) return;
             sortedMeanwhile = true;
-            sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
+            sortAgain();
         };
         std::function<void()> sortMeanwhile;
         if (sorted) sortMeanwhile = sort;
@@ -96,10 +104,11 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
     if (!filter_) {
         // Nothing to look at but the order.
         for (std::size_t i = 0; i < n; ++i) passes[i] = content[i] != nullptr;
-        sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
+        sortAgain();
     } else if (!listFilter_) {
         // The filter looks at each record while the sort has it at hand.
         sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent, test);
+        orderedAt_ = changes;
     }
     for (std::uint32_t i : ordered_) {
         if (passes[i]) out.push_back(i);
@@ -288,6 +297,7 @@ void ArrayController::removeIdentities(const std::vector<const Record*>& gone) {
     auto isGone = [&](const RecordPtr& r) { return set.count(r.get()) != 0; };
     std::erase_if(*content_, isGone);
     // The remembered order counts rows of the content as it was.
+    orderedAt_ = 0;
     ordered_.clear();
     orderedFrom_.clear();
 
