@@ -1,9 +1,11 @@
 #include "storage/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -137,6 +139,37 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     return true;
 }
 
+MappedFile::~MappedFile() {
+    if (map_) ::munmap(map_, size_);
+}
+
+bool MappedFile::open(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // Every page at once, straight from the page cache: no copy and no fault per page.
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                         fd, 0);
+        if (p != MAP_FAILED) {
+            ::close(fd);
+            map_ = p;
+            size_ = static_cast<std::size_t>(st.st_size);
+            return true;
+        }
+    }
+    ::close(fd);
+    return readWholeFile(path, copy_, error);
+}
+
+std::span<const std::uint8_t> MappedFile::bytes() const {
+    if (map_) return {static_cast<const std::uint8_t*>(map_), size_};
+    return {copy_.data(), copy_.size()};
+}
+
 bool readWholeFile(const std::string& path, Bytes& out, std::string& error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -154,20 +187,24 @@ bool readWholeFile(const std::string& path, Bytes& out, std::string& error) {
         ::close(fd);
         return false;
     }
+    // Read straight into place: a file of known size in one piece, growing only if it grew.
     out.clear();
-    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t buf[65536];
+    std::size_t size = 0;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (size == out.size()) out.resize(std::max<std::size_t>(65536, out.size() * 2));
+        ssize_t n = ::read(fd, out.data() + size, out.size() - size);
         if (n < 0) {
             if (errno == EINTR) continue;
             error = errnoText(errno);
             ::close(fd);
+            out.clear();
             return false;
         }
         if (n == 0) break;
-        out.insert(out.end(), buf, buf + n);
+        size += static_cast<std::size_t>(n);
     }
+    out.resize(size);
     ::close(fd);
     return true;
 }

@@ -166,6 +166,8 @@ class Record {
     // Adds an entry without looking for the key (the caller knows it is new): lets a reader fill a
     // large map in linear time.
     void appendNew(std::string key, Value value);
+    // Room for this many entries, for a reader that knows how many come.
+    void reserve(std::size_t entries) { entries_.reserve(entries); }
 
     // Reads as the model reads them: a missing key is 0 / false / none.
     std::int64_t intForKey(std::string_view key) const { return get(key).toInt64(); }
