@@ -10,7 +10,10 @@
 #endif
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "filter/ParallelFor.h"
@@ -169,6 +172,184 @@ std::size_t findFolded(std::string_view haystack, std::string_view needle, std::
     return std::string_view::npos;
 }
 
+// The thread that makes bodies' folded texts ahead of the first search, batch after batch.
+class NoteSearchCache::Preparer {
+  public:
+    explicit Preparer(const NoteSearchCache& cache) : cache_(cache), thread_([this] { run(); }) {}
+    ~Preparer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        stopping_.store(true, std::memory_order_relaxed);
+        wake_.notify_all();
+        thread_.join();
+    }
+    Preparer(const Preparer&) = delete;
+    Preparer& operator=(const Preparer&) = delete;
+
+    void hand(std::vector<Job>* batch) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(batch);
+            ++pending_;
+        }
+        wake_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [&] { return pending_ == 0; });
+    }
+    bool idle() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pending_ == 0;
+    }
+    std::size_t made() const { return made_.load(std::memory_order_relaxed); }
+
+  private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            std::vector<Job>* batch = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            for (Job& job : *batch) {
+                if (stopping_.load(std::memory_order_relaxed)) break;
+                int expected = Job::Waiting;
+                if (!job.state.compare_exchange_strong(expected, Job::Taken, std::memory_order_acq_rel))
+                    continue;
+                try {
+                    job.folded = cache_.foldedBody(*job.body);
+                    job.state.store(Job::Made, std::memory_order_release);
+                    made_.fetch_add(1, std::memory_order_relaxed);
+                } catch (...) {
+                    job.state.store(Job::Waiting, std::memory_order_release);  // a search makes it
+                }
+            }
+            lock.lock();
+            if (--pending_ == 0) idle_.notify_all();
+        }
+    }
+
+    const NoteSearchCache& cache_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::vector<Job>*> queue_;
+    std::size_t pending_ = 0;
+    bool stop_ = false;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> made_{0};
+    std::thread thread_;  // last: starts once the rest is set up
+};
+
+NoteSearchCache::~NoteSearchCache() = default;
+
+std::string NoteSearchCache::foldedBody(const Bytes& body) const {
+    std::string text = foldForSearch(std::u16string_view(plainText_(body)));
+    // An unreadable or empty text is remembered as one NUL, which no typed text holds.
+    if (text.empty()) text.push_back('\0');
+    return text;
+}
+
+bool NoteSearchCache::takePrepared(Entry& e, bool mayDecode) {
+    Job* job = e.job;
+    if (!job) return true;
+    int state = job->state.load(std::memory_order_acquire);
+    if (state != Job::Made) {
+        if (!mayDecode) return false;
+        if (state == Job::Waiting &&
+            job->state.compare_exchange_strong(state, Job::Claimed, std::memory_order_acq_rel)) {
+            e.job = nullptr;  // made here, now
+            return true;
+        }
+        // The thread is making it: that takes less than making it again.
+        while ((state = job->state.load(std::memory_order_acquire)) == Job::Taken) std::this_thread::yield();
+        if (state != Job::Made) {
+            e.job = nullptr;
+            return true;
+        }
+    }
+    if (job->body.get() == e.bodySource.get()) e.body = std::move(job->folded);
+    job->body.reset();
+    e.job = nullptr;
+    return true;
+}
+
+void NoteSearchCache::absorbPrepared() {
+    if (!preparer_ || !preparer_->idle()) return;
+    preparedBefore_ += preparer_->made();
+    preparer_.reset();
+    for (Entry& e : entries_) {
+        if (e.job) takePrepared(e, true);
+    }
+    batches_.clear();
+}
+
+bool NoteSearchCache::prepare(const std::vector<RecordPtr>& notes, std::size_t& next, std::size_t count) {
+    const std::uint64_t changes = Record::changeCount();
+    const std::size_t end = std::min(notes.size(), next + count);
+    if (next == 0) {
+        // Room for every note at once: growing the table on the way would take one piece long.
+        entries_.reserve(std::max(entries_.size(), notes.size()) + 64);
+        index_.reserve(std::max(index_.size(), notes.size()) + 64);
+    }
+    std::vector<std::uint32_t> wanted;
+    for (; next < end; ++next) {
+        const Record* note = notes[next].get();
+        if (!note) continue;
+        const std::uint32_t slot = slotFor(note);
+        Entry& e = entries_[slot];
+        if (e.freshAt != changes) {
+            refresh(e, *note);
+            e.freshAt = changes;
+        }
+        if (e.body.empty() && !e.job && e.bodySource && !e.bodySource->empty()) wanted.push_back(slot);
+    }
+    if (!wanted.empty()) {
+        auto batch = std::make_unique<std::vector<Job>>(wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            Entry& e = entries_[wanted[i]];
+            (*batch)[i].body = e.bodySource;
+            e.job = &(*batch)[i];
+        }
+        if (!preparer_) preparer_ = std::make_unique<Preparer>(*this);
+        preparer_->hand(batch.get());
+        batches_.push_back(std::move(batch));
+    }
+    return next < notes.size();
+}
+
+void NoteSearchCache::waitUntilPrepared() {
+    if (preparer_) preparer_->wait();
+}
+
+std::size_t NoteSearchCache::bodiesPrepared() const {
+    return preparedBefore_ + (preparer_ ? preparer_->made() : 0);
+}
+
+std::size_t NoteSearchCache::memoryUsed() const {
+    auto heap = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
+    std::size_t bytes = entries_.capacity() * sizeof(Entry);
+    for (const Entry& e : entries_) bytes += heap(e.title) + heap(e.body);
+    // The index: its buckets and one node per note (key, value, link, hash).
+    bytes += index_.bucket_count() * sizeof(void*) + index_.size() * 32;
+    bytes += lastNotes_.capacity() * sizeof(const Record*) + lastSlots_.capacity() * sizeof(std::uint32_t) +
+             lastPasses_.capacity();
+    for (const auto& b : batches_) {
+        bytes += b->size() * sizeof(Job);
+        for (const Job& j : *b) bytes += heap(j.folded);
+    }
+    return bytes;
+}
+
+std::size_t NoteSearchCache::foldedBytes() const {
+    std::size_t bytes = 0;
+    for (const Entry& e : entries_) bytes += e.title.size() + e.body.size();
+    return bytes;
+}
+
 NoteSearchCache::PlainTextFunction NoteSearchCache::defaultPlainText() {
     return [](const Bytes& body) { return plainTextOfBody(ByteView(body.data(), body.size())); };
 }
@@ -180,6 +361,10 @@ NoteSearchCache::NoteSearchCache(PlainTextFunction plainText) : plainText_(std::
 }
 
 void NoteSearchCache::clear() {
+    if (preparer_) preparedBefore_ += preparer_->made();
+    preparer_.reset();
+    for (Entry& e : entries_) e.job = nullptr;
+    batches_.clear();
     lastValid_ = false;
     entries_.clear();
     index_.clear();
@@ -262,6 +447,7 @@ bool NoteSearchCache::refresh(Entry& e, const Record& note) {
     if (!e.bodyKnown || bodyValue.dataBytes() != e.bodySource.get()) {
         e.bodyKnown = true;
         e.bodySource = bodyValue.asData();
+        e.job = nullptr;
         e.body.clear();
         e.body.shrink_to_fit();
         same = false;
@@ -272,6 +458,7 @@ bool NoteSearchCache::refresh(Entry& e, const Record& note) {
 
 bool NoteSearchCache::noteContains(const Record& note, std::string_view foldedNeedle) {
     if (foldedNeedle.empty()) return true;
+    absorbPrepared();
     useNeedle(foldedNeedle);
     changes_ = Record::changeCount();
     Tally tally;
@@ -319,11 +506,12 @@ NoteSearchCache::Answer NoteSearchCache::search(Entry& e, const Record& note, bo
     bool inTitle = at != std::string_view::npos;
     if (!inTitle && e.bodySource && !e.bodySource->empty()) {
         if (e.body.empty()) {
+            if (!takePrepared(e, mayDecode)) return Answer::NeedsBody;
+        }
+        if (e.body.empty()) {
             if (!mayDecode) return Answer::NeedsBody;
             ++tally.decoded;
-            e.body = foldForSearch(std::u16string_view(plainText_(*e.bodySource)));
-            // An unreadable or empty text is remembered as one NUL, which no typed text holds.
-            if (e.body.empty()) e.body.push_back('\0');
+            e.body = foldedBody(*e.bodySource);
         }
         at = findFolded(e.body, needle_, bodyFrom);
     }
@@ -358,6 +546,7 @@ void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_
                                const std::function<void()>& meanwhile, std::string_view admitTag) {
     const std::size_t n = notes.size();
     passes.assign(n, 0);
+    absorbPrepared();
     changes_ = Record::changeCount();
     const bool sameList = lastNotes_.size() == n &&
                           std::equal(notes.begin(), notes.end(), lastNotes_.begin(),

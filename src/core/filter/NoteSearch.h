@@ -8,6 +8,7 @@
 // title or the body data changes, so a keystroke costs a substring search per note, not a
 // decoding of every body.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,9 @@ class NoteSearchCache {
     static PlainTextFunction defaultPlainText();
 
     explicit NoteSearchCache(PlainTextFunction plainText = defaultPlainText());
+    ~NoteSearchCache();
+    NoteSearchCache(const NoteSearchCache&) = delete;
+    NoteSearchCache& operator=(const NoteSearchCache&) = delete;
 
     // Whether the note's title or body text contains the folded needle. The title is tried
     // first; the body is decoded only when the title does not match. An empty needle is
@@ -64,6 +68,22 @@ class NoteSearchCache {
     // splits among them.
     void setThreads(unsigned threads, std::size_t minimumPerThread);
 
+    // Getting ready for the first search: the folded texts of the notes are made ahead, the
+    // bodies on a thread of the cache's own. Each call takes up to `count` more notes of the
+    // list from `next` on (reading them and folding their titles here, on the calling thread)
+    // and hands their bodies to that thread; it returns false once the list is through. The body
+    // reader must then be safe to call on another thread. Searches meanwhile give the same
+    // answers: they take the texts made so far and read the others themselves.
+    bool prepare(const std::vector<RecordPtr>& notes, std::size_t& next, std::size_t count);
+    // Waits until every body handed over is made (for benchmarks and tests).
+    void waitUntilPrepared();
+    // Bodies made ahead so far.
+    std::size_t bodiesPrepared() const;
+    // Bytes held for searching: folded texts, entries and their index; and the bytes of the
+    // folded texts themselves (for benchmarks).
+    std::size_t memoryUsed() const;
+    std::size_t foldedBytes() const;
+
     // Forgets notes other than those listed, once there are more entries than notes.
     void prune(const std::vector<RecordPtr>& live);
     void clear();
@@ -75,6 +95,15 @@ class NoteSearchCache {
 
   private:
     static constexpr std::uint32_t kNoEntry = UINT32_MAX;
+    // A body handed to the preparing thread. Whoever takes it first makes its text: the thread
+    // (Taken, then Made) or a search that cannot wait (Claimed).
+    struct Job {
+        enum State : int { Waiting, Taken, Made, Claimed };
+        std::shared_ptr<const Bytes> body;
+        std::string folded;
+        std::atomic<int> state{Waiting};
+    };
+    class Preparer;
     struct Entry {
         const Record* record = nullptr;
         // The entry asked for after this one last time: passes over a list come in the same
@@ -92,6 +121,8 @@ class NoteSearchCache {
         // The body the text was made from, held so that its address identifies it.
         std::shared_ptr<const Bytes> bodySource;
         std::string body;
+        // The body being made ahead, if any.
+        Job* job = nullptr;
         // Needles (by id) this note is known to contain, and not to contain; 0 for none.
         std::uint32_t containsId = 0;
         std::uint32_t lacksId = 0;
@@ -124,6 +155,12 @@ class NoteSearchCache {
     // unanswered (NeedsBody) and nothing about it is recorded.
     Answer search(Entry& e, const Record& note, bool mayDecode, Tally& tally);
     static bool refresh(Entry& e, const Record& note);
+    // Takes a body made ahead, or claims it to make it now; false when it is still being made
+    // and `mayDecode` is false.
+    bool takePrepared(Entry& e, bool mayDecode);
+    std::string foldedBody(const Bytes& body) const;
+    // Once the thread is through, moves what it made into the entries and lets the jobs go.
+    void absorbPrepared();
 
     PlainTextFunction plainText_;
     std::vector<Entry> entries_;
@@ -151,6 +188,10 @@ class NoteSearchCache {
     std::uint64_t changes_ = 0;
     unsigned threads_ = 4;
     std::size_t minimumPerThread_ = 4096;
+    // Declared before the thread that works on them, so that it stops first.
+    std::vector<std::unique_ptr<std::vector<Job>>> batches_;
+    std::unique_ptr<Preparer> preparer_;
+    std::size_t preparedBefore_ = 0;  // by threads that are gone
 };
 
 }  // namespace quillet

@@ -104,6 +104,11 @@ class Document : public NoteListDocument {
     // Saves atomically (see writeFileAtomically). On failure returns false and sets `error`.
     bool writeToFile(const std::string& path, std::string& error) const;
 
+    // Makes the notes' search texts ahead, a piece at a time after the current event (bodies on
+    // a thread of the search's own), so that the first keystroke in the search field finds them
+    // made. Reading a file starts it.
+    void prepareSearchAfterThisEvent();
+
     // The release number of the file last read (0 for a new document).
     std::uint64_t appversionRead() const { return appversionRead_; }
 
@@ -239,6 +244,8 @@ class Document : public NoteListDocument {
     UserDefaults* defaults_ = nullptr;
     long changeCount_ = 0;
     std::uint64_t appversionRead_ = 0;
+    // Counts the preparations started: a newer one ends the older.
+    std::uint64_t searchPreparation_ = 0;
     // Lets queued work find out that the document has gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -8,6 +8,7 @@
 #include "text/RtfWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 #include <vector>
@@ -550,6 +551,81 @@ TEST(NoteSearch, TypingShowsWhatAPlainScanFinds) {
                 }
             }
         }
+    }
+}
+
+// Texts made ahead on the preparing thread give the answers a plain search gives, also for a
+// search that comes before they are all made and for notes edited after they were handed over;
+// every body is made once, by the thread or by the search.
+TEST(NoteSearch, TextsMadeAheadAgreeAndAreMadeOnce) {
+    std::atomic<int> reads{0};
+    NoteSearchCache cache([&reads](const Bytes& b) {
+        ++reads;
+        return testPlainText(b);
+    });
+    RecordArray notes;
+    for (int i = 0; i < 600; ++i) {
+        const std::string body = i % 9 == 0 ? "!"
+                                            : "body " + std::to_string(i) +
+                                                  (i % 2 ? " Stra\xC3\x9F"
+                                                           "e"
+                                                         : " x");
+        notes.push_back(note(i % 5 ? std::optional<std::string>("title " + std::to_string(i)) : std::nullopt,
+                             i % 7 ? std::optional<std::string>(body) : std::nullopt));
+    }
+    notes.push_back(nullptr);
+    auto expected = [&](const std::string& needle) {
+        std::vector<char> out;
+        for (const auto& n : notes) {
+            bool found = false;
+            if (n) {
+                auto title = n->stringForKey("name");
+                auto body = n->get("dataBody").asData();
+                found = (title && containsFolded(foldForSearch(std::string_view(*title)), needle)) ||
+                        (body &&
+                         containsFolded(foldForSearch(std::u16string_view(testPlainText(*body))), needle));
+            }
+            out.push_back(found);
+        }
+        return out;
+    };
+    auto search = [&](const std::string& typed) {
+        const std::string needle = foldForSearch(std::string_view(typed));
+        std::vector<char> passes;
+        cache.matchAll(notes, needle, {}, passes);
+        for (char& p : passes) p = p != 0;
+        EXPECT_EQ(passes, expected(needle)) << typed;
+    };
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        cache.clear();
+        cache.setThreads(threads, 16);
+        reads = 0;
+        const std::size_t before = cache.bodiesDecoded() + cache.bodiesPrepared();
+        std::size_t next = 0;
+        while (cache.prepare(notes, next, 64)) {
+        }
+        search("STRASSE");  // before the thread is through, most likely
+        cache.waitUntilPrepared();
+        search("zzz");  // needs every body
+        const int bodies = static_cast<int>(std::count_if(
+            notes.begin(), notes.end(), [](const RecordPtr& n) { return n && n->get("dataBody").asData(); }));
+        EXPECT_EQ(reads.load(), bodies);
+        EXPECT_EQ(cache.bodiesDecoded() + cache.bodiesPrepared() - before, static_cast<std::size_t>(bodies));
+
+        // Handed over, then edited before any search.
+        next = 0;
+        cache.clear();
+        while (cache.prepare(notes, next, 64)) {
+        }
+        notes[1]->set("dataBody", Value::data(Bytes{'q', 'u', 'i', 'x'}));
+        notes[2]->set("name", Value::string("quix title"));
+        notes.push_back(note("late", "quixotic"));
+        search("quix");
+        cache.waitUntilPrepared();
+        search("quix");
+        search("body 1");
+        notes.pop_back();
     }
 }
 
