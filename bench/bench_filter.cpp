@@ -152,7 +152,7 @@ void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
         bool more = true;
         while (more) {
             const auto t0 = std::chrono::steady_clock::now();
-            more = view->filter.searchCache().prepare(c.notes, next, 1024);
+            more = view->filter.searchCache().prepare(c.notes, next, 512);
             pieceMax = std::max(pieceMax,
                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }

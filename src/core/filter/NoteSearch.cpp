@@ -305,7 +305,7 @@ bool NoteSearchCache::prepare(const std::vector<RecordPtr>& notes, std::size_t& 
             refresh(e, *note);
             e.freshAt = changes;
         }
-        if (e.body.empty() && !e.job && e.bodySource && !e.bodySource->empty()) wanted.push_back(slot);
+        if (e.body.empty() && !e.job && e.hasBody) wanted.push_back(slot);
     }
     if (!wanted.empty()) {
         auto batch = std::make_unique<std::vector<Job>>(wanted.size());
@@ -447,6 +447,7 @@ bool NoteSearchCache::refresh(Entry& e, const Record& note) {
     if (!e.bodyKnown || bodyValue.dataBytes() != e.bodySource.get()) {
         e.bodyKnown = true;
         e.bodySource = bodyValue.asData();
+        e.hasBody = e.bodySource && !e.bodySource->empty();
         e.job = nullptr;
         e.body.clear();
         e.body.shrink_to_fit();
@@ -504,7 +505,7 @@ NoteSearchCache::Answer NoteSearchCache::search(Entry& e, const Record& note, bo
     // A missing title or body is the empty text, which holds no non-empty needle.
     std::size_t at = titleCan ? findFolded(e.title, needle_, titleFrom) : std::string_view::npos;
     bool inTitle = at != std::string_view::npos;
-    if (!inTitle && e.bodySource && !e.bodySource->empty()) {
+    if (!inTitle && e.hasBody) {
         if (e.body.empty()) {
             if (!takePrepared(e, mayDecode)) return Answer::NeedsBody;
         }

@@ -104,32 +104,35 @@ class NoteSearchCache {
         std::atomic<int> state{Waiting};
     };
     class Preparer;
+    // What a keystroke reads comes first, within the first cache lines.
     struct Entry {
-        const Record* record = nullptr;
-        // The entry asked for after this one last time: passes over a list come in the same
-        // order, so the next entry is found without hashing.
-        std::uint32_t next = kNoEntry;
-        bool hasTitle = false;
-        bool bodyKnown = false;
         // The record change count when the entry was last compared with its note.
         std::uint64_t freshAt = 0;
-        // Fingerprint of the title the folded one was made from: checking it reads only the
-        // note's own title, not a copy kept here.
-        std::size_t titleHash = 0;
-        std::size_t titleSize = 0;
-        std::string title;
-        // The body the text was made from, held so that its address identifies it.
-        std::shared_ptr<const Bytes> bodySource;
-        std::string body;
-        // The body being made ahead, if any.
-        Job* job = nullptr;
         // Needles (by id) this note is known to contain, and not to contain; 0 for none.
         std::uint32_t containsId = 0;
         std::uint32_t lacksId = 0;
         // Where the needle `containsId` was first found (positions past 4 GiB are cut down,
         // which only makes a later search start earlier).
-        bool containsInTitle = false;
         std::uint32_t containsPos = 0;
+        bool containsInTitle = false;
+        // The body has bytes (known without a look at them, which would be a cache miss).
+        bool hasBody = false;
+        bool hasTitle = false;
+        bool bodyKnown = false;
+        std::string title;
+        std::string body;
+        // The body being made ahead, if any.
+        Job* job = nullptr;
+        const Record* record = nullptr;
+        // The entry asked for after this one last time: passes over a list come in the same
+        // order, so the next entry is found without hashing.
+        std::uint32_t next = kNoEntry;
+        // Fingerprint of the title the folded one was made from: checking it reads only the
+        // note's own title, not a copy kept here.
+        std::size_t titleHash = 0;
+        std::size_t titleSize = 0;
+        // The body the text was made from, held so that its address identifies it.
+        std::shared_ptr<const Bytes> bodySource;
     };
     // Recent needles, for answering from what is known: a note that lacks "mee" lacks "meet",
     // a note that contains "meet" contains "mee".

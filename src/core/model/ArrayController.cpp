@@ -190,7 +190,18 @@ void ArrayController::rearrangeObjects() {
     }
 
     IndexSet kept;
-    if (!previouslySelected.empty()) {
+    if (previouslySelected.size() <= 4) {
+        // A row or a few: comparing is cheaper than hashing every row of a long list.
+        for (std::size_t i = 0; i < arranged_.size(); ++i) {
+            const Record* r = arranged_[i].get();
+            for (const auto& s : previouslySelected) {
+                if (s.get() == r) {
+                    kept.push_back(i);
+                    break;
+                }
+            }
+        }
+    } else {
         std::unordered_set<const Record*> wanted;
         for (const auto& r : previouslySelected) wanted.insert(r.get());
         for (std::size_t i = 0; i < arranged_.size(); ++i) {

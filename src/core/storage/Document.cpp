@@ -371,7 +371,7 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
 void Document::prepareSearchAfterThisEvent() {
     // Pieces small enough that the main thread is never held for long: a piece reads and folds
     // titles, the bodies are made on the search's own thread.
-    constexpr std::size_t kPiece = 1024;
+    constexpr std::size_t kPiece = 512;
     struct Step {
         Document* doc;
         std::weak_ptr<int> alive;
