@@ -506,11 +506,14 @@ NoteSearchCache::Answer NoteSearchCache::search(Entry& e, const Record& note, bo
     std::size_t at = titleCan ? findFolded(e.title, needle_, titleFrom) : std::string_view::npos;
     bool inTitle = at != std::string_view::npos;
     if (!inTitle && e.hasBody) {
+        // A body handed to the preparing thread may be made on any thread: its reader is safe
+        // on several.
+        const bool mayMake = mayDecode || e.job;
         if (e.body.empty()) {
-            if (!takePrepared(e, mayDecode)) return Answer::NeedsBody;
+            if (!takePrepared(e, mayMake)) return Answer::NeedsBody;
         }
         if (e.body.empty()) {
-            if (!mayDecode) return Answer::NeedsBody;
+            if (!mayMake) return Answer::NeedsBody;
             ++tally.decoded;
             e.body = foldedBody(*e.bodySource);
         }

@@ -56,7 +56,7 @@ class NoteSearchCache {
     // The answers of noteContains for a whole list at once: `passes[i]` for `notes[i]` (a null
     // note fails, as does one `admit` turns away, which is then not searched). The same answers
     // as asking note by note; long lists are searched on several threads, bodies are decoded
-    // on the calling thread only.
+    // on the calling thread only (but for bodies handed to prepare()).
     // `meanwhile`, when set, is run once on the calling thread while the other threads search.
     // `admitTag` names what `admit` tests: when the list, the tag and every record are as they
     // were at the last call and the needle holds the last one, only the notes that passed then
@@ -72,8 +72,9 @@ class NoteSearchCache {
     // bodies on a thread of the cache's own. Each call takes up to `count` more notes of the
     // list from `next` on (reading them and folding their titles here, on the calling thread)
     // and hands their bodies to that thread; it returns false once the list is through. The body
-    // reader must then be safe to call on another thread. Searches meanwhile give the same
-    // answers: they take the texts made so far and read the others themselves.
+    // reader must then be safe to call on several threads at once. Searches meanwhile give the
+    // same answers: they take the texts made so far and make the others themselves, on all
+    // their threads.
     bool prepare(const std::vector<RecordPtr>& notes, std::size_t& next, std::size_t count);
     // Waits until every body handed over is made (for benchmarks and tests).
     void waitUntilPrepared();
@@ -88,7 +89,7 @@ class NoteSearchCache {
     void prune(const std::vector<RecordPtr>& live);
     void clear();
     std::size_t size() const { return entries_.size(); }
-    // How many bodies have been decoded since the cache was made (for tests and benchmarks).
+    // How many bodies searches have decoded since the cache was made (for tests and benchmarks).
     std::size_t bodiesDecoded() const { return bodiesDecoded_; }
     // How many notes were searched, not answered from what earlier searches found.
     std::size_t notesScanned() const { return notesScanned_; }
@@ -155,7 +156,8 @@ class NoteSearchCache {
     void useNeedle(std::string_view needle);
     // Reads only the note, the entry and the needles: safe on several threads for distinct
     // entries. Without `mayDecode` a note whose body would have to be decoded is left
-    // unanswered (NeedsBody) and nothing about it is recorded.
+    // unanswered (NeedsBody) and nothing about it is recorded, unless its body was handed to
+    // the preparing thread (whose reader is safe on any thread).
     Answer search(Entry& e, const Record& note, bool mayDecode, Tally& tally);
     static bool refresh(Entry& e, const Record& note);
     // Takes a body made ahead, or claims it to make it now; false when it is still being made
