@@ -302,14 +302,13 @@ void Record::set(std::string_view key, Value value) {
     if (auto* v = find(key)) {
         *v = std::move(value);
     } else {
-        noteChange();
-        entries_.emplace_back(std::string(key), std::move(value));
+        entries_.emplace_back(std::string(key), std::move(value));  // find() counted the change
     }
 }
 
 void Record::appendNew(std::string key, Value value) {
     if (value.isNone()) return;
-    noteChange();
+    // A map being filled: its making counted as the change.
     entries_.emplace_back(std::move(key), std::move(value));
 }
 

@@ -164,7 +164,8 @@ class Record {
     void set(std::string_view key, Value value);
     void remove(std::string_view key);
     // Adds an entry without looking for the key (the caller knows it is new): lets a reader fill a
-    // large map in linear time.
+    // large map in linear time. Only for a map being filled, before anyone has read it: this
+    // does not count as a change.
     void appendNew(std::string key, Value value);
     // Room for this many entries, for a reader that knows how many come.
     void reserve(std::size_t entries) { entries_.reserve(entries); }
