@@ -186,7 +186,7 @@ BENCHMARK(BM_FirstKeystrokeAfterOpening)
 
 // Typing words into the search field with every body already read once: each keystroke
 // arranges the list again. Each iteration types one word, letter by letter; the time per
-// keystroke is the "keystroke" counter (seconds, inverted rate).
+// keystroke is the "keystroke" counter (seconds of wall time, inverted rate).
 void BM_TypingWords(benchmark::State& state) {
     Corpus& c = corpus();
     NoteList view(c.notes, state.range(0) != 0);
@@ -214,6 +214,7 @@ void BM_TypingWords(benchmark::State& state) {
         static_cast<double>(keystrokes);
 }
 BENCHMARK(BM_TypingWords)
+    ->UseRealTime()  // the searching threads' time counts: a keystroke is what the user waits
     ->Args({1, 0})
     ->Args({0, 0})
     ->Args({1, 1})

@@ -151,12 +151,19 @@ void ArrayController::rearrangeObjects() {
             std::size_t w = 0, p = 0;
             for (std::size_t k = 0; k < rows.size(); ++k, ++p, ++w) {
                 for (; arranged_[p].get() != recordAt(k); ++p) {
+                    // Letting go touches the record's reference count: fetched ahead, as the
+                    // list's order is not memory order.
+                    if (p + 16 < arranged_.size()) __builtin_prefetch(arranged_[p + 16].get(), 1);
                     arranged_[p].reset();
                     addRow(p);
                 }
                 if (w != p) arranged_[w] = std::move(arranged_[p]);
             }
             for (; p < arranged_.size(); ++p) addRow(p);
+            for (std::size_t k = w; k < arranged_.size(); ++k) {
+                if (k + 16 < arranged_.size()) __builtin_prefetch(arranged_[k + 16].get(), 1);
+                arranged_[k].reset();
+            }
             arranged_.resize(w);
         } else {
             // Otherwise records of the old list are taken over where they come in the same order.
