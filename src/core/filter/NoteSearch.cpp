@@ -9,6 +9,12 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -208,6 +214,10 @@ class NoteSearchCache::Preparer {
 
   private:
     void run() {
+#if defined(__linux__)
+        // Work for later: on a busy or single core the main thread goes first.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+#endif
         std::unique_lock<std::mutex> lock(mutex_);
         while (true) {
             wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
