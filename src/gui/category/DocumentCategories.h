@@ -3,7 +3,7 @@
 // The category side of a document window: the category menus and the categories sheet of the
 // core, the sheet's dialog, and the widgets kept in step with them. It is the window part the
 // core redraws through (CategoryWindow) and the menus the window set-up builds
-// (CategoryMenuViews). What belongs to the window itself, the note table's category column,
+// (WindowCategoryMenus). What belongs to the window itself, the note table's category column,
 // is asked for with categoryColumnNeedsDisplay.
 //
 //     auto* categories = new DocumentCategories(document, window, window);
@@ -35,7 +35,7 @@ namespace quillet::gui {
 class CategoryMenuBinder;
 class CategorySheetDialog;
 
-class DocumentCategories : public QObject, public CategoryWindow, public CategoryMenuViews {
+class DocumentCategories : public QObject, public CategoryWindow, public WindowCategoryMenus {
     Q_OBJECT
 
   public:
@@ -73,7 +73,7 @@ class DocumentCategories : public QObject, public CategoryWindow, public Categor
     void beginCategorySheet() override;
     void endCategorySheet() override;
 
-    // --- CategoryMenuViews
+    // --- WindowCategoryMenus
     void synkCategorySubMenu() override { menus_.synkCategorySubMenu(); }
     void setUpCategorySubMenu() override { menus_.setUpCategorySubMenu(); }
     // The sheet's colour buttons report each colour change to the sheet themselves, and there
