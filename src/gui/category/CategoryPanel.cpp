@@ -16,6 +16,7 @@ CategoryPanel::CategoryPanel(DocumentCategories& categories, QWidget* parent)
     setAccessibleName(tr("Category panel"));
     view_ = new CategoryView(this);
     view_->setMinimumWidth(60);
+    view_->setMaximumWidth(280);
     view_->setArrayController(&categories_.document().myArrayController);
     popup_ = new QComboBox(this);
     popup_->setAccessibleName(tr("Category of the note"));
@@ -28,6 +29,7 @@ CategoryPanel::CategoryPanel(DocumentCategories& categories, QWidget* parent)
     layout->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(view_, 1);
     layout->addWidget(popup_);
+    layout->addStretch();
     layout->addWidget(edit_);
 
     connect(popup_, &QComboBox::activated, this, [this](int index) {

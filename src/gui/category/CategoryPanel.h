@@ -34,6 +34,8 @@ class CategoryPanel : public QWidget, private ArrayControllerListener {
 
   private:
     void selectionChanged() override { refresh(); }
+    void rowsInserted(std::size_t, std::size_t) override { refresh(); }
+    void rowsRemoved(std::size_t, std::size_t) override { refresh(); }
     void rowsReset() override { refresh(); }
     void rowsChanged(std::size_t, std::size_t) override { refresh(); }
 
