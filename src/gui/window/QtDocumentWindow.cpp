@@ -479,11 +479,13 @@ void QtDocumentWindow::setSearchInfoBarHidden(bool hidden) {
 }
 
 std::optional<std::size_t> QtDocumentWindow::actionPopupSelectedIndex() const {
-    return categories_->menuBinder()->actionPopupSelectedIndex();
+    const gui::CategoryMenuBinder* binder = categories_ ? categories_->menuBinder() : nullptr;
+    return binder ? binder->actionPopupSelectedIndex() : std::nullopt;
 }
 
 void QtDocumentWindow::selectActionPopupItem(std::size_t index) {
-    categories_->menuBinder()->selectActionPopupItem(index);
+    if (gui::CategoryMenuBinder* binder = categories_ ? categories_->menuBinder() : nullptr)
+        binder->selectActionPopupItem(index);
 }
 
 void QtDocumentWindow::makeNoteViewFirstResponder() {
