@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -94,7 +95,9 @@ const QString& documentWith(int notes) {
     auto it = made.find(notes);
     if (it != made.end()) return it->second;
     const QString path = scratch().filePath(QString("notes-%1.quilx").arg(notes));
-    writeDocument(path.toStdString(), notes);
+    // Made by a process of its own, so that building it counts in no peak measured here.
+    QProcess::execute(QCoreApplication::applicationFilePath(),
+                      {QString("--write-document=%1").arg(path), QString("--notes=%1").arg(notes)});
     return made.emplace(notes, path).first->second;
 }
 
@@ -337,6 +340,22 @@ void BM_PeakMemory50k(benchmark::State& state) {
     closeAll(documents);
 }
 BENCHMARK(BM_PeakMemory50k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same document and search without a window, for comparison: run each of the two peak
+// benchmarks alone (--benchmark_filter), as the peak is the whole process's.
+void BM_PeakMemory50kWithoutWindow(benchmark::State& state) {
+    const QString& path = documentWith(50000);
+    for (auto _ : state) {
+        Services services;
+        Document doc(services.context());
+        if (!doc.readFromFile(path.toStdString()).ok()) state.SkipWithError("read failed");
+        doc.noteFilter.searchFieldChanged("number 1");
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["maxRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+}
+BENCHMARK(BM_PeakMemory50kWithoutWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -216,7 +216,11 @@ TEST_F(WindowTest, AnUntouchedDocumentSavesTheLayoutItWasReadWith) {
     auto before = readWithCore(file);
     QtDocumentWindow* w = open(file);
     ASSERT_TRUE(w);
-    selectRow(*w, 2);
+    for (int row = 0; row < 4; ++row) {
+        selectRow(*w, row);
+        w->noteView()->viewport()->repaint();
+    }
+    EXPECT_FALSE(w->document().isDocumentEdited());
     ASSERT_TRUE(w->save());
     auto after = readWithCore(file);
     for (const char* k : {"windowFrame", "splitLeftFrame", "splitRightFrame", "columnSizes",

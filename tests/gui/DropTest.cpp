@@ -2,11 +2,14 @@
 
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTableView>
+#include <QTextEdit>
 #include <QUrl>
 
 #include "WindowTestSupport.h"
+#include "text/Body.h"
 
 namespace quillet::test {
 namespace {
@@ -89,6 +92,23 @@ TEST_F(WindowTest, DroppedFilesBecomeNotesAndOthersAreRefused) {
         EXPECT_EQ(w->document().isDocumentEdited(), !c.added.isEmpty());
         EXPECT_EQ(titles(*w).size(), static_cast<int>(w->document().myArray.size()));
     }
+}
+
+TEST_F(WindowTest, ARichTextPackageFromMacOSDroppedShowsInTheEditor) {
+    const QString package = QStringLiteral(QUILLET_SAMPLES_DIR "/rtfd_packages/democracycrisis.rtfd");
+    if (!QFileInfo::exists(package)) GTEST_SKIP() << "samples not present";
+    QtDocumentWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    dropOn(*w, {package}, QPoint(20, 20));
+    const RecordPtr& note = w->document().myArray.back();
+    EXPECT_EQ(note->stringForKey("name"), "democracycrisis.rtfd");
+    const Bytes* body = note->get("dataBody").dataBytes();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(bodyKind(ByteView(body->data(), body->size())), BodyKind::FlattenedRtfd);
+    // The new note is selected and shown.
+    settle();
+    EXPECT_EQ(w->editor().shownNote(), note);
+    EXPECT_FALSE(w->noteView()->toPlainText().trimmed().isEmpty());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // note, the Edit menu undoes typing or document commands, a note is copied to the clipboard.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTableView>
@@ -14,6 +16,7 @@
 #include "text/Body.h"
 #include "text/NoteMime.h"
 #include "text/RtfReader.h"
+#include "text/RtfWriter.h"
 
 namespace quillet::test {
 namespace {
@@ -85,6 +88,15 @@ TEST_F(WindowTest, LockedNotesAreReadOnlyAndTheMenuSaysSo) {
     EXPECT_EQ(lock->text(), "Prevent Editing");
     EXPECT_FALSE(w->action("nextNote")->isEnabled());
     EXPECT_TRUE(w->action("prevNote")->isEnabled());
+    // The keyboard moves through the table, and the editor follows.
+    w->action("prevNote")->trigger();
+    settle();
+    EXPECT_EQ(w->titleField()->text(), "Shopping list");
+    w->noteTable()->setFocus();
+    QTest::keyClick(w->noteTable(), Qt::Key_Up);
+    settle();
+    EXPECT_EQ(w->titleField()->text(), "Book ideas");
+    EXPECT_EQ(w->noteView()->toPlainText(), "A lighthouse keeper who collects letters.");
 }
 
 TEST_F(WindowTest, EditMenuUndoesDocumentCommandsAndTypingOfEachNote) {
@@ -158,6 +170,50 @@ TEST_F(WindowTest, CopyNoteOffersEveryFormAndPastesIntoAnotherNote) {
     w->action("copyNoteTextOnly")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), w->noteView()->toPlainText());
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat(gui::kMimeTypeRtfd));
+    // Copy with the table in front copies the note; Delete there deletes it.
+    w->noteTable()->setFocus();
+    w->action("copy")->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(gui::kMimeTypeRtfd));
+    QTest::keyClick(w->noteTable(), Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(titles(*w).size(), 3);
+}
+
+TEST_F(WindowTest, ANoteThatIsOnePictureIsCopiedAsAnImageToo) {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    AttributedText text;
+    Attachment a;
+    a.fileName = "red.png";
+    a.data = std::make_shared<const Bytes>(png.begin(), png.end());
+    text.appendAttachment(a, defaultCharAttributes());
+    const QString file = path("picture.quilx");
+    {
+        auto doc = std::make_unique<Document>(DocumentContext{coreQueue, coreAlerts, coreWorkspace, {}});
+        doc->addCategoryIfCategoryIsEmpty();
+        doc->addNewNoteWithTitleAtIndex(std::make_shared<const Bytes>(writeFlattenedRtfd(text)), "Red", -1);
+        coreQueue.drain();
+        std::string error;
+        ASSERT_TRUE(doc->writeToFile(file.toStdString(), error)) << error;
+    }
+    QtDocumentWindow* w = open(file);
+    ASSERT_TRUE(w);
+    selectRow(*w, 0);
+    w->action("copyNote")->trigger();
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime && mime->hasFormat("image/png")) << mime->formats().join(' ').toStdString();
+    const QImage copied = QImage::fromData(mime->data("image/png"), "PNG");
+    EXPECT_EQ(copied.size(), QSize(40, 30));
+    EXPECT_EQ(copied.pixelColor(5, 5), QColor(200, 30, 30));
+    // Looking at a picture is no edit.
+    w->noteView()->viewport()->repaint();
+    settle();
+    EXPECT_FALSE(w->document().isDocumentEdited());
+    EXPECT_FALSE(w->editor().hasPendingEdit());
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #include "window/QtDocumentWindow.h"
 
 #include <QAbstractEventDispatcher>
-#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -17,9 +15,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollBar>
-#include <QSplitter>
+#include <QShortcut>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -27,7 +23,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
-#include <cmath>
 
 #include "app/QtDocumentController.h"
 #include "category/CategoryMenuBinder.h"
@@ -49,7 +44,8 @@
 #include "window/QtNoteEditor.h"
 #include "window/QtWindowViews.h"
 
-inline void initQuilletResources() {
+// The resources of a static library are registered by hand (outside any namespace).
+static void initQuilletResources() {
     Q_INIT_RESOURCE(quillet);
 }
 
@@ -60,8 +56,8 @@ constexpr const char* kToggleNames[3] = {"toggleEditableVisibility", "toggleData
                                          "toggleDataModificationVisibility"};
 
 // Designed layout of a new document.
-constexpr int kDefaultWidth = 1100, kDefaultHeight = 700, kDefaultLeftWidth = 480;
-constexpr int kDefaultColumnWidths[NoteTableModel::ColumnCount] = {28, 180, 90, 120, 120};
+constexpr int kDefaultWidth = 1100, kDefaultHeight = 700, kDefaultLeftWidth = 524;
+constexpr int kDefaultColumnWidths[NoteTableModel::ColumnCount] = {24, 166, 84, 116, 116};
 
 }  // namespace
 
@@ -262,6 +258,9 @@ void QtDocumentWindow::buildWidgets() {
     header->setHighlightSections(false);
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
     connect(header, &QHeaderView::sectionClicked, this, &QtDocumentWindow::headerClicked);
+    // Delete in the table deletes the selected notes (elsewhere it deletes text).
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, table_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, [this] { document_->removeSelectedNotes(); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableSelectionChanged(); });
 
@@ -280,6 +279,7 @@ void QtDocumentWindow::buildWidgets() {
     titleFont.setBold(true);
     titleField_->setFont(titleFont);
     rightLayout->addWidget(titleField_);
+    connect(titleField_, &QLineEdit::returnPressed, this, [this] { editor_->makeNoteViewFirstResponder(); });
     noteView_ = new gui::NoteTextEdit(right);
     noteView_->setObjectName(QStringLiteral("noteView"));
     noteView_->setAccessibleName(tr("Note text"));
@@ -644,6 +644,12 @@ void QtDocumentWindow::editRedo() {
 
 void QtDocumentWindow::forwardToFocus(const char* slot) {
     QWidget* focus = QApplication::focusWidget();
+    // In the note table, Copy copies the selected note.
+    if (focus == table_ && qstrcmp(slot, "copy") == 0) {
+        editor_->commitPendingEdit();
+        copyNoteToClipboard();
+        return;
+    }
     if (focus && window()->isAncestorOf(focus)) QMetaObject::invokeMethod(focus, slot);
 }
 
