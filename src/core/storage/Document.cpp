@@ -500,6 +500,8 @@ ReadResult Document::readFromFile(const std::string& path) {
 
 void Document::addNewCategory() {
     myCategoryArrayController.add();
+    // A category added or removed is an edit: without it, closing would drop the change unsaved.
+    markEdited();
     std::weak_ptr<int> alive = alive_;
     context_.mainQueue.post([this, alive] {
         if (alive.lock()) scrollCategoryViewToBottom();
@@ -507,6 +509,7 @@ void Document::addNewCategory() {
 }
 
 void Document::removeCategory() {
+    if (myCategoryArrayController.canRemove()) markEdited();
     myCategoryArrayController.remove();
     if (!myCategoryArrayController.canRemove()) addNewCategory();
 }

@@ -193,7 +193,7 @@ class Document : public NoteListDocument {
 
     // --- Category commands ----------------------------------------------------------------
     // Appends and selects a default category, then scrolls the category table to its end once
-    // the current event has been handled.
+    // the current event has been handled. Both commands mark the document edited.
     void addNewCategory();
     // Removes the selected categories; an emptied list gets a new default category.
     void removeCategory();
