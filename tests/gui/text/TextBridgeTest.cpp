@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
-#include <QImageWriter>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -391,16 +390,24 @@ QImage rendered(const AttributedText& text) {
 // they would decoded at once: same size (given in points, from the picture, or half of each),
 // same pixels, orientation applied.
 TEST(TextBridge, PicturesDecodeWhenPainted) {
+    // A JPEG stored 30 x 12 whose orientation tag turns it a quarter round.
     QByteArray turned;
     {
-        QImage image(30, 12, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        QPainter(&image).fillRect(0, 0, 10, 12, Qt::black);
+        QImage landscape(30, 12, QImage::Format_RGB32);
+        landscape.fill(Qt::green);
+        QPainter(&landscape).fillRect(0, 0, 10, 12, Qt::black);
         QBuffer buffer(&turned);
         buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setTransformation(QImageIOHandler::TransformationRotate90);
-        ASSERT_TRUE(writer.write(image));
+        ASSERT_TRUE(landscape.save(&buffer, "JPEG"));
+        // APP1 with an Exif IFD holding only Orientation = 6, right after the start marker.
+        const char exif[] =
+            "\xff\xe1\x00\x22"
+            "Exif\0\0"
+            "MM\0\x2a\0\0\0\x08"
+            "\0\x01"
+            "\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
+            "\0\0\0\0";
+        turned.insert(2, QByteArray(exif, sizeof exif - 1));
     }
     ASSERT_EQ(imageFromAttachmentData(turned).size(), QSize(12, 30));
     QImage gradient(40, 10, QImage::Format_ARGB32);
@@ -456,7 +463,7 @@ TEST(TextBridge, PicturesDecodeWhenPainted) {
     EXPECT_EQ(lazy.documentLayout()->documentSize(), eager.documentLayout()->documentSize());
     EXPECT_EQ(attachmentPicturesDecoded(), before);
 
-    auto paint = [](const QTextDocument& doc) {
+    auto paint = [](QTextDocument& doc) {
         QImage image(400, 120, QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
