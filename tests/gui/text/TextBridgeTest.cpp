@@ -15,6 +15,7 @@
 #include <QTextList>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "text/AttributedTextDiff.h"
@@ -470,6 +471,11 @@ TEST(TextBridge, PicturesDecodeWhenPainted) {
         doc.drawContents(&painter);
         return image;
     };
+    // Printing paints a copy of the document: the copy finds the pictures too, and the two
+    // share what either decoded.
+    const std::unique_ptr<QTextDocument> copy(lazy.clone());
+    copy->setTextWidth(400);
+    EXPECT_TRUE(paint(*copy) == paint(eager));
     EXPECT_TRUE(paint(lazy) == paint(eager));
     EXPECT_EQ(attachmentPicturesDecoded(), before + cases.size());
     paint(lazy);
