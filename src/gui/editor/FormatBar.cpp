@@ -103,11 +103,15 @@ FormatBar::FormatBar(QWidget* parent) : QWidget(parent) {
     validator->setNotation(QDoubleValidator::StandardNotation);
     size_->setValidator(validator);
     size_->lineEdit()->setAccessibleName(tr("Font Size"));
-    connect(size_, &QComboBox::textActivated, this, [this](const QString& text) {
+    const auto applySize = [this](const QString& text) {
         bool ok = false;
         const double points = QLocale().toDouble(text, &ok);
         if (ok && points > 0) applyFontSize(points);
-    });
+    };
+    connect(size_, &QComboBox::textActivated, this, applySize);
+    // A size typed in that the list does not hold.
+    connect(size_->lineEdit(), &QLineEdit::returnPressed, this,
+            [this, applySize] { applySize(size_->currentText()); });
     row->addWidget(size_);
     row->addSpacing(6);
 
