@@ -82,6 +82,7 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
 
     ignoreCase_ = new QCheckBox(tr("Ignore Case"), this);
     ignoreCase_->setObjectName(QStringLiteral("ignoreCase"));
+    ignoreCase_->setAccessibleName(tr("Ignore Case"));
     ignoreCase_->setChecked(true);
     connect(ignoreCase_, &QCheckBox::clicked, this, [this] { edited_ = true; });
 
