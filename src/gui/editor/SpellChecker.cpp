@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -285,6 +286,8 @@ void SpellChecker::attach(QTextEdit* editor) {
     waitingFor_.clear();
     if (editor_) editor_->viewport()->installEventFilter(this);
     setDocument(editor_ ? editor_->document() : nullptr);
+    // Drawn at once, quietly, rather than by the highlighter's own deferred pass.
+    redraw();
 }
 
 void SpellChecker::setEnabled(bool on) {
@@ -292,7 +295,7 @@ void SpellChecker::setEnabled(bool on) {
     enabled_ = on;
     waitingBlocks_.clear();
     waitingFor_.clear();
-    if (document()) rehighlight();
+    redraw();
 }
 
 void SpellChecker::setLanguage(const QString& tag) {
@@ -310,7 +313,19 @@ void SpellChecker::restart() {
     toAsk_.clear();
     waitingBlocks_.clear();
     waitingFor_.clear();
-    if (document()) rehighlight();
+    redraw();
+}
+
+// Redrawing marks goes through an edit block of the document, which would report a change of
+// the text to everyone listening (and the note would count as edited). The marks are not
+// text: the document keeps quiet while they are drawn.
+void SpellChecker::redraw(const QTextBlock& block) {
+    if (!document()) return;
+    const QSignalBlocker quiet(document());
+    if (block.isValid())
+        rehighlightBlock(block);
+    else
+        rehighlight();
 }
 
 bool SpellChecker::isIdle() const {
@@ -370,7 +385,7 @@ void SpellChecker::sendPending() {
 
 void SpellChecker::receiveAnswers(quint64 generation, const QList<Answer>& answers) {
     if (generation != generation_) return;
-    QList<int> redraw;
+    QList<int> toRedraw;
     for (const Answer& a : answers) {
         answers_.insert(a.word, a.correct);
         asked_.remove(a.word);
@@ -382,7 +397,7 @@ void SpellChecker::receiveAnswers(quint64 generation, const QList<Answer>& answe
             // (only to stop waiting: correct words change nothing on screen).
             if (!a.correct && !it->redraw) {
                 it->redraw = true;
-                redraw.append(id);
+                toRedraw.append(id);
             } else if (it->pending == 0 && !it->redraw) {
                 const QTextBlock block = it->cursor.block();
                 if (auto* data = dynamic_cast<BlockData*>(block.userData()); data && data->id == id)
@@ -391,13 +406,13 @@ void SpellChecker::receiveAnswers(quint64 generation, const QList<Answer>& answe
             }
         }
     }
-    for (int id : redraw) {
+    for (int id : toRedraw) {
         const auto it = waitingBlocks_.constFind(id);
         if (it == waitingBlocks_.constEnd()) continue;
         const QTextBlock block = it->cursor.block();
         const auto* data = dynamic_cast<BlockData*>(block.userData());
         if (data && data->id == id)
-            rehighlightBlock(block);
+            redraw(block);
         else
             // The paragraph went away (joined with another, which was drawn afresh then).
             waitingBlocks_.remove(id);
@@ -453,7 +468,7 @@ void SpellChecker::rehighlightWord(const QString& word) {
         if (c.isNull()) break;
         if (c.block() != last) {
             last = c.block();
-            rehighlightBlock(last);
+            redraw(last);
         }
     }
 }

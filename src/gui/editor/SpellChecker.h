@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -94,6 +95,7 @@ class SpellChecker : public QSyntaxHighlighter {
     void receiveLanguages(const QStringList& languages, const QString& chosen);
     void sendPending();
     void rehighlightWord(const QString& word);
+    void redraw(const QTextBlock& block = {});
     void restart();
     bool isCorrect(const QString& word, bool* known) const;
 
