@@ -9,9 +9,12 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -76,15 +79,45 @@ bool NotePrinter::printDocument(const QTextDocument& doc, QPrinter& printer) {
     const double scale = printer.resolution() / (72.0 * kPixelsPerPoint);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
+    QAbstractTextDocumentLayout* layout = copy->documentLayout();
     for (int p = first; p <= last; ++p) {
         if (p > first) printer.newPage();
         const QRectF clip(0, (p - 1) * page.height(), page.width(), page.height());
+        // The layout draws every paragraph that reaches into the page whole, leaving the clip
+        // to hide the lines of the page beside it; a PDF would still hold their text (and
+        // copying or searching it would find them twice). Plain paragraphs broken across the
+        // edge are left out of that pass and only their lines of this page drawn; lines only
+        // touching the edge belong to the page beside it.
+        QRectF inner = clip.adjusted(0, 0.5, 0, -0.5);
+        QList<QTextBlock> broken;
+        for (QTextBlock b = copy->begin(); b.isValid(); b = b.next()) {
+            const QRectF r = layout->blockBoundingRect(b);
+            if (r.bottom() <= inner.top() || r.top() >= inner.bottom()) continue;
+            const bool crosses = r.top() < inner.top() || r.bottom() > inner.bottom();
+            if (!crosses || b.textList() || QTextCursor(b).currentTable() || b.layout()->lineCount() < 2)
+                continue;
+            broken << b;
+            if (r.top() < inner.top()) inner.setTop(std::max(inner.top(), r.bottom() + 0.01));
+            if (r.bottom() > inner.bottom()) inner.setBottom(std::min(inner.bottom(), r.top() - 0.01));
+        }
         painter.save();
         painter.scale(scale, scale);
         painter.translate(0, -clip.top());
         painter.setClipRect(clip);
-        context.clip = clip;
-        copy->documentLayout()->draw(&painter, context);
+        if (inner.height() > 0) {
+            context.clip = inner;
+            layout->draw(&painter, context);
+        }
+        painter.setPen(Qt::black);
+        for (const QTextBlock& b : broken) {
+            const QRectF r = layout->blockBoundingRect(b);
+            for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                const QTextLine line = b.layout()->lineAt(i);
+                const double top = r.top() + line.y();
+                if (top >= clip.top() - 0.5 && top + line.height() <= clip.bottom() + 0.5)
+                    line.draw(&painter, r.topLeft());
+            }
+        }
         painter.restore();
     }
     return painter.end();
