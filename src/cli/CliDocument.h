@@ -9,19 +9,27 @@
 #include "platform/MainQueue.h"
 #include "platform/Workspace.h"
 #include "storage/Document.h"
+#include "storage/DocumentBackups.h"
 
 namespace quillet::cli {
 
 // Headless services for a document: an alert is recorded and answered "Cancel", so nothing is
 // opened in a browser.
+// A save keeps the replaced version among the user's backups, as the window's saves do.
 struct CliServices {
     HeadlessMainQueue mainQueue;
     HeadlessAlertPresenter alerts;
     HeadlessWorkspace workspace;
+    DocumentBackups backups;
 
     CliServices() { alerts.defaultAnswer = kAlertSecondButtonReturn; }
     DocumentContext context() { return DocumentContext{mainQueue, alerts, workspace, nullptr}; }
+    void attach(Document& doc) { doc.setBackups(&backups); }
 };
+
+// Saves through the document's checked path; throws Failure with status 1 when it fails. A
+// backup that could not be kept is said on stderr.
+void saveDocumentOrFail(Document& doc, const std::string& path, const SaveOptions& options = {});
 
 // Reads `path` into `doc`; throws Failure with status 1 (unreadable or invalid) or 3 (newer
 // release, with the alert's message text).

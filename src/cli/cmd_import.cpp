@@ -6,7 +6,6 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
-#include "storage/AtomicFile.h"
 
 namespace quillet::cli {
 namespace {
@@ -31,6 +30,7 @@ const CommandRegistration reg(140, [](CLI::App& app, int&) {
 
         CliServices services;
         Document doc(services.context());
+        services.attach(doc);
         std::error_code ec;
         const bool exists = std::filesystem::exists(o->file, ec);
         if (exists) {
@@ -50,9 +50,9 @@ const CommandRegistration reg(140, [](CLI::App& app, int&) {
             services.mainQueue.drain();
         }
 
-        std::string error;
-        if (!writeFileAtomically(o->file, doc.dataOfType(), error, exists))
-            throw Failure{kExitBadFile, error};
+        SaveOptions options;
+        options.overwrite = exists;
+        saveDocumentOrFail(doc, o->file, options);
         std::cout << o->file << ": " << (exists ? "" : "created, ") << o->paths.size()
                   << (o->paths.size() == 1 ? " note" : " notes") << " added\n";
     });

@@ -3,7 +3,6 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
-#include "storage/AtomicFile.h"
 
 namespace quillet::cli {
 namespace {
@@ -18,8 +17,9 @@ const CommandRegistration reg(130, [](CLI::App& app, int&) {
         // As a new window would: the first category, and nothing to save yet.
         doc.addCategoryIfCategoryIsEmpty();
         doc.updateChangeCount(ChangeType::Cleared);
-        std::string error;
-        if (!writeFileAtomically(*file, doc.dataOfType(), error, false)) throw Failure{kExitBadFile, error};
+        SaveOptions options;
+        options.overwrite = false;
+        saveDocumentOrFail(doc, *file, options);
         std::cout << *file << ": created\n";
     });
 });

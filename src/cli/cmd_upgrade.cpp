@@ -16,10 +16,10 @@ const CommandRegistration reg(120, [](CLI::App& app, int&) {
     cmd->callback([in, out] {
         CliServices services;
         Document doc(services.context());
+        services.attach(doc);
         openDocumentOrFail(doc, *in);
         const std::string& target = out->empty() ? *in : *out;
-        std::string error;
-        if (!doc.writeToFile(target, error)) throw Failure{kExitBadFile, error};
+        saveDocumentOrFail(doc, target);
         std::cout << target << ": written in release " << Document::kFormatVersion << " (read release "
                   << doc.appversionRead() << ")\n";
     });

@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include <algorithm>
 #include <iostream>
 
@@ -18,6 +20,8 @@ CommandRegistration::CommandRegistration(int order, CommandSetup setup) {
 
 int main(int argc, char** argv) {
     using namespace quillet::cli;
+    // Over the file-size limit a write should fail and be reported, not end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"quillet-cli: read, check and convert Quillet documents (.quilx)", "quillet-cli"};
     app.require_subcommand(1);
     int exitStatus = kExitOk;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,6 +33,8 @@ class CliFixture : public ::testing::Test {
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        // The tool keeps backups of what it replaces; they go into the test's folder.
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

@@ -4,6 +4,7 @@
 
 #include "app/AppDefaults.h"
 #include "app/DocumentController.h"
+#include "app/PrefToolbar.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "storage/AppSupportUtility.h"
@@ -27,6 +28,10 @@ LWAppDelegateBase::~LWAppDelegateBase() {
 void LWAppDelegateBase::cancelTimers() {
     for (auto id : timers_) queue_.cancelTimer(id);
     timers_.clear();
+}
+
+void LWAppDelegateBase::adjustBeforeFinishingLaunching() {
+    correctStartupDocStatus();
 }
 
 void LWAppDelegateBase::applicationWillFinishLaunching() {
@@ -77,6 +82,11 @@ void LWAppDelegateBase::openPreferences() {
     if (!prefWindow_) return;
     if (!prefWindow_->isVisible()) prefWindow_->center();
     prefWindow_->makeKeyAndOrderFront();
+}
+
+void LWAppDelegateBase::openPreferencesAtSenderTagTab(int tag) {
+    openPreferences();
+    if (prefToolbarDelegate_) prefToolbarDelegate_->SetPanelTab(tag);
 }
 
 void MyAppDelegate::initialize(UserDefaults& defaults) {

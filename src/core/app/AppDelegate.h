@@ -10,16 +10,34 @@
 // applicationShouldOpenUntitledFile (whenever it would open an untitled document),
 // applicationDidFinishLaunching.
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Alert.h"
 #include "platform/MainQueue.h"
+#include "platform/Panels.h"
+#include "platform/Workspace.h"
 
 namespace quillet {
 
 class DocumentController;
+class LWPrefToolbarDelegate;
 class UserDefaults;
 class Window;
+
+// What the about window shows.
+struct AboutBoxContent {
+    std::string title;          // "About Quillet"
+    std::string appName;        // "Quillet"
+    std::string releaseString;  // "4.0"
+    std::string buildNumber;
+    std::string statement;  // "Free format notes"
+    std::string legalNotice;
+    bool hasUserGuide = false;
+};
 
 class LWAppDelegateBase {
   public:
@@ -29,8 +47,9 @@ class LWAppDelegateBase {
     LWAppDelegateBase& operator=(const LWAppDelegateBase&) = delete;
 
     void applicationWillFinishLaunching();
-    // The launching-time set-up of the base; the other parts of the shell add theirs here.
-    virtual void adjustBeforeFinishingLaunching() {}
+    // The launching-time set-up of the base; the other parts of the shell add theirs here. It
+    // ends with the start-up document's status correction.
+    virtual void adjustBeforeFinishingLaunching();
     // True exactly when StartupActionTag reads 0.
     bool applicationShouldOpenUntitledFile() const;
     void applicationDidFinishLaunching();
@@ -40,14 +59,76 @@ class LWAppDelegateBase {
     // The deferred actions 0 and 1, run by their one-second timers.
     void newDocIfNoDocOpened();
     void openDialogIfNoDocOpened();
-    // Action 3. Opening the start-up document through its bookmark comes with its own piece of
-    // work; until then this does nothing.
-    virtual void openStartupDocument() {}
+    // Action 3: opens the start-up document through its bookmark, or says why it cannot.
+    virtual void openStartupDocument();
 
+    // --- The start-up document (app/StartupDocument.cpp) ---------------------------------------
+    // The preferences window's status line and whether a start-up document is specified.
+    const std::string& StartupDocPathMessageString() const { return startupDocPathMessageString_; }
+    void setStartupDocPathMessageString(std::string message);
+    bool StartupDocSpecified() const { return startupDocSpecified_; }
+    void setStartupDocSpecified(bool specified);
+    // Called after either of the two changed, for the preferences window to show it.
+    void setStartupDocStateObserver(std::function<void()> observer) {
+        startupDocObserver_ = std::move(observer);
+    }
+    // The extensions the pick dialog offers; the base offers one empty string.
+    virtual std::vector<std::string> allowedStartupDocExtensions() const { return {""}; }
+    // The preferences window's actions. The pick dialog is a sheet on the preferences window
+    // (its handle is the Window* given to setPrefWindow).
+    void selectStartupDoc();
+    void clearStartupSelectedDoc();
+    void testOpenStartupDoc();
+    void showInFinderStartupDoc();
+    // The launching-time status correction: an emptied choice reads as unspecified.
+    void correctStartupDocStatus();
+    static AlertRequest unspecifiedStartupDocAlert();
+    static AlertRequest startupDocAccessAlert();
+
+    // --- Preferences window ------------------------------------------------------------------
     // Shows the preferences window: centred when it was hidden, then in front as key window.
     void openPreferences();
+    // The same, then the pane whose index is the sender's tag.
+    void openPreferencesAtSenderTagTab(int tag);
     void setPrefWindow(Window* window) { prefWindow_ = window; }
     Window* prefWindow() const { return prefWindow_; }
+    void setPrefToolbarDelegate(LWPrefToolbarDelegate* delegate) { prefToolbarDelegate_ = delegate; }
+
+    // --- Support, about box, user guide (app/UserGuide.cpp) -----------------------------------
+    void visitUs();
+    void visitOrvane();
+    void visitAppUrl();
+    void visitOrvaneTwitter();
+    void emailUs();
+    void emailOrvane();
+    // What the about window shows; the window itself belongs to the desktop shell.
+    AboutBoxContent aboutBoxContent() const;
+    bool hasUserGuide() const { return true; }
+    std::string getAppStantment() const { return "Free format notes"; }
+    virtual std::string getUserGuideName() const { return {}; }
+    virtual std::string getUserGuideNameWithThisRelNum() const { return {}; }
+    // "<data folder>/<guide name>" and "<that folder>/<file name>.pdf"; the data folder is
+    // "$XDG_DATA_HOME/quillet" unless set.
+    std::string getUserGuideDirPath() const;
+    std::string getUserGuideFinalPath() const;
+    void setApplicationSupportFolder(std::string folder) { supportFolder_ = std::move(folder); }
+    // Where the installed resources are (the user guide's PDF).
+    void setResourceFolder(std::string folder) { resourceFolder_ = std::move(folder); }
+    // "<resource folder>/<name>.<type>" when such a file exists, else none.
+    std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
+    void setBuildNumber(std::string build) { buildNumber_ = std::move(build); }
+    // Copies the guide into the user's folder on first use (clearing guides of other releases)
+    // and opens it.
+    void openUserGuide();
+
+    // --- Services -----------------------------------------------------------------------------
+    // Alerts, panels and the desktop; headless ones (recording, cancelling) until set.
+    void setAlertPresenter(AlertPresenter* alerts) { alerts_ = alerts; }
+    void setPanelPresenter(PanelPresenter* panels) { panels_ = panels; }
+    void setWorkspace(Workspace* workspace) { workspace_ = workspace; }
+    AlertPresenter& alerts() const { return alerts_ ? *alerts_ : ownAlerts_; }
+    PanelPresenter& panels() const { return panels_ ? *panels_ : ownPanels_; }
+    Workspace& workspace() const { return workspace_ ? *workspace_ : ownWorkspace_; }
 
     bool documentIsOpening() const { return documentIsOpening_; }
     void setDocumentIsOpening(bool opening) { documentIsOpening_ = opening; }
@@ -65,8 +146,27 @@ class LWAppDelegateBase {
   private:
     void cancelTimers();
     bool documentsOpenOrOpening() const;
+    // Resolves the stored bookmark and brings the stored path in line with it; the path, or none.
+    std::optional<std::string> resolveAndSynchronizeStartupDocPath();
+    void openStartupDocumentAt(const std::string& path);
+    void notifyStartupDocState();
 
     Window* prefWindow_ = nullptr;
+    LWPrefToolbarDelegate* prefToolbarDelegate_ = nullptr;
+    std::string startupDocPathMessageString_;
+    bool startupDocSpecified_ = true;
+    std::function<void()> startupDocObserver_;
+    AlertPresenter* alerts_ = nullptr;
+    PanelPresenter* panels_ = nullptr;
+    Workspace* workspace_ = nullptr;
+    mutable HeadlessAlertPresenter ownAlerts_;
+    mutable HeadlessPanelPresenter ownPanels_;
+    mutable HeadlessWorkspace ownWorkspace_;
+    std::string supportFolder_;
+    std::string resourceFolder_;
+    std::string buildNumber_;
+    // Lets queued work find out that the delegate has gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     bool documentIsOpening_ = false;
     std::string appName_;
     std::string releaseString_;
@@ -81,6 +181,12 @@ class MyAppDelegate : public LWAppDelegateBase {
 
     // Registers the named value transformers (valueNot0 by the base part, the six others here).
     MyAppDelegate(UserDefaults& defaults, MainQueue& queue, DocumentController& documents);
+
+    // Documents only: ["quilx"].
+    std::vector<std::string> allowedStartupDocExtensions() const override { return {"quilx"}; }
+    // "Quillet 4 User Guide" and "Quillet User Guide 4.0".
+    std::string getUserGuideName() const override;
+    std::string getUserGuideNameWithThisRelNum() const override;
 };
 
 }  // namespace quillet

@@ -1,11 +1,28 @@
 #include "storage/AppSupportUtility.h"
 
+#include <string_view>
+
 namespace quillet {
 
 namespace {
 
 std::string& homePageSetting() {
     static std::string url = "https://quillet.example.org/";
+    return url;
+}
+
+std::string& siteSetting() {
+    static std::string url = "https://quillet.example.org";
+    return url;
+}
+
+std::string& twitterSetting() {
+    static std::string url = "https://twitter.com/quilletnotes";
+    return url;
+}
+
+std::string& mailSetting() {
+    static std::string url = "mailto:support@quillet.example.org";
     return url;
 }
 
@@ -53,8 +70,49 @@ bool LWAppSupportUtility::sayFilecreatedWithANewerVersion(AlertPresenter& alerts
     return true;
 }
 
-bool LWAppSupportUtility::visitOrvane(Workspace& workspace) {
+bool LWAppSupportUtility::visitUs(Workspace& workspace) {
     return workspace.openURL(makerHomePage());
+}
+
+bool LWAppSupportUtility::visitOrvane(Workspace& workspace) {
+    return visitUs(workspace);
+}
+
+bool LWAppSupportUtility::visitAppUrl(Workspace& workspace) {
+    return workspace.openURL(makerSite() + "/osx/quillet");
+}
+
+bool LWAppSupportUtility::visitOrvaneTwitter(Workspace& workspace) {
+    return workspace.openURL(makerTwitterPage());
+}
+
+bool LWAppSupportUtility::emailUs(Workspace& workspace) {
+    return workspace.openURL(supportEmailURL());
+}
+
+std::string LWAppSupportUtility::supportEmailSubject() {
+    return "Support Request for Quillet - rel. " + calcReleaseString(kCurrentRelease) + " (OS X)";
+}
+
+std::string LWAppSupportUtility::supportEmailURL() {
+    return supportMailAddress() + "?subject=" + percentEncodeForURLQuery(supportEmailSubject());
+}
+
+std::string LWAppSupportUtility::percentEncodeForURLQuery(const std::string& text) {
+    static constexpr std::string_view kAllowed = "!$&'()*+,-./:;=?@_~";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum || kAllowed.find(static_cast<char>(c)) != std::string_view::npos) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 const std::string& LWAppSupportUtility::makerHomePage() {
@@ -63,6 +121,30 @@ const std::string& LWAppSupportUtility::makerHomePage() {
 
 void LWAppSupportUtility::setMakerHomePage(std::string url) {
     homePageSetting() = std::move(url);
+}
+
+const std::string& LWAppSupportUtility::makerSite() {
+    return siteSetting();
+}
+
+void LWAppSupportUtility::setMakerSite(std::string url) {
+    siteSetting() = std::move(url);
+}
+
+const std::string& LWAppSupportUtility::makerTwitterPage() {
+    return twitterSetting();
+}
+
+void LWAppSupportUtility::setMakerTwitterPage(std::string url) {
+    twitterSetting() = std::move(url);
+}
+
+const std::string& LWAppSupportUtility::supportMailAddress() {
+    return mailSetting();
+}
+
+void LWAppSupportUtility::setSupportMailAddress(std::string url) {
+    mailSetting() = std::move(url);
 }
 
 }  // namespace quillet

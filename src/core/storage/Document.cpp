@@ -1,12 +1,17 @@
 #include "storage/Document.h"
+#include "model/Records.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <unordered_map>
 
 #include "model/ColorUtil.h"
 #include "platform/Clock.h"
 #include "storage/AppSupportUtility.h"
 #include "storage/AtomicFile.h"
+#include "storage/DocumentBackups.h"
+#include "storage/DocumentCheck.h"
 #include "storage/KeyedArchive.h"
 #include "storage/LegacyVersions.h"
 
@@ -18,14 +23,6 @@ constexpr std::string_view kAppVersion = "appversion";
 constexpr std::string_view kContentArray = "contentArray";
 constexpr std::string_view kCategoryArray = "categoryArray";
 constexpr std::string_view kPlatformDictionary = "OSXPlatformDictionary";
-
-constexpr std::string_view kWindowFrame = "windowFrame";
-constexpr std::string_view kSplitLeftFrame = "splitLeftFrame";
-constexpr std::string_view kSplitRightFrame = "splitRightFrame";
-constexpr std::string_view kColumnSizes = "columnSizes";
-constexpr std::string_view kColumnVisibilities = "columnVisibilities";
-constexpr std::string_view kLatestOrderedColumn = "latestOrderedColumn";
-constexpr std::string_view kLatestOrderedColumnAscending = "latestOrderedColumnAscending";
 
 // Takes a stored list of records. A missing list reads empty; anything that is not a list of
 // dictionaries makes the file unreadable (the macOS release cannot open such a file either).
@@ -211,13 +208,13 @@ RecordPtr Document::layoutForSave() const {
             layout = myOSXDictionary->shallowCopy();
             layout->setMutable(true);
         }
-        layout->set(kWindowFrame, Value::rect(window_->windowFrame()));
-        layout->set(kSplitLeftFrame, Value::rect(window_->splitLeftFrame()));
-        layout->set(kSplitRightFrame, Value::rect(window_->splitRightFrame()));
+        layout->set(key::windowFrame, Value::rect(window_->windowFrame()));
+        layout->set(key::splitLeftFrame, Value::rect(window_->splitLeftFrame()));
+        layout->set(key::splitRightFrame, Value::rect(window_->splitRightFrame()));
         auto sizes = window_->getColumnSize();
         auto visibilities = window_->getColumnVisibility();
-        layout->set(kColumnSizes, Value::list(sizes ? sizes : emptyList()));
-        layout->set(kColumnVisibilities, Value::list(visibilities ? visibilities : emptyList()));
+        layout->set(key::columnSizes, Value::list(sizes ? sizes : emptyList()));
+        layout->set(key::columnVisibilities, Value::list(visibilities ? visibilities : emptyList()));
     } else if (myOSXDictionary) {
         // Without a window the stored layout is kept as it was read, so that a save from the
         // command line does not wipe the user's window set-up.
@@ -225,28 +222,28 @@ RecordPtr Document::layoutForSave() const {
         layout->setMutable(true);
     } else {
         // An older file's layout (all zero where it had none), or a new document's.
-        layout->set(kWindowFrame, Value::rect(useMyWinRect ? myWinRectToUse : Rect{}));
-        layout->set(kSplitLeftFrame, Value::rect(useMyTableRect ? myLeftViewRectToUse : Rect{}));
-        layout->set(kSplitRightFrame, Value::rect(useMyNoteRect ? myRightViewRectToUse : Rect{}));
-        layout->set(kColumnSizes, Value::list(emptyList()));
-        layout->set(kColumnVisibilities, Value::list(emptyList()));
+        layout->set(key::windowFrame, Value::rect(useMyWinRect ? myWinRectToUse : Rect{}));
+        layout->set(key::splitLeftFrame, Value::rect(useMyTableRect ? myLeftViewRectToUse : Rect{}));
+        layout->set(key::splitRightFrame, Value::rect(useMyNoteRect ? myRightViewRectToUse : Rect{}));
+        layout->set(key::columnSizes, Value::list(emptyList()));
+        layout->set(key::columnVisibilities, Value::list(emptyList()));
     }
 
     if (latestOrderedColumn) {
-        const std::string* stored = layout->get(kLatestOrderedColumn).asString();
+        const std::string* stored = layout->get(key::latestOrderedColumn).asString();
         if (!stored || *stored != *latestOrderedColumn) {
-            layout->set(kLatestOrderedColumn, Value::string(*latestOrderedColumn));
+            layout->set(key::latestOrderedColumn, Value::string(*latestOrderedColumn));
         }
     } else {
-        layout->remove(kLatestOrderedColumn);
+        layout->remove(key::latestOrderedColumn);
     }
     if (latestOrderedColumnAscending) {
-        const Value& stored = layout->get(kLatestOrderedColumnAscending);
+        const Value& stored = layout->get(key::latestOrderedColumnAscending);
         if (!(stored.kind() == Value::Kind::Bool && stored.toBool())) {
-            layout->set(kLatestOrderedColumnAscending, Value::boolean(true));
+            layout->set(key::latestOrderedColumnAscending, Value::boolean(true));
         }
     } else {
-        layout->remove(kLatestOrderedColumnAscending);
+        layout->remove(key::latestOrderedColumnAscending);
     }
     return layout;
 }
@@ -260,9 +257,102 @@ Bytes Document::dataOfType(std::string_view) const {
     return encodeKeyedArchive(Value::map(root));
 }
 
-bool Document::writeToFile(const std::string& path, std::string& error) const {
+namespace {
+
+// Paths compared as the files they name (a relative path, "./" and ".." included).
+std::string comparablePath(const std::string& path) {
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(path, ec);
+    return (ec ? std::filesystem::path(path) : abs).lexically_normal().string();
+}
+
+}  // namespace
+
+SaveResult Document::saveToFile(const std::string& path, const SaveOptions& saveOptions) {
     Bytes bytes = dataOfType();
-    return writeFileAtomically(path, bytes, error);
+    AtomicWriteOptions options;
+    options.overwrite = saveOptions.overwrite;
+    if (!saveOptions.force && fileStamp_ && !fileURL_.empty() &&
+        comparablePath(fileURL_) == comparablePath(path)) {
+        options.expected = fileStamp_;
+    }
+    options.verify = [](std::span<const std::uint8_t> written, std::string& why) {
+        DocumentCheckReport report = checkDocumentData(written);
+        if (report.status == ReadResult::Status::Ok) return true;
+        why = report.problems.empty() ? "unreadable" : report.problems.front();
+        return false;
+    };
+    SaveResult result;
+    if (backups_) {
+        options.beforeReplace = [&](std::span<const std::uint8_t> old, const FileStamp& oldStamp) {
+            std::string error;
+            if (!backups_->keep(path, old, oldStamp, error)) result.warning = error;
+        };
+    }
+    AtomicWriteResult written = writeFileAtomically(path, bytes, options);
+    result.failure = written.failure;
+    if (!written) {
+        result.status = written.failure == WriteFailure::ChangedOnDisk ? SaveResult::Status::ChangedOnDisk
+                                                                       : SaveResult::Status::Failed;
+        result.message = written.error;
+        result.warning.clear();
+        return result;
+    }
+    fileURL_ = path;
+    fileStamp_ = written.written;
+    return result;
+}
+
+bool Document::writeToFile(const std::string& path, std::string& error) {
+    SaveResult r = saveToFile(path);
+    if (!r) error = r.message;
+    return r.ok();
+}
+
+void Document::setFileOrigin(std::string path, std::optional<FileStamp> stamp) {
+    fileURL_ = std::move(path);
+    fileStamp_ = stamp;
+}
+
+Document::DiskState Document::fileStateOnDisk() const {
+    if (fileURL_.empty() || !fileStamp_) return DiskState::NoFile;
+    auto now = FileStamp::ofPath(fileURL_);
+    if (!now) return DiskState::Missing;
+    return *now == *fileStamp_ ? DiskState::Unchanged : DiskState::Changed;
+}
+
+ReadResult Document::reloadFromDiskKeepingSelection() {
+    struct Mark {
+        std::optional<double> created;
+        std::optional<std::string> title;
+        bool operator==(const Mark&) const = default;
+    };
+    auto markOf = [](const Record& note) {
+        Mark m;
+        if (const Date* d = note.get(key::creationDate).asDate()) m.created = d->seconds;
+        m.title = note.stringForKey(key::name);
+        return m;
+    };
+    std::vector<Mark> selected;
+    for (const auto& note : myArrayController.selectedObjects()) selected.push_back(markOf(*note));
+    const IndexSet oldRows = myArrayController.selectionIndexes();
+
+    const std::string path = fileURL_;
+    if (path.empty()) return {ReadResult::Status::Invalid, "the document has no file"};
+    ReadResult result = readFromFile(path);
+    if (!result) return result;
+
+    RecordArray again;
+    for (const auto& note : myArrayController.arrangedObjects()) {
+        Mark m = markOf(*note);
+        if (std::find(selected.begin(), selected.end(), m) != selected.end()) again.push_back(note);
+    }
+    if (!again.empty() || selected.empty()) {
+        myArrayController.setSelectedObjects(again);
+    } else {
+        myArrayController.setSelectionIndexes(oldRows);
+    }
+    return result;
 }
 
 // --- Reading -------------------------------------------------------------------------------------
@@ -320,9 +410,9 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     latestOrderedColumn.reset();
     latestOrderedColumnAscending = false;
     if (myOSXDictionary) {
-        latestOrderedColumn = myOSXDictionary->stringForKey(kLatestOrderedColumn);
+        latestOrderedColumn = myOSXDictionary->stringForKey(key::latestOrderedColumn);
         if (latestOrderedColumn) {
-            latestOrderedColumnAscending = myOSXDictionary->boolForKey(kLatestOrderedColumnAscending);
+            latestOrderedColumnAscending = myOSXDictionary->boolForKey(key::latestOrderedColumnAscending);
         }
     }
 
@@ -375,13 +465,15 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
 ReadResult Document::readFromFile(const std::string& path) {
     Bytes bytes;
     std::string error;
-    if (!readWholeFile(path, bytes, error)) {
+    FileStamp stamp;
+    if (!readWholeFile(path, bytes, error, &stamp)) {
         return {ReadResult::Status::Invalid, "cannot open \"" + path + "\": " + error};
     }
     ReadResult result = readFromData(bytes);
     if (result.status == ReadResult::Status::Invalid) {
         result.message = "cannot open \"" + path + "\": " + result.message;
     }
+    if (result) setFileOrigin(path, stamp);
     return result;
 }
 

@@ -23,12 +23,14 @@
 #include "platform/Panels.h"
 #include "platform/UndoManager.h"
 #include "platform/Workspace.h"
+#include "storage/AtomicFile.h"
 #include "storage/DocumentWindow.h"
 #include "value/Value.h"
 #include "window/NoteEditor.h"
 
 namespace quillet {
 
+class DocumentBackups;
 class FontManager;
 class Pasteboard;
 class UserDefaults;
@@ -47,6 +49,29 @@ struct ReadResult {
 
     bool ok() const { return status == Status::Ok; }
     explicit operator bool() const { return ok(); }
+};
+
+struct SaveResult {
+    enum class Status {
+        Ok,
+        ChangedOnDisk,  // another program wrote the file since it was read: nothing was written
+        Failed,         // `message` names the file and the reason; the old file is as it was
+    };
+    Status status = Status::Ok;
+    WriteFailure failure = WriteFailure::None;
+    std::string message;
+    // Set when the file was saved but its backup could not be kept.
+    std::string warning;
+
+    bool ok() const { return status == Status::Ok; }
+    explicit operator bool() const { return ok(); }
+};
+
+struct SaveOptions {
+    // Replaces the file even when another program changed it since it was read ("keep mine").
+    bool force = false;
+    // False: an existing file is never replaced.
+    bool overwrite = true;
 };
 
 // What a document uses from the rest of the system.
@@ -101,8 +126,32 @@ class Document : public NoteListDocument {
     ReadResult readFromData(std::span<const std::uint8_t> bytes, std::string_view typeName = {});
     // The same for a file on disk; failures name the file.
     ReadResult readFromFile(const std::string& path);
-    // Saves atomically (see writeFileAtomically). On failure returns false and sets `error`.
-    bool writeToFile(const std::string& path, std::string& error) const;
+    // Saves atomically (see writeFileAtomically): the written file is read back and decoded
+    // before it replaces the old one. Saving to the file the document came from refuses with
+    // ChangedOnDisk when another program changed it since (unless forced). Before an older
+    // version is replaced it is kept among the backups, when the document has them. After a
+    // save the document belongs to `path`.
+    SaveResult saveToFile(const std::string& path, const SaveOptions& options = {});
+    // saveToFile with the default options. On failure returns false and sets `error`.
+    bool writeToFile(const std::string& path, std::string& error);
+
+    // The file the document was last read from or saved to ("" for none) and the stamp it had
+    // then (none for a file not on disk yet).
+    const std::string& fileURL() const { return fileURL_; }
+    const std::optional<FileStamp>& fileStamp() const { return fileStamp_; }
+    // Makes the document belong to `path` as it was when it had `stamp` (a recovered journal).
+    void setFileOrigin(std::string path, std::optional<FileStamp> stamp);
+    enum class DiskState { Unchanged, Changed, Missing, NoFile };
+    // Whether the file on disk is still the one read or saved last.
+    DiskState fileStateOnDisk() const;
+    // Re-reads the document's file after another program changed it: the selected notes stay
+    // selected where they can be found again (same creation date and title), and the change
+    // count is cleared. On failure the document is as it was.
+    ReadResult reloadFromDiskKeepingSelection();
+
+    // Where older versions go before a save replaces them; null (the default) keeps none.
+    void setBackups(DocumentBackups* backups) { backups_ = backups; }
+    DocumentBackups* backups() const { return backups_; }
 
     // The release number of the file last read (0 for a new document).
     std::uint64_t appversionRead() const { return appversionRead_; }
@@ -239,6 +288,9 @@ class Document : public NoteListDocument {
     UserDefaults* defaults_ = nullptr;
     long changeCount_ = 0;
     std::uint64_t appversionRead_ = 0;
+    std::string fileURL_;
+    std::optional<FileStamp> fileStamp_;
+    DocumentBackups* backups_ = nullptr;
     // Lets queued work find out that the document has gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

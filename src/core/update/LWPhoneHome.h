@@ -11,7 +11,8 @@
 //   - while launching: an item titled kSoftwareUpdateMenuTitle, no shortcut, inserted at
 //     kSoftwareUpdateMenuIndex of the application menu, triggering
 //     sharedPhoneHome().checkForLastReleaseAvailableWithNotify();
-//   - when launching has finished, after the start-up action: sharedPhoneHome().startupProcedure().
+//   - when launching has finished, after the start-up action: sharedPhoneHome().startupProcedure();
+//   - when quitting, before the main queue goes: sharedPhoneHome().stopChecking().
 // The main queue's post() must be callable from the fetch's thread.
 
 #include <array>

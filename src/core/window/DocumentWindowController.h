@@ -39,7 +39,7 @@ struct DocumentWindowViews {
     ScrollView* categoryScrollView = nullptr;
     // The search-information bar and the find facility (given to the document's filter).
     FilterWindow* filterWindow = nullptr;
-    CategoryMenus* categoryMenus = nullptr;
+    WindowCategoryMenus* categoryMenus = nullptr;
     // The title field and editor; null keeps the document's headless one.
     NoteEditor* noteEditor = nullptr;
     // Redraws the selected note's category label.

@@ -36,6 +36,9 @@ AlertRequest EditorCommands::makePlainTextAlert() {
 }
 
 void EditorCommands::makePlainText() {
+    // A locked note keeps its text as it is: the editor does not take edits for it either.
+    RecordArray selected = doc_.myArrayController.selectedObjects();
+    if (!selected.empty() && !selected.front()->boolForKey(key::isEditable)) return;
     std::weak_ptr<int> alive = alive_;
     doc_.alerts().beginSheet(makePlainTextAlert(), doc_.window(), [this, alive](int answer) {
         if (alive.lock() && answer == kAlertFirstButtonReturn) doMakePlainText();

@@ -30,7 +30,8 @@ class EditorCommands {
 
     // The confirmation asked before the conversion ("OK", "Cancel").
     static AlertRequest makePlainTextAlert();
-    // Asks as a sheet on the document window; "OK" converts.
+    // Asks as a sheet on the document window; "OK" converts. Nothing happens while the
+    // selected note is locked.
     void makePlainText();
     // Drops every style, colour, link and attachment of the editor's text, keeping the
     // characters, and sets them and what is typed next in the new-note font and size. Nothing

@@ -21,6 +21,7 @@
 namespace quillet {
 
 class ArrayController;
+class UserDefaults;
 
 struct LabelPoint {
     double x = 0, y = 0;
@@ -144,7 +145,6 @@ std::optional<LabelCellGeometry> labelCellGeometry(double columnWidth, double ro
 inline constexpr double kCategoryViewFontSize = 13;
 // The font of the label cells: the table-font preferences. A family that is not installed
 // gives the system's user font at that size.
-class UserDefaults;
 FontDescription labelCellFont(const UserDefaults& defaults, const FontManager& fonts);
 
 }  // namespace quillet

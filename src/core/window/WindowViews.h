@@ -274,9 +274,9 @@ class HeadlessPanel : public Panel {
 };
 
 // The category menus and the colour panel of the window's category panel.
-class CategoryMenus {
+class WindowCategoryMenus {
   public:
-    virtual ~CategoryMenus() = default;
+    virtual ~WindowCategoryMenus() = default;
     // Brings the category menus in step with the category list.
     virtual void synkCategorySubMenu() = 0;
     virtual void setUpCategorySubMenu() = 0;

@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <cmath>
+
+#include "app/AppDefaults.h"
 #include "window/LabelPainter.h"
 
 namespace quillet::gui {
@@ -13,20 +16,22 @@ namespace {
 // Pictures kept before the cache starts over; a screenful of distinct labels is far fewer.
 constexpr qsizetype kCachedPictures = 4096;
 
-QString cacheKey(const LabelContent& label, const LabelCellGeometry& g, qreal ratio,
-                 const FontDescription& f) {
-    auto rgba = [](const Color& c) { return toQColor(c).rgba64(); };
-    return QStringLiteral("%1|%2|%3|%4x%5|%6x%7|%8|%9|%10")
-        .arg(QString::fromStdString(label.text))
-        .arg(static_cast<qulonglong>(rgba(label.backColor)))
-        .arg(static_cast<qulonglong>(rgba(label.textColor)))
-        .arg(g.imageWidth)
-        .arg(g.imageHeight)
-        .arg(g.labelWidth)
-        .arg(g.labelHeight)
-        .arg(ratio)
-        .arg(QString::fromStdString(f.family))
-        .arg(f.size + (f.bold ? 1000 : 0) + (f.italic ? 2000 : 0));
+}  // namespace
+
+size_t qHash(const CategoryLabelDelegate::PictureKey& k, size_t seed) noexcept {
+    return qHashMulti(seed, k.text, k.backColor, k.textColor, k.imageWidth, k.imageHeight, k.ratio);
+}
+
+namespace {
+
+// Everything but the font, which empties the cache when it changes.
+CategoryLabelDelegate::PictureKey keyOf(const LabelContent& label, const LabelCellGeometry& g, qreal ratio) {
+    return {QString::fromStdString(label.text),
+            toQColor(label.backColor).rgba64(),
+            toQColor(label.textColor).rgba64(),
+            g.imageWidth,
+            g.imageHeight,
+            ratio};
 }
 
 Color colorRole(const QModelIndex& index, int role) {
@@ -56,10 +61,34 @@ CategoryLabelDelegate::CategoryLabelDelegate(QObject* parent) : QStyledItemDeleg
     font_ = FontDescription{system.family().toStdString(), 12, false, false};
 }
 
+CategoryLabelDelegate::~CategoryLabelDelegate() {
+    stopFollowing();
+}
+
 void CategoryLabelDelegate::setTableFont(const FontDescription& font) {
     if (font == font_) return;
     font_ = font;
     cache_.clear();
+    emit tableFontChanged();
+}
+
+void CategoryLabelDelegate::stopFollowing() {
+    if (defaults_)
+        for (auto id : observers_) defaults_->removeObserver(id);
+    observers_.clear();
+    defaults_ = nullptr;
+    fonts_ = nullptr;
+}
+
+void CategoryLabelDelegate::followTableFontPreferences(UserDefaults* defaults, const FontManager* fonts) {
+    stopFollowing();
+    if (!defaults || !fonts) return;
+    defaults_ = defaults;
+    fonts_ = fonts;
+    auto update = [this](const std::string&) { setTableFont(labelCellFont(*defaults_, *fonts_)); };
+    for (auto k : {prefs::kTableFontFamily, prefs::kTableFontSize})
+        observers_.push_back(defaults_->addObserver(std::string(k), update));
+    setTableFont(labelCellFont(*defaults_, *fonts_));
 }
 
 LabelContent CategoryLabelDelegate::labelOf(const QModelIndex& index) {
@@ -70,7 +99,7 @@ LabelContent CategoryLabelDelegate::labelOf(const QModelIndex& index) {
 QImage CategoryLabelDelegate::labelImage(const LabelContent& label, QSizeF cellSize, qreal ratio) const {
     auto geometry = labelCellGeometry(cellSize.width(), cellSize.height());
     if (!geometry) return {};
-    const QString key = cacheKey(label, *geometry, ratio, font_);
+    const PictureKey key = keyOf(label, *geometry, ratio);
     auto hit = cache_.constFind(key);
     if (hit != cache_.constEnd()) return *hit;
     const LabelAttributes attributes{font_, label.textColor};

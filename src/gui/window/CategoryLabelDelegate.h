@@ -21,7 +21,11 @@
 #include <QStyledItemDelegate>
 #include <QVariant>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/Fonts.h"
+#include "platform/UserDefaults.h"
 #include "window/LabelDrawer.h"
 
 namespace quillet::gui {
@@ -40,9 +44,13 @@ class CategoryLabelDelegate : public QStyledItemDelegate {
 
   public:
     explicit CategoryLabelDelegate(QObject* parent = nullptr);
+    ~CategoryLabelDelegate() override;
 
     void setTableFont(const FontDescription& font);
     const FontDescription& tableFont() const { return font_; }
+    // Takes the table font from the preferences now and whenever tableFontFamily or
+    // tableFontSize change (null stops). Both must outlive the delegate.
+    void followTableFontPreferences(UserDefaults* defaults, const FontManager* fonts);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -54,9 +62,29 @@ class CategoryLabelDelegate : public QStyledItemDelegate {
     // What the cell at `index` shows, read from the roles.
     static LabelContent labelOf(const QModelIndex& index);
 
+    // What a cached picture was made for.
+    struct PictureKey {
+        QString text;
+        quint64 backColor = 0, textColor = 0;
+        double imageWidth = 0, imageHeight = 0;
+        qreal ratio = 1;
+        bool operator==(const PictureKey&) const = default;
+    };
+
+  signals:
+    // The font changed: the cells are to be drawn again.
+    void tableFontChanged();
+
   private:
+    void stopFollowing();
+
     FontDescription font_;
-    mutable QHash<QString, QImage> cache_;
+    UserDefaults* defaults_ = nullptr;
+    const FontManager* fonts_ = nullptr;
+    std::vector<std::uint64_t> observers_;
+    mutable QHash<PictureKey, QImage> cache_;
 };
+
+size_t qHash(const CategoryLabelDelegate::PictureKey& key, size_t seed = 0) noexcept;
 
 }  // namespace quillet::gui

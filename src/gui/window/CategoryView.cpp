@@ -9,7 +9,6 @@ namespace quillet::gui {
 
 CategoryView::CategoryView(QWidget* parent) : QWidget(parent) {
     setAccessibleName(tr("Category of the selected note"));
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 CategoryView::~CategoryView() {

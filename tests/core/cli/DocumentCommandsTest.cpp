@@ -181,4 +181,22 @@ TEST_F(DocumentCommands, UpgradeWritesTheCurrentFormat) {
               1);
 }
 
+// The tool saves as the window does: what it replaces is kept among the backups, and what a
+// killed save left behind goes.
+TEST_F(DocumentCommands, WritersKeepBackupsAndCleanUp) {
+    write("doc.quilx", sampleDocument());
+    write(".doc.quilx.quillet-save-x1Y2z3", "left by a killed save");
+    write("note.txt", std::string("typed"));
+    CliRun run = cli("import " + path("doc.quilx") + " " + path("note.txt"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(dir / ".doc.quilx.quillet-save-x1Y2z3"));
+
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::recursive_directory_iterator(dir / "data" / "quillet" / "backups"))
+        if (e.path().extension() == ".quilx") kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    Bytes original = sampleDocument();
+    EXPECT_EQ(readTextFile(kept[0]), std::string(original.begin(), original.end()));
+}
+
 }  // namespace

@@ -138,7 +138,7 @@ TEST(ValueTransformers, BookmarksShowPathOrName) {
     std::filesystem::create_directories(dir);
     auto file = dir / "Notes.quilx";
     { std::ofstream(file) << "x"; }
-    Value bookmark = Value::data(HeadlessBookmarkResolver::bookmarkDataForPath(file.string()));
+    Value bookmark = Value::data(*LWBookmark::bookmarkForURL_RW(file.string()));
     expectSame(LWPathFromBookmark().transformedValue(bookmark), Value::string(file.string()), "path");
     expectSame(LWNameFromBookmark().transformedValue(bookmark), S("Notes.quilx"), "name");
     std::filesystem::remove_all(dir);

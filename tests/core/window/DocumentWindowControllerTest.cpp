@@ -130,7 +130,7 @@ class RecordingFilterWindow : public FilterWindow {
 };
 
 // Also writes down what the document looks like when the menus are built.
-class RecordingMenus : public CategoryMenus {
+class RecordingMenus : public WindowCategoryMenus {
   public:
     RecordingMenus(Log& l, Document*& d) : log(l), doc(d) {}
     void synkCategorySubMenu() override {

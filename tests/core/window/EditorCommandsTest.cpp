@@ -84,6 +84,14 @@ TEST_F(EditorCommandsTest, PlainTextKeepsTheCharactersInTheNewNoteFont) {
     EXPECT_FALSE(doc->isDocumentEdited());
 }
 
+TEST_F(EditorCommandsTest, PlainTextLeavesALockedNoteAlone) {
+    select({locked("kept")});
+    editor.setNoteViewText(styledText());
+    commands->makePlainText();
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_EQ(editor.noteViewText(), styledText());
+}
+
 TEST_F(EditorCommandsTest, PlainTextOfAnEmptyNoteOrAPlainEditor) {
     // Empty: only what is typed next changes.
     commands->doMakePlainText();

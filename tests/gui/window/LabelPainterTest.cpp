@@ -3,12 +3,15 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <cmath>
 
+#include "platform/Fonts.h"
+#include "platform/UserDefaults.h"
 #include "window/CategoryLabelDelegate.h"
 #include "window/LabelDrawer.h"
 #include "window/LabelPainter.h"
@@ -193,6 +196,23 @@ TEST(CategoryLabelDelegate, PicturesAreReusedUntilTheFontChanges) {
     EXPECT_EQ(first.size(), QSize(196, 32));
     delegate.setTableFont(FontDescription{"DejaVu Sans", 15});
     EXPECT_NE(delegate.labelImage(label, QSizeF(100, 18), 2).cacheKey(), first.cacheKey());
+}
+
+TEST(CategoryLabelDelegate, FollowsTheTableFontPreferences) {
+    UserDefaults defaults;
+    HeadlessFontManager fonts({"DejaVu Sans"});
+    defaults.setString("tableFontFamily", "DejaVu Sans");
+    defaults.setInteger("tableFontSize", 11);
+    auto delegate = std::make_unique<CategoryLabelDelegate>();
+    QSignalSpy changed(delegate.get(), &CategoryLabelDelegate::tableFontChanged);
+    delegate->followTableFontPreferences(&defaults, &fonts);
+    EXPECT_EQ(delegate->tableFont(), (FontDescription{"DejaVu Sans", 11}));
+    defaults.setInteger("tableFontSize", 16);
+    EXPECT_EQ(delegate->tableFont().size, 16);
+    EXPECT_EQ(changed.count(), 2);
+    // Gone delegates hear nothing more.
+    delegate.reset();
+    defaults.setInteger("tableFontSize", 9);
 }
 
 TEST(CategoryLabelDelegate, WorksInATableView) {

@@ -1,0 +1,14 @@
+#include "CliDocument.h"
+
+#include <iostream>
+
+namespace quillet::cli {
+
+void saveDocumentOrFail(Document& doc, const std::string& path, const SaveOptions& options) {
+    SaveResult result = doc.saveToFile(path, options);
+    if (!result) throw Failure{kExitBadFile, result.message};
+    if (!result.warning.empty())
+        std::cerr << "quillet-cli: " << path << ": saved, but " << result.warning << "\n";
+}
+
+}  // namespace quillet::cli

@@ -1,0 +1,157 @@
+// The start-up document: the file the application opens at every start, kept as a bookmark with
+// its path in the preferences, and the preferences window's commands that choose, forget, try
+// and reveal it.
+
+#include <sys/stat.h>
+
+#include "app/AppDefaults.h"
+#include "app/AppDelegate.h"
+#include "app/DocumentController.h"
+#include "platform/Bookmarks.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr const char* kPleaseSelect = "Please select a file or change startup option";
+constexpr const char* kStale = "Stale bookmark. Please re-select";
+constexpr const char* kNotValid = "Not valid bookmark. Please re-select";
+
+}  // namespace
+
+void LWAppDelegateBase::setStartupDocPathMessageString(std::string message) {
+    startupDocPathMessageString_ = std::move(message);
+    notifyStartupDocState();
+}
+
+void LWAppDelegateBase::setStartupDocSpecified(bool specified) {
+    startupDocSpecified_ = specified;
+    notifyStartupDocState();
+}
+
+void LWAppDelegateBase::notifyStartupDocState() {
+    if (startupDocObserver_) startupDocObserver_();
+}
+
+AlertRequest LWAppDelegateBase::unspecifiedStartupDocAlert() {
+    AlertRequest a;
+    a.style = AlertStyle::Warning;
+    a.messageText = "Preference was set to open at startup a document without specifying it";
+    a.informativeText = "You can fix the problem in the preferences";
+    a.buttons = {"Open Preferences", "Cancel"};
+    return a;
+}
+
+AlertRequest LWAppDelegateBase::startupDocAccessAlert() {
+    AlertRequest a;
+    a.style = AlertStyle::Warning;
+    a.messageText = "The system is negating the access to the document selected to be opened at startup";
+    a.informativeText = "It must be re-selected in the preferences";
+    a.buttons = {"Open Preferences", "Cancel"};
+    return a;
+}
+
+void LWAppDelegateBase::correctStartupDocStatus() {
+    auto path = defaults_.stringForKey(prefs::kStartupSelectedDocPath);
+    if (path && path->empty()) {
+        setStartupDocPathMessageString(kPleaseSelect);
+        setStartupDocSpecified(false);
+    }
+}
+
+void LWAppDelegateBase::openStartupDocumentAt(const std::string& path) {
+    documents_.openDocumentWithContentsOfURL(path, true, [path](bool) {
+        // Whatever the outcome: a document that fails to open is the document system's to report.
+        LWBookmark::stopAccessingSecurityScopedResource(path);
+    });
+}
+
+void LWAppDelegateBase::openStartupDocument() {
+    auto stored = defaults_.stringForKey(prefs::kStartupSelectedDocPath);
+    if (stored && stored->empty()) {
+        std::weak_ptr<int> alive = alive_;
+        queue_.post([this, alive] {
+            if (!alive.lock()) return;
+            setStartupDocPathMessageString(kPleaseSelect);
+            setStartupDocSpecified(false);
+            if (alerts().runModal(unspecifiedStartupDocAlert()) == kAlertFirstButtonReturn) openPreferences();
+        });
+        return;
+    }
+    std::optional<std::string> path;
+    bool stale = false;
+    if (auto bookmark = defaults_.dataForKey(prefs::kStartupSelectedDocBookmark)) {
+        path = LWBookmark::urlForBookmark(*bookmark, stale);
+    }
+    if (stale) setStartupDocPathMessageString(kStale);
+    if (path && LWBookmark::startAccessingSecurityScopedResource(*path)) {
+        openStartupDocumentAt(*path);
+        return;
+    }
+    setStartupDocPathMessageString(kNotValid);
+    setStartupDocSpecified(true);
+    if (alerts().runModal(startupDocAccessAlert()) == kAlertFirstButtonReturn) openPreferences();
+}
+
+void LWAppDelegateBase::selectStartupDoc() {
+    OpenPanelOptions options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = false;
+    options.allowedFileTypes = allowedStartupDocExtensions();
+    options.prompt = "Select";
+    std::weak_ptr<int> alive = alive_;
+    panels().beginOpenSheet(options, prefWindow_, [this, alive](PanelPresenter::OpenResult chosen) {
+        if (!alive.lock() || !chosen || chosen->empty()) return;
+        const std::string path = chosen->back();
+        if (auto bookmark = LWBookmark::bookmarkForURL_RW(path)) {
+            defaults_.setData(prefs::kStartupSelectedDocBookmark, std::move(*bookmark));
+        } else {
+            defaults_.removeObjectForKey(prefs::kStartupSelectedDocBookmark);
+        }
+        defaults_.setString(prefs::kStartupSelectedDocPath, path);
+        setStartupDocPathMessageString("");
+        setStartupDocSpecified(true);
+    });
+}
+
+void LWAppDelegateBase::clearStartupSelectedDoc() {
+    defaults_.setData(prefs::kStartupSelectedDocBookmark, Bytes{});
+    defaults_.setString(prefs::kStartupSelectedDocPath, "");
+    setStartupDocPathMessageString(kPleaseSelect);
+    setStartupDocSpecified(false);
+}
+
+std::optional<std::string> LWAppDelegateBase::resolveAndSynchronizeStartupDocPath() {
+    std::optional<std::string> path;
+    bool stale = false;
+    if (auto bookmark = defaults_.dataForKey(prefs::kStartupSelectedDocBookmark)) {
+        path = LWBookmark::urlForBookmark(*bookmark, stale);
+    }
+    // The bookmark is not made anew: the user is asked to choose again.
+    if (stale) setStartupDocPathMessageString(kStale);
+    auto stored = defaults_.stringForKey(prefs::kStartupSelectedDocPath);
+    if (!path || !stored || *path != *stored) {
+        if (path) {
+            defaults_.setString(prefs::kStartupSelectedDocPath, *path);
+        } else {
+            defaults_.removeObjectForKey(prefs::kStartupSelectedDocPath);
+        }
+        if (path && path->empty()) setStartupDocPathMessageString(kPleaseSelect);
+    }
+    return path;
+}
+
+void LWAppDelegateBase::testOpenStartupDoc() {
+    auto path = resolveAndSynchronizeStartupDocPath();
+    if (path && LWBookmark::startAccessingSecurityScopedResource(*path)) openStartupDocumentAt(*path);
+}
+
+void LWAppDelegateBase::showInFinderStartupDoc() {
+    auto path = resolveAndSynchronizeStartupDocPath();
+    struct stat st {};
+    if (path && ::stat(path->c_str(), &st) == 0) workspace().revealFile(*path);
+}
+
+}  // namespace quillet

@@ -1,0 +1,218 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <random>
+
+#include "SaveTestSupport.h"
+#include "platform/MainQueue.h"
+#include "storage/EditJournal.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class EditJournalTest : public SaveFolderTest {
+  protected:
+    std::string journalFolder() const { return (dir / "journal").string(); }
+    std::string docPath() const { return (dir / "doc.quilx").string(); }
+    DocumentServices services;
+};
+
+// A session killed while the user typed: every edit whose journal write had finished is there
+// at the next start, in a document that is edited and still belongs to its file.
+TEST_F(EditJournalTest, AKilledSessionsEditsAreRecovered) {
+    {
+        auto doc = services.makeDocument();
+        fillDocument(*doc, 3, 50, "saved");
+        ASSERT_TRUE(doc->saveToFile(docPath()));
+    }
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+
+    for (int round = 0; round < 5; ++round) {
+        int typed[2];
+        ASSERT_EQ(::pipe(typed), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(typed[0]);
+            EditJournal journal(journalFolder());
+            DocumentServices cs;
+            auto doc = cs.makeDocument();
+            if (!doc->readFromFile(docPath())) _exit(2);
+            const std::string name = EditJournal::journalNameFor(docPath());
+            for (int edit = 1;; ++edit) {
+                // One keystroke more in the first note's title, one note more.
+                auto title = *doc->myArray.front()->stringForKey(key::name);
+                doc->myArray.front()->set(key::name, Value::string(title + "k"));
+                auto note = Record::make();
+                note->set(key::name, Value::string("typed " + std::to_string(edit)));
+                doc->myArray.push_back(note);
+                doc->markEdited();
+                std::string error;
+                if (!journal.writeDocument(name, *doc, "doc", error)) _exit(3);
+                if (::write(typed[1], &edit, sizeof edit) != sizeof edit) _exit(4);
+            }
+        }
+        ::close(typed[1]);
+        // Let it type a random number of edits, then kill it.
+        const int wanted = std::uniform_int_distribution<int>(1, 30)(random);
+        int last = 0;
+        while (last < wanted && ::read(typed[0], &last, sizeof last) == sizeof last) {
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        // Edits written after the last one read from the pipe may be in the journal too.
+        int more;
+        while (::read(typed[0], &more, sizeof more) == sizeof more) last = more;
+        ::close(typed[0]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        EditJournal next(journalFolder());
+        auto found = next.recoverable();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].documentPath, docPath());
+        EXPECT_EQ(found[0].displayName, "doc");
+        const AlertRequest ask = EditJournal::recoveryAlert(found);
+        EXPECT_EQ(ask.buttons, (std::vector<std::string>{"Recover", "Not Now", "Discard"}));
+        EXPECT_NE(ask.informativeText.find("doc (" + docPath() + ")"), std::string::npos)
+            << ask.informativeText;
+        JournalContent content;
+        std::string error;
+        ASSERT_TRUE(EditJournal::read(found[0], content, error)) << error;
+        auto recovered = services.makeDocument();
+        ASSERT_TRUE(EditJournal::recoverInto(*recovered, content));
+        EXPECT_TRUE(recovered->isDocumentEdited());
+        EXPECT_EQ(recovered->fileURL(), docPath());
+        const std::size_t edits = recovered->myArray.size() - 3;
+        EXPECT_GE(edits, static_cast<std::size_t>(last));
+        EXPECT_LE(edits, static_cast<std::size_t>(last) + 1);
+        EXPECT_EQ(recovered->myArray.front()->stringForKey(key::name), "saved" + std::string(edits, 'k'));
+        EXPECT_EQ(recovered->myArray.back()->stringForKey(key::name), "typed " + std::to_string(edits));
+        EXPECT_TRUE(next.discard(found[0].name));
+        EXPECT_TRUE(next.recoverable().empty());
+    }
+}
+
+TEST_F(EditJournalTest, ALiveSessionsJournalsAreNotOffered) {
+    auto first = std::make_unique<EditJournal>(journalFolder());
+    ASSERT_TRUE(first->usable());
+    auto doc = services.makeDocument();
+    fillDocument(*doc, 1, 10, "untitled edits");
+    const std::string untitled = first->newUntitledJournalName();
+    EXPECT_NE(untitled, first->newUntitledJournalName());
+    std::string error;
+    ASSERT_TRUE(first->writeDocument(untitled, *doc, "Untitled", error)) << error;
+
+    EditJournal second(journalFolder());
+    EXPECT_TRUE(second.recoverable().empty()) << "another running window owns them";
+    EXPECT_TRUE(first->recoverable().empty()) << "nor does a session offer its own";
+
+    first.reset();  // the session ends without the journal discarded: as after a crash
+    // What a killed session leaves: a lock file nobody holds. The next session clears it.
+    std::ofstream(fs::path(journalFolder()) / "sessions" / "0123456789abcdef.lock");
+    EditJournal third(journalFolder());
+    EXPECT_FALSE(fs::exists(fs::path(journalFolder()) / "sessions" / "0123456789abcdef.lock"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(journalFolder()) / "sessions"), {}), 2)
+        << "the two live sessions' locks stay";
+    auto found = second.recoverable();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].documentPath, "");
+    JournalContent content;
+    ASSERT_TRUE(EditJournal::read(found[0], content, error));
+    EXPECT_FALSE(content.baseStamp);
+
+    // Files that are not journals are left alone.
+    std::ofstream(fs::path(journalFolder()) / "junk.journal") << "not a journal";
+    EXPECT_EQ(second.recoverable().size(), 1u);
+    EXPECT_FALSE(second.write("../escape", content, error));
+    EXPECT_FALSE(fs::exists(dir / "escape.journal"));
+}
+
+// The recovered document still knows the file as it was when the edits began: a file changed
+// since is not overwritten by the recovered edits without asking.
+TEST_F(EditJournalTest, RecoveredEditsDoNotOverwriteANewerFile) {
+    auto doc = services.makeDocument();
+    fillDocument(*doc, 1, 10, "base");
+    ASSERT_TRUE(doc->saveToFile(docPath()));
+    JournalContent content;
+    {
+        EditJournal journal(journalFolder());
+        doc->markEdited();
+        std::string error;
+        ASSERT_TRUE(journal.writeDocument(EditJournal::journalNameFor(docPath()), *doc, "doc", error));
+    }
+    auto other = services.makeDocument();
+    fillDocument(*other, 2, 10, "newer");
+    ASSERT_TRUE(other->saveToFile(docPath(), SaveOptions{true, true}));
+
+    EditJournal next(journalFolder());
+    auto found = next.recoverable();
+    ASSERT_EQ(found.size(), 1u);
+    std::string error;
+    ASSERT_TRUE(EditJournal::read(found[0], content, error));
+    auto recovered = services.makeDocument();
+    ASSERT_TRUE(EditJournal::recoverInto(*recovered, content));
+    EXPECT_EQ(recovered->fileStateOnDisk(), Document::DiskState::Changed);
+    EXPECT_EQ(recovered->saveToFile(docPath()).status, SaveResult::Status::ChangedOnDisk);
+    EXPECT_EQ(firstTitle(docPath()), "newer");
+}
+
+}  // namespace
+
+namespace {
+
+// The journal follows the typing at most half a second behind, and goes with a save or a close.
+TEST_F(EditJournalTest, TheWriterFollowsTheDocument) {
+    EditJournal journal(journalFolder());
+    HeadlessMainQueue queue;
+    auto doc = services.makeDocument();
+    fillDocument(*doc, 1, 10, "untitled");
+    DocumentJournalWriter writer(journal, queue, *doc, [] { return std::string("Untitled"); });
+    const std::string untitledName = writer.journalName();
+    auto journalFile = [&](const std::string& name) {
+        return fs::path(journalFolder()) / (name + ".journal");
+    };
+
+    doc->markEdited();
+    writer.documentChanged();
+    queue.advance(0.3);
+    doc->myArray.front()->set(key::name, Value::string("typed on"));
+    writer.documentChanged();
+    EXPECT_FALSE(fs::exists(journalFile(untitledName)));
+    queue.advance(0.2);
+    ASSERT_TRUE(fs::exists(journalFile(untitledName))) << "half a second after the first edit";
+    EXPECT_EQ(queue.pendingTimers(), 0u) << "the second edit joined the first write";
+
+    JournalRecord record{journalFile(untitledName).string(), untitledName, "", "", Date{}};
+    JournalContent content;
+    std::string error;
+    ASSERT_TRUE(EditJournal::read(record, content, error)) << error;
+    EXPECT_EQ(content.displayName, "Untitled");
+    auto recovered = services.makeDocument();
+    ASSERT_TRUE(EditJournal::recoverInto(*recovered, content));
+    EXPECT_EQ(recovered->myArray.front()->stringForKey(key::name), "typed on");
+
+    // Saved under a name: the untitled journal goes, later edits journal under the file's name.
+    ASSERT_TRUE(doc->saveToFile(docPath()));
+    doc->updateChangeCount(ChangeType::Cleared);
+    writer.documentSaved();
+    EXPECT_FALSE(fs::exists(journalFile(untitledName)));
+    EXPECT_EQ(writer.journalName(), EditJournal::journalNameFor(docPath()));
+    doc->markEdited();
+    writer.documentChanged();
+    ASSERT_TRUE(writer.flush());
+    EXPECT_TRUE(fs::exists(journalFile(writer.journalName())));
+    writer.documentClosed();
+    EXPECT_FALSE(fs::exists(journalFile(writer.journalName())));
+    queue.advance(5);
+    EXPECT_FALSE(fs::exists(journalFile(writer.journalName()))) << "nothing pending after a close";
+}
+
+}  // namespace
