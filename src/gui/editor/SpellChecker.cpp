@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
@@ -34,6 +35,8 @@ constexpr int kLongestWord = 64;
 constexpr int kChunk = 256;
 // How long the context menu waits for suggestions.
 constexpr auto kSuggestionWait = std::chrono::milliseconds(1500);
+// How long one turn of the event loop may spend redrawing marks.
+constexpr qint64 kRedrawSliceMs = 3;
 
 class BlockData : public QTextBlockUserData {
   public:
@@ -178,9 +181,9 @@ class SpellWorker {
             owner_, [owner = owner_, generation, answers] { owner->receiveAnswers(generation, answers); },
             Qt::QueuedConnection);
         if (job.next < job.words.size()) {
-            // The rest goes on after anything more urgent.
+            // The rest waits its turn: words typed meanwhile are answered first.
             std::lock_guard lock(mutex_);
-            jobs_.push_front(std::move(job));
+            jobs_.push_back(std::move(job));
         }
     }
 
@@ -269,6 +272,9 @@ SpellChecker::SpellChecker(QObject* parent) : QSyntaxHighlighter(parent) {
     askTimer_.setSingleShot(true);
     askTimer_.setInterval(0);
     connect(&askTimer_, &QTimer::timeout, this, &SpellChecker::sendPending);
+    redrawTimer_.setSingleShot(true);
+    redrawTimer_.setInterval(0);
+    connect(&redrawTimer_, &QTimer::timeout, this, &SpellChecker::drainRedraws);
     worker_ = std::make_unique<SpellWorker>(this);
 }
 
@@ -284,6 +290,8 @@ void SpellChecker::attach(QTextEdit* editor) {
     editor_ = editor;
     waitingBlocks_.clear();
     waitingFor_.clear();
+    redrawQueue_.clear();
+    settled_.clear();
     if (editor_) editor_->viewport()->installEventFilter(this);
     setDocument(editor_ ? editor_->document() : nullptr);
     // Drawn at once, quietly, rather than by the highlighter's own deferred pass.
@@ -295,6 +303,8 @@ void SpellChecker::setEnabled(bool on) {
     enabled_ = on;
     waitingBlocks_.clear();
     waitingFor_.clear();
+    redrawQueue_.clear();
+    settled_.clear();
     redraw();
 }
 
@@ -313,6 +323,8 @@ void SpellChecker::restart() {
     toAsk_.clear();
     waitingBlocks_.clear();
     waitingFor_.clear();
+    redrawQueue_.clear();
+    settled_.clear();
     redraw();
 }
 
@@ -329,7 +341,7 @@ void SpellChecker::redraw(const QTextBlock& block) {
 }
 
 bool SpellChecker::isIdle() const {
-    return asked_.isEmpty() && toAsk_.isEmpty();
+    return asked_.isEmpty() && toAsk_.isEmpty() && settled_.isEmpty() && redrawQueue_.isEmpty();
 }
 
 bool SpellChecker::isCorrect(const QString& word, bool* known) const {
@@ -385,30 +397,52 @@ void SpellChecker::sendPending() {
 
 void SpellChecker::receiveAnswers(quint64 generation, const QList<Answer>& answers) {
     if (generation != generation_) return;
-    QList<int> toRedraw;
     for (const Answer& a : answers) {
         answers_.insert(a.word, a.correct);
         asked_.remove(a.word);
-        for (int id : waitingFor_.take(a.word)) {
-            auto it = waitingBlocks_.find(id);
-            if (it == waitingBlocks_.end()) continue;
-            --it->pending;
-            // A paragraph is drawn again for a misspelt word, or once all its words are known
-            // (only to stop waiting: correct words change nothing on screen).
-            if (!a.correct && !it->redraw) {
-                it->redraw = true;
-                toRedraw.append(id);
-            } else if (it->pending == 0 && !it->redraw) {
-                const QTextBlock block = it->cursor.block();
-                if (auto* data = dynamic_cast<BlockData*>(block.userData()); data && data->id == id)
-                    data->id = 0;
-                waitingBlocks_.erase(it);
-            }
+    }
+    // Which paragraphs to draw again is worked out (and done) a slice at a time.
+    settled_ += answers;
+    redrawTimer_.start();
+    emit wordsChecked();
+}
+
+void SpellChecker::settle(const Answer& a) {
+    for (int id : waitingFor_.take(a.word)) {
+        auto it = waitingBlocks_.find(id);
+        if (it == waitingBlocks_.end()) continue;
+        --it->pending;
+        // A paragraph is drawn again for a misspelt word, or once all its words are known
+        // (only to stop waiting: correct words change nothing on screen).
+        if (!a.correct && !it->redraw) {
+            it->redraw = true;
+            redrawQueue_.append(id);
+        } else if (it->pending == 0 && !it->redraw) {
+            const QTextBlock block = it->cursor.block();
+            if (auto* data = dynamic_cast<BlockData*>(block.userData()); data && data->id == id) data->id = 0;
+            waitingBlocks_.erase(it);
         }
     }
-    for (int id : toRedraw) {
+}
+
+void SpellChecker::drainRedraws() {
+    // A slice of the marks per turn of the event loop, the paragraphs on screen first, so
+    // keystrokes never wait behind a note's worth of redrawing.
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype settled = 0;
+    while (settled < settled_.size() && (settled % 64 != 0 || clock.elapsed() < kRedrawSliceMs / 2))
+        settle(settled_[settled++]);
+    settled_.remove(0, settled);
+    int firstVisible = 0, lastVisible = -1;
+    if (editor_) {
+        firstVisible = editor_->cursorForPosition(QPoint(0, 0)).blockNumber();
+        const QPoint corner(editor_->viewport()->width() - 1, editor_->viewport()->height() - 1);
+        lastVisible = editor_->cursorForPosition(corner).blockNumber();
+    }
+    const auto draw = [this](int id) {
         const auto it = waitingBlocks_.constFind(id);
-        if (it == waitingBlocks_.constEnd()) continue;
+        if (it == waitingBlocks_.constEnd()) return;
         const QTextBlock block = it->cursor.block();
         const auto* data = dynamic_cast<BlockData*>(block.userData());
         if (data && data->id == id)
@@ -416,8 +450,19 @@ void SpellChecker::receiveAnswers(quint64 generation, const QList<Answer>& answe
         else
             // The paragraph went away (joined with another, which was drawn afresh then).
             waitingBlocks_.remove(id);
+    };
+    QList<int> order, later;
+    for (int id : std::as_const(redrawQueue_)) {
+        const auto it = waitingBlocks_.constFind(id);
+        if (it == waitingBlocks_.constEnd()) continue;
+        const int number = it->cursor.blockNumber();
+        (number >= firstVisible && number <= lastVisible ? order : later).append(id);
     }
-    emit wordsChecked();
+    order += later;
+    qsizetype done = 0;
+    while (done < order.size() && (done == 0 || clock.elapsed() < kRedrawSliceMs)) draw(order[done++]);
+    redrawQueue_ = order.mid(done);
+    if (!redrawQueue_.isEmpty() || !settled_.isEmpty()) redrawTimer_.start();
 }
 
 void SpellChecker::receiveLanguages(const QStringList& languages, const QString& chosen) {

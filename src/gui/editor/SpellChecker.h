@@ -94,6 +94,8 @@ class SpellChecker : public QSyntaxHighlighter {
     void receiveAnswers(quint64 generation, const QList<Answer>& answers);
     void receiveLanguages(const QStringList& languages, const QString& chosen);
     void sendPending();
+    void drainRedraws();
+    void settle(const Answer& answer);
     void rehighlightWord(const QString& word);
     void redraw(const QTextBlock& block = {});
     void restart();
@@ -121,6 +123,10 @@ class SpellChecker : public QSyntaxHighlighter {
     QHash<int, Waiting> waitingBlocks_;
     QHash<QString, QList<int>> waitingFor_;
     int nextBlockId_ = 1;
+    // Paragraphs whose answers say they hold a misspelt word, drawn a slice at a time.
+    QList<int> redrawQueue_;
+    QList<Answer> settled_;
+    QTimer redrawTimer_;
     QTextCharFormat misspelt_;
 };
 
