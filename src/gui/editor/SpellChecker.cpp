@@ -37,10 +37,13 @@ constexpr int kChunk = 256;
 constexpr auto kSuggestionWait = std::chrono::milliseconds(1500);
 // How long one turn of the event loop may spend redrawing marks.
 constexpr qint64 kRedrawSliceMs = 3;
+// Paragraphs drawn at once when a whole note is drawn; enough for a screenful.
+constexpr int kParagraphsAtOnce = 80;
 
 class BlockData : public QTextBlockUserData {
   public:
     int id = 0;
+    bool deferred = false;
 };
 
 bool isAddressToken(QStringView token) {
@@ -275,6 +278,9 @@ SpellChecker::SpellChecker(QObject* parent) : QSyntaxHighlighter(parent) {
     redrawTimer_.setSingleShot(true);
     redrawTimer_.setInterval(0);
     connect(&redrawTimer_, &QTimer::timeout, this, &SpellChecker::drainRedraws);
+    turnTimer_.setSingleShot(true);
+    turnTimer_.setInterval(0);
+    connect(&turnTimer_, &QTimer::timeout, this, [this] { drawnThisTurn_ = 0; });
     worker_ = std::make_unique<SpellWorker>(this);
 }
 
@@ -292,6 +298,7 @@ void SpellChecker::attach(QTextEdit* editor) {
     waitingFor_.clear();
     redrawQueue_.clear();
     settled_.clear();
+    deferred_.clear();
     if (editor_) editor_->viewport()->installEventFilter(this);
     setDocument(editor_ ? editor_->document() : nullptr);
     // Drawn at once, quietly, rather than by the highlighter's own deferred pass.
@@ -305,6 +312,7 @@ void SpellChecker::setEnabled(bool on) {
     waitingFor_.clear();
     redrawQueue_.clear();
     settled_.clear();
+    deferred_.clear();
     redraw();
 }
 
@@ -325,6 +333,7 @@ void SpellChecker::restart() {
     waitingFor_.clear();
     redrawQueue_.clear();
     settled_.clear();
+    deferred_.clear();
     redraw();
 }
 
@@ -334,14 +343,18 @@ void SpellChecker::restart() {
 void SpellChecker::redraw(const QTextBlock& block) {
     if (!document()) return;
     const QSignalBlocker quiet(document());
-    if (block.isValid())
+    if (block.isValid()) {
+        drawingOne_ = true;
         rehighlightBlock(block);
-    else
+        drawingOne_ = false;
+    } else {
         rehighlight();
+    }
 }
 
 bool SpellChecker::isIdle() const {
-    return asked_.isEmpty() && toAsk_.isEmpty() && settled_.isEmpty() && redrawQueue_.isEmpty();
+    return asked_.isEmpty() && toAsk_.isEmpty() && settled_.isEmpty() && redrawQueue_.isEmpty() &&
+           deferred_.isEmpty();
 }
 
 bool SpellChecker::isCorrect(const QString& word, bool* known) const {
@@ -362,6 +375,22 @@ void SpellChecker::highlightBlock(const QString& text) {
         data->id = 0;
     }
     if (!enabled_) return;
+    // A whole note drawn at once (opened, pasted, checking switched on): the first paragraphs
+    // now, the rest a slice at a time from the event loop.
+    if (!drawingOne_ && ++drawnThisTurn_ == 1) turnTimer_.start();
+    if (!drawingOne_ && drawnThisTurn_ > kParagraphsAtOnce) {
+        if (!data) {
+            data = new BlockData;
+            setCurrentBlockUserData(data);
+        }
+        if (!data->deferred) {
+            data->deferred = true;
+            deferred_.append(QTextCursor(currentBlock()));
+            redrawTimer_.start();
+        }
+        return;
+    }
+    if (data) data->deferred = false;
     Waiting* waiting = nullptr;
     for (const Word& w : wordsToCheck(text)) {
         const QString word = text.mid(w.start, w.length);
@@ -462,7 +491,22 @@ void SpellChecker::drainRedraws() {
     qsizetype done = 0;
     while (done < order.size() && (done == 0 || clock.elapsed() < kRedrawSliceMs)) draw(order[done++]);
     redrawQueue_ = order.mid(done);
-    if (!redrawQueue_.isEmpty() || !settled_.isEmpty()) redrawTimer_.start();
+
+    // Paragraphs left over from drawing a whole note, those on screen first.
+    QList<QTextCursor> first, rest;
+    for (const QTextCursor& c : std::as_const(deferred_)) {
+        const int number = c.blockNumber();
+        (number >= firstVisible && number <= lastVisible ? first : rest).append(c);
+    }
+    first += rest;
+    qsizetype drawn = 0;
+    while (drawn < first.size() && clock.elapsed() < kRedrawSliceMs) {
+        const QTextBlock block = first[drawn++].block();
+        const auto* data = dynamic_cast<BlockData*>(block.userData());
+        if (data && data->deferred) redraw(block);
+    }
+    deferred_ = first.mid(drawn);
+    if (!redrawQueue_.isEmpty() || !settled_.isEmpty() || !deferred_.isEmpty()) redrawTimer_.start();
 }
 
 void SpellChecker::receiveLanguages(const QStringList& languages, const QString& chosen) {

@@ -126,6 +126,11 @@ class SpellChecker : public QSyntaxHighlighter {
     // Paragraphs whose answers say they hold a misspelt word, drawn a slice at a time.
     QList<int> redrawQueue_;
     QList<Answer> settled_;
+    // Paragraphs of a note drawn at once beyond the first screenful, still to be checked.
+    QList<QTextCursor> deferred_;
+    int drawnThisTurn_ = 0;
+    bool drawingOne_ = false;
+    QTimer turnTimer_;
     QTimer redrawTimer_;
     QTextCharFormat misspelt_;
 };
