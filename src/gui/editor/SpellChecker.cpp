@@ -292,7 +292,12 @@ SpellChecker::~SpellChecker() {
 
 void SpellChecker::attach(QTextEdit* editor) {
     if (editor_ == editor) return;
-    if (editor_) editor_->viewport()->removeEventFilter(this);
+    if (editor_) {
+        editor_->viewport()->removeEventFilter(this);
+        // Taking the marks off is no edit either.
+        const QSignalBlocker quiet(editor_->document());
+        setDocument(nullptr);
+    }
     editor_ = editor;
     waitingBlocks_.clear();
     waitingFor_.clear();

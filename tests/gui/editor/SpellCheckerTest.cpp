@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -142,6 +143,13 @@ TEST_F(SpellChecking, CheckingANoteThatIsOnlyLookedAtDoesNotChangeIt) {
     QTRY_VERIFY_WITH_TIMEOUT(checker.isIdle(), 10000);
     checker.ignoreWord(QStringLiteral("tpyo"));
     checker.addToDictionary(QStringLiteral("mistaekzz"));
+    checker.setEnabled(false);
+    checker.setEnabled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(checker.isIdle(), 10000);
+    ASSERT_TRUE(checker.isMarkedAt(33));  // "mistaek"
+    checker.attach(nullptr);
+    for (QTextBlock b = e.edit->document()->begin(); b.isValid(); b = b.next())
+        EXPECT_TRUE(b.layout()->formats().isEmpty());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(e.edit->document()->isModified());
     EXPECT_EQ(e.edit->document()->availableUndoSteps(), 0);
