@@ -353,6 +353,8 @@ void FindReplaceBar::setOutcome(bool failed, const QString& status) {
         find_->setPalette(QPalette());
     }
     status_->setText(status);
+    // Screen readers hear the outcome as the status's name changes.
+    status_->setAccessibleName(status.isEmpty() ? tr("Find Status") : status);
     find_->setAccessibleDescription(status);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -96,6 +97,8 @@ TEST(FindReplaceBar, NothingFoundTintsTheFieldAndSaysSo) {
     EXPECT_TRUE(f.bar.lastSearchFailed());
     EXPECT_EQ(f.bar.status(), QStringLiteral("Not found"));
     EXPECT_EQ(f.bar.findField()->accessibleDescription(), QStringLiteral("Not found"));
+    EXPECT_EQ(f.bar.findChild<QLabel*>(QStringLiteral("findStatus"))->accessibleName(),
+              QStringLiteral("Not found"));
     const QColor tint = f.bar.findField()->palette().color(QPalette::Base);
     EXPECT_NE(tint, normal);
     EXPECT_GT(tint.red(), tint.green());
