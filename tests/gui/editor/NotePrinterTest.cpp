@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -151,6 +152,21 @@ TEST(NotePrinter, ThePreviewShowsTheNotesPagesOnTheWindow) {
     ASSERT_NE(pages, nullptr);
     QTRY_VERIFY(pages->pageCount() > 1);
     preview->reject();
+}
+
+TEST(NotePrinter, PrintAsksThroughTheWindowsPrintDialog) {
+    test::EditorWindow w;
+    ASSERT_TRUE(w.show());
+    w.edit->setPlainText(QStringLiteral("Printed text"));
+    NotePrinter printer(w.edit);
+    printer.print();
+    QPrintDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = w.window.findChild<QPrintDialog*>()) && dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->printer(), &printer.printer());
+    // Cancelled: nothing printed, the dialog gone.
+    dialog->reject();
+    QTRY_VERIFY(w.window.findChild<QPrintDialog*>() == nullptr);
 }
 
 TEST(NotePrinter, ExportAsPdfAsksForTheFileOnTheWindow) {
