@@ -36,7 +36,7 @@ constexpr int kChunk = 256;
 // How long the context menu waits for suggestions.
 constexpr auto kSuggestionWait = std::chrono::milliseconds(1500);
 // How long one turn of the event loop may spend redrawing marks.
-constexpr qint64 kRedrawSliceMs = 3;
+constexpr qint64 kRedrawSliceMs = 2;
 // Paragraphs drawn at once when a whole note is drawn; enough for a screenful.
 constexpr int kParagraphsAtOnce = 80;
 
