@@ -322,7 +322,8 @@ void SpellChecker::setEnabled(bool on) {
 }
 
 void SpellChecker::setLanguage(const QString& tag) {
-    if (tag == language_ || tag.isEmpty()) return;
+    // Only a dictionary Enchant has (once it has said which): an unknown one would check nothing.
+    if (tag == language_ || tag.isEmpty() || (!languages_.isEmpty() && !languages_.contains(tag))) return;
     language_ = tag;
     ++generation_;
     worker_->setLanguage(tag, generation_);

@@ -57,6 +57,7 @@ class SpellChecker : public QSyntaxHighlighter {
     // listed them; and the one in use: the system locale's, else en_US, else the first.
     QStringList languages() const { return languages_; }
     QString language() const { return language_; }
+    // A tag Enchant does not offer is ignored.
     void setLanguage(const QString& tag);
 
     // True once the dictionary has answered for every word seen so far.

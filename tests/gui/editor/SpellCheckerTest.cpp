@@ -188,6 +188,13 @@ TEST_F(SpellChecking, TheContextMenuOffersSuggestionsThatReplaceTheWord) {
     EXPECT_NE(find(plain.get(), QStringLiteral("Spelling Language")), nullptr);
 }
 
+TEST_F(SpellChecking, ALanguageWithoutADictionaryIsRefused) {
+    EDITOR_OR_SKIP(e, QStringLiteral("a tpyo"));
+    e->checker.setLanguage(QStringLiteral("xx_YY"));
+    EXPECT_EQ(e->checker.language(), QStringLiteral("en_US"));
+    EXPECT_TRUE(e->checker.isMarkedAt(3));
+}
+
 TEST_F(SpellChecking, ALockedNoteOffersNoReplacement) {
     EDITOR_OR_SKIP(e, QStringLiteral("a tpyo"));
     e->edit->setReadOnly(true);
