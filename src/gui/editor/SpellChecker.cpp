@@ -43,7 +43,8 @@ constexpr int kParagraphsAtOnce = 80;
 class BlockData : public QTextBlockUserData {
   public:
     int id = 0;
-    bool deferred = false;
+    // The pass that left the paragraph to be drawn later; 0 when drawn.
+    quint64 deferredPass = 0;
 };
 
 bool isAddressToken(QStringView token) {
@@ -292,32 +293,52 @@ SpellChecker::~SpellChecker() {
 
 void SpellChecker::attach(QTextEdit* editor) {
     if (editor_ == editor) return;
+    for (const auto& c : connections_) disconnect(c);
+    connections_.clear();
     if (editor_) {
         editor_->viewport()->removeEventFilter(this);
         // Taking the marks off is no edit either.
-        const QSignalBlocker quiet(editor_->document());
+        const QSignalBlocker quiet(document());
         setDocument(nullptr);
     }
     editor_ = editor;
-    waitingBlocks_.clear();
-    waitingFor_.clear();
-    redrawQueue_.clear();
-    settled_.clear();
-    deferred_.clear();
-    if (editor_) editor_->viewport()->installEventFilter(this);
+    forgetDrawing();
+    if (editor_) {
+        editor_->viewport()->installEventFilter(this);
+        // The editor may be given another document (one per note): the marks follow it.
+        connections_ << connect(editor_, &QTextEdit::cursorPositionChanged, this,
+                                &SpellChecker::followDocument)
+                     << connect(editor_, &QTextEdit::textChanged, this, &SpellChecker::followDocument);
+    }
     setDocument(editor_ ? editor_->document() : nullptr);
     // Drawn at once, quietly, rather than by the highlighter's own deferred pass.
     redraw();
 }
 
-void SpellChecker::setEnabled(bool on) {
-    if (enabled_ == on) return;
-    enabled_ = on;
+void SpellChecker::followDocument() {
+    if (!editor_ || editor_->document() == document()) return;
+    {
+        const QSignalBlocker quiet(document());
+        setDocument(editor_->document());
+    }
+    forgetDrawing();
+    redraw();
+}
+
+void SpellChecker::forgetDrawing() {
     waitingBlocks_.clear();
     waitingFor_.clear();
     redrawQueue_.clear();
     settled_.clear();
     deferred_.clear();
+    // Paragraphs marked as left over from an earlier pass are not any more.
+    ++pass_;
+}
+
+void SpellChecker::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    forgetDrawing();
     redraw();
 }
 
@@ -335,11 +356,7 @@ void SpellChecker::restart() {
     suggestions_.clear();
     asked_.clear();
     toAsk_.clear();
-    waitingBlocks_.clear();
-    waitingFor_.clear();
-    redrawQueue_.clear();
-    settled_.clear();
-    deferred_.clear();
+    forgetDrawing();
     redraw();
 }
 
@@ -389,14 +406,14 @@ void SpellChecker::highlightBlock(const QString& text) {
             data = new BlockData;
             setCurrentBlockUserData(data);
         }
-        if (!data->deferred) {
-            data->deferred = true;
+        if (data->deferredPass != pass_) {
+            data->deferredPass = pass_;
             deferred_.append(QTextCursor(currentBlock()));
             redrawTimer_.start();
         }
         return;
     }
-    if (data) data->deferred = false;
+    if (data) data->deferredPass = 0;
     Waiting* waiting = nullptr;
     for (const Word& w : wordsToCheck(text)) {
         const QString word = text.mid(w.start, w.length);
@@ -509,7 +526,7 @@ void SpellChecker::drainRedraws() {
     while (drawn < first.size() && clock.elapsed() < kRedrawSliceMs) {
         const QTextBlock block = first[drawn++].block();
         const auto* data = dynamic_cast<BlockData*>(block.userData());
-        if (data && data->deferred) redraw(block);
+        if (data && data->deferredPass == pass_) redraw(block);
     }
     deferred_ = first.mid(drawn);
     if (!redrawQueue_.isEmpty() || !settled_.isEmpty() || !deferred_.isEmpty()) redrawTimer_.start();

@@ -45,8 +45,8 @@ class SpellChecker : public QSyntaxHighlighter {
     explicit SpellChecker(QObject* parent = nullptr);
     ~SpellChecker() override;
 
-    // Checks `editor`'s document and adds the spelling entries to its context menu; none
-    // detaches. The editor must outlive the checker or be detached first.
+    // Checks `editor`'s document (and the next one it is given) and adds the spelling entries
+    // to its context menu; none detaches.
     void attach(QTextEdit* editor);
     QTextEdit* editor() const { return editor_; }
 
@@ -100,6 +100,8 @@ class SpellChecker : public QSyntaxHighlighter {
     void rehighlightWord(const QString& word);
     void redraw(const QTextBlock& block = {});
     void restart();
+    void followDocument();
+    void forgetDrawing();
     bool isCorrect(const QString& word, bool* known) const;
 
     QPointer<QTextEdit> editor_;
@@ -131,6 +133,8 @@ class SpellChecker : public QSyntaxHighlighter {
     QList<QTextCursor> deferred_;
     int drawnThisTurn_ = 0;
     bool drawingOne_ = false;
+    quint64 pass_ = 1;
+    QList<QMetaObject::Connection> connections_;
     QTimer turnTimer_;
     QTimer redrawTimer_;
     QTextCharFormat misspelt_;

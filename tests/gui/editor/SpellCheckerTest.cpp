@@ -188,6 +188,35 @@ TEST_F(SpellChecking, TheContextMenuOffersSuggestionsThatReplaceTheWord) {
     EXPECT_NE(find(plain.get(), QStringLiteral("Spelling Language")), nullptr);
 }
 
+TEST_F(SpellChecking, FollowsTheEditorToAnotherDocument) {
+    EDITOR_OR_SKIP(e, QString());
+    // One document per note, as the window keeps them; they outlive the editor's use of them.
+    QTextDocument first, second;
+    first.setPlainText(QStringLiteral("first tpyo"));
+    QStringList lines;
+    for (int i = 0; i < 200; ++i) lines << QStringLiteral("line %1 with a mistaek").arg(i);
+    second.setPlainText(lines.join(u'\n'));
+    const QTextBlock last = second.lastBlock();
+    const int lastMistake = last.position() + static_cast<int>(last.text().indexOf(u"mistaek")) + 1;
+    QSignalSpy changed(e->edit, &QTextEdit::textChanged);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        e->edit->setDocument(&first);
+        QTRY_VERIFY_WITH_TIMEOUT(e->checker.isIdle(), 10000);
+        EXPECT_EQ(e->checker.document(), &first);
+        EXPECT_TRUE(e->checker.isMarkedAt(7));
+        const qsizetype changes = changed.count();
+        e->edit->setDocument(&second);
+        QTRY_VERIFY_WITH_TIMEOUT(e->checker.isIdle(), 10000);
+        EXPECT_EQ(e->checker.document(), &second);
+        EXPECT_TRUE(e->checker.isMarkedAt(lastMistake));
+        // Only the switch itself reports a change.
+        EXPECT_LE(changed.count(), changes + 1);
+    }
+    e->checker.attach(nullptr);
+    e->edit->setDocument(nullptr);
+}
+
 TEST_F(SpellChecking, ALanguageWithoutADictionaryIsRefused) {
     EDITOR_OR_SKIP(e, QStringLiteral("a tpyo"));
     e->checker.setLanguage(QStringLiteral("xx_YY"));
