@@ -192,7 +192,8 @@ void FindReplaceBar::attach(QTextEdit* editor) {
 }
 
 bool FindReplaceBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor_ && event->type() == QEvent::ReadOnlyChange) updateEnabled();
+    // The type first: the editor is not looked at while it is being taken apart.
+    if (event->type() == QEvent::ReadOnlyChange && editor_ && watched == editor_.get()) updateEnabled();
     if ((watched == find_ || watched == replace_) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {

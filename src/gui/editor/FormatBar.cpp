@@ -283,7 +283,8 @@ void FormatBar::attach(QTextEdit* editor) {
 }
 
 bool FormatBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor_ && event->type() == QEvent::ReadOnlyChange) updateEnabled();
+    // The type first: the editor is not looked at while it is being taken apart.
+    if (event->type() == QEvent::ReadOnlyChange && editor_ && watched == editor_.get()) updateEnabled();
     return QWidget::eventFilter(watched, event);
 }
 

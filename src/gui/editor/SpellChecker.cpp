@@ -664,7 +664,8 @@ QMenu* SpellChecker::createContextMenu(const QPoint& viewportPos) {
 }
 
 bool SpellChecker::eventFilter(QObject* watched, QEvent* event) {
-    if (editor_ && watched == editor_->viewport() && event->type() == QEvent::ContextMenu) {
+    // The type first: the editor is not looked at while it is being taken apart.
+    if (event->type() == QEvent::ContextMenu && editor_ && watched == editor_->viewport()) {
         auto* e = static_cast<QContextMenuEvent*>(event);
         QMenu* menu = createContextMenu(e->pos());
         menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -46,7 +46,7 @@ class SpellChecker : public QSyntaxHighlighter {
     ~SpellChecker() override;
 
     // Checks `editor`'s document (and the next one it is given) and adds the spelling entries
-    // to its context menu; none detaches.
+    // to its context menu; none detaches. The checker must not be a child of the editor.
     void attach(QTextEdit* editor);
     QTextEdit* editor() const { return editor_; }
 
