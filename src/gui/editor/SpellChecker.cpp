@@ -287,6 +287,11 @@ SpellChecker::SpellChecker(QObject* parent) : QSyntaxHighlighter(parent) {
 
 SpellChecker::~SpellChecker() {
     attach(nullptr);
+    {
+        // The editor may have gone first, leaving its document behind: that is no edit either.
+        const QSignalBlocker quiet(document());
+        setDocument(nullptr);
+    }
     // Joins the thread before this object goes: nothing it posts can reach a dead checker.
     worker_.reset();
 }

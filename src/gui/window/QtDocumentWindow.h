@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "editor/EditorWidgets.h"
 #include "filter/NoteFilter.h"
 #include "model/ArrayController.h"
 #include "storage/Document.h"
@@ -83,7 +84,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     std::optional<std::size_t> actionPopupSelectedIndex() const override { return std::nullopt; }
     void selectActionPopupItem(std::size_t) override {}
     void makeNoteViewFirstResponder() override;
-    void noteViewPerformFindPanelAction(std::int64_t) override {}
+    void noteViewPerformFindPanelAction(std::int64_t tag) override;
 
   signals:
     // The window painted itself for the first time.
@@ -129,6 +130,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     QtNoteEditor* editor_ = nullptr;
     std::array<QToolButton*, 3> segments_{};
     std::map<QString, QAction*> actions_;
+    gui::EditorWidgets editorWidgets_;
 
     std::unique_ptr<QtWindowFrame> frameView_;
     std::unique_ptr<QtTableColumns> columnsView_;
