@@ -134,9 +134,18 @@ FormatBar::FormatBar(QWidget* parent) : QWidget(parent) {
         f.setFontUnderline(on);
         mergeFormat(f);
     });
-    addButton(bold_, QStringLiteral("bold"));
-    addButton(italic_, QStringLiteral("italic"));
-    addButton(underline_, QStringLiteral("underline"));
+    // Without an icon theme the buttons show a short label, styled as what they do.
+    const auto styled = [](QToolButton* b, void (QFont::*fontStyle)(bool)) {
+        QFont f = b->font();
+        (f.*fontStyle)(true);
+        b->setFont(f);
+    };
+    bold_->setIconText(tr("B"));
+    italic_->setIconText(tr("I"));
+    underline_->setIconText(tr("U"));
+    styled(addButton(bold_, QStringLiteral("bold")), &QFont::setBold);
+    styled(addButton(italic_, QStringLiteral("italic")), &QFont::setItalic);
+    styled(addButton(underline_, QStringLiteral("underline")), &QFont::setUnderline);
 
     textColor_ = new QToolButton(this);
     textColor_->setObjectName(QStringLiteral("textColor"));
@@ -171,6 +180,8 @@ FormatBar::FormatBar(QWidget* parent) : QWidget(parent) {
         alignment_->addAction(a);
         connect(a, &QAction::triggered, this, [this, alignment] { applyAlignment(alignment); });
     }
+    left_->setIconText(tr("Left"));
+    right_->setIconText(tr("Right"));
     addButton(left_, QStringLiteral("alignLeft"));
     addButton(center_, QStringLiteral("alignCenter"));
     addButton(right_, QStringLiteral("alignRight"));
@@ -181,6 +192,8 @@ FormatBar::FormatBar(QWidget* parent) : QWidget(parent) {
     numbers_ = makeAction(tr("Numbered List"), QStringLiteral("format-list-ordered"), {}, true);
     connect(bullets_, &QAction::triggered, this, [this] { toggleList(QTextListFormat::ListDisc); });
     connect(numbers_, &QAction::triggered, this, [this] { toggleList(QTextListFormat::ListDecimal); });
+    bullets_->setIconText(QStringLiteral("\u2022"));
+    numbers_->setIconText(tr("1."));
     addButton(bullets_, QStringLiteral("bulletList"));
     addButton(numbers_, QStringLiteral("numberedList"));
     outdent_ = makeAction(tr("Decrease Indent"), QStringLiteral("format-indent-less"),
@@ -189,6 +202,8 @@ FormatBar::FormatBar(QWidget* parent) : QWidget(parent) {
                          QKeySequence(Qt::CTRL | Qt::Key_BracketRight), false);
     connect(outdent_, &QAction::triggered, this, &FormatBar::outdent);
     connect(indent_, &QAction::triggered, this, &FormatBar::indent);
+    outdent_->setIconText(QStringLiteral("\u21E4"));
+    indent_->setIconText(QStringLiteral("\u21E5"));
     addButton(outdent_, QStringLiteral("outdent"));
     addButton(indent_, QStringLiteral("indent"));
     row->addSpacing(6);
