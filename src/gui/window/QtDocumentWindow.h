@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "editor/EditorWidgets.h"
 #include "filter/NoteFilter.h"
 #include "model/ArrayController.h"
 #include "storage/Document.h"
@@ -93,7 +94,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     std::optional<std::size_t> actionPopupSelectedIndex() const override;
     void selectActionPopupItem(std::size_t index) override;
     void makeNoteViewFirstResponder() override;
-    void noteViewPerformFindPanelAction(std::int64_t) override {}
+    void noteViewPerformFindPanelAction(std::int64_t tag) override;
 
   signals:
     // The window painted itself for the first time.
@@ -139,6 +140,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     QtNoteEditor* editor_ = nullptr;
     std::array<QToolButton*, 3> segments_{};
     std::map<QString, QAction*> actions_;
+    gui::EditorWidgets editorWidgets_;
 
     std::unique_ptr<QtWindowFrame> frameView_;
     std::unique_ptr<QtTableColumns> columnsView_;
