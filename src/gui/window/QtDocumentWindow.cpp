@@ -99,7 +99,7 @@ QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString p
                                   categoryPanel_->refresh();
                               }};
     windowController_ = std::make_unique<DocumentWindowController>(*document_, std::move(views));
-    editorCommands_ = std::make_unique<EditorCommands>(*document_);
+    editorCommands_ = std::make_unique<EditorCommands>(*document_, windowController_->documentShowRule);
     splitter_->setSplitDelegate(&windowController_->splitViewDelegate());
     gui::QtWindowHandles::add(static_cast<const DocumentWindow*>(windowController_.get()), this);
     columnsView_->onUserResize = [this] { windowController_->tableDelegate().tableViewColumnDidResize(); };
@@ -464,10 +464,6 @@ void QtDocumentWindow::buildMenus() {
     view->addSeparator();
     addCommand(view, "ToggleRuler", tr("Ruler"), {}, [this] {
         editorCommands_->toggleRuler();
-        // The selection's ruler rule reads the window's copy of the choice.
-        const std::optional<bool>& rule = editorCommands_->documentShowRule();
-        windowController_->documentShowRule =
-            rule ? std::optional<std::int64_t>(*rule ? 1 : 0) : std::optional<std::int64_t>();
         updateActions();
     })->setCheckable(true);
     view->addSeparator();
