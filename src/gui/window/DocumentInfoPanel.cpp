@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
@@ -16,6 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <set>
 
 #include "category/DocumentCategories.h"
@@ -165,41 +167,55 @@ DocumentInfoPanel::~DocumentInfoPanel() {
     document_.myArrayController.removeListener(this);
 }
 
-QLabel* DocumentInfoPanel::addField(QFormLayout* form, const QString& name, const QString& label,
-                                    bool selectable) {
-    auto* value = new QLabel(this);
+void DocumentInfoPanel::addSection(const QString& title) {
+    const int row = grid_->rowCount();
+    if (row > 0) grid_->setRowMinimumHeight(row, fontMetrics().height() / 2);
+    grid_->addWidget(sectionTitle(title, this), row + 1, 0, 1, 2);
+}
+
+void DocumentInfoPanel::addField(const QString& name, const QString& title) {
+    // A text to select and copy that looks like a label, and scrolls when it is longer than the
+    // panel is wide (names and paths).
+    auto* value = new QLineEdit(this);
     value->setObjectName(name);
-    value->setTextFormat(Qt::PlainText);
-    value->setWordWrap(true);
-    if (selectable) {
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        value->setFocusPolicy(Qt::StrongFocus);
-    }
-    auto* title = new QLabel(label, this);
+    value->setReadOnly(true);
+    value->setFrame(false);
+    QPalette palette = value->palette();
+    palette.setBrush(QPalette::Base, Qt::transparent);
+    value->setPalette(palette);
+    value->setAccessibleName(QString(title).remove(QLatin1Char(':')));
+    auto* caption = new QLabel(title, this);
     // Read out with its value by assistive technology.
-    title->setBuddy(value);
-    form->addRow(title, value);
-    return value;
+    caption->setBuddy(value);
+    const int row = grid_->rowCount();
+    grid_->addWidget(caption, row, 0);
+    grid_->addWidget(value, row, 1);
+    fields_[name] = value;
+}
+
+void DocumentInfoPanel::setField(const QString& name, const QString& text) {
+    QLineEdit* field = fields_.at(name);
+    if (field->text() == text) return;
+    field->setText(text);
+    field->setCursorPosition(0);
+    field->setToolTip(text);
 }
 
 void DocumentInfoPanel::build() {
     auto* column = new QVBoxLayout(this);
+    grid_ = new QGridLayout;
+    grid_->setColumnStretch(1, 1);
+    column->addLayout(grid_, 1);
 
-    column->addWidget(sectionTitle(tr("File"), this));
-    auto* fileForm = new QFormLayout;
-    fileForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    addField(fileForm, QStringLiteral("fileName"), tr("Name:"), true);
-    addField(fileForm, QStringLiteral("folder"), tr("Folder:"), true);
-    addField(fileForm, QStringLiteral("fileSize"), tr("Size:"));
-    addField(fileForm, QStringLiteral("formatRelease"), tr("Read from release:"));
-    column->addLayout(fileForm);
-    column->addSpacing(fontMetrics().height() / 2);
+    addSection(tr("File"));
+    addField(QStringLiteral("fileName"), tr("Name:"));
+    addField(QStringLiteral("folder"), tr("Folder:"));
+    addField(QStringLiteral("fileSize"), tr("Size:"));
+    addField(QStringLiteral("formatRelease"), tr("Read from release:"));
 
-    column->addWidget(sectionTitle(tr("Contents"), this));
-    auto* contentsForm = new QFormLayout;
-    addField(contentsForm, QStringLiteral("noteCount"), tr("Notes:"));
-    addField(contentsForm, QStringLiteral("categoryCount"), tr("Categories:"));
-    column->addLayout(contentsForm);
+    addSection(tr("Contents"));
+    addField(QStringLiteral("noteCount"), tr("Notes:"));
+    addField(QStringLiteral("categoryCount"), tr("Categories:"));
     categoryList_ = new QTreeWidget(this);
     categoryList_->setObjectName(QStringLiteral("categoryList"));
     categoryList_->setAccessibleName(tr("Notes per category"));
@@ -213,33 +229,49 @@ void DocumentInfoPanel::build() {
     categoryList_->header()->setStretchLastSection(false);
     categoryList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     categoryList_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    categoryList_->setMinimumHeight(fontMetrics().height() * 6);
-    column->addWidget(categoryList_, 1);
-    column->addSpacing(fontMetrics().height() / 2);
+    const int listRow = grid_->rowCount();
+    grid_->addWidget(categoryList_, listRow, 0, 1, 2);
+    grid_->setRowStretch(listRow, 1);
 
-    column->addWidget(sectionTitle(tr("Selected Note"), this));
+    addSection(tr("Selected Note"));
     selectionLine_ = new QLabel(this);
     selectionLine_->setObjectName(QStringLiteral("selectionLine"));
     selectionLine_->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(selectionLine_);
-    noteForm_ = new QFormLayout;
-    noteForm_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    addField(noteForm_, QStringLiteral("noteTitle"), tr("Title:"), true);
-    addField(noteForm_, QStringLiteral("noteCategory"), tr("Category:"));
-    addField(noteForm_, QStringLiteral("created"), tr("Created:"));
-    addField(noteForm_, QStringLiteral("modified"), tr("Modified:"));
-    addField(noteForm_, QStringLiteral("bodySize"), tr("Body:"));
-    addField(noteForm_, QStringLiteral("lockState"), tr("Editing:"));
-    column->addLayout(noteForm_);
+    grid_->addWidget(selectionLine_, grid_->rowCount(), 0, 1, 2);
+    const int firstNoteRow = grid_->rowCount();
+    addField(QStringLiteral("noteTitle"), tr("Title:"));
+    addField(QStringLiteral("noteCategory"), tr("Category:"));
+    addField(QStringLiteral("created"), tr("Created:"));
+    addField(QStringLiteral("modified"), tr("Modified:"));
+    addField(QStringLiteral("bodySize"), tr("Body:"));
+    addField(QStringLiteral("lockState"), tr("Editing:"));
+    for (int row = firstNoteRow; row < grid_->rowCount(); ++row) {
+        for (int c = 0; c < 2; ++c) noteRows_.push_back(grid_->itemAtPosition(row, c)->widget());
+    }
+    // Extra height goes to the category list until it shows every row, then below everything.
+    const int last = grid_->rowCount();
+    grid_->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), last, 0, 1, 2);
+    grid_->setRowStretch(last, 1);
 }
 
 QString DocumentInfoPanel::fieldText(const QString& field) const {
-    const auto* label = findChild<QLabel*>(field);
-    return label ? label->text() : QString();
+    const auto it = fields_.find(field);
+    if (it == fields_.end()) return {};
+    return it->second->text();
 }
 
 QString DocumentInfoPanel::selectionText() const {
     return selectionLine_->isVisibleTo(this) ? selectionLine_->text() : QString();
+}
+
+void DocumentInfoPanel::fitCategoryList() {
+    const int count = categoryList_->topLevelItemCount();
+    const int rowHeight = count > 0 ? categoryList_->sizeHintForRow(0)
+                                    : std::max(fontMetrics().height(), kSwatchSize.height()) + 4;
+    const int chrome = categoryList_->header()->sizeHint().height() + 2 * categoryList_->frameWidth();
+    constexpr int kFewest = 3, kMost = 8;
+    categoryList_->setMinimumHeight(chrome + rowHeight * std::clamp(count, kFewest, kMost));
+    categoryList_->setMaximumHeight(chrome + rowHeight * std::max(count, kFewest));
 }
 
 // --- Showing and hiding -----------------------------------------------------------------------------
@@ -349,25 +381,23 @@ void DocumentInfoPanel::refresh() {
 void DocumentInfoPanel::refreshFile() {
     const QString path = QString::fromStdString(document_.fileURL());
     const QFileInfo info(path);
-    auto* name = findChild<QLabel*>(QStringLiteral("fileName"));
-    auto* folder = findChild<QLabel*>(QStringLiteral("folder"));
-    auto* size = findChild<QLabel*>(QStringLiteral("fileSize"));
-    auto* release = findChild<QLabel*>(QStringLiteral("formatRelease"));
     if (path.isEmpty()) {
-        name->setText(tr("Untitled"));
-        folder->setText(tr("Not saved yet"));
-        size->setText(QStringLiteral("—"));
+        setField(QStringLiteral("fileName"), tr("Untitled"));
+        setField(QStringLiteral("folder"), tr("Not saved yet"));
+        setField(QStringLiteral("fileSize"), QStringLiteral("—"));
         setWindowTitle(tr("Document Info — Untitled"));
     } else {
-        name->setText(info.fileName());
-        folder->setText(QDir::toNativeSeparators(info.absolutePath()));
-        size->setText(info.exists() ? sizeText(info.size()) : tr("The file is missing"));
+        setField(QStringLiteral("fileName"), info.fileName());
+        setField(QStringLiteral("folder"), QDir::toNativeSeparators(info.absolutePath()));
+        setField(QStringLiteral("fileSize"),
+                 info.exists() ? sizeText(info.size()) : tr("The file is missing"));
         setWindowTitle(tr("Document Info — %1").arg(info.fileName()));
     }
     const std::uint64_t read = document_.appversionRead();
     const std::string readRelease =
         read == 0 ? std::string() : LWAppSupportUtility::calcReleaseString(static_cast<std::int64_t>(read));
-    release->setText(readRelease.empty() ? QStringLiteral("—") : QString::fromStdString(readRelease));
+    setField(QStringLiteral("formatRelease"),
+             readRelease.empty() ? QStringLiteral("—") : QString::fromStdString(readRelease));
 
     // A file replaced by a save is a new file to watch.
     if (!watchedPath_.isEmpty() && (watchedPath_ != path || !watcher_->files().contains(watchedPath_))) {
@@ -383,10 +413,9 @@ void DocumentInfoPanel::refreshContents() {
     const std::size_t shown = document_.myArrayController.arrangedObjects().size();
     QString notes = locale.toString(static_cast<qulonglong>(all));
     if (shown != all) notes = tr("%1 (%2 shown)").arg(notes, locale.toString(static_cast<qulonglong>(shown)));
-    findChild<QLabel*>(QStringLiteral("noteCount"))->setText(notes);
+    setField(QStringLiteral("noteCount"), notes);
     const RecordArray& categories = document_.myCategoryArray;
-    findChild<QLabel*>(QStringLiteral("categoryCount"))
-        ->setText(locale.toString(static_cast<qulonglong>(categories.size())));
+    setField(QStringLiteral("categoryCount"), locale.toString(static_cast<qulonglong>(categories.size())));
 
     const int scrolled = categoryList_->verticalScrollBar()->value();
     categoryList_->clear();
@@ -404,6 +433,7 @@ void DocumentInfoPanel::refreshContents() {
         items.append(item);
     }
     categoryList_->addTopLevelItems(items);
+    fitCategoryList();
     categoryList_->verticalScrollBar()->setValue(scrolled);
 }
 
@@ -417,13 +447,11 @@ void DocumentInfoPanel::refreshNote() {
         selectionLine_->setText(
             tr("%1 notes selected").arg(locale.toString(static_cast<qulonglong>(selected.size()))));
     selectionLine_->setVisible(!one);
-    for (int row = 0; row < noteForm_->rowCount(); ++row) noteForm_->setRowVisible(row, one);
+    for (QWidget* w : noteRows_) w->setVisible(one);
     if (!one) return;
 
     const Record& note = *selected.front();
-    const auto set = [this](const char* field, const QString& text) {
-        findChild<QLabel*>(QLatin1String(field))->setText(text);
-    };
+    const auto set = [this](const char* field, const QString& text) { setField(QLatin1String(field), text); };
     const QString title = QString::fromStdString(note.stringForKey(key::name).value_or(""));
     set("noteTitle", title.isEmpty() ? tr("Untitled") : title);
     const RecordPtr category = note.get(key::categoryPtr).asRecord();

@@ -18,13 +18,16 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "model/ArrayController.h"
 #include "window/WindowViews.h"
 
 class QFileSystemWatcher;
-class QFormLayout;
+class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QTreeWidget;
 class QWindow;
 
@@ -102,7 +105,12 @@ class DocumentInfoPanel : public QWidget, public Panel, private ArrayControllerL
 
   private:
     void build();
-    QLabel* addField(QFormLayout* form, const QString& name, const QString& label, bool selectable = false);
+    // A row of the grid: the field's title and its value.
+    void addField(const QString& name, const QString& title);
+    void addSection(const QString& title);
+    void setField(const QString& name, const QString& text);
+    // The category list shows all its rows when it can, and a few at least.
+    void fitCategoryList();
     void refreshFile();
     void refreshContents();
     void refreshNote();
@@ -124,7 +132,10 @@ class DocumentInfoPanel : public QWidget, public Panel, private ArrayControllerL
     MainWindowTracker* tracker_ = nullptr;
     QFileSystemWatcher* watcher_ = nullptr;
     QString watchedPath_;
-    QFormLayout* noteForm_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    std::map<QString, QLineEdit*> fields_;
+    // The selected note's rows, hidden unless one note is selected.
+    std::vector<QWidget*> noteRows_;
     QLabel* selectionLine_ = nullptr;
     QTreeWidget* categoryList_ = nullptr;
     bool stale_ = true;

@@ -126,7 +126,7 @@ TEST_F(WindowTest, DocumentInfoFollowsTheNotesTheSelectionAndTheFilter) {
     w->noteTable()->selectAll();
     settle();
     EXPECT_EQ(panel->selectionText(), "5 notes selected");
-    EXPECT_FALSE(panel->findChild<QLabel*>("noteTitle")->isVisibleTo(panel));
+    EXPECT_FALSE(panel->findChild<QWidget*>("noteTitle")->isVisibleTo(panel));
 
     QTest::keyClicks(w->searchField(), "Li");
     settle();
