@@ -38,6 +38,7 @@
 #include "text/NoteTextEdit.h"
 #include "text/RtfWriter.h"
 #include "window/CategoryLabelDelegate.h"
+#include "window/DocumentInfoPanel.h"
 #include "window/DocumentTableColumns.h"
 #include "window/DocumentWindowController.h"
 #include "window/EditorCommands.h"
@@ -82,12 +83,13 @@ QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString p
     noteScroll_ = std::make_unique<QtScrollView>(noteView_);
     tableScroll_ = std::make_unique<QtScrollView>(table_);
     categoryScroll_ = std::make_unique<QtScrollView>(categories_->sheetDialog()->table());
+    infoPanel_ = std::make_unique<gui::DocumentInfoPanel>(*document_, categories_.get(), this);
     DocumentWindowViews views{.window = *frameView_,
                               .splitView = *splitter_,
                               .tableColumns = *columnsView_,
                               .columnVisibilityToolbarControl = *segmentsView_,
                               .toolbarSearchField = searchFocus_.get(),
-                              .infoWindow = nullptr,
+                              .infoWindow = infoPanel_.get(),
                               .myNoteScrollView = noteScroll_.get(),
                               .leftListView = tableScroll_.get(),
                               .categoryScrollView = categoryScroll_.get(),
@@ -101,6 +103,7 @@ QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString p
     windowController_ = std::make_unique<DocumentWindowController>(*document_, std::move(views));
     editorCommands_ = std::make_unique<EditorCommands>(*document_, windowController_->documentShowRule);
     splitter_->setSplitDelegate(&windowController_->splitViewDelegate());
+    infoPanel_->followMainWindowChanges(*windowController_);
     gui::QtWindowHandles::add(static_cast<const DocumentWindow*>(windowController_.get()), this);
     columnsView_->onUserResize = [this] { windowController_->tableDelegate().tableViewColumnDidResize(); };
     document_->myArrayController.addListener(this);
@@ -473,6 +476,8 @@ void QtDocumentWindow::buildMenus() {
                    searchField_->setFocus(Qt::ShortcutFocusReason);
                    searchField_->selectAll();
                });
+    addCommand(view, "openInfoWindow", tr("Document Info"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I),
+               [this] { windowController_->openInfoWindow(); });
     connect(view, &QMenu::aboutToShow, this, &QtDocumentWindow::updateActions);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));

@@ -31,6 +31,7 @@ class QComboBox;
 namespace quillet::gui {
 class CategoryPanel;
 class DocumentCategories;
+class DocumentInfoPanel;
 }  // namespace quillet::gui
 
 namespace quillet {
@@ -78,6 +79,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     gui::DocumentCategories& categories() const { return *categories_; }
     gui::CategoryPanel* categoryPanel() const { return categoryPanel_; }
     QComboBox* actionPopup() const { return actionPopup_; }
+    gui::DocumentInfoPanel* infoPanel() const { return infoPanel_.get(); }
     QToolButton* columnSegment(int segment) const { return segments_[static_cast<std::size_t>(segment)]; }
     // Menu commands by their object name ("undo", "addNewNote", "toggleEditableVisibility", ...).
     QAction* action(const QString& name) const;
@@ -149,6 +151,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     std::unique_ptr<QtScrollView> noteScroll_, tableScroll_, categoryScroll_;
     std::unique_ptr<gui::DocumentCategories> categories_;
     gui::CategoryPanel* categoryPanel_ = nullptr;
+    std::unique_ptr<gui::DocumentInfoPanel> infoPanel_;
     QComboBox* actionPopup_ = nullptr;
     std::unique_ptr<DocumentWindowController> windowController_;
     std::unique_ptr<EditorCommands> editorCommands_;
