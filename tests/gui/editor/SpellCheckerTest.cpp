@@ -258,10 +258,12 @@ TEST_F(SpellChecking, AddToDictionaryKeepsTheWordInThePersonalList) {
 
     // The word list in the test's own folder holds it, and a new editor accepts it.
     const QString list = dir_->filePath(QStringLiteral("en_US.dic"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(list), 10000);
-    QFile file(list);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("zorblatic"));
+    // The worker writes it: wait until the word is in the file, not only until the file is there.
+    auto listHoldsWord = [&] {
+        QFile file(list);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("zorblatic");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listHoldsWord(), 10000);
     EDITOR_OR_SKIP(other, QStringLiteral("the zorblatic word"));
     EXPECT_FALSE(other->checker.isMarkedAt(5));
 }
