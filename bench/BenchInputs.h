@@ -20,27 +20,29 @@ struct Services {
     DocumentContext context() { return DocumentContext{queue, alerts, workspace, nullptr}; }
 };
 
-// 10,000 notes with bodies of about 1 KB, 40 categories, as the document writes them.
-inline Bytes body(int i) {
+// A note body of about `size` bytes of RTF.
+inline Bytes body(int i, std::size_t size = 1000) {
     std::string s =
         "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2761\n{\\fonttbl\\f0\\fswiss\\fcharset0 "
         "Helvetica;}\n\\f0\\fs24 ";
-    while (s.size() < 1000)
+    while (s.size() < size)
         s += "Note " + std::to_string(i) + " holds a line of text that makes the body longer. ";
     s += "}";
     return Bytes(s.begin(), s.end());
 }
 
-inline void fill(Document& doc) {
+// 10,000 notes (or `notes`) with bodies of about 1 KB (or `bodySize`), 40 categories, as the
+// document writes them.
+inline void fill(Document& doc, int notes = 10000, std::size_t bodySize = 1000) {
     for (int c = 0; c < 40; ++c) doc.myCategoryArrayController.addWithName("Category " + std::to_string(c));
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < notes; ++i) {
         auto note = Record::make();
         note->set("isEditable", Value::boolean(i % 7 != 0));
         note->set("creationDate", Value::date(700000000.0 + i));
         note->set("modificationDate", Value::date(700000500.0 + i));
         note->set("usageCount", Value::integer(0));
         note->set("name", Value::string("Note number " + std::to_string(i)));
-        note->set("dataBody", Value::data(body(i)));
+        note->set("dataBody", Value::data(body(i, bodySize)));
         note->set("cat_uniqueID", Value::integer(i % 40 + 1));
         doc.myArray.push_back(note);
     }

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchInputs.h"
 #include "app/QtDocumentController.h"
 #include "platform/Alert.h"
 #include "platform/MainQueue.h"
@@ -40,38 +41,11 @@ namespace {
 
 using namespace quillet;
 
-struct Services {
-    HeadlessMainQueue queue;
-    HeadlessAlertPresenter alerts;
-    HeadlessWorkspace workspace;
-    DocumentContext context() { return DocumentContext{queue, alerts, workspace, nullptr}; }
-};
+using bench::Services;
 
-// About 1 KB of RTF per note: 10,000 notes make a 12 MB file.
-Bytes body(int i) {
-    std::string s =
-        "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2761\n{\\fonttbl\\f0\\fswiss\\fcharset0 "
-        "Helvetica;}\n\\f0\\fs24 ";
-    while (s.size() < 960)
-        s += "Note " + std::to_string(i) + " holds a line of text that makes the body longer. ";
-    s += "}";
-    return Bytes(s.begin(), s.end());
-}
-
+// About 960 bytes of RTF per note: 10,000 notes make a 12 MB file.
 void fill(Document& doc, int notes) {
-    for (int c = 0; c < 40; ++c) doc.myCategoryArrayController.addWithName("Category " + std::to_string(c));
-    for (int i = 0; i < notes; ++i) {
-        auto note = Record::make();
-        note->set("isEditable", Value::boolean(i % 7 != 0));
-        note->set("creationDate", Value::date(700000000.0 + i));
-        note->set("modificationDate", Value::date(700000500.0 + i));
-        note->set("usageCount", Value::integer(0));
-        note->set("name", Value::string("Note number " + std::to_string(i)));
-        note->set("dataBody", Value::data(body(i)));
-        note->set("cat_uniqueID", Value::integer(i % 40 + 1));
-        doc.myArray.push_back(note);
-    }
-    doc.restoreFromSaveOperationContentCategoryArray(doc.myArray, doc.myCategoryArray);
+    bench::fill(doc, notes, 960);
 }
 
 bool writeDocument(const std::string& path, int notes, std::size_t* size = nullptr) {
