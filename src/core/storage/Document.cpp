@@ -107,6 +107,7 @@ void Document::updateChangeCount(ChangeType change) {
             changeCount_ = 0;
             break;
     }
+    if (changeCountObserver_) changeCountObserver_(change);
 }
 
 // --- Lookups and linking ---------------------------------------------------------------------

@@ -177,6 +177,10 @@ class Document : public NoteListDocument {
     // --- Change count -------------------------------------------------------------------------
     void updateChangeCount(ChangeType change);
     bool isDocumentEdited() const { return changeCount_ != 0; }
+    // Called after every change of the change count (autosave and the edit journal follow it).
+    void setChangeCountObserver(std::function<void(ChangeType)> observer) {
+        changeCountObserver_ = std::move(observer);
+    }
     // A change the user sees: the same as updateChangeCount(ChangeType::Done).
     void markEdited() override { updateChangeCount(ChangeType::Done); }
 
@@ -287,6 +291,7 @@ class Document : public NoteListDocument {
     const FontManager* fonts_ = nullptr;
     UserDefaults* defaults_ = nullptr;
     long changeCount_ = 0;
+    std::function<void(ChangeType)> changeCountObserver_;
     std::uint64_t appversionRead_ = 0;
     std::string fileURL_;
     std::optional<FileStamp> fileStamp_;

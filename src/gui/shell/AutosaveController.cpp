@@ -1,0 +1,231 @@
+#include "shell/AutosaveController.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include "storage/AtomicFile.h"
+
+namespace quillet::gui {
+
+AutosaveController::AutosaveController(Document& document, EditJournal* journal, AlertPresenter& alerts,
+                                       PanelPresenter& panels, Delays delays, QObject* parent)
+    : QObject(parent),
+      document_(document),
+      journal_(journal),
+      alerts_(alerts),
+      panels_(panels),
+      delays_(delays) {
+    saveTimer_.setSingleShot(true);
+    journalTimer_.setSingleShot(true);
+    settleTimer_.setSingleShot(true);
+    saveTimer_.setInterval(delays_.saveMs);
+    journalTimer_.setInterval(delays_.journalMs);
+    settleTimer_.setInterval(delays_.settleMs);
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveNow(); });
+    connect(&journalTimer_, &QTimer::timeout, this, [this] { writeJournalNow(); });
+    connect(&settleTimer_, &QTimer::timeout, this, &AutosaveController::checkDisk);
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { settleTimer_.start(); });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { settleTimer_.start(); });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, [this] { flush(); });
+    }
+    document_.setChangeCountObserver([this](ChangeType change) { changed(change); });
+    watch();
+    // A document that starts edited (recovered, restored) is journaled at once.
+    if (document_.isDocumentEdited()) writeJournalNow();
+}
+
+AutosaveController::~AutosaveController() {
+    document_.setChangeCountObserver({});
+}
+
+void AutosaveController::changed(ChangeType) {
+    if (saving_) return;
+    if (!document_.isDocumentEdited()) {
+        saveTimer_.stop();
+        journalTimer_.stop();
+        return;
+    }
+    // Saving waits for a pause in typing; the journal only for its own interval.
+    saveTimer_.start();
+    if (!journalTimer_.isActive()) journalTimer_.start();
+}
+
+void AutosaveController::watch() {
+    const std::string& path = document_.fileURL();
+    if (path == watchedPath_) return;
+    if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
+    if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+    watchedPath_ = path;
+    if (path.empty()) return;
+    const QString file = QString::fromStdString(path);
+    // Other programs often save by replacing the file, which the file's own watch does not
+    // survive: the folder's watch sees the new one.
+    watcher_.addPath(QFileInfo(file).absolutePath());
+    if (QFileInfo::exists(file)) watcher_.addPath(file);
+}
+
+void AutosaveController::documentFileChanged() {
+    if (journal_ && !journalName_.empty() && document_.fileURL().empty() == false) {
+        // The untitled journal's content now lives in a file.
+        journal_->discard(journalName_);
+        journalName_.clear();
+    }
+    watch();
+}
+
+bool AutosaveController::saveNow() {
+    saveTimer_.stop();
+    const std::string path = document_.fileURL();
+    if (path.empty() || !document_.isDocumentEdited()) return true;
+    if (promptShowing_) return false;
+    if (!keepMine_ && document_.fileStateOnDisk() == Document::DiskState::Changed) {
+        resolveExternalChange();
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    saving_ = true;
+    SaveOptions options;
+    options.force = keepMine_;
+    const SaveResult r = document_.saveToFile(path, options);
+    saving_ = false;
+    lastSaveNs_ = clock.nsecsElapsed();
+    watch();
+    if (!watcher_.files().contains(QString::fromStdString(path)))
+        watcher_.addPath(QString::fromStdString(path));
+    if (r.status == SaveResult::Status::ChangedOnDisk) {
+        resolveExternalChange();
+        return false;
+    }
+    if (!r) {
+        lastError_ = r.message;
+        // The journal keeps the changes safe while the file cannot be written.
+        writeJournalNow();
+        emit saveFailed(QString::fromStdString(r.message));
+        return false;
+    }
+    keepMine_ = false;
+    lastError_.clear();
+    journalTimer_.stop();
+    if (document_.isDocumentEdited()) {
+        changed(ChangeType::Done);
+    } else if (journal_ && !journalName_.empty()) {
+        journal_->discard(journalName_);
+    }
+    emit saved();
+    return true;
+}
+
+bool AutosaveController::writeJournalNow() {
+    journalTimer_.stop();
+    if (!journal_ || !document_.isDocumentEdited()) return false;
+    if (journalName_.empty()) {
+        journalName_ = document_.fileURL().empty() ? journal_->newUntitledJournalName()
+                                                   : EditJournal::journalNameFor(document_.fileURL());
+    }
+    std::string error;
+    if (!journal_->writeDocument(journalName_, document_, displayName_, error)) {
+        lastError_ = error;
+        return false;
+    }
+    return true;
+}
+
+void AutosaveController::flush() {
+    if (!document_.isDocumentEdited()) return;
+    if (!document_.fileURL().empty() && saveNow()) return;
+    writeJournalNow();
+}
+
+void AutosaveController::discardJournal() {
+    saveTimer_.stop();
+    journalTimer_.stop();
+    if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
+    journalName_.clear();
+}
+
+void AutosaveController::checkDisk() {
+    // A replaced file needs watching again.
+    const QString file = QString::fromStdString(document_.fileURL());
+    if (!file.isEmpty() && QFileInfo::exists(file) && !watcher_.files().contains(file))
+        watcher_.addPath(file);
+    if (saving_ || promptShowing_ || keepMine_) return;
+    if (document_.fileStateOnDisk() != Document::DiskState::Changed) return;
+    if (document_.isDocumentEdited()) {
+        resolveExternalChange();
+    } else {
+        loadTheirs();
+    }
+}
+
+void AutosaveController::loadTheirs() {
+    const ReadResult r = document_.reloadFromDiskKeepingSelection();
+    if (!r) {
+        lastError_ = r.message;
+        return;
+    }
+    discardJournal();
+    emit reloaded();
+}
+
+void AutosaveController::resolveExternalChange() {
+    if (promptShowing_) return;
+    promptShowing_ = true;
+    saveTimer_.stop();
+    // Until the user answers, the changes are safe in the journal.
+    writeJournalNow();
+    ExternalChangePrompt::begin(alerts_, window_, displayName_, [this](ExternalChangePrompt::Choice choice) {
+        promptShowing_ = false;
+        switch (choice) {
+            case ExternalChangePrompt::Choice::KeepMine:
+                keepMine_ = true;
+                saveNow();
+                break;
+            case ExternalChangePrompt::Choice::LoadTheirs:
+                loadTheirs();
+                break;
+            case ExternalChangePrompt::Choice::SaveMineAsCopy:
+                saveCopyThenLoadTheirs();
+                break;
+        }
+    });
+}
+
+bool AutosaveController::saveCopyThenLoadTheirs() {
+    const QFileInfo original(QString::fromStdString(document_.fileURL()));
+    SavePanelOptions options;
+    options.title = "Save a Copy";
+    options.prompt = "Save";
+    options.directory = original.absolutePath().toStdString();
+    options.nameFieldStringValue =
+        (original.completeBaseName() + QStringLiteral(" (mine).quilx")).toStdString();
+    options.allowedFileTypes = {"quilx"};
+    const auto chosen = panels_.runSavePanel(options);
+    if (!chosen) {
+        // Cancelled: ask again rather than lose either version.
+        resolveExternalChange();
+        return false;
+    }
+    if (QFileInfo(QString::fromStdString(*chosen)) == original) {
+        keepMine_ = true;
+        return saveNow();
+    }
+    const Bytes bytes = document_.dataOfType();
+    std::string error;
+    if (!writeFileAtomically(*chosen, bytes, error)) {
+        lastError_ = error;
+        AlertRequest failed;
+        failed.messageText = "The copy could not be saved.";
+        failed.informativeText = error;
+        failed.buttons = {"OK"};
+        alerts_.runModal(failed);
+        resolveExternalChange();
+        return false;
+    }
+    loadTheirs();
+    return true;
+}
+
+}  // namespace quillet::gui
