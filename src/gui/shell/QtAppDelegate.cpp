@@ -22,13 +22,7 @@ QtAppDelegate::QtAppDelegate(UserDefaults& defaults, QtPlatform& platform, Docum
       journal_(std::make_unique<EditJournal>()),
       recent_(defaults) {
     MyAppDelegate::initialize(defaults_);
-    PhoneHomeServices services;
-    services.mainQueue = &platform_.mainQueue;
-    services.alerts = &platform_.alerts;
-    services.workspace = &platform_.workspace;
-    services.defaults = &defaults_;
-    LWPhoneHome::sharedPhoneHome().setServices(std::move(services));
-    configureSharedPhoneHome(defaults_);
+    configureUpdateChecker();
 
     delegate_ = std::make_unique<MyAppDelegate>(defaults_, platform_.mainQueue, documents_);
     delegate_->setAlertPresenter(&platform_.alerts);
@@ -86,6 +80,28 @@ void QtAppDelegate::shutDown() {
     LWPhoneHome::sharedPhoneHome().stopChecking();
 }
 
+void QtAppDelegate::configureUpdateChecker() {
+    PhoneHomeServices services;
+    services.mainQueue = &platform_.mainQueue;
+    services.alerts = &alerts();
+    services.workspace = &platform_.workspace;
+    services.defaults = &defaults_;
+    services.http = http_;
+    LWPhoneHome::sharedPhoneHome().setServices(std::move(services));
+    configureSharedPhoneHome(defaults_);
+}
+
+void QtAppDelegate::setAlertPresenter(AlertPresenter* alerts) {
+    alerts_ = alerts;
+    delegate_->setAlertPresenter(&this->alerts());
+    configureUpdateChecker();
+}
+
+void QtAppDelegate::setUpdateHttpClient(std::shared_ptr<HttpClient> http) {
+    http_ = std::move(http);
+    configureUpdateChecker();
+}
+
 void QtAppDelegate::setResourceFolder(const QString& folder) {
     delegate_->setResourceFolder(QDir::cleanPath(folder).toStdString());
     if (userGuide_) updateUserGuideItem();
@@ -129,7 +145,7 @@ void QtAppDelegate::launch(const QStringList& files) {
         });
     }
     if (opener_) {
-        JournalRecoveryPrompt prompt(*journal_, platform_.alerts, opener_);
+        JournalRecoveryPrompt prompt(*journal_, alerts(), opener_);
         prompt.run();
     }
     if (files.isEmpty() && documents_.documentCount() == 0 &&

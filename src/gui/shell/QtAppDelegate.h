@@ -21,6 +21,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/DocumentController.h"
+#include "platform/Http.h"
 #include "platform/QtPlatform.h"
 #include "platform/UserDefaults.h"
 #include "shell/JournalRecoveryPrompt.h"
@@ -65,6 +66,10 @@ class QtAppDelegate : public QObject {
     // Where the installed resources are (the user guide's PDF); by default
     // "<program folder>/../share/quillet".
     void setResourceFolder(const QString& folder);
+    // Where the shell's alerts go (start-up document, recovery, update reports); the platform's
+    // unless set (tests). The update checker's fetch uses `http` when given (tests).
+    void setAlertPresenter(AlertPresenter* alerts);
+    void setUpdateHttpClient(std::shared_ptr<HttpClient> http);
 
     // The shared menu items.
     QAction* preferencesAction() const { return preferences_; }
@@ -87,6 +92,8 @@ class QtAppDelegate : public QObject {
 
   private:
     void updateUserGuideItem();
+    void configureUpdateChecker();
+    AlertPresenter& alerts() { return alerts_ ? *alerts_ : platform_.alerts; }
 
     UserDefaults& defaults_;
     QtPlatform& platform_;
@@ -98,6 +105,8 @@ class QtAppDelegate : public QObject {
     std::unique_ptr<PreferencesWindow> preferencesWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
     JournalRecoveryPrompt::Opener opener_;
+    AlertPresenter* alerts_ = nullptr;
+    std::shared_ptr<HttpClient> http_;
     bool launched_ = false;
     bool shutDown_ = false;
 
