@@ -99,22 +99,20 @@ bool SingleInstance::listenOnBus() {
 }
 
 bool SingleInstance::listenOnSocket() {
+    // Someone answers there: the first instance is running. (Listening would not tell: with
+    // access options the server's socket is renamed into place over any other.)
+    {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath_);
+        if (probe.waitForConnected(1000)) return false;
+    }
+    // Nothing answers: a socket left by an instance that died, or none.
+    QLocalServer::removeServer(socketPath_);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(socketPath_)) {
-        // Someone answers there: the first instance is running.
-        QLocalSocket probe;
-        probe.connectToServer(socketPath_);
-        if (probe.waitForConnected(1000)) {
-            delete server;
-            return false;
-        }
-        // A socket left by an instance that died.
-        QLocalServer::removeServer(socketPath_);
-        if (!server->listen(socketPath_)) {
-            delete server;
-            return false;
-        }
+        delete server;
+        return false;
     }
     connect(server, &QLocalServer::newConnection, this, &SingleInstance::readSocket);
     server_ = server;
@@ -124,7 +122,7 @@ bool SingleInstance::listenOnSocket() {
 void SingleInstance::readSocket() {
     while (QLocalSocket* socket = server_ ? server_->nextPendingConnection() : nullptr) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+        auto handle = [this, socket] {
             QDataStream in(socket);
             in.startTransaction();
             qint64 size = 0;
@@ -147,7 +145,10 @@ void SingleInstance::readSocket() {
             socket->write(&kAccepted, 1);
             socket->flush();
             emit openRequested(absolute);
-        });
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, handle);
+        // What arrived with the connection does not announce itself again.
+        if (socket->bytesAvailable() > 0) handle();
     }
 }
 

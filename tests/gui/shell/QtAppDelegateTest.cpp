@@ -77,7 +77,7 @@ TEST_F(QtAppDelegateTest, StartupActionsRunOnRealOneSecondTimers) {
         if (c.fileAtLaunch) files << home.path() + "/Given.quilx";
         shell->launch(files);
         const int dialogsAtOnce = documents.openDialogs;
-        QTRY_COMPARE_WITH_TIMEOUT(platform.mainQueue.pendingTimers(), 0u, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return platform.mainQueue.pendingTimers() == 0u; }, 5000));
         EXPECT_EQ(documents.newDocumentCalls, c.newDocuments);
         EXPECT_EQ(documents.openDialogs, c.openDialogs);
         if (c.tag == 1) {
@@ -95,7 +95,7 @@ TEST_F(QtAppDelegateTest, StartupDocumentOpensOrSaysWhyWithTheAlerts) {
     defaults.setString(prefs::kStartupSelectedDocPath, "");
     shell->launch();
     EXPECT_TRUE(alerts.shown().empty()) << "deferred";
-    QTRY_COMPARE(alerts.shown().size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.shown().size() == 1u; }));
     EXPECT_EQ(alerts.shown()[0].alert.messageText,
               "Preference was set to open at startup a document without specifying it");
     EXPECT_EQ(alerts.shown()[0].alert.buttons, (std::vector<std::string>{"Open Preferences", "Cancel"}));
