@@ -90,6 +90,8 @@ bool AutosaveController::saveNow() {
     SaveOptions options;
     options.force = keepMine_;
     const SaveResult r = document_.saveToFile(path, options);
+    // The save wrote everything there was: nothing can change between encoding and here.
+    if (r) document_.updateChangeCount(ChangeType::Cleared);
     saving_ = false;
     lastSaveNs_ = clock.nsecsElapsed();
     watch();
@@ -109,11 +111,7 @@ bool AutosaveController::saveNow() {
     keepMine_ = false;
     lastError_.clear();
     journalTimer_.stop();
-    if (document_.isDocumentEdited()) {
-        changed(ChangeType::Done);
-    } else if (journal_ && !journalName_.empty()) {
-        journal_->discard(journalName_);
-    }
+    if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
     emit saved();
     return true;
 }
