@@ -1,5 +1,6 @@
 #include "shell/QtAppDelegate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,10 +9,20 @@
 
 #include "app/AppDefaults.h"
 #include "shell/AboutBox.h"
+#include "shell/AutosaveController.h"
 #include "shell/PreferencesWindow.h"
+#include "shell/SingleInstance.h"
 #include "update/LWPhoneHome.h"
 
 namespace quillet::gui {
+
+namespace {
+QtAppDelegate* gInstance = nullptr;
+}
+
+QtAppDelegate* QtAppDelegate::instance() {
+    return gInstance;
+}
 
 QtAppDelegate::QtAppDelegate(UserDefaults& defaults, QtPlatform& platform, DocumentController& documents,
                              QObject* parent)
@@ -68,10 +79,23 @@ QtAppDelegate::QtAppDelegate(UserDefaults& defaults, QtPlatform& platform, Docum
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, &QtAppDelegate::shutDown);
     }
+    gInstance = this;
 }
 
 QtAppDelegate::~QtAppDelegate() {
     shutDown();
+    if (gInstance == this) gInstance = nullptr;
+}
+
+AutosaveController* QtAppDelegate::attachDocument(Document& document, QObject* owner,
+                                                  const std::string& displayName, void* windowHandle) {
+    document.setBackups(&backups_);
+    auto* autosave = new AutosaveController(document, journal_.get(), alerts(), platform_.panels, owner);
+    autosave->setDisplayName(displayName);
+    autosave->setWindowHandle(windowHandle);
+    if (!document.fileURL().empty())
+        recent_.noteNewRecentDocument(QString::fromStdString(document.fileURL()));
+    return autosave;
 }
 
 void QtAppDelegate::shutDown() {
@@ -183,6 +207,37 @@ QMenu* QtAppDelegate::addOpenRecentMenu(QMenu* file, std::function<void(const QS
             [this, recent, opener] { recent_.fillMenu(recent, opener); });
     recent_.fillMenu(recent, opener);
     return recent;
+}
+
+}  // namespace quillet::gui
+
+namespace quillet::gui {
+
+void QtAppDelegate::acceptFilesFrom(SingleInstance& instance) {
+    connect(&instance, &SingleInstance::openRequested, this, &QtAppDelegate::openHandedOverFiles);
+}
+
+void QtAppDelegate::openHandedOverFiles(const QStringList& paths) {
+    for (const QString& p : paths) {
+        documents_.openDocumentWithContentsOfURL(p.toStdString(), true, [this, p](bool opened) {
+            if (opened) recent_.noteNewRecentDocument(p);
+        });
+    }
+    if (!paths.isEmpty()) return;
+    if (documents_.documentCount() == 0) {
+        documents_.newDocument();
+        return;
+    }
+    QWidget* front = QApplication::activeWindow();
+    if (!front) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->isWindow()) front = w;
+        }
+    }
+    if (front) {
+        front->raise();
+        front->activateWindow();
+    }
 }
 
 }  // namespace quillet::gui

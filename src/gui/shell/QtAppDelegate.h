@@ -34,7 +34,9 @@ class QMenu;
 namespace quillet::gui {
 
 class AboutBox;
+class AutosaveController;
 class PreferencesWindow;
+class SingleInstance;
 
 class QtAppDelegate : public QObject {
     Q_OBJECT
@@ -51,6 +53,15 @@ class QtAppDelegate : public QObject {
     void launch(const QStringList& files = {});
     // Before the main queue goes (QCoreApplication::aboutToQuit calls it too).
     void shutDown();
+
+    // The application's shell while one exists (windows reach the shared menu items through it).
+    static QtAppDelegate* instance();
+
+    // A document window's part of the shell: the document keeps its replaced versions among the
+    // backups, saves itself in place and journals its changes (the controller is a child of
+    // `owner`), and its file goes to Open Recent.
+    AutosaveController* attachDocument(Document& document, QObject* owner, const std::string& displayName,
+                                       void* windowHandle);
 
     MyAppDelegate& delegate() { return *delegate_; }
     UserDefaults& defaults() { return defaults_; }
@@ -86,6 +97,11 @@ class QtAppDelegate : public QObject {
     void addPreferencesItem(QMenu* edit);
     // File: Open Recent (refilled each time it opens; `open` opens a path).
     QMenu* addOpenRecentMenu(QMenu* file, std::function<void(const QString&)> open);
+
+    // Files handed over by a later start open here; a later start without files brings a window
+    // forward (a new untitled one when none is open).
+    void acceptFilesFrom(SingleInstance& instance);
+    void openHandedOverFiles(const QStringList& paths);
 
   signals:
     void quitRequested();

@@ -10,9 +10,11 @@
 #include "app/DocumentController.h"
 #include "platform/Bookmarks.h"
 #include "shell/AboutBox.h"
+#include "shell/AutosaveController.h"
 #include "shell/PreferencesWindow.h"
 #include "shell/QtAppDelegate.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/SingleInstance.h"
 #include "storage/Document.h"
 #include "update/LWPhoneHome.h"
 
@@ -207,4 +209,37 @@ TEST_F(QtAppDelegateTest, JournalsOfAnEndedSessionAreOfferedAtLaunch) {
     EXPECT_EQ(recovered, std::vector<std::string>{"Lost Notes"});
     EXPECT_EQ(documents.newDocumentCalls, 0) << "the recovered window is the one open";
     EXPECT_TRUE(shell->journal().recoverable().empty());
+}
+
+TEST_F(QtAppDelegateTest, FilesHandedOverByALaterStartOpenAndGoToOpenRecent) {
+    makeShell();
+    const std::string doc = home.file("Handed.quilx");
+    touch(doc);
+    SingleInstance instance(QDBusConnection(QStringLiteral("quillet-test-no-bus")),
+                            home.path() + "/s.socket");
+    shell->acceptFilesFrom(instance);
+    emit instance.openRequested({QString::fromStdString(doc)});
+    EXPECT_EQ(documents.openedPaths, std::vector<std::string>{doc});
+    EXPECT_EQ(shell->recentDocuments().recentDocuments(), QStringList{QString::fromStdString(doc)});
+
+    documents = HeadlessDocumentController{};
+    emit instance.openRequested({});
+    EXPECT_EQ(documents.newDocumentCalls, 1) << "a start without files and no window: a new one";
+}
+
+TEST_F(QtAppDelegateTest, AnAttachedDocumentKeepsItsBackupsInTheUsersDataFolderAndSavesItself) {
+    makeShell();
+    HeadlessMainQueue q;
+    HeadlessWorkspace ws;
+    Document doc({q, alerts, ws, {}});
+    const std::string path = home.file("Attached.quilx");
+    ASSERT_TRUE(doc.saveToFile(path));
+    QObject owner;
+    AutosaveController* autosave = shell->attachDocument(doc, &owner, "Attached", nullptr);
+    EXPECT_EQ(shell->recentDocuments().recentDocuments(), QStringList{QString::fromStdString(path)});
+    doc.markEdited();
+    ASSERT_TRUE(autosave->saveNow());
+    const auto kept = shell->backups().backupsOf(path);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].path.rfind(home.file("data/quillet/backups"), 0), 0u) << kept[0].path;
 }
