@@ -22,8 +22,8 @@ AutosaveController::AutosaveController(Document& document, EditJournal* journal,
     saveTimer_.setInterval(delays_.saveMs);
     journalTimer_.setInterval(delays_.journalMs);
     settleTimer_.setInterval(delays_.settleMs);
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveNow(); });
-    connect(&journalTimer_, &QTimer::timeout, this, [this] { writeJournalNow(); });
+    connect(&saveTimer_, &QTimer::timeout, this, &AutosaveController::saveInBackground);
+    connect(&journalTimer_, &QTimer::timeout, this, &AutosaveController::journalInBackground);
     connect(&settleTimer_, &QTimer::timeout, this, &AutosaveController::checkDisk);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { settleTimer_.start(); });
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { settleTimer_.start(); });
@@ -37,11 +37,13 @@ AutosaveController::AutosaveController(Document& document, EditJournal* journal,
 }
 
 AutosaveController::~AutosaveController() {
+    if (worker_.joinable()) worker_.join();
     document_.setChangeCountObserver({});
 }
 
-void AutosaveController::changed(ChangeType) {
+void AutosaveController::changed(ChangeType change) {
     if (saving_) return;
+    if (change != ChangeType::Cleared) ++generation_;
     if (!document_.isDocumentEdited()) {
         saveTimer_.stop();
         journalTimer_.stop();
@@ -77,6 +79,7 @@ void AutosaveController::documentFileChanged() {
 
 bool AutosaveController::saveNow() {
     saveTimer_.stop();
+    waitForBackgroundJob();
     const std::string path = document_.fileURL();
     if (path.empty() || !document_.isDocumentEdited()) return true;
     if (promptShowing_) return false;
@@ -116,13 +119,19 @@ bool AutosaveController::saveNow() {
     return true;
 }
 
-bool AutosaveController::writeJournalNow() {
-    journalTimer_.stop();
-    if (!journal_ || !document_.isDocumentEdited()) return false;
+bool AutosaveController::ensureJournalName() {
+    if (!journal_) return false;
     if (journalName_.empty()) {
         journalName_ = document_.fileURL().empty() ? journal_->newUntitledJournalName()
                                                    : EditJournal::journalNameFor(document_.fileURL());
     }
+    return true;
+}
+
+bool AutosaveController::writeJournalNow() {
+    journalTimer_.stop();
+    waitForBackgroundJob();
+    if (!document_.isDocumentEdited() || !ensureJournalName()) return false;
     std::string error;
     if (!journal_->writeDocument(journalName_, document_, displayName_, error)) {
         lastError_ = error;
@@ -140,6 +149,8 @@ void AutosaveController::flush() {
 void AutosaveController::discardJournal() {
     saveTimer_.stop();
     journalTimer_.stop();
+    waitForBackgroundJob();
+    pendingSave_ = pendingJournal_ = false;
     if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
     journalName_.clear();
 }
@@ -149,7 +160,7 @@ void AutosaveController::checkDisk() {
     const QString file = QString::fromStdString(document_.fileURL());
     if (!file.isEmpty() && QFileInfo::exists(file) && !watcher_.files().contains(file))
         watcher_.addPath(file);
-    if (saving_ || promptShowing_ || keepMine_) return;
+    if (saving_ || busy_ || promptShowing_ || keepMine_) return;
     if (document_.fileStateOnDisk() != Document::DiskState::Changed) return;
     if (document_.isDocumentEdited()) {
         resolveExternalChange();
@@ -159,6 +170,7 @@ void AutosaveController::checkDisk() {
 }
 
 void AutosaveController::loadTheirs() {
+    waitForBackgroundJob();
     const ReadResult r = document_.reloadFromDiskKeepingSelection();
     if (!r) {
         lastError_ = r.message;
@@ -224,6 +236,121 @@ bool AutosaveController::saveCopyThenLoadTheirs() {
     }
     loadTheirs();
     return true;
+}
+
+// --- In the background --------------------------------------------------------------------
+
+void AutosaveController::saveInBackground() {
+    const std::string path = document_.fileURL();
+    if (path.empty() || !document_.isDocumentEdited() || promptShowing_) return;
+    if (busy_) {
+        pendingSave_ = true;
+        return;
+    }
+    if (!keepMine_ && document_.fileStateOnDisk() == Document::DiskState::Changed) {
+        resolveExternalChange();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    Value snapshot = document_.saveSnapshot();
+    const auto expected = document_.expectedStampForSave(path, SaveOptions{.force = keepMine_});
+    DocumentBackups* backups = document_.backups();
+    const std::uint64_t generation = generation_;
+    lastSaveNs_ = clock.nsecsElapsed();
+    busy_ = true;
+    worker_ = std::thread([this, snapshot = std::move(snapshot), expected, backups, path, generation] {
+        const Bytes bytes = Document::encodeSaveSnapshot(snapshot);
+        FileStamp stamp;
+        SaveResult r = Document::writeSaveData(bytes, path, expected, true, backups, &stamp);
+        QMetaObject::invokeMethod(
+            this, [this, r, stamp, path, generation] { finishSave(r, stamp, path, generation); },
+            Qt::QueuedConnection);
+    });
+}
+
+void AutosaveController::finishSave(const SaveResult& r, const FileStamp& stamp, const std::string& path,
+                                    std::uint64_t generation) {
+    if (worker_.joinable()) worker_.join();
+    busy_ = false;
+    watch();
+    const QString file = QString::fromStdString(path);
+    if (r && !watcher_.files().contains(file)) watcher_.addPath(file);
+    if (r.status == SaveResult::Status::ChangedOnDisk) {
+        resolveExternalChange();
+    } else if (!r) {
+        lastError_ = r.message;
+        emit saveFailed(QString::fromStdString(r.message));
+    } else if (document_.fileURL() == path) {
+        document_.setFileOrigin(path, stamp);
+        keepMine_ = false;
+        lastError_.clear();
+        if (generation == generation_) {
+            // Nothing changed while the snapshot was written: it holds every change.
+            saving_ = true;
+            document_.updateChangeCount(ChangeType::Cleared);
+            saving_ = false;
+            journalTimer_.stop();
+            pendingJournal_ = false;
+            if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
+        }
+        emit saved();
+    }
+    runPending();
+}
+
+void AutosaveController::journalInBackground() {
+    if (!document_.isDocumentEdited() || !ensureJournalName()) return;
+    if (busy_) {
+        pendingJournal_ = true;
+        return;
+    }
+    Value snapshot = document_.saveSnapshot();
+    JournalContent content;
+    content.documentPath = document_.fileURL();
+    content.displayName = displayName_;
+    content.baseStamp = document_.fileStamp();
+    busy_ = true;
+    worker_ = std::thread([this, snapshot = std::move(snapshot), content = std::move(content),
+                           journal = journal_, name = journalName_]() mutable {
+        content.archive = Document::encodeSaveSnapshot(snapshot);
+        std::string error;
+        const bool ok = journal->write(name, std::move(content), error);
+        QMetaObject::invokeMethod(
+            this, [this, ok, error] { finishJournal(ok, error); }, Qt::QueuedConnection);
+    });
+}
+
+void AutosaveController::finishJournal(bool ok, const std::string& error) {
+    if (worker_.joinable()) worker_.join();
+    busy_ = false;
+    if (!ok) lastError_ = error;
+    // Saved meanwhile: the journal has nothing left to keep.
+    if (!document_.isDocumentEdited() && journal_ && !journalName_.empty()) journal_->discard(journalName_);
+    runPending();
+}
+
+void AutosaveController::runPending() {
+    if (pendingJournal_) {
+        pendingJournal_ = false;
+        journalInBackground();
+    }
+    if (pendingSave_ && !busy_) {
+        pendingSave_ = false;
+        saveInBackground();
+    } else if (pendingSave_) {
+        saveTimer_.start();
+        pendingSave_ = false;
+    }
+}
+
+void AutosaveController::waitForBackgroundJob() {
+    while (busy_) {
+        if (worker_.joinable()) worker_.join();
+        // The job's result is queued: take it now (it may start the job that was waiting).
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (busy_ && !worker_.joinable()) busy_ = false;  // a result that never came
+    }
 }
 
 }  // namespace quillet::gui

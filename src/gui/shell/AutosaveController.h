@@ -6,6 +6,11 @@
 // The document's file is watched: a version written by another program is loaded when the window
 // has no changes of its own, and otherwise the user chooses (ExternalChangePrompt). Before each
 // save the file's stamp is checked again, so a change the watcher missed is never overwritten.
+//
+// The timed save and the journal take a snapshot of the records on the main thread and encode and
+// write it on a thread of their own (encoding a large document takes longer than a frame); one
+// such job runs at a time. Closing, quitting and the session's end save on the main thread, after
+// waiting for a job in flight.
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -13,6 +18,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/Alert.h"
 #include "platform/Panels.h"
@@ -49,6 +55,12 @@ class AutosaveController : public QObject {
     bool saveNow();
     // Writes the journal now when there are unsaved changes.
     bool writeJournalNow();
+    // The same two in the background (what the timers do); the result comes back as a signal.
+    void saveInBackground();
+    void journalInBackground();
+    // Waits for a background job to end and takes its result.
+    void waitForBackgroundJob();
+    bool backgroundJobRunning() const { return busy_; }
     // The window is closing, the application quitting or the session ending: save what can be
     // saved, journal the rest.
     void flush();
@@ -61,7 +73,8 @@ class AutosaveController : public QObject {
 
     const std::string& journalName() const { return journalName_; }
     bool promptShowing() const { return promptShowing_; }
-    // Time spent on the main thread by the last autosave, encoding and writing (nanoseconds).
+    // Time the last save spent on the main thread (nanoseconds): the snapshot for a save in
+    // the background, everything for one on the main thread.
     qint64 lastSaveNanoseconds() const { return lastSaveNs_; }
     const std::string& lastError() const { return lastError_; }
 
@@ -77,6 +90,11 @@ class AutosaveController : public QObject {
     void resolveExternalChange();
     bool saveCopyThenLoadTheirs();
     void loadTheirs();
+    void finishSave(const SaveResult& result, const FileStamp& stamp, const std::string& path,
+                    std::uint64_t generation);
+    void finishJournal(bool ok, const std::string& error);
+    void runPending();
+    bool ensureJournalName();
 
     Document& document_;
     EditJournal* journal_;
@@ -95,6 +113,11 @@ class AutosaveController : public QObject {
     bool keepMine_ = false;  // the user chose to replace the other version
     bool saving_ = false;
     qint64 lastSaveNs_ = 0;
+    std::uint64_t generation_ = 0;  // counts changes, to tell whether a save wrote the last one
+    std::thread worker_;
+    bool busy_ = false;
+    bool pendingSave_ = false;
+    bool pendingJournal_ = false;
     std::string lastError_;
 };
 

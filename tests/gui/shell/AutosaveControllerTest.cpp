@@ -156,3 +156,26 @@ TEST_F(AutosaveControllerTest, WithLocalChangesTheUserChoosesAndNothingIsLost) {
         EXPECT_EQ(alerts.shown().size(), 1u) << "our own save is not taken for another program's";
     }
 }
+
+TEST_F(AutosaveControllerTest, AChangeWhileASaveIsWrittenInTheBackgroundIsSavedToo) {
+    auto controller = makeController();
+    QSignalSpy saved(controller.get(), &AutosaveController::saved);
+    retitle(*doc, "First");
+    controller->saveInBackground();
+    ASSERT_TRUE(controller->backgroundJobRunning());
+    retitle(*doc, "Second");  // after the snapshot was taken
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 5000));
+    EXPECT_EQ(firstTitle(path), "First");
+    EXPECT_TRUE(doc->isDocumentEdited()) << "the second change is not on disk yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 5000));
+    EXPECT_EQ(firstTitle(path), "Second");
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(doc->fileStateOnDisk(), Document::DiskState::Unchanged) << "the document knows its new file";
+
+    retitle(*doc, "Third");
+    controller->saveInBackground();
+    controller->flush();  // quitting waits for the job, then saves what is left
+    EXPECT_FALSE(controller->backgroundJobRunning());
+    EXPECT_EQ(firstTitle(path), "Third");
+    EXPECT_FALSE(doc->isDocumentEdited());
+}
