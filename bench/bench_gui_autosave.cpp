@@ -1,6 +1,7 @@
-// Autosave of a 10,000-note document on the main thread: encoding alone (what a snapshot for a
-// background write would cost), the whole save in place (encode, write, flush, read back and
-// decode, keep the replaced version), and the edit journal's write.
+// Autosave of a 10,000-note document: what the main thread spends on the timed save (the snapshot
+// of the records; encoding and writing run on another thread), the parts apart (snapshot,
+// encoding), the whole save on the main thread as closing and quitting do it (encode, write,
+// flush, read back and decode, keep the replaced version), and the edit journal's write.
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +61,35 @@ void BM_EncodeDocument(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(doc->dataOfType());
 }
 BENCHMARK(BM_EncodeDocument)->Unit(benchmark::kMillisecond);
+
+void BM_SaveSnapshot(benchmark::State& state) {
+    Services s;
+    auto doc = makeDocument(s);
+    for (auto _ : state) benchmark::DoNotOptimize(doc->saveSnapshot());
+}
+BENCHMARK(BM_SaveSnapshot)->Unit(benchmark::kMillisecond);
+
+// Manual time: only the main thread's part of each save counts.
+void BM_BackgroundSaveMainThread(benchmark::State& state) {
+    Services s;
+    QTemporaryDir dir;
+    DocumentBackups backups((dir.path() + "/backups").toStdString());
+    auto doc = makeDocument(s);
+    doc->setBackups(&backups);
+    const std::string path = (dir.path() + "/Notes.quilx").toStdString();
+    if (!doc->saveToFile(path)) state.SkipWithError("first save failed");
+    AutosaveController autosave(*doc, nullptr, s.alerts, s.panels);
+    int i = 0;
+    for (auto _ : state) {
+        doc->myArray.front()->set(key::name, Value::string("Edited " + std::to_string(++i)));
+        doc->markEdited();
+        autosave.saveInBackground();
+        state.SetIterationTime(static_cast<double>(autosave.lastSaveNanoseconds()) / 1e9);
+        autosave.waitForBackgroundJob();
+        if (doc->isDocumentEdited()) state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_BackgroundSaveMainThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_AutosaveInPlace(benchmark::State& state) {
     Services s;
