@@ -124,6 +124,10 @@ void removeStaleTemporaries(const std::string& folder, const std::string& fileNa
         if (isTemporarySaveName(entry->d_name, fileName)) stale.emplace_back(entry->d_name);
     }
     for (const auto& name : stale) {
+        // Only regular files are opened: opening a device or a pipe can have effects of its own.
+        struct stat before {};
+        if (fstatat(dirFd, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode))
+            continue;
         int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
@@ -244,6 +248,10 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
 
     int err = 0;
     if (fchmod(fd, mode) != 0) return failErr(errno);
+    // The owner and group stay too where the system allows it (a save by root of a user's file).
+    if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
+        if (fchown(fd, st.st_uid, st.st_gid) == 0) fchmod(fd, mode);
+    }
     if (!writeAll(fd, bytes, err)) return failErr(err);
     if (fsync(fd) != 0) return failErr(errno);
 
