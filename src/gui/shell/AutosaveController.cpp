@@ -80,6 +80,7 @@ void AutosaveController::documentFileChanged() {
 bool AutosaveController::saveNow() {
     saveTimer_.stop();
     waitForBackgroundJob();
+    if (beforeSnapshot_) beforeSnapshot_();
     const std::string path = document_.fileURL();
     if (path.empty() || !document_.isDocumentEdited()) return true;
     if (promptShowing_) return false;
@@ -131,6 +132,7 @@ bool AutosaveController::ensureJournalName() {
 bool AutosaveController::writeJournalNow() {
     journalTimer_.stop();
     waitForBackgroundJob();
+    if (beforeSnapshot_) beforeSnapshot_();
     if (!document_.isDocumentEdited() || !ensureJournalName()) return false;
     std::string error;
     if (!journal_->writeDocument(journalName_, document_, displayName_, error)) {
@@ -241,6 +243,7 @@ bool AutosaveController::saveCopyThenLoadTheirs() {
 // --- In the background --------------------------------------------------------------------
 
 void AutosaveController::saveInBackground() {
+    if (beforeSnapshot_ && !busy_) beforeSnapshot_();
     const std::string path = document_.fileURL();
     if (path.empty() || !document_.isDocumentEdited() || promptShowing_) return;
     if (busy_) {
@@ -300,6 +303,7 @@ void AutosaveController::finishSave(const SaveResult& r, const FileStamp& stamp,
 }
 
 void AutosaveController::journalInBackground() {
+    if (beforeSnapshot_ && !busy_) beforeSnapshot_();
     if (!document_.isDocumentEdited() || !ensureJournalName()) return;
     if (busy_) {
         pendingJournal_ = true;

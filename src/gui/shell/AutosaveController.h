@@ -49,6 +49,9 @@ class AutosaveController : public QObject {
     // The window's title (journal, alerts) and its handle for sheets.
     void setDisplayName(std::string name) { displayName_ = std::move(name); }
     void setWindowHandle(void* window) { window_ = window; }
+    // Runs before every snapshot and save: the window puts an edit still held by its editor into
+    // the document.
+    void setBeforeSnapshot(std::function<void()> hook) { beforeSnapshot_ = std::move(hook); }
 
     // Saves in place now when the document has a file and changes; true when it is saved (or had
     // nothing to save). A file changed by another program is not replaced: the user is asked.
@@ -103,6 +106,7 @@ class AutosaveController : public QObject {
     Delays delays_;
     std::string displayName_ = "Untitled";
     void* window_ = nullptr;
+    std::function<void()> beforeSnapshot_;
     std::string journalName_;
     std::string watchedPath_;
     QTimer saveTimer_;

@@ -179,3 +179,29 @@ TEST_F(AutosaveControllerTest, AChangeWhileASaveIsWrittenInTheBackgroundIsSavedT
     EXPECT_EQ(firstTitle(path), "Third");
     EXPECT_FALSE(doc->isDocumentEdited());
 }
+
+TEST_F(AutosaveControllerTest, AnEditTheEditorStillHoldsGoesIntoTheSaveAndTheJournal) {
+    auto controller = makeController();
+    int commits = 0;
+    controller->setBeforeSnapshot([&] {
+        ++commits;
+        doc->myArray.front()->set(key::name, Value::string("Held by the editor"));
+    });
+    retitle(*doc, "Typed");
+    ASSERT_TRUE(controller->writeJournalNow());
+    JournalContent content;
+    std::string error;
+    ASSERT_TRUE(EditJournal::read({journal->folder() + "/" + controller->journalName() + ".journal",
+                                   controller->journalName(),
+                                   path,
+                                   "",
+                                   {}},
+                                  content, error))
+        << error;
+    auto fromJournal = services.makeDocument();
+    ASSERT_TRUE(EditJournal::recoverInto(*fromJournal, content));
+    EXPECT_EQ(fromJournal->myArray.front()->stringForKey(key::name), "Held by the editor");
+    ASSERT_TRUE(controller->saveNow());
+    EXPECT_EQ(firstTitle(path), "Held by the editor");
+    EXPECT_EQ(commits, 2);
+}
