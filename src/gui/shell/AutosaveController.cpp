@@ -45,8 +45,11 @@ void AutosaveController::changed(ChangeType change) {
     if (saving_) return;
     if (change != ChangeType::Cleared) ++generation_;
     if (!document_.isDocumentEdited()) {
+        // Saved by the window, or undone back to the file: the journal has nothing to keep. (A
+        // journal job in flight discards it itself when it ends.)
         saveTimer_.stop();
         journalTimer_.stop();
+        if (!busy_ && journal_ && !journalName_.empty()) journal_->discard(journalName_);
         return;
     }
     // Saving waits for a pause in typing; the journal only for its own interval.

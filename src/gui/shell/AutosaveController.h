@@ -37,7 +37,8 @@ class AutosaveController : public QObject {
         int settleMs = 200;    // after the file changed on disk, before looking at it
     };
 
-    // Follows `document`'s change count (the controller installs itself as its observer).
+    // Follows `document`'s change count (the controller installs itself as its observer); it has
+    // to go before the document does.
     // `journal` may be null (no journal). Alerts and panels are those of the document's window.
     AutosaveController(Document& document, EditJournal* journal, AlertPresenter& alerts,
                        PanelPresenter& panels, Delays delays, QObject* parent = nullptr);

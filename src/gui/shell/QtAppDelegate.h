@@ -59,7 +59,7 @@ class QtAppDelegate : public QObject {
 
     // A document window's part of the shell: the document keeps its replaced versions among the
     // backups, saves itself in place and journals its changes (the controller is a child of
-    // `owner`), and its file goes to Open Recent.
+    // `owner`, to be deleted before the document), and its file goes to Open Recent.
     AutosaveController* attachDocument(Document& document, QObject* owner, const std::string& displayName,
                                        void* windowHandle);
 
