@@ -205,3 +205,28 @@ TEST_F(AutosaveControllerTest, AnEditTheEditorStillHoldsGoesIntoTheSaveAndTheJou
     EXPECT_EQ(firstTitle(path), "Held by the editor");
     EXPECT_EQ(commits, 2);
 }
+
+TEST_F(AutosaveControllerTest, ASaveByTheWindowOrAnUndoToTheFileDropsTheJournal) {
+    auto controller = makeController();
+    struct Case {
+        const char* how;
+        std::function<void()> leaveEdited;
+    };
+    const Case cases[] = {
+        {"saved by the window",
+         [&] {
+             ASSERT_TRUE(doc->saveToFile(path));
+             doc->updateChangeCount(ChangeType::Cleared);
+         }},
+        {"undone", [&] { doc->updateChangeCount(ChangeType::Undone); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        retitle(*doc, "Edited");
+        ASSERT_TRUE(controller->writeJournalNow());
+        ASSERT_TRUE(journalWritten(*controller));
+        c.leaveEdited();
+        EXPECT_FALSE(doc->isDocumentEdited());
+        EXPECT_FALSE(journalWritten(*controller));
+    }
+}
