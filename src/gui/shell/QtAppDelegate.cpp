@@ -225,7 +225,13 @@ void QtAppDelegate::openHandedOverFiles(const QStringList& paths) {
     }
     if (!paths.isEmpty()) return;
     if (documents_.documentCount() == 0) {
-        documents_.newDocument();
+        // Reactivated without windows: an untitled document when the start-up action makes one,
+        // otherwise the open dialog, so that the start shows something either way.
+        if (delegate_->applicationShouldOpenUntitledFile()) {
+            documents_.newDocument();
+        } else {
+            documents_.openDocument();
+        }
         return;
     }
     QWidget* front = QApplication::activeWindow();

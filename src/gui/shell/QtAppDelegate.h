@@ -99,7 +99,8 @@ class QtAppDelegate : public QObject {
     QMenu* addOpenRecentMenu(QMenu* file, std::function<void(const QString&)> open);
 
     // Files handed over by a later start open here; a later start without files brings a window
-    // forward (a new untitled one when none is open).
+    // forward (none open: an untitled one when the start-up action makes one, else the open
+    // dialog).
     void acceptFilesFrom(SingleInstance& instance);
     void openHandedOverFiles(const QStringList& paths);
 

@@ -225,6 +225,13 @@ TEST_F(QtAppDelegateTest, FilesHandedOverByALaterStartOpenAndGoToOpenRecent) {
     documents = HeadlessDocumentController{};
     emit instance.openRequested({});
     EXPECT_EQ(documents.newDocumentCalls, 1) << "a start without files and no window: a new one";
+    EXPECT_EQ(documents.openDialogs, 0);
+
+    documents = HeadlessDocumentController{};
+    defaults.setInteger(prefs::kStartupActionTag, kStartupOpenDialog);
+    emit instance.openRequested({});
+    EXPECT_EQ(documents.newDocumentCalls, 0) << "no untitled document unless the start-up action makes one";
+    EXPECT_EQ(documents.openDialogs, 1);
 }
 
 TEST_F(QtAppDelegateTest, AnAttachedDocumentKeepsItsBackupsInTheUsersDataFolderAndSavesItself) {
