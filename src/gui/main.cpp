@@ -1,7 +1,85 @@
+// quillet [FILE...]: opens each document in its own window, or an untitled one without files.
+//
+// QUILLET_SMOKE_SCREENSHOT=PATH  saves the first window, once painted, as a PNG and quits
+// QUILLET_QUIT_AFTER_PAINT=1     quits once the first window has painted (start-up timing)
+// QUILLET_SMOKE_LINGER_MS=N      with the screenshot: stays N ms longer before quitting
+// QUILLET_DARK=1                 the Fusion style with a dark palette
+
 #include <QApplication>
+#include <QPalette>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/QtDocumentController.h"
+#include "window/QtDocumentWindow.h"
+
+namespace {
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(45, 45, 48), base(30, 30, 32), text(230, 230, 230), disabled(127, 127, 127);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(40, 40, 43));
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabled);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Link, QColor(90, 160, 255));
+    p.setColor(QPalette::Highlight, QColor(38, 110, 200));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::Text, disabled);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    return p;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
-    return 0;
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
+    QApplication::setOrganizationName(QStringLiteral("Quillet"));
+    if (qEnvironmentVariableIntValue("QUILLET_DARK") == 1) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkPalette());
+    }
+
+    quillet::QtDocumentController documents;
+    QStringList files = QApplication::arguments().mid(1);
+    int opened = 0;
+    for (const QString& file : files) {
+        if (documents.openFile(file)) ++opened;
+    }
+    if (files.isEmpty()) {
+        documents.makeUntitledDocument();
+        ++opened;
+    }
+    // Every file named failed: there is nothing to show, and the failures were reported.
+    if (opened == 0) return 1;
+
+    const QString screenshot = qEnvironmentVariable("QUILLET_SMOKE_SCREENSHOT");
+    const bool quitAfterPaint = qEnvironmentVariableIntValue("QUILLET_QUIT_AFTER_PAINT") == 1;
+    if (!screenshot.isEmpty() || quitAfterPaint) {
+        quillet::QtDocumentWindow* first = documents.windows().front();
+        const int linger = std::max(0, qEnvironmentVariableIntValue("QUILLET_SMOKE_LINGER_MS"));
+        QObject::connect(first, &quillet::QtDocumentWindow::firstPaint, first, [first, screenshot, linger] {
+            // Once the event loop is idle again, the window is on screen as a whole.
+            QTimer::singleShot(0, first, [first, screenshot, linger] {
+                if (!screenshot.isEmpty() && !first->grab().save(screenshot, "PNG")) {
+                    QApplication::exit(2);
+                    return;
+                }
+                QTimer::singleShot(screenshot.isEmpty() ? 0 : linger, first, [] { QApplication::exit(0); });
+            });
+        });
+    }
+    return QApplication::exec();
 }

@@ -42,6 +42,15 @@ inline constexpr std::string_view r = "r";
 inline constexpr std::string_view g = "g";
 inline constexpr std::string_view b = "b";
 inline constexpr std::string_view a = "a";
+
+// The window layout stored with a document (OSXPlatformDictionary)
+inline constexpr std::string_view windowFrame = "windowFrame";
+inline constexpr std::string_view splitLeftFrame = "splitLeftFrame";
+inline constexpr std::string_view splitRightFrame = "splitRightFrame";
+inline constexpr std::string_view columnSizes = "columnSizes";
+inline constexpr std::string_view columnVisibilities = "columnVisibilities";
+inline constexpr std::string_view latestOrderedColumn = "latestOrderedColumn";
+inline constexpr std::string_view latestOrderedColumnAscending = "latestOrderedColumnAscending";
 }  // namespace key
 
 }  // namespace quillet

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +34,33 @@ struct Stored {
     bool isDirectory = false;
     std::uint64_t device = 0, inode = 0;
     std::int64_t size = 0, mtime = 0;
+    std::int64_t birth = 0;  // 0: the file system does not tell
+    std::optional<std::uint32_t> generation;
 };
 
 std::int64_t mtimeOf(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The file's creation time where the file system keeps one: an inode number freed by a deleted
+// file and given to a new one comes with a new creation time.
+std::int64_t birthOf(int dirFd, const char* path) {
+    struct statx sx {};
+    if (::statx(dirFd, path, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME))
+        return 0;
+    return static_cast<std::int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+}
+
+// The inode's generation where the file system keeps one (ext4, btrfs, XFS): it changes when an
+// inode number is given to a new file.
+std::optional<std::uint32_t> generationOf(int dirFd, const char* path) {
+    int fd = ::openat(dirFd, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    unsigned long generation = 0;  // the kernel writes 32 bits
+    const bool known = ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0;
+    ::close(fd);
+    if (!known) return std::nullopt;
+    return static_cast<std::uint32_t>(generation);
 }
 
 std::string folderOf(const std::string& docUrl) {
@@ -74,6 +99,8 @@ std::optional<Bytes> make(const std::string& path, bool readOnly, const std::str
     add("inode", p.addInt(static_cast<std::int64_t>(st.st_ino)));
     add("size", p.addInt(static_cast<std::int64_t>(st.st_size)));
     add("mtime", p.addInt(mtimeOf(st)));
+    add("birth", p.addInt(birthOf(AT_FDCWD, abs.c_str())));
+    if (auto generation = generationOf(AT_FDCWD, abs.c_str())) add("generation", p.addInt(*generation));
     p.setTop(p.addDict(pairs));
     return plist::writeBinaryPlist(p);
 }
@@ -110,18 +137,33 @@ std::optional<Stored> parse(const Bytes& bookmark) {
     s.inode = static_cast<std::uint64_t>(integer("inode"));
     s.size = integer("size");
     s.mtime = integer("mtime");
+    s.birth = integer("birth");
+    if (get("generation", plist::Type::Int) != plist::kNoRef)
+        s.generation = static_cast<std::uint32_t>(integer("generation"));
     if (s.path.empty()) return std::nullopt;
     return s;
 }
 
-// Looks below `top` for the bookmarked file: same device and inode, and the same name or the same
-// size and time (an inode number alone may have been given to another file since). Symbolic
+// Looks below `top` for the bookmarked file: same device, inode, generation and creation time
+// (where the file system keeps them), and the same
+// name or the same size and time (an inode number alone may have been given to another file
+// since). Symbolic
 // links are not followed and other file systems not entered.
 struct Search {
     const Stored& wanted;
     std::string wantedName;
     std::size_t visited = 0;
     std::optional<std::string> found;
+
+    bool sameBirth(int dirFd, const std::string& name) const {
+        if (wanted.generation) {
+            auto generation = generationOf(dirFd, name.c_str());
+            if (generation && *generation != *wanted.generation) return false;
+        }
+        if (wanted.birth == 0) return true;
+        const std::int64_t birth = birthOf(dirFd, name.c_str());
+        return birth == 0 || birth == wanted.birth;
+    }
 
     void walk(const std::string& folder, int depth) {
         if (found || depth > LWBookmark::kSearchDepthLimit) return;
@@ -142,8 +184,9 @@ struct Search {
             if (static_cast<std::uint64_t>(st.st_dev) != wanted.device) continue;
             const std::string path = folder + "/" + name;
             if (static_cast<std::uint64_t>(st.st_ino) == wanted.inode &&
-                S_ISDIR(st.st_mode) == wanted.isDirectory &&
-                (name == wantedName || (st.st_size == wanted.size && mtimeOf(st) == wanted.mtime))) {
+                (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && S_ISDIR(st.st_mode) == wanted.isDirectory &&
+                (name == wantedName || (st.st_size == wanted.size && mtimeOf(st) == wanted.mtime)) &&
+                sameBirth(fd, name)) {
                 found = path;
                 break;
             }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,19 +70,26 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& err) {
     return true;
 }
 
-bool readAllFrom(int fd, Bytes& out, int& err) {
+// Reads straight into place: a file of known size (`sizeHint`) in one piece, growing only if it
+// grew.
+bool readAllFrom(int fd, Bytes& out, int& err, std::size_t sizeHint = 0) {
     out.clear();
-    std::uint8_t buf[65536];
+    if (sizeHint > 0) out.resize(sizeHint + 1);
+    std::size_t size = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (size == out.size()) out.resize(std::max<std::size_t>(65536, out.size() * 2));
+        ssize_t n = ::read(fd, out.data() + size, out.size() - size);
         if (n < 0) {
             if (errno == EINTR) continue;
             err = errno;
+            out.clear();
             return false;
         }
-        if (n == 0) return true;
-        out.insert(out.end(), buf, buf + n);
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
     }
+    out.resize(size);
+    return true;
 }
 
 WriteFailure failureOf(int err) {
@@ -124,6 +132,10 @@ void removeStaleTemporaries(const std::string& folder, const std::string& fileNa
         if (isTemporarySaveName(entry->d_name, fileName)) stale.emplace_back(entry->d_name);
     }
     for (const auto& name : stale) {
+        // Only regular files are opened: opening a device or a pipe can have effects of its own.
+        struct stat before {};
+        if (fstatat(dirFd, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode))
+            continue;
         int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
@@ -244,6 +256,10 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
 
     int err = 0;
     if (fchmod(fd, mode) != 0) return failErr(errno);
+    // The owner and group stay too where the system allows it (a save by root of a user's file).
+    if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
+        if (fchown(fd, st.st_uid, st.st_gid) == 0) fchmod(fd, mode);
+    }
     if (!writeAll(fd, bytes, err)) return failErr(err);
     if (fsync(fd) != 0) return failErr(errno);
 
@@ -308,6 +324,37 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     return r.ok();
 }
 
+MappedFile::~MappedFile() {
+    if (map_) ::munmap(map_, size_);
+}
+
+bool MappedFile::open(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // Every page at once, straight from the page cache: no copy and no fault per page.
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                         fd, 0);
+        if (p != MAP_FAILED) {
+            ::close(fd);
+            map_ = p;
+            size_ = static_cast<std::size_t>(st.st_size);
+            return true;
+        }
+    }
+    ::close(fd);
+    return readWholeFile(path, copy_, error);
+}
+
+std::span<const std::uint8_t> MappedFile::bytes() const {
+    if (map_) return {static_cast<const std::uint8_t*>(map_), size_};
+    return {copy_.data(), copy_.size()};
+}
+
 bool readWholeFile(const std::string& path, Bytes& out, std::string& error, FileStamp* stamp) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -325,9 +372,10 @@ bool readWholeFile(const std::string& path, Bytes& out, std::string& error, File
         ::close(fd);
         return false;
     }
-    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    const std::size_t sizeHint =
+        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     int err = 0;
-    if (!readAllFrom(fd, out, err)) {
+    if (!readAllFrom(fd, out, err, sizeHint)) {
         error = errnoText(err);
         ::close(fd);
         return false;

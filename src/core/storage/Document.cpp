@@ -1,4 +1,5 @@
 #include "storage/Document.h"
+#include "model/Records.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,14 +23,6 @@ constexpr std::string_view kAppVersion = "appversion";
 constexpr std::string_view kContentArray = "contentArray";
 constexpr std::string_view kCategoryArray = "categoryArray";
 constexpr std::string_view kPlatformDictionary = "OSXPlatformDictionary";
-
-constexpr std::string_view kWindowFrame = "windowFrame";
-constexpr std::string_view kSplitLeftFrame = "splitLeftFrame";
-constexpr std::string_view kSplitRightFrame = "splitRightFrame";
-constexpr std::string_view kColumnSizes = "columnSizes";
-constexpr std::string_view kColumnVisibilities = "columnVisibilities";
-constexpr std::string_view kLatestOrderedColumn = "latestOrderedColumn";
-constexpr std::string_view kLatestOrderedColumnAscending = "latestOrderedColumnAscending";
 
 // Takes a stored list of records. A missing list reads empty; anything that is not a list of
 // dictionaries makes the file unreadable (the macOS release cannot open such a file either).
@@ -216,13 +209,13 @@ RecordPtr Document::layoutForSave() const {
             layout = myOSXDictionary->shallowCopy();
             layout->setMutable(true);
         }
-        layout->set(kWindowFrame, Value::rect(window_->windowFrame()));
-        layout->set(kSplitLeftFrame, Value::rect(window_->splitLeftFrame()));
-        layout->set(kSplitRightFrame, Value::rect(window_->splitRightFrame()));
+        layout->set(key::windowFrame, Value::rect(window_->windowFrame()));
+        layout->set(key::splitLeftFrame, Value::rect(window_->splitLeftFrame()));
+        layout->set(key::splitRightFrame, Value::rect(window_->splitRightFrame()));
         auto sizes = window_->getColumnSize();
         auto visibilities = window_->getColumnVisibility();
-        layout->set(kColumnSizes, Value::list(sizes ? sizes : emptyList()));
-        layout->set(kColumnVisibilities, Value::list(visibilities ? visibilities : emptyList()));
+        layout->set(key::columnSizes, Value::list(sizes ? sizes : emptyList()));
+        layout->set(key::columnVisibilities, Value::list(visibilities ? visibilities : emptyList()));
     } else if (myOSXDictionary) {
         // Without a window the stored layout is kept as it was read, so that a save from the
         // command line does not wipe the user's window set-up.
@@ -230,28 +223,28 @@ RecordPtr Document::layoutForSave() const {
         layout->setMutable(true);
     } else {
         // An older file's layout (all zero where it had none), or a new document's.
-        layout->set(kWindowFrame, Value::rect(useMyWinRect ? myWinRectToUse : Rect{}));
-        layout->set(kSplitLeftFrame, Value::rect(useMyTableRect ? myLeftViewRectToUse : Rect{}));
-        layout->set(kSplitRightFrame, Value::rect(useMyNoteRect ? myRightViewRectToUse : Rect{}));
-        layout->set(kColumnSizes, Value::list(emptyList()));
-        layout->set(kColumnVisibilities, Value::list(emptyList()));
+        layout->set(key::windowFrame, Value::rect(useMyWinRect ? myWinRectToUse : Rect{}));
+        layout->set(key::splitLeftFrame, Value::rect(useMyTableRect ? myLeftViewRectToUse : Rect{}));
+        layout->set(key::splitRightFrame, Value::rect(useMyNoteRect ? myRightViewRectToUse : Rect{}));
+        layout->set(key::columnSizes, Value::list(emptyList()));
+        layout->set(key::columnVisibilities, Value::list(emptyList()));
     }
 
     if (latestOrderedColumn) {
-        const std::string* stored = layout->get(kLatestOrderedColumn).asString();
+        const std::string* stored = layout->get(key::latestOrderedColumn).asString();
         if (!stored || *stored != *latestOrderedColumn) {
-            layout->set(kLatestOrderedColumn, Value::string(*latestOrderedColumn));
+            layout->set(key::latestOrderedColumn, Value::string(*latestOrderedColumn));
         }
     } else {
-        layout->remove(kLatestOrderedColumn);
+        layout->remove(key::latestOrderedColumn);
     }
     if (latestOrderedColumnAscending) {
-        const Value& stored = layout->get(kLatestOrderedColumnAscending);
+        const Value& stored = layout->get(key::latestOrderedColumnAscending);
         if (!(stored.kind() == Value::Kind::Bool && stored.toBool())) {
-            layout->set(kLatestOrderedColumnAscending, Value::boolean(true));
+            layout->set(key::latestOrderedColumnAscending, Value::boolean(true));
         }
     } else {
-        layout->remove(kLatestOrderedColumnAscending);
+        layout->remove(key::latestOrderedColumnAscending);
     }
     return layout;
 }
@@ -443,9 +436,9 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     latestOrderedColumn.reset();
     latestOrderedColumnAscending = false;
     if (myOSXDictionary) {
-        latestOrderedColumn = myOSXDictionary->stringForKey(kLatestOrderedColumn);
+        latestOrderedColumn = myOSXDictionary->stringForKey(key::latestOrderedColumn);
         if (latestOrderedColumn) {
-            latestOrderedColumnAscending = myOSXDictionary->boolForKey(kLatestOrderedColumnAscending);
+            latestOrderedColumnAscending = myOSXDictionary->boolForKey(key::latestOrderedColumnAscending);
         }
     }
 
@@ -492,7 +485,26 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     undoManager_.removeAllActions();
     appversionRead_ = appversion;
     updateChangeCount(ChangeType::Cleared);
+    prepareSearchAfterThisEvent();
     return {};
+}
+
+void Document::prepareSearchAfterThisEvent() {
+    // Pieces small enough that the main thread is never held for long: a piece reads and folds
+    // titles, the bodies are made on the search's own thread.
+    constexpr std::size_t kPiece = 512;
+    struct Step {
+        Document* doc;
+        std::weak_ptr<int> alive;
+        std::uint64_t generation;
+        std::size_t next = 0;
+        void operator()() {
+            if (!alive.lock() || doc->searchPreparation_ != generation) return;
+            if (doc->noteFilter.searchCache().prepare(doc->myArray, next, kPiece))
+                doc->mainQueue().post(*this);
+        }
+    };
+    context_.mainQueue.post(Step{this, alive_, ++searchPreparation_});
 }
 
 ReadResult Document::readFromFile(const std::string& path) {
@@ -514,6 +526,8 @@ ReadResult Document::readFromFile(const std::string& path) {
 
 void Document::addNewCategory() {
     myCategoryArrayController.add();
+    // A category added or removed is an edit: without it, closing would drop the change unsaved.
+    markEdited();
     std::weak_ptr<int> alive = alive_;
     context_.mainQueue.post([this, alive] {
         if (alive.lock()) scrollCategoryViewToBottom();
@@ -521,6 +535,7 @@ void Document::addNewCategory() {
 }
 
 void Document::removeCategory() {
+    if (myCategoryArrayController.canRemove()) markEdited();
     myCategoryArrayController.remove();
     if (!myCategoryArrayController.canRemove()) addNewCategory();
 }

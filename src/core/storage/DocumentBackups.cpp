@@ -134,4 +134,14 @@ bool DocumentBackups::read(const BackupEntry& entry, Bytes& out, std::string& er
     return true;
 }
 
+ReadResult DocumentBackups::restoreInto(Document& document, const BackupEntry& entry) {
+    Bytes bytes;
+    std::string error;
+    if (!read(entry, bytes, error)) return {ReadResult::Status::Invalid, error};
+    ReadResult result = document.readFromData(bytes);
+    if (!result) return result;
+    document.updateChangeCount(ChangeType::Done);
+    return result;
+}
+
 }  // namespace quillet

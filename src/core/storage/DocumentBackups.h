@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/AtomicFile.h"
+#include "storage/Document.h"
 #include "value/Value.h"
 
 namespace quillet {
@@ -41,6 +42,9 @@ class DocumentBackups {
     std::vector<BackupEntry> backupsOf(const std::string& documentPath) const;
     // The bytes of a kept version.
     static bool read(const BackupEntry& entry, Bytes& out, std::string& error);
+    // Opens a kept version in `document` as an edit of the document's own file: saving it makes
+    // it the current version again. On failure the document is as it was.
+    static ReadResult restoreInto(Document& document, const BackupEntry& entry);
 
   private:
     std::string folderOf(const std::string& documentPath) const;

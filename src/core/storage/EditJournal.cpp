@@ -133,6 +133,18 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
         return;
     }
     lockFd_ = fd;
+
+    // Lock files of sessions that were killed, whatever journals they left.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder_ + "/" + kSessions, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string suffix = ".lock";
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            sessionIsLive(name.substr(0, name.size() - suffix.size()));
+        }
+    }
 }
 
 EditJournal::~EditJournal() {
@@ -233,12 +245,83 @@ bool EditJournal::read(const JournalRecord& record, JournalContent& out, std::st
     return true;
 }
 
+AlertRequest EditJournal::recoveryAlert(const std::vector<JournalRecord>& records) {
+    AlertRequest a;
+    a.style = AlertStyle::Warning;
+    a.messageText = "Quillet stopped before some changes were saved";
+    a.informativeText = records.size() == 1 ? "Unsaved changes to this document can be recovered:\n"
+                                            : "Unsaved changes to these documents can be recovered:\n";
+    for (const auto& r : records) {
+        std::string name = r.displayName.empty() ? std::string("Untitled") : r.displayName;
+        a.informativeText += "\n\u2022 " + name;
+        if (!r.documentPath.empty()) a.informativeText += " (" + r.documentPath + ")";
+    }
+    a.buttons = {"Recover", "Not Now", "Discard"};
+    return a;
+}
+
 ReadResult EditJournal::recoverInto(Document& document, const JournalContent& content) {
     ReadResult result = document.readFromData(content.archive);
     if (!result) return result;
     document.setFileOrigin(content.documentPath, content.baseStamp);
     document.updateChangeCount(ChangeType::Done);
     return result;
+}
+
+DocumentJournalWriter::DocumentJournalWriter(EditJournal& journal, MainQueue& queue, const Document& document,
+                                             std::function<std::string()> title)
+    : journal_(journal), queue_(queue), document_(document), title_(std::move(title)) {
+    name_ = nameForDocument();
+}
+
+DocumentJournalWriter::~DocumentJournalWriter() {
+    if (timer_) queue_.cancelTimer(*timer_);
+}
+
+std::string DocumentJournalWriter::nameForDocument() {
+    return document_.fileURL().empty() ? journal_.newUntitledJournalName()
+                                       : EditJournal::journalNameFor(document_.fileURL());
+}
+
+void DocumentJournalWriter::documentChanged() {
+    if (timer_) return;
+    timer_ = queue_.scheduleTimer(kDelay, [this] {
+        timer_.reset();
+        flush();
+    });
+}
+
+bool DocumentJournalWriter::flush(std::string* error) {
+    if (timer_) {
+        queue_.cancelTimer(*timer_);
+        timer_.reset();
+    }
+    if (!document_.isDocumentEdited()) return true;
+    std::string why;
+    if (!journal_.writeDocument(name_, document_, title_ ? title_() : std::string(), why)) {
+        lastError_ = why;
+        if (error) *error = why;
+        return false;
+    }
+    lastError_.clear();
+    return true;
+}
+
+void DocumentJournalWriter::discard() {
+    if (timer_) {
+        queue_.cancelTimer(*timer_);
+        timer_.reset();
+    }
+    journal_.discard(name_);
+}
+
+void DocumentJournalWriter::documentSaved() {
+    discard();
+    name_ = nameForDocument();
+}
+
+void DocumentJournalWriter::documentClosed() {
+    discard();
 }
 
 }  // namespace quillet

@@ -9,9 +9,13 @@
 // Each running session holds a lock on a file of its own; journals of sessions whose lock is
 // free are the recoverable ones, so a second running instance never offers the first's edits.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Alert.h"
+#include "platform/MainQueue.h"
 
 #include "storage/AtomicFile.h"
 #include "storage/Document.h"
@@ -67,6 +71,10 @@ class EditJournal {
     // Journals of sessions that ended, newest first; unreadable files are skipped.
     std::vector<JournalRecord> recoverable() const;
     static bool read(const JournalRecord& record, JournalContent& out, std::string& error);
+    // The question at start when journals were found: "Recover" (open each as an edited
+    // document, then discard its journal), "Not Now" (ask again at the next start) or "Discard"
+    // (remove them).
+    static AlertRequest recoveryAlert(const std::vector<JournalRecord>& records);
     // Opens the journal's contents in `document` as an edited document that belongs to the
     // journal's file as it was when the edits began (so a save still notices a newer file).
     static ReadResult recoverInto(Document& document, const JournalContent& content);
@@ -79,6 +87,45 @@ class EditJournal {
     std::string error_;
     int lockFd_ = -1;
     unsigned untitledCount_ = 0;
+};
+
+// Keeps one document's journal up to date: an edit schedules a write a little later (edits that
+// follow join it), so that the journal is never more than kDelay seconds behind the typing.
+class DocumentJournalWriter {
+  public:
+    static constexpr double kDelay = 0.5;
+
+    // `title` gives the window's title at the time of each write.
+    DocumentJournalWriter(EditJournal& journal, MainQueue& queue, const Document& document,
+                          std::function<std::string()> title);
+    ~DocumentJournalWriter();
+    DocumentJournalWriter(const DocumentJournalWriter&) = delete;
+    DocumentJournalWriter& operator=(const DocumentJournalWriter&) = delete;
+
+    // After every change of the document.
+    void documentChanged();
+    // After a successful save (the document may now have another file) or a close without
+    // saving: the journal goes.
+    void documentSaved();
+    void documentClosed();
+    // Writes now what is pending (before a quit). False with the reason when the write failed.
+    bool flush(std::string* error = nullptr);
+
+    const std::string& journalName() const { return name_; }
+    // Why the last write failed ("" when it did not).
+    const std::string& lastError() const { return lastError_; }
+
+  private:
+    std::string nameForDocument();
+    void discard();
+
+    EditJournal& journal_;
+    MainQueue& queue_;
+    const Document& document_;
+    std::function<std::string()> title_;
+    std::string name_;
+    std::optional<MainQueue::TimerId> timer_;
+    std::string lastError_;
 };
 
 }  // namespace quillet

@@ -10,14 +10,6 @@ namespace quillet {
 
 namespace {
 
-constexpr std::string_view kWindowFrame = "windowFrame";
-constexpr std::string_view kSplitLeftFrame = "splitLeftFrame";
-constexpr std::string_view kSplitRightFrame = "splitRightFrame";
-constexpr std::string_view kColumnSizes = "columnSizes";
-constexpr std::string_view kColumnVisibilities = "columnVisibilities";
-constexpr std::string_view kLatestOrderedColumn = "latestOrderedColumn";
-constexpr std::string_view kLatestOrderedColumnAscending = "latestOrderedColumnAscending";
-
 // A missing rectangle (or a value of another kind) reads as the all-zero one.
 Rect rectForKey(const Record& layout, std::string_view key) {
     const Rect* r = layout.get(key).asRect();
@@ -94,25 +86,25 @@ void DocumentWindowController::windowControllerDidLoadNib() {
 
     if (document_.myOSXDictionary) {
         const Record& layout = *document_.myOSXDictionary;
-        document_.myWinRectToUse = rectForKey(layout, kWindowFrame);
+        document_.myWinRectToUse = rectForKey(layout, key::windowFrame);
         applyWindowFrame(document_.myWinRectToUse);
-        document_.myLeftViewRectToUse = rectForKey(layout, kSplitLeftFrame);
+        document_.myLeftViewRectToUse = rectForKey(layout, key::splitLeftFrame);
         if (hasArea(document_.myLeftViewRectToUse)) {
             views_.splitView.setSubviewFrame(0, document_.myLeftViewRectToUse);
             keptPaneFrames_[0] = KeptRect{document_.myLeftViewRectToUse, {}};
         }
-        document_.myRightViewRectToUse = rectForKey(layout, kSplitRightFrame);
+        document_.myRightViewRectToUse = rectForKey(layout, key::splitRightFrame);
         if (hasArea(document_.myRightViewRectToUse) && views_.splitView.subviewCount() > 1) {
             views_.splitView.setSubviewFrame(1, document_.myRightViewRectToUse);
             keptPaneFrames_[1] = KeptRect{document_.myRightViewRectToUse, {}};
         }
         AdjustWindowObjectSize();
-        columns_.applyColumnSize(layout.get(kColumnSizes));
-        columns_.applyColumnVisibility(layout.get(kColumnVisibilities));
+        columns_.applyColumnSize(layout.get(key::columnSizes));
+        columns_.applyColumnVisibility(layout.get(key::columnVisibilities));
         AdjustWindowObjectSize();
-        if (layout.contains(kLatestOrderedColumn)) {
-            document_.latestOrderedColumn = layout.stringForKey(kLatestOrderedColumn);
-            document_.latestOrderedColumnAscending = layout.boolForKey(kLatestOrderedColumnAscending);
+        if (layout.contains(key::latestOrderedColumn)) {
+            document_.latestOrderedColumn = layout.stringForKey(key::latestOrderedColumn);
+            document_.latestOrderedColumnAscending = layout.boolForKey(key::latestOrderedColumnAscending);
             document_.noteSortOrder.orderByColumnWithidentifierAscending(
                 document_.latestOrderedColumn, document_.latestOrderedColumnAscending);
         }

@@ -23,6 +23,8 @@ namespace quillet::gui {
 
 namespace {
 
+constexpr qint64 kLargestAttachment = qint64(1) << 30;
+
 const QStringList kRtfTypes = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
                                QStringLiteral("text/richtext")};
 
@@ -53,7 +55,7 @@ class PastedHtmlDocument : public QTextDocument {
         const QByteArray meta = url.mid(5, comma - 5);
         const QByteArray payload = QByteArray::fromPercentEncoding(url.mid(comma + 1));
         QByteArray bytes = meta.endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
-        if (QImage::fromData(bytes).isNull()) return {};
+        if (imageFromAttachmentData(bytes).isNull()) return {};
         return bytes;
     }
 };
@@ -70,7 +72,7 @@ AttributedText imageAttachment(QByteArray bytes, const QString& fileName) {
 
 std::optional<AttributedText> imageFromMimeData(const QMimeData& data) {
     const QByteArray png = data.data(QStringLiteral("image/png"));
-    if (!png.isEmpty() && !QImage::fromData(png).isNull())
+    if (!png.isEmpty() && !QImage::fromData(png, "PNG").isNull())
         return imageAttachment(png, QStringLiteral("Pasted Image.png"));
     QImage image;
     if (data.hasImage()) image = qvariant_cast<QImage>(data.imageData());
@@ -90,7 +92,9 @@ std::optional<AttributedText> filesFromMimeData(const QMimeData& data) {
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile()) continue;
         const QFileInfo info(url.toLocalFile());
-        if (!info.isFile()) continue;
+        // A note body measures its files in 32 bits; far smaller files already make a note
+        // unwieldy, so large ones are left out rather than read into memory.
+        if (!info.isFile() || info.size() > kLargestAttachment) continue;
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly)) continue;
         Attachment a;
@@ -151,7 +155,7 @@ QMimeData* mimeDataForNote(const AttributedText& text, std::span<const std::uint
     if (text.length() == 1 && text.attachments().size() == 1 && text.attachments().front().attachment.data) {
         const Bytes& bytes = *text.attachments().front().attachment.data;
         const QByteArray raw = byteArray(bytes);
-        const QImage image = QImage::fromData(raw);
+        const QImage image = imageFromAttachmentData(raw);
         if (!image.isNull()) {
             mime->setData(QStringLiteral("image/png"),
                           mimeTypeOf(bytes, text.attachments().front().attachment.fileName) == "image/png"

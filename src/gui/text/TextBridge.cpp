@@ -1,6 +1,5 @@
 #include "text/TextBridge.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBrush>
 #include <QBuffer>
 #include <QByteArray>
@@ -10,6 +9,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextOption>
 #include <QTextTable>
@@ -200,7 +201,7 @@ double readLength(const QTextFormat& f, int qtProperty, int exactProperty) {
     return toPt(qt);
 }
 
-QTextBlockFormat blockFormatForParagraph(const ParagraphAttributes& p, char16_t terminator) {
+QTextBlockFormat blockFormatWithTerminator(const ParagraphAttributes& p, char16_t terminator) {
     QTextBlockFormat f;
     switch (p.alignment) {
         case TextAlignment::Natural:
@@ -375,14 +376,13 @@ QTextImageFormat imageFormatForAttachment(const Attachment& a, const QTextCharFo
     QTextImageFormat f;
     f.merge(charFormat);
     f.setProperty(fp::AttachmentName, qbytes(a.fileName));
+    // The bytes are shared with the text, not copied: reading the document back (which the
+    // window does on every edit) stays cheap for notes with large attachments.
+    f.setProperty(fp::AttachmentData, QVariant::fromValue(a.data));
     QImage image;
     if (a.data) {
-        const QByteArray bytes(reinterpret_cast<const char*>(a.data->data()),
-                               static_cast<qsizetype>(a.data->size()));
-        f.setProperty(fp::AttachmentData, bytes);
-        image = QImage::fromData(bytes);
-    } else {
-        f.setProperty(fp::AttachmentMissing, true);
+        image = imageFromAttachmentData(QByteArray::fromRawData(reinterpret_cast<const char*>(a.data->data()),
+                                                                static_cast<qsizetype>(a.data->size())));
     }
     if (a.width != 0) f.setProperty(fp::AttachmentWidth, a.width);
     if (a.height != 0) f.setProperty(fp::AttachmentHeight, a.height);
@@ -414,7 +414,7 @@ std::optional<Attachment> attachmentFromForeignImage(const QTextImageFormat& f, 
     QByteArray bytes;
     if (resource.typeId() == QMetaType::QByteArray) {
         bytes = resource.toByteArray();
-        if (QImage::fromData(bytes).isNull()) bytes.clear();
+        if (imageFromAttachmentData(bytes).isNull()) bytes.clear();
     } else if (resource.typeId() == QMetaType::QImage) {
         bytes = encodePng(resource.value<QImage>());
     } else if (resource.typeId() == QMetaType::QPixmap) {
@@ -439,8 +439,7 @@ std::optional<Attachment> attachmentFromFormat(const QTextImageFormat& f, const 
     if (!f.hasProperty(fp::AttachmentName)) return attachmentFromForeignImage(f, doc);
     Attachment a;
     a.fileName = stdString(f.property(fp::AttachmentName).toByteArray());
-    if (!f.boolProperty(fp::AttachmentMissing))
-        a.data = std::make_shared<Bytes>(toBytes(f.property(fp::AttachmentData).toByteArray()));
+    a.data = f.property(fp::AttachmentData).value<std::shared_ptr<const Bytes>>();
     a.width = f.doubleProperty(fp::AttachmentWidth);
     a.height = f.doubleProperty(fp::AttachmentHeight);
     return a;
@@ -497,7 +496,8 @@ QString markerText(const QTextList& list, const QTextBlock& block) {
 
 class DocumentReader {
   public:
-    DocumentReader(const QTextDocument& doc, int from, int to) : doc_(doc), from_(from), to_(to) {
+    DocumentReader(const QTextDocument& doc, int from, int to)
+        : doc_(doc), from_(from), to_(to), hasFrames_(!doc.rootFrame()->childFrames().isEmpty()) {
         for (const QTextFormat& f : doc.allFormats()) {
             if (f.isListFormat() && f.hasProperty(fp::ListNumber))
                 nextForeignList_ = std::max(nextForeignList_, f.intProperty(fp::ListNumber) + 1);
@@ -574,6 +574,7 @@ class DocumentReader {
             return static_cast<char16_t>(bf.intProperty(fp::ParagraphTerminator));
         // Cells of a table the model did not make: a row's cells are separated by tabs, as the
         // model keeps tables.
+        if (!hasFrames_) return u'\n';
         const QTextTable* table = QTextCursor(block).currentTable();
         if (table && table == QTextCursor(next).currentTable()) {
             const QTextTableCell a = table->cellAt(block.position());
@@ -604,6 +605,7 @@ class DocumentReader {
     const QTextDocument& doc_;
     int from_;
     int to_;
+    bool hasFrames_;
     std::u16string text_;
     std::vector<CharRun> runs_;
     std::vector<ParagraphRun> paras_;
@@ -626,7 +628,7 @@ class DocumentWriter {
         std::size_t ai = 0;
         if (setFirstBlockFormat) {
             const ParagraphAttributes& p = text.paragraphAttributesAt(0);
-            cursor_.setBlockFormat(blockFormatForParagraph(p, terminatorFrom(s, 0)));
+            cursor_.setBlockFormat(blockFormatWithTerminator(p, terminatorFrom(s, 0)));
             applyList(p.listItem);
             cursor_.setBlockCharFormat(charFormatForAttributes(text.characterAttributesAt(0)));
         }
@@ -654,7 +656,7 @@ class DocumentWriter {
                     const std::size_t next = special + 1;
                     const ParagraphAttributes& p =
                         text.paragraphAttributesAt(next < s.size() ? next : special);
-                    cursor_.insertBlock(blockFormatForParagraph(p, terminatorFrom(s, next)), format);
+                    cursor_.insertBlock(blockFormatWithTerminator(p, terminatorFrom(s, next)), format);
                     applyList(p.listItem);
                 }
                 pos = special + 1;
@@ -688,11 +690,31 @@ class DocumentWriter {
 
 }  // namespace
 
+QImage imageFromAttachmentData(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (format.isEmpty() || format == "tga" || format == "wbmp") return {};
+    return reader.read();
+}
+
 QByteArray encodePng(const QImage& image) {
     QByteArray out;
     QBuffer buffer(&out);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
     return out;
+}
+
+QTextBlockFormat blockFormatForParagraph(const ParagraphAttributes& attributes) {
+    return blockFormatWithTerminator(attributes, u'\n');
+}
+
+ParagraphAttributes paragraphAttributesFromFormat(const QTextBlockFormat& format) {
+    return paragraphFromBlockFormat(format);
 }
 
 QTextCharFormat charFormatForAttributes(const CharAttributes& a) {
@@ -775,6 +797,12 @@ CharAttributes charAttributesFromFormat(const QTextCharFormat& f, const QTextDoc
         a.fontSize = toPt(f.intProperty(QTextFormat::FontPixelSize));
     else if (defaultFont.pointSizeF() > 0)
         a.fontSize = defaultFont.pointSizeF();
+    if (f.hasProperty(QTextFormat::FontSizeAdjustment) && !f.hasProperty(QTextFormat::FontPointSize) &&
+        !f.hasProperty(QTextFormat::FontPixelSize)) {
+        // Relative sizes of imported HTML (headings, <small>), scaled as Qt's layout scales them.
+        static constexpr double kScale[] = {0.7, 0.8, 1.0, 1.2, 1.5, 2, 2.4};
+        a.fontSize *= kScale[std::clamp(f.intProperty(QTextFormat::FontSizeAdjustment) + 2, 0, 6)];
+    }
 
     a.bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold : defaultFont.bold();
     a.italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : defaultFont.italic();

@@ -6,12 +6,15 @@
 // document and read back unchanged comes back equal. A value the user has changed in the editor
 // since (its Qt slot no longer matches what was filled) is read from Qt instead.
 
+#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextFormat>
 
 #include <cstddef>
+#include <memory>
 
 #include "text/AttributedText.h"
+#include "value/Value.h"
 
 class QImage;
 class QTextCursor;
@@ -42,8 +45,18 @@ QTextCharFormat charFormatForAttributes(const quillet::CharAttributes& attribute
 // The attributes of text in `format`, in a document whose default font is `doc`'s.
 quillet::CharAttributes charAttributesFromFormat(const QTextCharFormat& format, const QTextDocument& doc);
 
+// The image attachment bytes hold, decoded as the editor shows it; null when they are no image.
+// Formats without a signature (TGA, WBMP) are not guessed, so that other files do not show as
+// noise.
+QImage imageFromAttachmentData(const QByteArray& bytes);
+
 // PNG bytes of an image (empty when it cannot be encoded).
 QByteArray encodePng(const QImage& image);
+
+// The block format a paragraph is shown with, and the paragraph attributes of a block format
+// (its list membership aside: that lives in the block's list).
+QTextBlockFormat blockFormatForParagraph(const quillet::ParagraphAttributes& attributes);
+quillet::ParagraphAttributes paragraphAttributesFromFormat(const QTextBlockFormat& format);
 
 // User properties on formats, for the model values Qt has no slot for (or keeps less precisely).
 namespace format_property {
@@ -63,8 +76,8 @@ enum : int {
     LinkDecorationColor,      // QColor: foreground added only to show a link
     LinkDecorationUnderline,  // bool: underline added only to show a link
     AttachmentName,           // QByteArray: the attachment's file name, UTF-8 as held
-    AttachmentData,           // QByteArray: its bytes
-    AttachmentMissing,        // bool: the body named the file but had no bytes for it
+    AttachmentData,           // std::shared_ptr<const quillet::Bytes>: its bytes; null when the body
+                              // named the file but had none for it
     AttachmentWidth,          // double: points, 0 when not known
     AttachmentHeight,         // double
     // Block formats
@@ -91,3 +104,5 @@ enum : int {
 inline constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
 }  // namespace quillet::gui
+
+Q_DECLARE_METATYPE(std::shared_ptr<const quillet::Bytes>)

@@ -96,11 +96,17 @@ void paintLabel(QPainter& painter, const LabelDisplayList& list) {
         const QRectF rect = flipped(run.rect, list.height);
         painter.setFont(labelQFont(run.font));
         painter.setPen(toQColor(run.color));
-        // The first line hangs from the top edge of its rectangle as far down as it needs; the
-        // rectangle's width and the label area bound it.
+        // The rectangle hangs the line from the label's top edge, which suits a font whose line box
+        // carries its leading above the letters. Linux fonts put their ascent at the top of the
+        // line box, so hanging them there crowds the letters against the edge: the line is centred
+        // in the label area instead. The rectangle still fixes where the text starts and how wide
+        // it may be.
+        const QFontMetricsF metrics(painter.font());
+        const qreal lineHeight = metrics.ascent() + metrics.descent();
+        const QRectF line(rect.left(), (list.height - lineHeight) / 2, rect.width(), lineHeight);
         painter.save();
         painter.setClipRect(QRectF(rect.left(), 0, rect.width(), list.height), Qt::IntersectClip);
-        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
                          QString::fromStdString(run.text));
         painter.restore();
     }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "SaveTestSupport.h"
+#include "platform/MainQueue.h"
 #include "storage/EditJournal.h"
 
 using namespace quillet;
@@ -78,6 +79,10 @@ TEST_F(EditJournalTest, AKilledSessionsEditsAreRecovered) {
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].documentPath, docPath());
         EXPECT_EQ(found[0].displayName, "doc");
+        const AlertRequest ask = EditJournal::recoveryAlert(found);
+        EXPECT_EQ(ask.buttons, (std::vector<std::string>{"Recover", "Not Now", "Discard"}));
+        EXPECT_NE(ask.informativeText.find("doc (" + docPath() + ")"), std::string::npos)
+            << ask.informativeText;
         JournalContent content;
         std::string error;
         ASSERT_TRUE(EditJournal::read(found[0], content, error)) << error;
@@ -110,6 +115,12 @@ TEST_F(EditJournalTest, ALiveSessionsJournalsAreNotOffered) {
     EXPECT_TRUE(first->recoverable().empty()) << "nor does a session offer its own";
 
     first.reset();  // the session ends without the journal discarded: as after a crash
+    // What a killed session leaves: a lock file nobody holds. The next session clears it.
+    std::ofstream(fs::path(journalFolder()) / "sessions" / "0123456789abcdef.lock");
+    EditJournal third(journalFolder());
+    EXPECT_FALSE(fs::exists(fs::path(journalFolder()) / "sessions" / "0123456789abcdef.lock"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(journalFolder()) / "sessions"), {}), 2)
+        << "the two live sessions' locks stay";
     auto found = second.recoverable();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].documentPath, "");
@@ -151,6 +162,57 @@ TEST_F(EditJournalTest, RecoveredEditsDoNotOverwriteANewerFile) {
     EXPECT_EQ(recovered->fileStateOnDisk(), Document::DiskState::Changed);
     EXPECT_EQ(recovered->saveToFile(docPath()).status, SaveResult::Status::ChangedOnDisk);
     EXPECT_EQ(firstTitle(docPath()), "newer");
+}
+
+}  // namespace
+
+namespace {
+
+// The journal follows the typing at most half a second behind, and goes with a save or a close.
+TEST_F(EditJournalTest, TheWriterFollowsTheDocument) {
+    EditJournal journal(journalFolder());
+    HeadlessMainQueue queue;
+    auto doc = services.makeDocument();
+    fillDocument(*doc, 1, 10, "untitled");
+    DocumentJournalWriter writer(journal, queue, *doc, [] { return std::string("Untitled"); });
+    const std::string untitledName = writer.journalName();
+    auto journalFile = [&](const std::string& name) {
+        return fs::path(journalFolder()) / (name + ".journal");
+    };
+
+    doc->markEdited();
+    writer.documentChanged();
+    queue.advance(0.3);
+    doc->myArray.front()->set(key::name, Value::string("typed on"));
+    writer.documentChanged();
+    EXPECT_FALSE(fs::exists(journalFile(untitledName)));
+    queue.advance(0.2);
+    ASSERT_TRUE(fs::exists(journalFile(untitledName))) << "half a second after the first edit";
+    EXPECT_EQ(queue.pendingTimers(), 0u) << "the second edit joined the first write";
+
+    JournalRecord record{journalFile(untitledName).string(), untitledName, "", "", Date{}};
+    JournalContent content;
+    std::string error;
+    ASSERT_TRUE(EditJournal::read(record, content, error)) << error;
+    EXPECT_EQ(content.displayName, "Untitled");
+    auto recovered = services.makeDocument();
+    ASSERT_TRUE(EditJournal::recoverInto(*recovered, content));
+    EXPECT_EQ(recovered->myArray.front()->stringForKey(key::name), "typed on");
+
+    // Saved under a name: the untitled journal goes, later edits journal under the file's name.
+    ASSERT_TRUE(doc->saveToFile(docPath()));
+    doc->updateChangeCount(ChangeType::Cleared);
+    writer.documentSaved();
+    EXPECT_FALSE(fs::exists(journalFile(untitledName)));
+    EXPECT_EQ(writer.journalName(), EditJournal::journalNameFor(docPath()));
+    doc->markEdited();
+    writer.documentChanged();
+    ASSERT_TRUE(writer.flush());
+    EXPECT_TRUE(fs::exists(journalFile(writer.journalName())));
+    writer.documentClosed();
+    EXPECT_FALSE(fs::exists(journalFile(writer.journalName())));
+    queue.advance(5);
+    EXPECT_FALSE(fs::exists(journalFile(writer.journalName()))) << "nothing pending after a close";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -86,6 +87,16 @@ TEST_F(SafeSave, NewFilesTakeTheUmaskAndReplacedOnesKeepTheirMode) {
     fs::permissions(docPath(), fs::perms(0604));
     ASSERT_TRUE(doc->saveToFile(docPath()));
     EXPECT_EQ(fs::status(docPath()).permissions(), fs::perms(0604));
+
+    // Root saving another user's file leaves it theirs.
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chown(docPath().c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(doc->saveToFile(docPath()));
+    struct stat st {};
+    ASSERT_EQ(::stat(docPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
 // Another program's save (a new file in place) and an in-place edit are both noticed; the

@@ -137,5 +137,153 @@ TEST(NoteTextEdit, TextTypedAfterAnImageIsText) {
     EXPECT_EQ(typed.characterAttributesAt(5), text.characterAttributesAt(4));
 }
 
+TEST(NoteTextEdit, NoteFontReplacesFacesAndKeepsOtherStyles) {
+    NoteTextEdit edit;
+    edit.setAttributedText(note());
+    edit.setNoteFont(FontDescription{"DejaVu Serif", 15, false, true});
+    const AttributedText text = edit.attributedText();
+    for (std::size_t i : {std::size_t(0), text.length() - 1}) {
+        const CharAttributes& a = text.characterAttributesAt(i);
+        EXPECT_EQ(a.fontFamily, "DejaVu Serif");
+        EXPECT_EQ(a.fontName, "DejaVuSerif-Italic");
+        EXPECT_EQ(a.fontSize, 15);
+        EXPECT_FALSE(a.bold);
+        EXPECT_TRUE(a.italic);
+    }
+    EXPECT_EQ(text.characterAttributesAt(0).foreground, (Color{0.8, 0.1, 0.1, 1}));
+    EXPECT_EQ(text.attachments().size(), 2u);
+    EXPECT_EQ(edit.typingAttributes().fontName, "DejaVuSerif-Italic");
+
+    CharAttributes typing = defaultCharAttributes();
+    typing.underline = UnderlineStyle::Double;
+    typing.foreground = Color{0.25, 0.5, 0.75, 1};
+    edit.setTypingAttributes(typing);
+    EXPECT_EQ(edit.typingAttributes(), typing);
+}
+
+TEST(NoteTextEdit, ControlClickOnALinkAsksToOpenIt) {
+    CharAttributes link = defaultCharAttributes();
+    link.link = "https://example.org/";
+    AttributedText text(u"see ", defaultCharAttributes());
+    text.append(u"this link here", link);
+    NoteTextEdit edit;
+    edit.resize(400, 200);
+    edit.setAttributedText(text);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    QTextCursor at(edit.document());
+    at.setPosition(8);
+    const QPoint onLink = edit.cursorRect(at).center();
+    std::vector<QUrl> opened;
+    QObject::connect(&edit, &NoteTextEdit::linkActivated, [&](const QUrl& u) { opened.push_back(u); });
+
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, onLink);
+    EXPECT_TRUE(opened.empty());  // a plain click places the cursor for editing
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ControlModifier, onLink);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl("https://example.org/"));
+    edit.setReadOnly(true);
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, onLink);
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+AttributedText listOf(std::u16string items, const char* markerFormat) {
+    ParagraphAttributes item;
+    item.headIndent = 36;
+    item.tabStops = {{11, TabStop::Kind::Left}, {36, TabStop::Kind::Left}};
+    item.listItem = ListItem{1, 0, markerFormat};
+    AttributedText plain(std::move(items), defaultCharAttributes());
+    return AttributedText::fromParts(plain.text(), plain.characterRuns(), {{0, plain.length(), item}}, {});
+}
+
+// Return in a list item starts the next item with its marker; Return in an empty item ends the
+// list.
+TEST(NoteTextEdit, ReturnContinuesAndEndsLists) {
+    struct Case {
+        const char* markerFormat;
+        std::u16string before;
+        std::u16string after;
+    };
+    const std::vector<Case> cases = {
+        {"{disc}", u"\t\u2022\tone", u"\t\u2022\tone\n\t\u2022\tnext"},
+        {"{decimal}.", u"\t1.\tone\n\t2.\ttwo", u"\t1.\tone\n\t2.\ttwo\n\t3.\tnext"},
+        {"({lower-roman})", u"\t(i)\tone\n\t(ii)\ttwo\n\t(iii)\tthree",
+         u"\t(i)\tone\n\t(ii)\ttwo\n\t(iii)\tthree\n\t(iv)\tnext"},
+        {"{upper-alpha}", u"\tA\tone", u"\tA\tone\n\tB\tnext"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markerFormat);
+        NoteTextEdit edit;
+        edit.setAttributedText(listOf(c.before, c.markerFormat));
+        edit.show();
+        edit.moveCursor(QTextCursor::End);
+        QTest::keyClick(&edit, Qt::Key_Return);
+        QTest::keyClicks(&edit, "next");
+        const AttributedText text = edit.attributedText();
+        EXPECT_EQ(text.text(), c.after);
+        EXPECT_EQ(text.paragraphAttributesAt(text.length() - 1), text.paragraphAttributesAt(0));
+    }
+
+    NoteTextEdit edit;
+    edit.setAttributedText(listOf(u"\t\u2022\tone", "{disc}"));
+    edit.show();
+    edit.moveCursor(QTextCursor::End);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClicks(&edit, "after");
+    const AttributedText text = edit.attributedText();
+    EXPECT_EQ(text.text(), u"\t\u2022\tone\nafter");
+    EXPECT_EQ(text.paragraphAttributesAt(text.length() - 1), ParagraphAttributes{});
+    // Ending the list is one step of its own to undo.
+    edit.undo();
+    EXPECT_EQ(edit.attributedText().text(), u"\t\u2022\tone\n");
+    edit.undo();
+    EXPECT_EQ(edit.attributedText().text(), u"\t\u2022\tone\n\t\u2022\t");
+}
+
+TEST(NoteTextEdit, DoubleClickOnAnAttachmentAsksToOpenIt) {
+    NoteTextEdit edit;
+    edit.resize(400, 300);
+    edit.setAttributedText(note());
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    std::vector<int> opened;
+    QObject::connect(&edit, &NoteTextEdit::attachmentActivated, [&](int p) { opened.push_back(p); });
+    // The file attachment is the last character: its icon spans from the cursor before it to
+    // the cursor after it.
+    const int file = int(note().length()) - 1;
+    QTextCursor before(edit.document());
+    before.setPosition(file);
+    QTextCursor after(edit.document());
+    after.setPosition(file + 1);
+    const QPoint onIcon((edit.cursorRect(before).left() + edit.cursorRect(after).left()) / 2,
+                        edit.cursorRect(after).center().y());
+    QTest::mouseDClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, onIcon);
+    ASSERT_EQ(opened, std::vector<int>{file});
+    const auto attachment = edit.attachmentAt(file);
+    ASSERT_TRUE(attachment);
+    EXPECT_EQ(attachment->fileName, "data.bin");
+    EXPECT_FALSE(edit.attachmentAt(0));
+
+    QTextCursor word(edit.document());
+    word.setPosition(1);
+    QTest::mouseDClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, edit.cursorRect(word).center());
+    EXPECT_EQ(opened.size(), 1u);  // a word is selected, nothing opened
+}
+
+// Return types a plain paragraph break, also in a paragraph that ended in another separator.
+TEST(NoteTextEdit, ReturnTypesAPlainBreak) {
+    NoteTextEdit edit;
+    edit.setAttributedText(AttributedText(u"abcd\u2029end", defaultCharAttributes()));
+    edit.show();
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(2);
+    edit.setTextCursor(cursor);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(edit.attributedText().text(), u"ab\ncd\u2029end");
+    edit.undo();
+    EXPECT_EQ(edit.attributedText().text(), u"abcd\u2029end");
+}
+
 }  // namespace
 }  // namespace quillet::gui

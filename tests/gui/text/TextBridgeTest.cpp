@@ -180,7 +180,11 @@ AttributedText richText() {
 TEST(TextBridge, EveryAttributeSurvivesTheDocument) {
     const AttributedText text = richText();
     ASSERT_EQ(text.attachments().size(), 4u);
-    EXPECT_EQ(firstDifference(text, roundTrip(text)), "");
+    const AttributedText back = roundTrip(text);
+    EXPECT_EQ(firstDifference(text, back), "");
+    // Attachment bytes are shared with the document, not copied through it.
+    ASSERT_EQ(back.attachments().size(), 4u);
+    EXPECT_EQ(back.attachments()[2].attachment.data.get(), text.attachments()[2].attachment.data.get());
     // Text that ends a paragraph leaves an empty last paragraph behind.
     const AttributedText ending(u"one\ntwo\n", defaultCharAttributes());
     EXPECT_EQ(firstDifference(ending, roundTrip(ending)), "");
@@ -322,12 +326,15 @@ TEST(TextBridge, RangesAndInsertionKeepAttributes) {
     EXPECT_EQ(middle.position(), 2 + int(text.length()));
 }
 
-TEST(TextBridge, ForeignListsAndTablesFollowTheModel) {
+TEST(TextBridge, ForeignDocumentsFollowTheModel) {
     QTextDocument doc;
+    doc.setDefaultFont(QFont("DejaVu Sans", 10));
     doc.setHtml(
-        "<ul><li>one</li><li>two</li></ul><ol><li>first</li></ol>"
+        "<h1>Title</h1><ul><li>one</li><li>two</li></ul><ol><li>first</li></ol>"
         "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>");
     const AttributedText text = attributedTextFromDocument(doc);
+    EXPECT_EQ(text.characterAttributesAt(0).fontSize, 20);  // a heading is twice the size
+    EXPECT_EQ(text.characterAttributesAt(text.text().find(u"one")).fontSize, 10);
     EXPECT_NE(text.text().find(u"\t\u2022\tone\n\t\u2022\ttwo\n\t1.\tfirst\n"), std::u16string::npos)
         << quillet::testing::utf8(text.text());
     EXPECT_NE(text.text().find(u"a\tb\nc\td"), std::u16string::npos) << quillet::testing::utf8(text.text());

@@ -90,10 +90,23 @@ TEST_P(LabelPainterAtRatio, TextStartsAtTheTextRectangle) {
     // The H's stem, one side bearing in from where the text starts.
     EXPECT_GE(ink, textX);
     EXPECT_LE(ink, textX + 3);
-    // The text hangs from the top: its ink stays in the upper part of the band.
-    const QRgb stem = at(image, ink + 0.5 / ratio, 6);
+    // The line sits in the middle of the band: the stem is inked there.
+    const QRgb stem = at(image, ink + 0.5 / ratio, 10);
     EXPECT_LT(qGray(stem), 100);
     EXPECT_EQ(qAlpha(stem), 255);
+    // Its letters keep clear of both edges, about as far from the one as from the other.
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255 && qGray(image.pixel(x, y)) < 100) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    ASSERT_GE(top, 0);
+    const double above = top / ratio, below = 20 - (bottom + 1) / ratio;
+    EXPECT_GE(above, 1);
+    EXPECT_GE(below, 1);
+    EXPECT_LE(std::abs(above - below), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, LabelPainterAtRatio, ::testing::Values(1.0, 2.0));

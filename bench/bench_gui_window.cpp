@@ -1,0 +1,381 @@
+// The document window on the offscreen platform: opening a large document to a painted window, a
+// keystroke in the search field with 50,000 notes until the table has been repainted, selecting a
+// note with a 1 MB body with pictures until the editor shows it, and the peak memory with 50,000
+// notes open.
+//
+//   bench_gui_window [benchmark options]
+//   bench_gui_window --write-document=PATH [--notes=N]   writes a generated document and exits
+//                                                         (scripts/bench-startup times the app on it)
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/QtDocumentController.h"
+#include "platform/Alert.h"
+#include "platform/MainQueue.h"
+#include "platform/Workspace.h"
+#include "storage/Document.h"
+#include "text/Body.h"
+#include "text/RtfWriter.h"
+#include "text/TextBridge.h"
+#include "window/QtDocumentWindow.h"
+
+namespace {
+
+using namespace quillet;
+
+struct Services {
+    HeadlessMainQueue queue;
+    HeadlessAlertPresenter alerts;
+    HeadlessWorkspace workspace;
+    DocumentContext context() { return DocumentContext{queue, alerts, workspace, nullptr}; }
+};
+
+// About 1 KB of RTF per note: 10,000 notes make a 12 MB file.
+Bytes body(int i) {
+    std::string s =
+        "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2761\n{\\fonttbl\\f0\\fswiss\\fcharset0 "
+        "Helvetica;}\n\\f0\\fs24 ";
+    while (s.size() < 960)
+        s += "Note " + std::to_string(i) + " holds a line of text that makes the body longer. ";
+    s += "}";
+    return Bytes(s.begin(), s.end());
+}
+
+void fill(Document& doc, int notes) {
+    for (int c = 0; c < 40; ++c) doc.myCategoryArrayController.addWithName("Category " + std::to_string(c));
+    for (int i = 0; i < notes; ++i) {
+        auto note = Record::make();
+        note->set("isEditable", Value::boolean(i % 7 != 0));
+        note->set("creationDate", Value::date(700000000.0 + i));
+        note->set("modificationDate", Value::date(700000500.0 + i));
+        note->set("usageCount", Value::integer(0));
+        note->set("name", Value::string("Note number " + std::to_string(i)));
+        note->set("dataBody", Value::data(body(i)));
+        note->set("cat_uniqueID", Value::integer(i % 40 + 1));
+        doc.myArray.push_back(note);
+    }
+    doc.restoreFromSaveOperationContentCategoryArray(doc.myArray, doc.myCategoryArray);
+}
+
+bool writeDocument(const std::string& path, int notes, std::size_t* size = nullptr) {
+    Services services;
+    Document doc(services.context());
+    fill(doc, notes);
+    std::string error;
+    const bool ok = doc.writeToFile(path, error);
+    if (ok && size) *size = doc.dataOfType().size();
+    return ok;
+}
+
+// The folder the generated documents live in for the whole run.
+QTemporaryDir& scratch() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const QString& documentWith(int notes) {
+    static std::map<int, QString> made;
+    auto it = made.find(notes);
+    if (it != made.end()) return it->second;
+    const QString path = scratch().filePath(QString("notes-%1.quilx").arg(notes));
+    // Made by a process of its own, so that building it counts in no peak measured here.
+    QProcess::execute(QCoreApplication::applicationFilePath(),
+                      {QString("--write-document=%1").arg(path), QString("--notes=%1").arg(notes)});
+    return made.emplace(notes, path).first->second;
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// Opens and waits for the first paint.
+QtDocumentWindow* openPainted(QtDocumentController& documents, const QString& path) {
+    QtDocumentWindow* w = documents.openFile(path);
+    if (!w) return nullptr;
+    bool painted = false;
+    QObject::connect(w, &QtDocumentWindow::firstPaint, w, [&painted] { painted = true; });
+    while (!painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    return w;
+}
+
+void closeAll(QtDocumentController& documents) {
+    for (QtDocumentWindow* w : documents.windows()) {
+        w->document().updateChangeCount(ChangeType::Cleared);
+        w->close();
+    }
+    settle();
+}
+
+void BM_OpenToPaintedWindow(benchmark::State& state) {
+    const QString& path = documentWith(10000);
+    HeadlessAlertPresenter alerts;
+    QtDocumentController documents;
+    documents.setAlertPresenter(&alerts);
+    for (auto _ : state) {
+        QtDocumentWindow* w = openPainted(documents, path);
+        if (!w || w->document().myArray.size() != 10000) state.SkipWithError("open failed");
+        state.PauseTiming();
+        closeAll(documents);
+        state.ResumeTiming();
+    }
+    state.counters["fileMB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_OpenToPaintedWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SearchKeystroke50k(benchmark::State& state) {
+    HeadlessAlertPresenter alerts;
+    QtDocumentController documents;
+    documents.setAlertPresenter(&alerts);
+    QtDocumentWindow* w = openPainted(documents, documentWith(50000));
+    if (!w) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    // Typing a query that narrows the list step by step; going back to the start is not timed.
+    const QString query = QStringLiteral("number 4217");
+    int typed = 0;
+    QLineEdit* field = w->searchField();
+    QWidget* viewport = w->noteTable()->viewport();
+    for (auto _ : state) {
+        if (typed == query.size()) {
+            state.PauseTiming();
+            field->clear();
+            settle();
+            typed = 0;
+            state.ResumeTiming();
+        }
+        ++typed;
+        field->setText(query.left(typed));
+        viewport->repaint();
+    }
+    state.counters["rowsLeft"] =
+        static_cast<double>(w->document().myArrayController.arrangedObjects().size());
+    closeAll(documents);
+}
+BENCHMARK(BM_SearchKeystroke50k)->Unit(benchmark::kMillisecond)->Iterations(330);
+
+// The same keystrokes on the document alone (filter and arrangement, no window): what the
+// window adds is the difference.
+void BM_SearchKeystroke50kWithoutWindow(benchmark::State& state) {
+    Services services;
+    Document doc(services.context());
+    if (!doc.readFromFile(documentWith(50000).toStdString()).ok()) {
+        state.SkipWithError("read failed");
+        return;
+    }
+    doc.noteFilter.searchFieldChanged("");
+    const std::string query = "number 4217";
+    std::size_t typed = 0;
+    for (auto _ : state) {
+        if (typed == query.size()) {
+            state.PauseTiming();
+            doc.noteFilter.searchFieldChanged("");
+            typed = 0;
+            state.ResumeTiming();
+        }
+        ++typed;
+        doc.noteFilter.searchFieldChanged(query.substr(0, typed));
+    }
+}
+BENCHMARK(BM_SearchKeystroke50kWithoutWindow)->Unit(benchmark::kMillisecond)->Iterations(330);
+
+// A body of about 1 MB: long text with a picture every few paragraphs.
+Bytes largeBody(int variant) {
+    QImage image(320, 200, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(image.rect(), Qt::white);
+    for (int i = 0; i < 40; ++i)
+        p.fillRect(i * 8, i * 5, 60, 40, QColor::fromHsv((i * 9 + variant * 40) % 360, 200, 220));
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto pngData = std::make_shared<const Bytes>(png.begin(), png.end());
+    AttributedText text;
+    CharAttributes plain = defaultCharAttributes();
+    const std::u16string paragraph =
+        u"A paragraph of a long note, written to see how the editor copes with a large body. "
+        u"It goes on for a while so that lines wrap and the layout has real work to do.\n";
+    int pictures = 0;
+    while (text.length() < 900000) {
+        for (int k = 0; k < 60; ++k) text.append(paragraph, plain);
+        Attachment a;
+        a.fileName = "picture" + std::to_string(++pictures) + ".png";
+        a.data = pngData;
+        a.width = 240;
+        a.height = 150;
+        text.appendAttachment(a, plain);
+        text.append(u"\n", plain);
+    }
+    return writeFlattenedRtfd(text);
+}
+
+// `largeNotes` notes of 1 MB each, selected in turn: more of them than the editor keeps
+// documents of, every selection builds its document (cold); two of them, every selection after
+// the first finds it kept (warm).
+void selectLargeNotes(benchmark::State& state, int largeNotes) {
+    const QString path = scratch().filePath(QString("large-%1.quilx").arg(largeNotes));
+    std::size_t bodySize = 0;
+    {
+        Services services;
+        Document doc(services.context());
+        fill(doc, 20);
+        for (int i = 0; i < largeNotes; ++i) {
+            Bytes big = largeBody(i);
+            bodySize = big.size();
+            doc.myArray[static_cast<std::size_t>(i)]->set("dataBody", Value::data(std::move(big)));
+        }
+        std::string error;
+        if (!doc.writeToFile(path.toStdString(), error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    HeadlessAlertPresenter alerts;
+    QtDocumentController documents;
+    documents.setAlertPresenter(&alerts);
+    QtDocumentWindow* w = openPainted(documents, path);
+    if (!w) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::vector<int> largeRows;
+    const Document& doc = w->document();
+    const auto& rows = doc.myArrayController.arrangedObjects();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (int i = 0; i < largeNotes; ++i) {
+            if (rows[r] == doc.myArray[static_cast<std::size_t>(i)]) largeRows.push_back(static_cast<int>(r));
+        }
+    }
+    QTableView* table = w->noteTable();
+    QWidget* editor = w->noteView()->viewport();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        table->selectRow(largeRows[next++ % largeRows.size()]);
+        editor->repaint();
+    }
+    state.counters["bodyMB"] = static_cast<double>(bodySize) / 1e6;
+    closeAll(documents);
+}
+
+void BM_SelectLargeNoteCold(benchmark::State& state) {
+    selectLargeNotes(state, 6);
+}
+BENCHMARK(BM_SelectLargeNoteCold)->Unit(benchmark::kMillisecond)->Iterations(24);
+
+void BM_SelectLargeNoteWarm(benchmark::State& state) {
+    selectLargeNotes(state, 2);
+}
+
+// Where a cold selection goes: reading the body (core), building the text document (bridge),
+// laying out and painting the visible part (Qt).
+void BM_LargeNoteSteps(benchmark::State& state) {
+    const Bytes body = largeBody(0);
+    QTextEdit view;
+    view.resize(600, 700);
+    view.show();
+    settle();
+    double parse = 0, fill = 0, paint = 0;
+    std::unique_ptr<QTextDocument> shown;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const std::optional<AttributedText> text = attributedTextFromBody(ByteView(body.data(), body.size()));
+        parse += static_cast<double>(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        auto doc = std::make_unique<QTextDocument>();
+        doc->setUndoRedoEnabled(false);
+        gui::fillDocument(*doc, text.value_or(AttributedText()));
+        fill += static_cast<double>(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        view.setDocument(doc.get());
+        view.viewport()->repaint();
+        paint += static_cast<double>(t.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        shown = std::move(doc);
+        state.ResumeTiming();
+    }
+    view.setDocument(nullptr);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["readBodyMs"] = parse / n;
+    state.counters["fillDocumentMs"] = fill / n;
+    state.counters["layoutPaintMs"] = paint / n;
+}
+BENCHMARK(BM_LargeNoteSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SelectLargeNoteWarm)->Unit(benchmark::kMillisecond)->Iterations(24);
+
+// Last: the peak of the whole process, with 50,000 notes open in a window.
+void BM_PeakMemory50k(benchmark::State& state) {
+    HeadlessAlertPresenter alerts;
+    QtDocumentController documents;
+    documents.setAlertPresenter(&alerts);
+    for (auto _ : state) {
+        QtDocumentWindow* w = openPainted(documents, documentWith(50000));
+        if (!w) state.SkipWithError("open failed");
+        w->searchField()->setText("number 1");
+        w->noteTable()->viewport()->repaint();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["maxRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    closeAll(documents);
+}
+BENCHMARK(BM_PeakMemory50k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same document and search without a window, for comparison: run each of the two peak
+// benchmarks alone (--benchmark_filter), as the peak is the whole process's.
+void BM_PeakMemory50kWithoutWindow(benchmark::State& state) {
+    const QString& path = documentWith(50000);
+    for (auto _ : state) {
+        Services services;
+        Document doc(services.context());
+        if (!doc.readFromFile(path.toStdString()).ok()) state.SkipWithError("read failed");
+        doc.noteFilter.searchFieldChanged("number 1");
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["maxRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+}
+BENCHMARK(BM_PeakMemory50kWithoutWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::string writeTo;
+    int notes = 10000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--write-document=", 17) == 0) writeTo = argv[i] + 17;
+        if (std::strncmp(argv[i], "--notes=", 8) == 0) notes = std::atoi(argv[i] + 8);
+    }
+    if (!writeTo.empty()) {
+        std::size_t size = 0;
+        if (!writeDocument(writeTo, notes, &size)) return 1;
+        std::printf("%s: %d notes, %.1f MB\n", writeTo.c_str(), notes, static_cast<double>(size) / 1e6);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,91 @@
+#include "storage/ExternalChange.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace quillet {
+
+namespace {
+
+std::string displayName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+AlertRequest externalChangeAlert(const std::string& path) {
+    AlertRequest a;
+    a.style = AlertStyle::Warning;
+    a.messageText = "The document \u201c" + displayName(path) + "\u201d was changed by another application";
+    a.informativeText =
+        "This window has changes that are not saved. Keep your version to replace the other one, load the "
+        "other version and lose your changes, or save your version as a copy.";
+    a.buttons = {"Keep My Version", "Load Other Version", "Save Mine as Copy\u2026"};
+    return a;
+}
+
+AlertRequest saveFailedAlert(const SaveResult& result) {
+    AlertRequest a;
+    a.style = AlertStyle::Critical;
+    a.messageText = "The document could not be saved";
+    a.informativeText = result.message +
+                        "\n\nYour changes are still open in the window, and the file on disk "
+                        "is as it was.";
+    a.buttons = {"OK"};
+    return a;
+}
+
+void documentFileChangedOnDisk(Document& document,
+                               std::function<void(ExternalChangeOutcome, const std::string& message)> done) {
+    auto finish = [done](ExternalChangeOutcome outcome, const std::string& message = {}) {
+        if (done) done(outcome, message);
+    };
+    if (document.fileStateOnDisk() != Document::DiskState::Changed)
+        return finish(ExternalChangeOutcome::NothingChanged);
+    void* window = document.window();
+    auto reload = [&document, window, finish](ExternalChangeOutcome success) {
+        ReadResult r = document.reloadFromDiskKeepingSelection();
+        if (r) return finish(success);
+        AlertRequest a;
+        a.style = AlertStyle::Critical;
+        a.messageText = "The other version could not be loaded";
+        a.informativeText = r.message;
+        a.buttons = {"OK"};
+        document.alerts().beginSheet(a, window, [](int) {});
+        finish(ExternalChangeOutcome::Failed, r.message);
+    };
+    if (!document.isDocumentEdited()) return reload(ExternalChangeOutcome::Reloaded);
+
+    auto save = [&document, window, finish](const std::string& path, const SaveOptions& options,
+                                            ExternalChangeOutcome success) {
+        SaveResult r = document.saveToFile(path, options);
+        if (r) {
+            document.updateChangeCount(ChangeType::Cleared);
+            return finish(success);
+        }
+        document.alerts().beginSheet(saveFailedAlert(r), window, [](int) {});
+        finish(ExternalChangeOutcome::Failed, r.message);
+    };
+    const std::string path = document.fileURL();
+    document.alerts().beginSheet(
+        externalChangeAlert(path), window, [&document, window, path, reload, save, finish](int answer) {
+            if (answer == kAlertFirstButtonReturn) {
+                SaveOptions force;
+                force.force = true;
+                return save(path, force, ExternalChangeOutcome::KeptMine);
+            }
+            if (answer == kAlertSecondButtonReturn) return reload(ExternalChangeOutcome::LoadedTheirs);
+            SavePanelOptions options;
+            const std::filesystem::path p(path);
+            options.directory = p.parent_path().string();
+            options.nameFieldStringValue = p.stem().string() + " (my copy)" + p.extension().string();
+            options.allowedFileTypes = {"quilx"};
+            document.panels().beginSaveSheet(
+                options, window, [save, finish](PanelPresenter::SaveResult chosen) {
+                    if (!chosen) return finish(ExternalChangeOutcome::Cancelled);
+                    save(*chosen, SaveOptions{}, ExternalChangeOutcome::SavedCopy);
+                });
+        });
+}
+
+}  // namespace quillet

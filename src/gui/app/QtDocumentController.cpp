@@ -1,0 +1,116 @@
+#include "app/QtDocumentController.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <memory>
+
+#include "storage/Document.h"
+#include "window/QtDocumentWindow.h"
+
+namespace quillet {
+
+QtDocumentController::QtDocumentController(QObject* parent) : QObject(parent) {
+    platform_.installShared();
+}
+
+QtDocumentController::~QtDocumentController() {
+    for (auto& w : windows_) delete w.data();
+}
+
+std::size_t QtDocumentController::documentCount() const {
+    return windows().size();
+}
+
+std::vector<QtDocumentWindow*> QtDocumentController::windows() const {
+    std::vector<QtDocumentWindow*> out;
+    for (const auto& w : windows_) {
+        if (w) out.push_back(w.data());
+    }
+    return out;
+}
+
+QtDocumentWindow* QtDocumentController::show(QtDocumentWindow* window, bool display) {
+    windows_.emplace_back(window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!display) return window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+std::unique_ptr<Document> QtDocumentController::makeDocument() {
+    auto document =
+        std::make_unique<Document>(DocumentContext{platform_.mainQueue, alerts(), platform_.workspace, {}});
+    document->setPanels(&panels());
+    return document;
+}
+
+void QtDocumentController::newDocument() {
+    makeUntitledDocument();
+}
+
+QtDocumentWindow* QtDocumentController::makeUntitledDocument() {
+    auto document = makeDocument();
+    return show(new QtDocumentWindow(std::move(document), QString(), this));
+}
+
+void QtDocumentController::openDocument() {
+    OpenPanelOptions options;
+    options.title = tr("Open").toStdString();
+    options.allowedFileTypes = {"quilx"};
+    options.allowsMultipleSelection = true;
+    const PanelPresenter::OpenResult paths = panels().runOpenPanel(options);
+    if (!paths) return;
+    for (const std::string& path : *paths) openFile(QString::fromStdString(path));
+}
+
+void QtDocumentController::openDocumentWithContentsOfURL(const std::string& path, bool display,
+                                                         std::function<void(bool)> completion) {
+    const bool opened = openFile(QString::fromStdString(path), nullptr, display) != nullptr;
+    if (completion)
+        platform_.mainQueue.post([completion = std::move(completion), opened] { completion(opened); });
+}
+
+QtDocumentWindow* QtDocumentController::openFile(const QString& path, QString* error, bool display) {
+    const QString canonical = QFileInfo(path).absoluteFilePath();
+    for (QtDocumentWindow* w : windows()) {
+        if (QFileInfo(w->filePath()).absoluteFilePath() == canonical) {
+            w->raise();
+            w->activateWindow();
+            return w;
+        }
+    }
+    auto document = makeDocument();
+    const ReadResult result = document->readFromFile(canonical.toStdString());
+    if (!result.ok()) {
+        const QString reason = QString::fromStdString(result.message);
+        if (error) *error = reason;
+        // A newer release's file has had its own alert already.
+        if (result.status == ReadResult::Status::Invalid) {
+            AlertRequest alert;
+            alert.messageText =
+                tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName()).toStdString();
+            alert.informativeText = result.message;
+            alert.buttons = {"OK"};
+            alert.style = AlertStyle::Critical;
+            alerts().runModal(alert);
+        }
+        return nullptr;
+    }
+    return show(new QtDocumentWindow(std::move(document), canonical, this), display);
+}
+
+bool QtDocumentController::closeAll() {
+    for (QtDocumentWindow* w : windows()) {
+        if (!w->close()) return false;
+    }
+    return true;
+}
+
+void QtDocumentController::quit() {
+    if (closeAll()) QApplication::quit();
+}
+
+}  // namespace quillet

@@ -1,0 +1,58 @@
+#include "window/NoteTableView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace quillet {
+
+namespace {
+// The table takes local files and its own rows (which change nothing).
+bool hasFiles(const QMimeData* mime) {
+    if (!mime) return false;
+    if (mime->hasFormat(NoteTableView::kRowMimeType)) return true;
+    if (!mime->hasUrls()) return false;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) return true;
+    }
+    return false;
+}
+}  // namespace
+
+NoteTableView::NoteTableView(QWidget* parent) : QTableView(parent) {
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setDropIndicatorShown(false);
+}
+
+void NoteTableView::dragEnterEvent(QDragEnterEvent* event) {
+    if (hasFiles(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void NoteTableView::dragMoveEvent(QDragMoveEvent* event) {
+    if (hasFiles(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void NoteTableView::dropEvent(QDropEvent* event) {
+    if (!hasFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (onDrop) onDrop(*event->mimeData(), rowAt(event->position().toPoint().y()));
+}
+
+}  // namespace quillet

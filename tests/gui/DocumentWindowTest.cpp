@@ -1,0 +1,449 @@
+// The document window driven through its widgets: opening, searching, ordering, columns, layout,
+// saving and closing.
+
+#include <QAccessible>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "WindowTestSupport.h"
+#include "model/Records.h"
+#include "storage/KeyedArchive.h"
+#include "window/QtWindowViews.h"
+
+namespace quillet::test {
+namespace {
+
+const QStringList kExampleByModificationDescending = {"Travel", "Book ideas", "Shopping list",
+                                                      "Meeting notes"};
+
+TEST_F(WindowTest, OpensTheExampleWithTheRowsAndLayoutItStores) {
+    QtDocumentWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(titles(*w), kExampleByModificationDescending);
+    // The core arranges the same file the same way.
+    auto core = readWithCore(w->filePath());
+    core->noteSortOrder.applyRememberedOrder();
+    QStringList coreTitles;
+    for (const auto& note : core->myArrayController.arrangedObjects())
+        coreTitles << QString::fromStdString(note->stringForKey(key::name).value_or(""));
+    EXPECT_EQ(titles(*w), coreTitles);
+
+    EXPECT_FALSE(w->searchInfoBar()->isVisible());
+    EXPECT_FALSE(w->document().isDocumentEdited());
+    EXPECT_FALSE(w->isWindowModified());
+    EXPECT_TRUE(w->windowTitle().startsWith("sample.quilx"));
+    // The stored layout hides the creation-date column.
+    const QHeaderView* header = w->noteTable()->horizontalHeader();
+    EXPECT_TRUE(header->isSectionHidden(NoteTableModel::CreationDateColumn));
+    EXPECT_FALSE(w->columnSegment(1)->isChecked());
+    EXPECT_TRUE(w->columnSegment(2)->isChecked());
+    EXPECT_EQ(header->sectionSize(NoteTableModel::NameColumn), 180);
+    EXPECT_EQ(header->sortIndicatorSection(), NoteTableModel::ModificationDateColumn);
+}
+
+Bytes olderFile(std::int64_t version) {
+    auto root = Record::make();
+    root->set("appversion", Value::integer(version));
+    for (const char* prefix : {"windowRec", "theLeftViewRect", "theRightViewRect"}) {
+        const std::string p(prefix);
+        root->set(p + "X", Value::integer(prefix == std::string("windowRec") ? 40 : 0));
+        root->set(p + "Y", Value::integer(60));
+        root->set(p + "Width", Value::integer(prefix == std::string("windowRec") ? 780 : 390));
+        root->set(p + "Height", Value::integer(500));
+    }
+    auto notes = ValueList::make();
+    for (const char* title : {"alpha", "beta", "gamma"}) {
+        auto note = Record::make();
+        note->set(key::name, Value::string(title));
+        note->set(key::isEditable, Value::boolean(true));
+        note->set(key::creationDate, Value::date(600000000));
+        note->set(key::modificationDate, Value::date(600000500));
+        note->set(key::cat_category, Value::string("Home"));
+        note->set(key::cat_uniqueID, Value::integer(2));
+        notes->items.push_back(Value::map(note));
+    }
+    root->set("contentArray", Value::list(notes));
+    auto cat = Record::make();
+    cat->set(key::cat_category, Value::string("Home"));
+    cat->set(key::cat_uniqueID, Value::integer(2));
+    root->set("categoryArray", Value::list(ValueList::make({Value::map(cat)})));
+    return encodeKeyedArchive(Value::map(root));
+}
+
+TEST_F(WindowTest, OpensOlderVersionsWithTheirWindowRectangle) {
+    struct Case {
+        std::int64_t version;
+        bool hasWindowRect;
+    };
+    for (const Case c : {Case{2000, false}, Case{20800, true}, Case{30000, true}}) {
+        SCOPED_TRACE(c.version);
+        const QString file = path(QString("v%1.quilx").arg(c.version));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const Bytes bytes = olderFile(c.version);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        out.close();
+        QtDocumentWindow* w = open(file);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(titles(*w).size(), 3);
+        EXPECT_EQ(w->document().appversionRead(), static_cast<std::uint64_t>(c.version));
+        if (c.hasWindowRect) {
+            EXPECT_EQ(w->frameGeometry().size(), QSize(780, 500));
+        }
+        EXPECT_FALSE(w->document().isDocumentEdited());
+    }
+
+    // Documents the macOS release wrote, where the samples are at hand.
+    const QDir samples(QStringLiteral(QUILLET_SAMPLES_DIR "/archives"));
+    for (const QFileInfo& f : samples.entryInfoList({"*.quilx"}, QDir::Files)) {
+        SCOPED_TRACE(f.fileName().toStdString());
+        QtDocumentWindow* w = open(f.absoluteFilePath());
+        ASSERT_TRUE(w);
+        EXPECT_EQ(static_cast<std::size_t>(titles(*w).size()), w->document().myArray.size());
+    }
+}
+
+TEST_F(WindowTest, RefusesUnreadableAndNewerFilesWithoutAWindow) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* messagePart;
+    };
+    auto newer = Record::make();
+    newer->set("appversion", Value::integer(40001));
+    newer->set("contentArray", Value::list(ValueList::make()));
+    const Bytes newerBytes = encodeKeyedArchive(Value::map(newer));
+    const Case cases[] = {
+        {"garbage.quilx", QByteArray("this is not a document"), "garbage.quilx"},
+        {"newer.quilx",
+         QByteArray(reinterpret_cast<const char*>(newerBytes.data()),
+                    static_cast<qsizetype>(newerBytes.size())),
+         "more recent version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        QFile out(path(c.name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        QString error;
+        EXPECT_EQ(controller->openFile(path(c.name), &error), nullptr);
+        EXPECT_FALSE(error.isEmpty());
+        ASSERT_EQ(alerts.shown().size(), 1u);
+        const std::string said =
+            alerts.shown()[0].alert.messageText + alerts.shown()[0].alert.informativeText;
+        EXPECT_NE(said.find(c.messagePart), std::string::npos) << said;
+    }
+    EXPECT_TRUE(controller->windows().empty());
+}
+
+TEST_F(WindowTest, SearchFieldNarrowsTheRowsKeepsTheSelectionAndShowsTheBar) {
+    QtDocumentWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    selectRow(*w, 1);  // Book ideas
+    // Titles and note texts are searched, ignoring case.
+    QTest::keyClicks(w->searchField(), "Li");
+    settle();
+    EXPECT_EQ(titles(*w), QStringList({"Book ideas", "Shopping list"}));
+    EXPECT_TRUE(w->searchInfoBar()->isVisible());
+    EXPECT_EQ(w->searchInfoBar()->height(), 38);
+    const QLabel* description = w->searchInfoBar()->findChild<QLabel*>();
+    ASSERT_TRUE(description);
+    EXPECT_TRUE(description->text().contains("Li")) << description->text().toStdString();
+    const QModelIndexList selected = w->noteTable()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].siblingAtColumn(NoteTableModel::NameColumn).data().toString(), "Book ideas");
+
+    QTest::keyClicks(w->searchField(), "GHTH");
+    settle();
+    EXPECT_EQ(titles(*w), QStringList({"Book ideas"}));
+    QTest::keyClicks(w->searchField(), "zz");
+    settle();
+    EXPECT_TRUE(titles(*w).isEmpty());
+    w->searchField()->clear();
+    settle();
+    EXPECT_EQ(titles(*w), kExampleByModificationDescending);
+    EXPECT_FALSE(w->searchInfoBar()->isVisible());
+}
+
+void clickHeader(QtDocumentWindow& w, int column) {
+    QHeaderView* header = w.noteTable()->horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    WindowTest::settle();
+}
+
+TEST_F(WindowTest, HeaderClicksOrderTheTableAndTheOrderIsSaved) {
+    const QString file = copyExample();
+    QtDocumentWindow* w = open(file);
+    ASSERT_TRUE(w);
+    clickHeader(*w, NoteTableModel::NameColumn);
+    const QStringList ascending = {"Book ideas", "Meeting notes", "Shopping list", "Travel"};
+    EXPECT_EQ(titles(*w), ascending);
+    clickHeader(*w, NoteTableModel::NameColumn);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(titles(*w), descending);
+    ASSERT_TRUE(w->save());
+
+    // The column is remembered with the direction the table shows: the file reopens ordered by
+    // title, descending.
+    auto core = readWithCore(file);
+    EXPECT_EQ(core->latestOrderedColumn, "name");
+    EXPECT_FALSE(core->latestOrderedColumnAscending);
+    w->close();
+    settle();
+    QtDocumentWindow* again = open(file);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(titles(*again), descending);
+    EXPECT_EQ(again->noteTable()->horizontalHeader()->sortIndicatorSection(), NoteTableModel::NameColumn);
+    // The lock column has no order: a click leaves the rows as they are.
+    clickHeader(*again, NoteTableModel::EditableColumn);
+    EXPECT_EQ(titles(*again), descending);
+}
+
+TEST_F(WindowTest, AnUntouchedDocumentSavesTheLayoutItWasReadWith) {
+    const QString file = copyExample();
+    auto before = readWithCore(file);
+    QtDocumentWindow* w = open(file);
+    ASSERT_TRUE(w);
+    for (int row = 0; row < 4; ++row) {
+        selectRow(*w, row);
+        w->noteView()->viewport()->repaint();
+    }
+    EXPECT_FALSE(w->document().isDocumentEdited());
+    ASSERT_TRUE(w->save());
+    auto after = readWithCore(file);
+    for (const char* k : {"windowFrame", "splitLeftFrame", "splitRightFrame", "columnSizes",
+                          "columnVisibilities", "latestOrderedColumn", "latestOrderedColumnAscending"}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(after->myOSXDictionary->get(k), before->myOSXDictionary->get(k));
+    }
+    // Only looked at: every body is byte for byte what it was.
+    ASSERT_EQ(after->myArray.size(), before->myArray.size());
+    for (std::size_t i = 0; i < after->myArray.size(); ++i)
+        EXPECT_EQ(after->myArray[i]->get(key::dataBody), before->myArray[i]->get(key::dataBody));
+}
+
+TEST_F(WindowTest, ResizedPanesAndColumnsComeBackAfterReopening) {
+    const QString file = copyExample();
+    QtDocumentWindow* w = open(file);
+    ASSERT_TRUE(w);
+    QtSplitView* split = w->splitView();
+    // As a drag of the divider moves it.
+    split->setPositionOfDividerAtIndex(400, 0);
+    emit split->splitterMoved(400, 1);
+    QHeaderView* header = w->noteTable()->horizontalHeader();
+    header->resizeSection(NoteTableModel::NameColumn, 150);
+    EXPECT_TRUE(w->document().isDocumentEdited());
+    const QList<int> sizes = split->sizes();
+    ASSERT_TRUE(w->save());
+    w->close();
+    settle();
+
+    QtDocumentWindow* again = open(file);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->splitView()->sizes(), sizes);
+    EXPECT_EQ(again->noteTable()->horizontalHeader()->sectionSize(NoteTableModel::NameColumn), 150);
+    auto core = readWithCore(file);
+    const Rect* left = core->myOSXDictionary->get("splitLeftFrame").asRect();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->width, sizes[0]);
+}
+
+TEST_F(WindowTest, AFrameOffEveryScreenComesBackOnScreen) {
+    const QString file = copyExample();
+    {
+        auto doc = readWithCore(file);
+        doc->myOSXDictionary->set("windowFrame", Value::rect({5000, -4000, 760, 500}));
+        std::string error;
+        ASSERT_TRUE(doc->writeToFile(file.toStdString(), error)) << error;
+    }
+    QtDocumentWindow* w = open(file);
+    ASSERT_TRUE(w);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(w->frameGeometry()))
+        << w->frameGeometry().x() << "," << w->frameGeometry().y();
+    // The stored frame is the outer one, title bar and borders included.
+    EXPECT_EQ(w->frameGeometry().size(), QSize(760, 500));
+}
+
+TEST_F(WindowTest, ColumnSwitchesAndMenuTogglesHideColumns) {
+    QtDocumentWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    const QHeaderView* header = w->noteTable()->horizontalHeader();
+    // The menu toggle flips the switch at once, the column after the event; no unsaved change.
+    QAction* toggle = w->action("toggleEditableVisibility");
+    ASSERT_TRUE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_FALSE(w->columnSegment(0)->isChecked());
+    EXPECT_FALSE(header->isSectionHidden(NoteTableModel::EditableColumn));
+    settle();
+    EXPECT_TRUE(header->isSectionHidden(NoteTableModel::EditableColumn));
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(w->document().isDocumentEdited());
+
+    // The toolbar switch shows the creation date and is a change.
+    QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(header->isSectionHidden(NoteTableModel::CreationDateColumn));
+    EXPECT_TRUE(w->action("toggleDataCreationVisibility")->isChecked());
+    EXPECT_TRUE(w->document().isDocumentEdited());
+    ASSERT_TRUE(w->save());
+    auto core = readWithCore(w->filePath());
+    const ListPtr visibilities = core->myOSXDictionary->get("columnVisibilities").asList();
+    ASSERT_TRUE(visibilities);
+    std::map<std::string, bool> hidden;
+    for (const Value& v : visibilities->items)
+        hidden[v.asMap()->stringForKey("name").value_or("")] = v.asMap()->boolForKey("hidden");
+    EXPECT_TRUE(hidden["editable"]);
+    EXPECT_FALSE(hidden["creationDate"]);
+    EXPECT_FALSE(hidden["modificationDate"]);
+}
+
+TEST_F(WindowTest, ClosingWithUnsavedChangesAsks) {
+    struct Case {
+        int answer;
+        bool closes;
+        bool saved;
+    };
+    for (const Case c :
+         {Case{kAlertThirdButtonReturn, false, false}, Case{kAlertSecondButtonReturn, true, false},
+          Case{kAlertFirstButtonReturn, true, true}}) {
+        SCOPED_TRACE(c.answer);
+        const QString file = copyExample(QString("close%1.quilx").arg(c.answer));
+        QPointer<QtDocumentWindow> w = open(file);
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
+        alerts.clear();
+        alerts.scriptAnswers({c.answer});
+        EXPECT_EQ(w->close(), c.closes);
+        settle();
+        ASSERT_EQ(alerts.shown().size(), 1u);
+        EXPECT_EQ(alerts.shown()[0].alert.buttons,
+                  (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));
+        EXPECT_EQ(w.isNull(), c.closes);
+        auto core = readWithCore(file);
+        const ListPtr vis = core->myOSXDictionary->get("columnVisibilities").asList();
+        bool creationHidden = true;
+        for (const Value& v : vis->items) {
+            if (v.asMap()->stringForKey("name") == "creationDate")
+                creationHidden = v.asMap()->boolForKey("hidden");
+        }
+        EXPECT_EQ(creationHidden, !c.saved);
+    }
+}
+
+TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
+    controller->newDocument();
+    ASSERT_EQ(controller->windows().size(), 1u);
+    QtDocumentWindow* w = controller->windows().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    settle();
+    EXPECT_TRUE(w->windowTitle().startsWith("Untitled"));
+    w->action("addNewNote")->trigger();
+    settle();
+    ASSERT_EQ(titles(*w).size(), 1);
+    QTest::keyClicks(w->titleField(), "First");
+    // Saving an untitled document asks where; a name without extension gets ours.
+    panels.scriptSaveAnswers({path("fresh").toStdString()});
+    w->action("saveDocument")->trigger();
+    ASSERT_EQ(panels.savePanels().size(), 1u);
+    EXPECT_EQ(panels.savePanels()[0].options.nameFieldStringValue, "Untitled.quilx");
+    EXPECT_EQ(panels.savePanels()[0].options.allowedFileTypes, std::vector<std::string>{"quilx"});
+    EXPECT_EQ(w->filePath(), path("fresh.quilx"));
+    EXPECT_TRUE(w->windowTitle().startsWith("fresh.quilx"));
+    EXPECT_FALSE(w->isWindowModified());
+    auto core = readWithCore(path("fresh.quilx"));
+    ASSERT_EQ(core->myArray.size(), 1u);
+    EXPECT_EQ(core->myArray[0]->stringForKey(key::name), "First");
+
+    // Open… takes several files; one open already is brought forward, not opened twice.
+    const QString example = copyExample();
+    panels.scriptOpenAnswers(
+        {std::vector<std::string>{example.toStdString(), path("fresh.quilx").toStdString()}});
+    w->action("openDocument")->trigger();
+    settle();
+    EXPECT_EQ(controller->windows().size(), 2u);
+    EXPECT_EQ(panels.openPanels().back().options.allowedFileTypes, std::vector<std::string>{"quilx"});
+
+    // A save that fails says so and leaves the changes unsaved.
+    QTest::keyClicks(w->titleField(), " again");
+    alerts.clear();
+    EXPECT_FALSE(w->saveTo(path("missing-folder/x.quilx")));
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_NE(alerts.shown()[0].alert.messageText.find("x.quilx"), std::string::npos);
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_EQ(w->filePath(), path("fresh.quilx"));
+}
+
+TEST_F(WindowTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSaysSo) {
+    const QString file = copyExample();
+    QtDocumentWindow* w = open(file);
+    ASSERT_TRUE(w);
+    {
+        // Another program adds a note.
+        auto other = readWithCore(file);
+        other->myArray.push_back(other->myArray.front()->shallowCopy());
+        other->myArray.back()->set(key::name, Value::string("From elsewhere"));
+        std::string error;
+        ASSERT_TRUE(other->writeToFile(file.toStdString(), error)) << error;
+    }
+    QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
+    alerts.clear();
+    alerts.scriptAnswers({kAlertThirdButtonReturn});  // Cancel
+    EXPECT_FALSE(w->save());
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].alert.buttons,
+              (std::vector<std::string>{"Save Anyway", "Revert to Saved", "Cancel"}));
+    EXPECT_EQ(readWithCore(file)->myArray.size(), 5u);
+
+    alerts.scriptAnswers({kAlertFirstButtonReturn});  // Save Anyway
+    EXPECT_TRUE(w->save());
+    EXPECT_EQ(readWithCore(file)->myArray.size(), 4u);
+    EXPECT_FALSE(w->isWindowModified());
+}
+
+TEST_F(WindowTest, ControlsHaveAccessibleNamesAndTheTableItsCells) {
+    QtDocumentWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    const std::pair<QWidget*, const char*> named[] = {
+        {w->searchField(), "Search"},
+        {w->noteTable(), "Notes"},
+        {w->titleField(), "Title"},
+        {w->noteView(), "Note text"},
+        {w->columnSegment(0), "Editable column"},
+        {w->columnSegment(1), "Creation date column"},
+        {w->columnSegment(2), "Modification date column"},
+    };
+    for (const auto& [widget, name] : named) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(a) << name;
+        EXPECT_EQ(a->text(QAccessible::Name), name);
+    }
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(w->noteTable());
+    ASSERT_TRUE(table && table->tableInterface());
+    QAccessibleTableInterface* cells = table->tableInterface();
+    EXPECT_EQ(cells->rowCount(), 4);
+    QAccessibleInterface* title = cells->cellAt(0, NoteTableModel::NameColumn);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(QAccessible::Name), "Travel");
+    QAccessibleInterface* category = cells->cellAt(0, NoteTableModel::CategoryColumn);
+    ASSERT_TRUE(category);
+    EXPECT_EQ(category->text(QAccessible::Name), "Work");
+    QAccessibleInterface* lock = cells->cellAt(3, NoteTableModel::EditableColumn);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->text(QAccessible::Name), "Locked");
+}
+
+}  // namespace
+}  // namespace quillet::test

@@ -1,0 +1,97 @@
+// The note table's model follows the note list row by row: narrowing and widening move the
+// rows the view holds on to (selection, current row) without a reset, and a rebuilt list keeps
+// them on their records.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
+#include <functional>
+#include <string>
+
+#include "model/ArrayController.h"
+#include "model/Records.h"
+#include "window/NoteTableModel.h"
+
+namespace quillet {
+namespace {
+
+struct Case {
+    const char* name;
+    std::function<bool(int)> before;  // which of the 100 notes pass first
+    std::function<bool(int)> after;   // and then
+    bool rowByRow;                    // followed by removals/insertions, not one layout change
+};
+
+TEST(NoteTableModel, FollowsNarrowingAndWideningRowByRowOrInOneLayoutChange) {
+    const Case cases[] = {
+        {"narrowed, two runs", [](int) { return true; }, [](int i) { return i < 40 || i >= 60; }, true},
+        {"narrowed, many runs", [](int) { return true; }, [](int i) { return i % 2 == 0; }, false},
+        {"widened, one run", [](int i) { return i < 50; }, [](int) { return true; }, true},
+        {"widened, many runs", [](int i) { return i % 3 == 0; }, [](int) { return true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordArray notes;
+        for (int i = 0; i < 100; ++i) {
+            auto n = Record::make();
+            n->set(key::name, Value::string("n" + std::to_string(i)));
+            n->set("i", Value::integer(i));
+            notes.push_back(n);
+        }
+        ArrayController list(notes);
+        list.setFilterPredicate(
+            [&c](const Record& r) { return c.before(static_cast<int>(r.intForKey("i"))); });
+        NoteTableModel model(list);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        // Hold on to every row, as a selection does.
+        std::vector<QPersistentModelIndex> held;
+        for (int r = 0; r < model.rowCount(); ++r)
+            held.emplace_back(model.index(r, NoteTableModel::NameColumn));
+        std::vector<std::string> heldNames;
+        for (const auto& h : held) heldNames.push_back(h.data().toString().toStdString());
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        const int layoutsBefore = model.layoutChanges();
+
+        list.setFilterPredicate(
+            [&c](const Record& r) { return c.after(static_cast<int>(r.intForKey("i"))); });
+
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(model.layoutChanges() - layoutsBefore, c.rowByRow ? 0 : 1);
+        ASSERT_EQ(model.rowCount(), static_cast<int>(list.arrangedObjects().size()));
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            const int i = std::stoi(heldNames[k].substr(1));
+            if (c.after(i)) {
+                ASSERT_TRUE(held[k].isValid()) << heldNames[k];
+                EXPECT_EQ(held[k].data().toString().toStdString(), heldNames[k]);
+            } else {
+                EXPECT_FALSE(held[k].isValid()) << heldNames[k];
+            }
+        }
+    }
+}
+
+TEST(NoteTableModel, ARebuiltListKeepsHeldRowsOnTheirRecords) {
+    RecordArray notes;
+    for (const char* t : {"cherry", "apple", "banana", "date"}) {
+        auto n = Record::make();
+        n->set(key::name, Value::string(t));
+        notes.push_back(n);
+    }
+    ArrayController list(notes);
+    NoteTableModel model(list);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QPersistentModelIndex banana = model.index(2, NoteTableModel::NameColumn);
+    QPersistentModelIndex dateLock = model.index(3, NoteTableModel::EditableColumn);
+    list.setSortDescriptors({SortDescriptor{"name", true, TextComparison::Plain}});
+    EXPECT_EQ(model.index(0, NoteTableModel::NameColumn).data().toString(), "apple");
+    ASSERT_TRUE(banana.isValid());
+    EXPECT_EQ(banana.row(), 1);
+    EXPECT_EQ(banana.data().toString(), "banana");
+    EXPECT_EQ(dateLock.row(), 3);
+    EXPECT_EQ(dateLock.column(), NoteTableModel::EditableColumn);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,97 @@
+#pragma once
+
+// A document controller with scripted alerts and panels, documents copied into a scratch folder,
+// and the core's own reading of what the window saved.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/QtDocumentController.h"
+#include "platform/Alert.h"
+#include "platform/MainQueue.h"
+#include "platform/Panels.h"
+#include "platform/Workspace.h"
+#include "storage/Document.h"
+#include "window/NoteTableModel.h"
+#include "window/QtDocumentWindow.h"
+#include "window/QtNoteEditor.h"
+
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace quillet::test {
+
+class WindowTest : public ::testing::Test {
+  public:
+    // Lets queued work (appends, deferred column updates, focus) run.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QTest::qWait(1);  // and goes idle once, as after every event
+    }
+
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        controller = std::make_unique<QtDocumentController>();
+        controller->setAlertPresenter(&alerts);
+        controller->setPanelPresenter(&panels);
+    }
+    void TearDown() override {
+        // Nothing is left to ask about: the windows go without their close prompts.
+        for (QtDocumentWindow* w : controller->windows())
+            w->document().updateChangeCount(ChangeType::Cleared);
+        controller.reset();
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString copyExample(const QString& name = QStringLiteral("sample.quilx")) {
+        const QString target = path(name);
+        QFile::remove(target);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(QUILLET_EXAMPLES_DIR "/sample.quilx"), target));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+    QtDocumentWindow* open(const QString& file) {
+        QtDocumentWindow* w = controller->openFile(file);
+        if (w) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+            settle();
+        }
+        return w;
+    }
+    static QStringList titles(const QtDocumentWindow& w) {
+        QStringList out;
+        const NoteTableModel* m = w.tableModel();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, NoteTableModel::NameColumn).data().toString();
+        return out;
+    }
+    std::unique_ptr<Document> readWithCore(const QString& file) {
+        auto doc = std::make_unique<Document>(DocumentContext{coreQueue, coreAlerts, coreWorkspace, {}});
+        EXPECT_TRUE(doc->readFromFile(file.toStdString()).ok());
+        return doc;
+    }
+    static void selectRow(QtDocumentWindow& w, int row) {
+        w.noteTable()->selectRow(row);
+        settle();
+    }
+
+    QTemporaryDir dir;
+    HeadlessAlertPresenter alerts;
+    HeadlessPanelPresenter panels;
+    std::unique_ptr<QtDocumentController> controller;
+    HeadlessMainQueue coreQueue;
+    HeadlessAlertPresenter coreAlerts;
+    HeadlessWorkspace coreWorkspace;
+};
+
+}  // namespace quillet::test
