@@ -2,57 +2,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/Alert.h"
-#include "platform/MainQueue.h"
-#include "platform/Workspace.h"
-#include "storage/Document.h"
+#include "BenchInputs.h"
 
 namespace {
 
 using namespace quillet;
 
-struct Services {
-    HeadlessMainQueue queue;
-    HeadlessAlertPresenter alerts;
-    HeadlessWorkspace workspace;
-    DocumentContext context() { return DocumentContext{queue, alerts, workspace, nullptr}; }
-};
-
-Bytes body(int i) {
-    std::string s =
-        "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2761\n{\\fonttbl\\f0\\fswiss\\fcharset0 "
-        "Helvetica;}\n\\f0\\fs24 ";
-    while (s.size() < 1000)
-        s += "Note " + std::to_string(i) + " holds a line of text that makes the body longer. ";
-    s += "}";
-    return Bytes(s.begin(), s.end());
-}
-
-void fill(Document& doc) {
-    for (int c = 0; c < 40; ++c) doc.myCategoryArrayController.addWithName("Category " + std::to_string(c));
-    for (int i = 0; i < 10000; ++i) {
-        auto note = Record::make();
-        note->set("isEditable", Value::boolean(i % 7 != 0));
-        note->set("creationDate", Value::date(700000000.0 + i));
-        note->set("modificationDate", Value::date(700000500.0 + i));
-        note->set("usageCount", Value::integer(0));
-        note->set("name", Value::string("Note number " + std::to_string(i)));
-        note->set("dataBody", Value::data(body(i)));
-        note->set("cat_uniqueID", Value::integer(i % 40 + 1));
-        doc.myArray.push_back(note);
-    }
-    doc.restoreFromSaveOperationContentCategoryArray(doc.myArray, doc.myCategoryArray);
-}
-
-const Bytes& sampleBytes() {
-    static const Bytes bytes = [] {
-        Services services;
-        Document doc(services.context());
-        fill(doc);
-        return doc.dataOfType();
-    }();
-    return bytes;
-}
+using bench::sampleBytes;
+using bench::Services;
 
 void BM_ReadFromData(benchmark::State& state) {
     const Bytes& bytes = sampleBytes();

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -133,9 +135,58 @@ void BM_FirstKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Opening a document makes the search texts ahead, a piece at a time on the main thread (titles)
+// with the bodies on a thread of their own. "pieceMaxMs" is the longest the main thread was held
+// by one piece; the timed part is the first keystroke once the texts are made ("warm", arg 0) or
+// right after the last piece was handed over ("early", arg 1: the keystroke makes what is not
+// made yet, the thread helping). The memory the search holds is given per note, next to the
+// folded text it holds.
+void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
+    Corpus& c = corpus();
+    double pieceMax = 0, perNote = 0, foldedPerNote = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<NoteList>(c.notes);
+        if (state.range(1) == 1) view->filter.searchCache().setThreads(1, 1);
+        std::size_t next = 0;
+        bool more = true;
+        while (more) {
+            const auto t0 = std::chrono::steady_clock::now();
+            more = view->filter.searchCache().prepare(c.notes, next, 512);
+            pieceMax = std::max(pieceMax,
+                                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        if (state.range(0) == 0) view->filter.searchCache().waitUntilPrepared();
+        view->filter.setSearchText("m");
+        state.ResumeTiming();
+        view->filter.setFilterPredicate();
+        benchmark::DoNotOptimize(view->list.arrangedObjects().size());
+        state.PauseTiming();
+        NoteSearchCache& cache = view->filter.searchCache();
+        cache.waitUntilPrepared();
+        view->filter.setSearchText("q");
+        view->filter.setFilterPredicate();  // takes in what was made meanwhile
+        perNote = static_cast<double>(cache.memoryUsed()) / static_cast<double>(c.notes.size());
+        foldedPerNote = static_cast<double>(cache.foldedBytes()) / static_cast<double>(c.notes.size());
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pieceMaxMs"] = pieceMax * 1e3;
+    state.counters["bytesPerNote"] = perNote;
+    state.counters["foldedPerNote"] = foldedPerNote;
+}
+BENCHMARK(BM_FirstKeystrokeAfterOpening)
+    ->ArgNames({"early", "oneThread"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // Typing words into the search field with every body already read once: each keystroke
 // arranges the list again. Each iteration types one word, letter by letter; the time per
-// keystroke is the "keystroke" counter (seconds, inverted rate).
+// keystroke is the "keystroke" counter (seconds of wall time, inverted rate).
 void BM_TypingWords(benchmark::State& state) {
     Corpus& c = corpus();
     NoteList view(c.notes, state.range(0) != 0);
@@ -163,6 +214,7 @@ void BM_TypingWords(benchmark::State& state) {
         static_cast<double>(keystrokes);
 }
 BENCHMARK(BM_TypingWords)
+    ->UseRealTime()  // the searching threads' time counts: a keystroke is what the user waits
     ->Args({1, 0})
     ->Args({0, 0})
     ->Args({1, 1})

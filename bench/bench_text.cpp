@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchInputs.h"
 #include "text/Body.h"
 #include "text/RtfReader.h"
 #include "text/RtfWriter.h"
@@ -26,79 +27,13 @@ extern char** environ;
 namespace {
 
 using namespace quillet;
+using bench::bigDocument;
+using bench::header;
+using bench::paragraph;
+using bench::paragraphStyle;
 namespace fs = std::filesystem;
 
 constexpr const char* kUnrtf = "/usr/bin/unrtf";
-
-// A paragraph the way TextEdit writes styled prose: font and size changes, bold and italic,
-// colours, \uc0\u escapes for non-ASCII, code-page escapes, a link now and then.
-std::string paragraph(std::mt19937& rng, int i) {
-    static const char* words[] = {"note",  "quillet", "document", "rich",  "text", "search", "category",
-                                  "title", "body",    "window",   "table", "sort", "filter", "export"};
-    std::string p;
-    int n = 40 + static_cast<int>(rng() % 40);
-    for (int w = 0; w < n; ++w) {
-        switch (rng() % 16) {
-            case 0:
-                p += "\\f1\\b " + std::string(words[rng() % 14]) + "\\f0\\b0 ";
-                break;
-            case 1:
-                p += "\\i " + std::string(words[rng() % 14]) + "\\i0 ";
-                break;
-            case 2:
-                p += "\\cf2 " + std::string(words[rng() % 14]) + "\\cf0 ";
-                break;
-            case 3:
-                p += "caf\\'e9 ";
-                break;
-            case 4:
-                p += "\\uc0\\u8212 ";
-                break;
-            case 5:
-                p += "\\uc0\\u20013 \\u25991 ";
-                break;
-            case 6:
-                p += "\\fs28 big\\fs24 ";
-                break;
-            case 7:
-                if (i % 3 == 0) {
-                    p += "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/" + std::to_string(i) +
-                         "\"}}{\\fldrslt \\cf3 \\ul \\ulc3 link}} ";
-                    break;
-                }
-                [[fallthrough]];
-            default:
-                p += std::string(words[rng() % 14]) + ' ';
-        }
-    }
-    return p + "\\\n";
-}
-
-std::string header() {
-    return "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2822\n\\cocoatextscaling0\\cocoaplatform0{"
-           "\\fonttbl\\f0\\fswiss"
-           "\\fcharset0 Helvetica;\\f1\\fswiss\\fcharset0 Helvetica-Bold;}\n"
-           "{\\colortbl;\\red255\\green255\\blue255;\\red200\\green0\\blue0;\\red0\\green0\\blue238;}\n"
-           "{\\*\\expandedcolortbl;;\\cssrgb\\c80000\\c0\\c0;\\csgenericrgb\\c0\\c0\\c93333;}\n"
-           "\\paperw11900\\paperh16840\\margl1440\\margr1440\\vieww11520\\viewh8400\\viewkind0\n";
-}
-
-std::string paragraphStyle(int i) {
-    return i % 7 == 0 ? "\\pard\\tx560\\tx1120\\tx1680\\tx2240\\pardeftab720\\sa240\\qc\\partightenfactor0\n"
-                        "\n\\f0\\fs24 \\cf0 "
-                      : "\\pard\\tx560\\tx1120\\tx1680\\tx2240\\pardeftab720\\sa120\\partightenfactor0\n\n\\f"
-                        "0\\fs24 \\cf0 ";
-}
-
-const std::string& bigDocument() {
-    static const std::string doc = [] {
-        std::mt19937 rng(42);
-        std::string s = header();
-        for (int i = 0; s.size() < 1'000'000; ++i) s += paragraphStyle(i) + paragraph(rng, i);
-        return s + "}";
-    }();
-    return doc;
-}
 
 // Typical notes: a few paragraphs, some with an image attachment.
 const std::vector<Bytes>& noteBodies() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "value/Value.h"
+
 namespace quillet::cli {
 
 // Exit statuses of quillet-cli.
@@ -34,5 +36,10 @@ struct CommandRegistration {
 };
 
 std::vector<std::pair<int, CommandSetup>>& registeredCommands();
+
+// Keeps what a command is done with until the process ends, when the system takes the memory
+// back all at once: taking a large document apart record by record costs more than reading it.
+// Builds that check for leaks take it apart before exit.
+void leaveToExit(Value value);
 
 }  // namespace quillet::cli

@@ -15,11 +15,12 @@ const CommandRegistration reg(110, [](CLI::App& app, int&) {
     auto file = std::make_shared<std::string>();
     cmd->add_option("FILE", *file, "the document (.quilx)")->required();
     cmd->callback([file] {
-        Bytes bytes;
+        MappedFile bytes;
         std::string error;
-        if (!readWholeFile(*file, bytes, error))
-            throw Failure{kExitBadFile, "cannot open \"" + *file + "\": " + error};
-        DocumentCheckReport report = checkDocumentData(bytes);
+        if (!bytes.open(*file, error)) throw Failure{kExitBadFile, "cannot open \"" + *file + "\": " + error};
+        Value decoded;
+        DocumentCheckReport report = checkDocumentData(bytes.bytes(), &decoded);
+        leaveToExit(std::move(decoded));
         if (report.status == ReadResult::Status::NewerRelease) {
             throw Failure{kExitNewerRelease, *file + ": " +
                                                  LWAppSupportUtility::newerVersionAlert().messageText +

@@ -14,9 +14,10 @@ const CommandRegistration reg(300, [](CLI::App& app, int&) {
     cmd->add_option("PATH", *path, "File or .rtfd package folder")->required();
     cmd->callback([path] {
         std::string why;
-        auto text = readTextDocument(*path, &why);
+        // Only the characters are printed: the styles are not built.
+        auto text = readTextDocumentPlainText(*path, &why);
         if (!text) throw Failure{kExitBadFile, *path + ": " + why};
-        std::cout << text->plainUtf8();
+        std::cout << toUtf8(*text);
         std::cout.flush();
     });
 });

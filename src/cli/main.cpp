@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <csignal>
 
 #include <algorithm>
@@ -16,12 +18,46 @@ CommandRegistration::CommandRegistration(int order, CommandSetup setup) {
     registeredCommands().emplace_back(order, std::move(setup));
 }
 
+namespace {
+// Never destroyed: what it holds is still reachable at exit, so it is not a leak.
+std::vector<Value>& leftovers() {
+    static auto* kept = new std::vector<Value>();
+    return *kept;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckingLeaks = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCheckingLeaks = true;
+#else
+constexpr bool kCheckingLeaks = false;
+#endif
+#else
+constexpr bool kCheckingLeaks = false;
+#endif
+
+struct TakeApartWhenChecking {
+    ~TakeApartWhenChecking() {
+        if (kCheckingLeaks) leftovers().clear();
+    }
+};
+}  // namespace
+
+void leaveToExit(Value value) {
+    leftovers().push_back(std::move(value));
+}
+
 }  // namespace quillet::cli
 
 int main(int argc, char** argv) {
     using namespace quillet::cli;
     // Over the file-size limit a write should fail and be reported, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    TakeApartWhenChecking takeApart;
+    // A document is read as many small allocations: let the heap grow in large steps, not
+    // 128 KiB at a time (the pages are only touched as they are used).
+    mallopt(M_TOP_PAD, 16 << 20);
     CLI::App app{"quillet-cli: read, check and convert Quillet documents (.quilx)", "quillet-cli"};
     app.require_subcommand(1);
     int exitStatus = kExitOk;

@@ -195,20 +195,20 @@ TEST_F(WindowTest, HeaderClicksOrderTheTableAndTheOrderIsSaved) {
     EXPECT_EQ(titles(*w), descending);
     ASSERT_TRUE(w->save());
 
-    // The column is remembered with its prototype's direction: the file reopens ordered by
-    // title, ascending.
+    // The column is remembered with the direction the table shows: the file reopens ordered by
+    // title, descending.
     auto core = readWithCore(file);
     EXPECT_EQ(core->latestOrderedColumn, "name");
-    EXPECT_TRUE(core->latestOrderedColumnAscending);
+    EXPECT_FALSE(core->latestOrderedColumnAscending);
     w->close();
     settle();
     QtDocumentWindow* again = open(file);
     ASSERT_TRUE(again);
-    EXPECT_EQ(titles(*again), ascending);
+    EXPECT_EQ(titles(*again), descending);
     EXPECT_EQ(again->noteTable()->horizontalHeader()->sortIndicatorSection(), NoteTableModel::NameColumn);
     // The lock column has no order: a click leaves the rows as they are.
     clickHeader(*again, NoteTableModel::EditableColumn);
-    EXPECT_EQ(titles(*again), ascending);
+    EXPECT_EQ(titles(*again), descending);
 }
 
 TEST_F(WindowTest, AnUntouchedDocumentSavesTheLayoutItWasReadWith) {

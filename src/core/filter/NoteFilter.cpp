@@ -48,10 +48,12 @@ struct NoteFilter::State {
             return;
         }
         NoteSearchCache::Admission admit;
+        std::string_view tag;
         if (isSet(categoryString)) {
             admit = [category = &*categoryString](const Record& note) { return inCategory(note, *category); };
+            tag = *categoryString;
         }
-        cache.matchAll(notes, foldedSearchText(), admit, passes, meanwhile);
+        cache.matchAll(notes, foldedSearchText(), admit, passes, meanwhile, tag);
     }
 };
 

@@ -9,8 +9,17 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "filter/ParallelFor.h"
@@ -169,6 +178,188 @@ std::size_t findFolded(std::string_view haystack, std::string_view needle, std::
     return std::string_view::npos;
 }
 
+// The thread that makes bodies' folded texts ahead of the first search, batch after batch.
+class NoteSearchCache::Preparer {
+  public:
+    explicit Preparer(const NoteSearchCache& cache) : cache_(cache), thread_([this] { run(); }) {}
+    ~Preparer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        stopping_.store(true, std::memory_order_relaxed);
+        wake_.notify_all();
+        thread_.join();
+    }
+    Preparer(const Preparer&) = delete;
+    Preparer& operator=(const Preparer&) = delete;
+
+    void hand(std::vector<Job>* batch) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(batch);
+            ++pending_;
+        }
+        wake_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [&] { return pending_ == 0; });
+    }
+    bool idle() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pending_ == 0;
+    }
+    std::size_t made() const { return made_.load(std::memory_order_relaxed); }
+
+  private:
+    void run() {
+#if defined(__linux__)
+        // Work for later: on a busy or single core the main thread goes first.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+#endif
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            std::vector<Job>* batch = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            for (Job& job : *batch) {
+                if (stopping_.load(std::memory_order_relaxed)) break;
+                int expected = Job::Waiting;
+                if (!job.state.compare_exchange_strong(expected, Job::Taken, std::memory_order_acq_rel))
+                    continue;
+                try {
+                    job.folded = cache_.foldedBody(*job.body);
+                    job.state.store(Job::Made, std::memory_order_release);
+                    made_.fetch_add(1, std::memory_order_relaxed);
+                } catch (...) {
+                    job.state.store(Job::Waiting, std::memory_order_release);  // a search makes it
+                }
+            }
+            lock.lock();
+            if (--pending_ == 0) idle_.notify_all();
+        }
+    }
+
+    const NoteSearchCache& cache_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::vector<Job>*> queue_;
+    std::size_t pending_ = 0;
+    bool stop_ = false;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> made_{0};
+    std::thread thread_;  // last: starts once the rest is set up
+};
+
+NoteSearchCache::~NoteSearchCache() = default;
+
+std::string NoteSearchCache::foldedBody(const Bytes& body) const {
+    std::string text = foldForSearch(std::u16string_view(plainText_(body)));
+    // An unreadable or empty text is remembered as one NUL, which no typed text holds.
+    if (text.empty()) text.push_back('\0');
+    return text;
+}
+
+bool NoteSearchCache::takePrepared(Entry& e, bool mayDecode) {
+    Job* job = e.job;
+    if (!job) return true;
+    int state = job->state.load(std::memory_order_acquire);
+    if (state != Job::Made) {
+        if (!mayDecode) return false;
+        if (state == Job::Waiting &&
+            job->state.compare_exchange_strong(state, Job::Claimed, std::memory_order_acq_rel)) {
+            e.job = nullptr;  // made here, now
+            return true;
+        }
+        // The thread is making it: that takes less than making it again.
+        while ((state = job->state.load(std::memory_order_acquire)) == Job::Taken) std::this_thread::yield();
+        if (state != Job::Made) {
+            e.job = nullptr;
+            return true;
+        }
+    }
+    if (job->body.get() == e.bodySource.get()) e.body = std::move(job->folded);
+    job->body.reset();
+    e.job = nullptr;
+    return true;
+}
+
+void NoteSearchCache::absorbPrepared() {
+    if (!preparer_ || !preparer_->idle()) return;
+    preparedBefore_ += preparer_->made();
+    preparer_.reset();
+    for (Entry& e : entries_) {
+        if (e.job) takePrepared(e, true);
+    }
+    batches_.clear();
+}
+
+bool NoteSearchCache::prepare(const std::vector<RecordPtr>& notes, std::size_t& next, std::size_t count) {
+    const std::uint64_t changes = Record::changeCount();
+    const std::size_t end = std::min(notes.size(), next + count);
+    if (next == 0) {
+        // Room for every note at once: growing the table on the way would take one piece long.
+        entries_.reserve(std::max(entries_.size(), notes.size()) + 64);
+        index_.reserve(std::max(index_.size(), notes.size()) + 64);
+    }
+    std::vector<std::uint32_t> wanted;
+    for (; next < end; ++next) {
+        const Record* note = notes[next].get();
+        if (!note) continue;
+        const std::uint32_t slot = slotFor(note);
+        Entry& e = entries_[slot];
+        if (e.freshAt != changes) {
+            refresh(e, *note);
+            e.freshAt = changes;
+        }
+        if (e.body.empty() && !e.job && e.hasBody) wanted.push_back(slot);
+    }
+    if (!wanted.empty()) {
+        auto batch = std::make_unique<std::vector<Job>>(wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            Entry& e = entries_[wanted[i]];
+            (*batch)[i].body = e.bodySource;
+            e.job = &(*batch)[i];
+        }
+        if (!preparer_) preparer_ = std::make_unique<Preparer>(*this);
+        preparer_->hand(batch.get());
+        batches_.push_back(std::move(batch));
+    }
+    return next < notes.size();
+}
+
+void NoteSearchCache::waitUntilPrepared() {
+    if (preparer_) preparer_->wait();
+}
+
+std::size_t NoteSearchCache::bodiesPrepared() const {
+    return preparedBefore_ + (preparer_ ? preparer_->made() : 0);
+}
+
+std::size_t NoteSearchCache::memoryUsed() const {
+    auto heap = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
+    std::size_t bytes = entries_.capacity() * sizeof(Entry);
+    for (const Entry& e : entries_) bytes += heap(e.title) + heap(e.body);
+    // The index: its buckets and one node per note (key, value, link, hash).
+    bytes += index_.bucket_count() * sizeof(void*) + index_.size() * 32;
+    bytes += lastNotes_.capacity() * sizeof(const Record*) + lastSlots_.capacity() * sizeof(std::uint32_t) +
+             lastPasses_.capacity();
+    for (const auto& b : batches_) {
+        bytes += b->size() * sizeof(Job);
+        for (const Job& j : *b) bytes += heap(j.folded);
+    }
+    return bytes;
+}
+
+std::size_t NoteSearchCache::foldedBytes() const {
+    std::size_t bytes = 0;
+    for (const Entry& e : entries_) bytes += e.title.size() + e.body.size();
+    return bytes;
+}
+
 NoteSearchCache::PlainTextFunction NoteSearchCache::defaultPlainText() {
     return [](const Bytes& body) { return plainTextOfBody(ByteView(body.data(), body.size())); };
 }
@@ -180,6 +371,11 @@ NoteSearchCache::NoteSearchCache(PlainTextFunction plainText) : plainText_(std::
 }
 
 void NoteSearchCache::clear() {
+    if (preparer_) preparedBefore_ += preparer_->made();
+    preparer_.reset();
+    for (Entry& e : entries_) e.job = nullptr;
+    batches_.clear();
+    lastValid_ = false;
     entries_.clear();
     index_.clear();
     last_ = kNoEntry;
@@ -261,6 +457,8 @@ bool NoteSearchCache::refresh(Entry& e, const Record& note) {
     if (!e.bodyKnown || bodyValue.dataBytes() != e.bodySource.get()) {
         e.bodyKnown = true;
         e.bodySource = bodyValue.asData();
+        e.hasBody = e.bodySource && !e.bodySource->empty();
+        e.job = nullptr;
         e.body.clear();
         e.body.shrink_to_fit();
         same = false;
@@ -271,7 +469,9 @@ bool NoteSearchCache::refresh(Entry& e, const Record& note) {
 
 bool NoteSearchCache::noteContains(const Record& note, std::string_view foldedNeedle) {
     if (foldedNeedle.empty()) return true;
+    absorbPrepared();
     useNeedle(foldedNeedle);
+    changes_ = Record::changeCount();
     Tally tally;
     const bool found = search(entryFor(note), note, true, tally) == Answer::Yes;
     notesScanned_ += tally.scanned;
@@ -280,7 +480,13 @@ bool NoteSearchCache::noteContains(const Record& note, std::string_view foldedNe
 }
 
 NoteSearchCache::Answer NoteSearchCache::search(Entry& e, const Record& note, bool mayDecode, Tally& tally) {
-    if (refresh(e, note)) {
+    // An entry brought up to date since the last change to any record needs no new look at it.
+    bool same = e.freshAt == changes_;
+    if (!same) {
+        same = refresh(e, note);
+        e.freshAt = changes_;
+    }
+    if (same) {
         if (e.containsId) {
             const RecentNeedle& r = recent_[e.containsId % kRecent];
             if (r.id == e.containsId && r.containsCurrent) return Answer::Yes;
@@ -309,13 +515,17 @@ NoteSearchCache::Answer NoteSearchCache::search(Entry& e, const Record& note, bo
     // A missing title or body is the empty text, which holds no non-empty needle.
     std::size_t at = titleCan ? findFolded(e.title, needle_, titleFrom) : std::string_view::npos;
     bool inTitle = at != std::string_view::npos;
-    if (!inTitle && e.bodySource && !e.bodySource->empty()) {
+    if (!inTitle && e.hasBody) {
+        // A body handed to the preparing thread may be made on any thread: its reader is safe
+        // on several.
+        const bool mayMake = mayDecode || e.job;
         if (e.body.empty()) {
-            if (!mayDecode) return Answer::NeedsBody;
+            if (!takePrepared(e, mayMake)) return Answer::NeedsBody;
+        }
+        if (e.body.empty()) {
+            if (!mayMake) return Answer::NeedsBody;
             ++tally.decoded;
-            e.body = foldForSearch(std::u16string_view(plainText_(*e.bodySource)));
-            // An unreadable or empty text is remembered as one NUL, which no typed text holds.
-            if (e.body.empty()) e.body.push_back('\0');
+            e.body = foldedBody(*e.bodySource);
         }
         at = findFolded(e.body, needle_, bodyFrom);
     }
@@ -347,79 +557,103 @@ void NoteSearchCache::setThreads(unsigned threads, std::size_t minimumPerThread)
 
 void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_view foldedNeedle,
                                const Admission& admit, std::vector<char>& passes,
-                               const std::function<void()>& meanwhile) {
+                               const std::function<void()>& meanwhile, std::string_view admitTag) {
     const std::size_t n = notes.size();
     passes.assign(n, 0);
-    if (foldedNeedle.empty()) {
-        if (meanwhile) meanwhile();
-        for (std::size_t i = 0; i < n; ++i) passes[i] = notes[i] && (!admit || admit(*notes[i]));
-        return;
-    }
-    useNeedle(foldedNeedle);
-
-    // Every note gets its entry here, on this thread, before any search: the table does not
-    // grow while the workers hold references into it.
+    absorbPrepared();
+    changes_ = Record::changeCount();
     const bool sameList = lastNotes_.size() == n &&
                           std::equal(notes.begin(), notes.end(), lastNotes_.begin(),
                                      [](const RecordPtr& r, const Record* p) { return r.get() == p; });
-    if (!sameList) {
-        lastNotes_.resize(n);
-        lastSlots_.resize(n);
-        lastHasDuplicates_ = false;
-        std::vector<char> taken;
-        for (std::size_t i = 0; i < n; ++i) {
-            lastNotes_[i] = notes[i].get();
-            lastSlots_[i] = notes[i] ? slotFor(notes[i].get()) : kNoEntry;
-            if (lastSlots_[i] == kNoEntry) continue;
-            if (taken.size() <= lastSlots_[i]) taken.resize(entries_.size());
-            lastHasDuplicates_ = lastHasDuplicates_ || taken[lastSlots_[i]];
-            taken[lastSlots_[i]] = 1;
+    // Nothing changed since the last pass and the needle holds the last one: only notes that
+    // passed then can pass now (typing on in the search field).
+    const bool narrowing = sameList && lastValid_ && changes_ == lastChanges_ &&
+                           lastAdmitted_ == bool(admit) && lastAdmitTag_ == admitTag &&
+                           findFolded(foldedNeedle, lastNeedle_) != std::string_view::npos;
+    lastValid_ = false;  // until this pass is through
+    if (foldedNeedle.empty()) {
+        if (meanwhile) meanwhile();
+        for (std::size_t i = 0; i < n; ++i) passes[i] = notes[i] && (!admit || admit(*notes[i]));
+    } else {
+        useNeedle(foldedNeedle);
+
+        // Every note gets its entry here, on this thread, before any search: the table does not
+        // grow while the workers hold references into it.
+        if (!sameList) {
+            lastNotes_.resize(n);
+            lastSlots_.resize(n);
+            lastHasDuplicates_ = false;
+            std::vector<char> taken;
+            for (std::size_t i = 0; i < n; ++i) {
+                lastNotes_[i] = notes[i].get();
+                lastSlots_[i] = notes[i] ? slotFor(notes[i].get()) : kNoEntry;
+                if (lastSlots_[i] == kNoEntry) continue;
+                if (taken.size() <= lastSlots_[i]) taken.resize(entries_.size());
+                lastHasDuplicates_ = lastHasDuplicates_ || taken[lastSlots_[i]];
+                taken[lastSlots_[i]] = 1;
+            }
         }
-    }
 
-    // Which notes are searched at all; `admit` runs here, so it need not be safe on other threads.
-    for (std::size_t i = 0; i < n; ++i) {
-        if (admit) prefetchRecordsAhead(notes, i);
-        passes[i] = notes[i] && (!admit || admit(*notes[i]));
-    }
+        // The notes to search. `admit` runs here, so it need not be safe on other threads.
+        std::vector<std::uint32_t> todo;
+        todo.reserve(narrowing ? n / 2 : n);
+        if (narrowing) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (lastPasses_[i]) todo.push_back(static_cast<std::uint32_t>(i));
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (admit) prefetchRecordsAhead(notes, i);
+                if (notes[i] && (!admit || admit(*notes[i]))) todo.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        const std::size_t m = todo.size();
 
-    // A note listed twice would have two threads write its one entry: such a list is searched
-    // on this thread alone.
-    std::size_t workers = std::min<std::size_t>(threads_, n / minimumPerThread_);
-    if (lastHasDuplicates_ || workers < 1) workers = 1;
-    std::vector<Tally> tallies(workers);
-    parallelFor(
-        n, workers, 256,
-        [&](std::size_t begin, std::size_t end, std::size_t worker) {
-            for (std::size_t i = begin; i < end; ++i) {
-                prefetchRecordsAhead(notes, i);
-                if (i + 8 < n && notes[i + 8]) {
-                    const Entry& ahead = entries_[lastSlots_[i + 8]];
-                    __builtin_prefetch(&ahead);
-                    __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + 64);
-                }
-                // Only entries of this range are read: the others are other threads' to write.
-                if (i + 4 < end && notes[i + 4]) {
-                    const Entry& ahead = entries_[lastSlots_[i + 4]];
-                    __builtin_prefetch(ahead.title.data());
-                    __builtin_prefetch(ahead.body.data());
-                }
-                if (passes[i])
+        // A note listed twice would have two threads write its one entry: such a list is searched
+        // on this thread alone.
+        std::size_t workers = std::min<std::size_t>(threads_, m / minimumPerThread_);
+        if (lastHasDuplicates_ || workers < 1) workers = 1;
+        std::vector<Tally> tallies(workers);
+        parallelFor(
+            m, workers, 256,
+            [&](std::size_t begin, std::size_t end, std::size_t worker) {
+                for (std::size_t t = begin; t < end; ++t) {
+                    const std::size_t i = todo[t];
+                    if (t + 8 < end) {
+                        const Entry& ahead = entries_[lastSlots_[todo[t + 8]]];
+                        __builtin_prefetch(&ahead);
+                        __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + 64);
+                    }
+                    // Only entries of this range are read: the others are other threads' to write.
+                    if (t + 4 < end) {
+                        const Entry& ahead = entries_[lastSlots_[todo[t + 4]]];
+                        if (ahead.freshAt != changes_) __builtin_prefetch(notes[todo[t + 4]].get());
+                        __builtin_prefetch(ahead.title.data());
+                        __builtin_prefetch(ahead.body.data());
+                    }
                     passes[i] =
                         static_cast<char>(search(entries_[lastSlots_[i]], *notes[i], false, tallies[worker]));
-            }
-        },
-        meanwhile);
-    // Bodies not read yet are read here, in list order, with the reader the cache was given.
-    Tally& mine = tallies[0];
-    for (std::size_t i = 0; i < n; ++i) {
-        if (passes[i] == static_cast<char>(Answer::NeedsBody))
-            passes[i] = search(entries_[lastSlots_[i]], *notes[i], true, mine) == Answer::Yes;
+                }
+            },
+            meanwhile);
+        // Bodies not read yet are read here, in list order, with the reader the cache was given.
+        Tally& mine = tallies[0];
+        for (std::uint32_t i : todo) {
+            if (passes[i] == static_cast<char>(Answer::NeedsBody))
+                passes[i] = search(entries_[lastSlots_[i]], *notes[i], true, mine) == Answer::Yes;
+        }
+        for (const Tally& t : tallies) {
+            notesScanned_ += t.scanned;
+            bodiesDecoded_ += t.decoded;
+        }
     }
-    for (const Tally& t : tallies) {
-        notesScanned_ += t.scanned;
-        bodiesDecoded_ += t.decoded;
-    }
+    if (!sameList && foldedNeedle.empty()) return;  // the entries of this list are not set up
+    lastPasses_ = passes;
+    lastNeedle_ = std::string(foldedNeedle);
+    lastAdmitted_ = bool(admit);
+    lastAdmitTag_ = std::string(admitTag);
+    lastChanges_ = changes_;
+    lastValid_ = Record::changeCount() == changes_;
 }
 
 void NoteSearchCache::prune(const std::vector<RecordPtr>& live) {
@@ -440,6 +674,7 @@ void NoteSearchCache::prune(const std::vector<RecordPtr>& live) {
     last_ = kNoEntry;
     lastNotes_.clear();
     lastSlots_.clear();
+    lastValid_ = false;
 }
 
 }  // namespace quillet

@@ -8,6 +8,7 @@
 // title or the body data changes, so a keystroke costs a substring search per note, not a
 // decoding of every body.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,9 @@ class NoteSearchCache {
     static PlainTextFunction defaultPlainText();
 
     explicit NoteSearchCache(PlainTextFunction plainText = defaultPlainText());
+    ~NoteSearchCache();
+    NoteSearchCache(const NoteSearchCache&) = delete;
+    NoteSearchCache& operator=(const NoteSearchCache&) = delete;
 
     // Whether the note's title or body text contains the folded needle. The title is tried
     // first; the body is decoded only when the title does not match. An empty needle is
@@ -52,47 +56,84 @@ class NoteSearchCache {
     // The answers of noteContains for a whole list at once: `passes[i]` for `notes[i]` (a null
     // note fails, as does one `admit` turns away, which is then not searched). The same answers
     // as asking note by note; long lists are searched on several threads, bodies are decoded
-    // on the calling thread only.
+    // on the calling thread only (but for bodies handed to prepare()).
     // `meanwhile`, when set, is run once on the calling thread while the other threads search.
+    // `admitTag` names what `admit` tests: when the list, the tag and every record are as they
+    // were at the last call and the needle holds the last one, only the notes that passed then
+    // are searched.
     void matchAll(const std::vector<RecordPtr>& notes, std::string_view foldedNeedle, const Admission& admit,
-                  std::vector<char>& passes, const std::function<void()>& meanwhile = {});
+                  std::vector<char>& passes, const std::function<void()>& meanwhile = {},
+                  std::string_view admitTag = {});
     // Threads matchAll may use, the calling one included (at least 1), and the shortest list it
     // splits among them.
     void setThreads(unsigned threads, std::size_t minimumPerThread);
+
+    // Getting ready for the first search: the folded texts of the notes are made ahead, the
+    // bodies on a thread of the cache's own. Each call takes up to `count` more notes of the
+    // list from `next` on (reading them and folding their titles here, on the calling thread)
+    // and hands their bodies to that thread; it returns false once the list is through. The body
+    // reader must then be safe to call on several threads at once. Searches meanwhile give the
+    // same answers: they take the texts made so far and make the others themselves, on all
+    // their threads.
+    bool prepare(const std::vector<RecordPtr>& notes, std::size_t& next, std::size_t count);
+    // Waits until every body handed over is made (for benchmarks and tests).
+    void waitUntilPrepared();
+    // Bodies made ahead so far.
+    std::size_t bodiesPrepared() const;
+    // Bytes held for searching: folded texts, entries and their index; and the bytes of the
+    // folded texts themselves (for benchmarks).
+    std::size_t memoryUsed() const;
+    std::size_t foldedBytes() const;
 
     // Forgets notes other than those listed, once there are more entries than notes.
     void prune(const std::vector<RecordPtr>& live);
     void clear();
     std::size_t size() const { return entries_.size(); }
-    // How many bodies have been decoded since the cache was made (for tests and benchmarks).
+    // How many bodies searches have decoded since the cache was made (for tests and benchmarks).
     std::size_t bodiesDecoded() const { return bodiesDecoded_; }
     // How many notes were searched, not answered from what earlier searches found.
     std::size_t notesScanned() const { return notesScanned_; }
 
   private:
     static constexpr std::uint32_t kNoEntry = UINT32_MAX;
+    // A body handed to the preparing thread. Whoever takes it first makes its text: the thread
+    // (Taken, then Made) or a search that cannot wait (Claimed).
+    struct Job {
+        enum State : int { Waiting, Taken, Made, Claimed };
+        std::shared_ptr<const Bytes> body;
+        std::string folded;
+        std::atomic<int> state{Waiting};
+    };
+    class Preparer;
+    // What a keystroke reads comes first, within the first cache lines.
     struct Entry {
-        const Record* record = nullptr;
-        // The entry asked for after this one last time: passes over a list come in the same
-        // order, so the next entry is found without hashing.
-        std::uint32_t next = kNoEntry;
-        bool hasTitle = false;
-        bool bodyKnown = false;
-        // Fingerprint of the title the folded one was made from: checking it reads only the
-        // note's own title, not a copy kept here.
-        std::size_t titleHash = 0;
-        std::size_t titleSize = 0;
-        std::string title;
-        // The body the text was made from, held so that its address identifies it.
-        std::shared_ptr<const Bytes> bodySource;
-        std::string body;
+        // The record change count when the entry was last compared with its note.
+        std::uint64_t freshAt = 0;
         // Needles (by id) this note is known to contain, and not to contain; 0 for none.
         std::uint32_t containsId = 0;
         std::uint32_t lacksId = 0;
         // Where the needle `containsId` was first found (positions past 4 GiB are cut down,
         // which only makes a later search start earlier).
-        bool containsInTitle = false;
         std::uint32_t containsPos = 0;
+        bool containsInTitle = false;
+        // The body has bytes (known without a look at them, which would be a cache miss).
+        bool hasBody = false;
+        bool hasTitle = false;
+        bool bodyKnown = false;
+        std::string title;
+        std::string body;
+        // The body being made ahead, if any.
+        Job* job = nullptr;
+        const Record* record = nullptr;
+        // The entry asked for after this one last time: passes over a list come in the same
+        // order, so the next entry is found without hashing.
+        std::uint32_t next = kNoEntry;
+        // Fingerprint of the title the folded one was made from: checking it reads only the
+        // note's own title, not a copy kept here.
+        std::size_t titleHash = 0;
+        std::size_t titleSize = 0;
+        // The body the text was made from, held so that its address identifies it.
+        std::shared_ptr<const Bytes> bodySource;
     };
     // Recent needles, for answering from what is known: a note that lacks "mee" lacks "meet",
     // a note that contains "meet" contains "mee".
@@ -115,9 +156,16 @@ class NoteSearchCache {
     void useNeedle(std::string_view needle);
     // Reads only the note, the entry and the needles: safe on several threads for distinct
     // entries. Without `mayDecode` a note whose body would have to be decoded is left
-    // unanswered (NeedsBody) and nothing about it is recorded.
+    // unanswered (NeedsBody) and nothing about it is recorded, unless its body was handed to
+    // the preparing thread (whose reader is safe on any thread).
     Answer search(Entry& e, const Record& note, bool mayDecode, Tally& tally);
     static bool refresh(Entry& e, const Record& note);
+    // Takes a body made ahead, or claims it to make it now; false when it is still being made
+    // and `mayDecode` is false.
+    bool takePrepared(Entry& e, bool mayDecode);
+    std::string foldedBody(const Bytes& body) const;
+    // Once the thread is through, moves what it made into the entries and lets the jobs go.
+    void absorbPrepared();
 
     PlainTextFunction plainText_;
     std::vector<Entry> entries_;
@@ -134,8 +182,21 @@ class NoteSearchCache {
     std::vector<const Record*> lastNotes_;
     std::vector<std::uint32_t> lastSlots_;
     bool lastHasDuplicates_ = false;
+    // The answers of the last matchAll and what they were for.
+    std::vector<char> lastPasses_;
+    std::string lastNeedle_;
+    std::string lastAdmitTag_;
+    bool lastAdmitted_ = false;
+    bool lastValid_ = false;
+    std::uint64_t lastChanges_ = 0;
+    // The record change count the current pass works at.
+    std::uint64_t changes_ = 0;
     unsigned threads_ = 4;
     std::size_t minimumPerThread_ = 4096;
+    // Declared before the thread that works on them, so that it stops first.
+    std::vector<std::unique_ptr<std::vector<Job>>> batches_;
+    std::unique_ptr<Preparer> preparer_;
+    std::size_t preparedBefore_ = 0;  // by threads that are gone
 };
 
 }  // namespace quillet

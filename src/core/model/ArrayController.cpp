@@ -57,6 +57,7 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
                       std::equal(content.begin(), content.end(), orderedFrom_.begin(),
                                  [](const RecordPtr& r, const Record* p) { return r.get() == p; });
         if (!sameContent) {
+            orderedAt_ = 0;
             ordered_.clear();
             orderedFrom_.clear();
             orderedFrom_.reserve(n);
@@ -64,6 +65,13 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
             orderedBy_ = sortDescriptors_;
         }
     }
+    // No record changed since the order was made: it holds without a look at the records.
+    const std::uint64_t changes = Record::changeCount();
+    auto sortAgain = [&] {
+        if (sameContent && orderedAt_ == changes && ordered_.size() == n) return;
+        sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
+        orderedAt_ = changes;
+    };
     if (listFilter_) {
         // Values may have changed since the last time: an order that still holds is only
         // checked, while the filter works on other threads.
@@ -71,7 +79,7 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
         auto sort = [&] {
             if (sortedMeanwhile) return;
             sortedMeanwhile = true;
-            sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
+            sortAgain();
         };
         std::function<void()> sortMeanwhile;
         if (sorted) sortMeanwhile = sort;
@@ -96,10 +104,11 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
     if (!filter_) {
         // Nothing to look at but the order.
         for (std::size_t i = 0; i < n; ++i) passes[i] = content[i] != nullptr;
-        sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
+        sortAgain();
     } else if (!listFilter_) {
         // The filter looks at each record while the sort has it at hand.
         sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent, test);
+        orderedAt_ = changes;
     }
     for (std::uint32_t i : ordered_) {
         if (passes[i]) out.push_back(i);
@@ -142,12 +151,19 @@ void ArrayController::rearrangeObjects() {
             std::size_t w = 0, p = 0;
             for (std::size_t k = 0; k < rows.size(); ++k, ++p, ++w) {
                 for (; arranged_[p].get() != recordAt(k); ++p) {
+                    // Letting go touches the record's reference count: fetched ahead, as the
+                    // list's order is not memory order.
+                    if (p + 16 < arranged_.size()) __builtin_prefetch(arranged_[p + 16].get(), 1);
                     arranged_[p].reset();
                     addRow(p);
                 }
                 if (w != p) arranged_[w] = std::move(arranged_[p]);
             }
             for (; p < arranged_.size(); ++p) addRow(p);
+            for (std::size_t k = w; k < arranged_.size(); ++k) {
+                if (k + 16 < arranged_.size()) __builtin_prefetch(arranged_[k + 16].get(), 1);
+                arranged_[k].reset();
+            }
             arranged_.resize(w);
         } else {
             // Otherwise records of the old list are taken over where they come in the same order.
@@ -181,7 +197,18 @@ void ArrayController::rearrangeObjects() {
     }
 
     IndexSet kept;
-    if (!previouslySelected.empty()) {
+    if (previouslySelected.size() <= 4) {
+        // A row or a few: comparing is cheaper than hashing every row of a long list.
+        for (std::size_t i = 0; i < arranged_.size(); ++i) {
+            const Record* r = arranged_[i].get();
+            for (const auto& s : previouslySelected) {
+                if (s.get() == r) {
+                    kept.push_back(i);
+                    break;
+                }
+            }
+        }
+    } else {
         std::unordered_set<const Record*> wanted;
         for (const auto& r : previouslySelected) wanted.insert(r.get());
         for (std::size_t i = 0; i < arranged_.size(); ++i) {
@@ -288,6 +315,7 @@ void ArrayController::removeIdentities(const std::vector<const Record*>& gone) {
     auto isGone = [&](const RecordPtr& r) { return set.count(r.get()) != 0; };
     std::erase_if(*content_, isGone);
     // The remembered order counts rows of the content as it was.
+    orderedAt_ = 0;
     ordered_.clear();
     orderedFrom_.clear();
 

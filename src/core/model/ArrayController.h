@@ -184,6 +184,8 @@ class ArrayController {
     std::vector<std::uint32_t> ordered_;
     std::vector<const Record*> orderedFrom_;
     std::vector<SortDescriptor> orderedBy_;
+    // The record change count the order was made or checked at.
+    std::uint64_t orderedAt_ = 0;
     bool avoidsEmptySelection_ = true;
     std::vector<ArrayControllerListener*> listeners_;
 };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,19 +70,26 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& err) {
     return true;
 }
 
-bool readAllFrom(int fd, Bytes& out, int& err) {
+// Reads straight into place: a file of known size (`sizeHint`) in one piece, growing only if it
+// grew.
+bool readAllFrom(int fd, Bytes& out, int& err, std::size_t sizeHint = 0) {
     out.clear();
-    std::uint8_t buf[65536];
+    if (sizeHint > 0) out.resize(sizeHint + 1);
+    std::size_t size = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (size == out.size()) out.resize(std::max<std::size_t>(65536, out.size() * 2));
+        ssize_t n = ::read(fd, out.data() + size, out.size() - size);
         if (n < 0) {
             if (errno == EINTR) continue;
             err = errno;
+            out.clear();
             return false;
         }
-        if (n == 0) return true;
-        out.insert(out.end(), buf, buf + n);
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
     }
+    out.resize(size);
+    return true;
 }
 
 WriteFailure failureOf(int err) {
@@ -316,6 +324,37 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     return r.ok();
 }
 
+MappedFile::~MappedFile() {
+    if (map_) ::munmap(map_, size_);
+}
+
+bool MappedFile::open(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // Every page at once, straight from the page cache: no copy and no fault per page.
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                         fd, 0);
+        if (p != MAP_FAILED) {
+            ::close(fd);
+            map_ = p;
+            size_ = static_cast<std::size_t>(st.st_size);
+            return true;
+        }
+    }
+    ::close(fd);
+    return readWholeFile(path, copy_, error);
+}
+
+std::span<const std::uint8_t> MappedFile::bytes() const {
+    if (map_) return {static_cast<const std::uint8_t*>(map_), size_};
+    return {copy_.data(), copy_.size()};
+}
+
 bool readWholeFile(const std::string& path, Bytes& out, std::string& error, FileStamp* stamp) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -333,9 +372,10 @@ bool readWholeFile(const std::string& path, Bytes& out, std::string& error, File
         ::close(fd);
         return false;
     }
-    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    const std::size_t sizeHint =
+        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     int err = 0;
-    if (!readAllFrom(fd, out, err)) {
+    if (!readAllFrom(fd, out, err, sizeHint)) {
         error = errnoText(err);
         ::close(fd);
         return false;

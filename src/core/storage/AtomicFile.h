@@ -91,4 +91,23 @@ bool isTemporarySaveName(const std::string& entryName, const std::string& fileNa
 // `stamp`, when given, receives the stamp of the file read.
 bool readWholeFile(const std::string& path, Bytes& out, std::string& error, FileStamp* stamp = nullptr);
 
+// A whole file to read, mapped into memory when it is a regular file (else read). Changes made
+// to the file while it is mapped may show.
+class MappedFile {
+  public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // On failure returns false and sets `error` to the system's reason.
+    bool open(const std::string& path, std::string& error);
+    std::span<const std::uint8_t> bytes() const;
+
+  private:
+    void* map_ = nullptr;
+    std::size_t size_ = 0;
+    Bytes copy_;
+};
+
 }  // namespace quillet

@@ -22,6 +22,7 @@ std::string_view Plist::string(Ref r) const {
 
 std::span<const std::uint8_t> Plist::data(Ref r) const {
     const auto& o = objects_[r];
+    if (o.flag) return borrowed_.subspan(o.start, o.count);
     return {reinterpret_cast<const std::uint8_t*>(pool_.data()) + o.start, o.count};
 }
 
@@ -104,6 +105,7 @@ void Plist::clear() {
     objects_.clear();
     refs_.clear();
     pool_.clear();
+    borrowed_ = {};
     top_ = kNoRef;
 }
 
@@ -216,8 +218,8 @@ bool isBinaryPlist(std::span<const std::uint8_t> bytes) {
 
 class BinaryReader {
   public:
-    BinaryReader(std::span<const std::uint8_t> bytes, Plist& out, std::string& error)
-        : p_(bytes.data()), size_(bytes.size()), out_(out), error_(error) {}
+    BinaryReader(std::span<const std::uint8_t> bytes, Plist& out, std::string& error, bool borrowData)
+        : p_(bytes.data()), size_(bytes.size()), out_(out), error_(error), borrow_(borrowData) {}
 
     bool run() {
         if (size_ < kHeaderSize + kTrailerSize + 1 || !isBinaryPlist({p_, size_})) {
@@ -260,6 +262,7 @@ class BinaryReader {
 
         memo_.assign(count_, kUnvisited);
         out_.clear();
+        if (borrow_) out_.borrowed_ = {p_, size_};
         out_.reserve(count_, 0, tableOffset_);
         budget_ = tableOffset_ * 4 + 4096;
 
@@ -425,7 +428,8 @@ class BinaryReader {
             case 0x4: {
                 std::uint64_t n = 0;
                 if (!readCount(marker, pos, n) || !fits(pos, n, 1) || !spend(n)) return false;
-                r = out_.addData({p_ + pos, static_cast<std::size_t>(n)});
+                r = borrow_ ? out_.push({Type::Data, true, static_cast<std::uint32_t>(n), pos, 0})
+                            : out_.addData({p_ + pos, static_cast<std::size_t>(n)});
                 break;
             }
             case 0x5: {
@@ -518,6 +522,7 @@ class BinaryReader {
     std::uint64_t size_;
     Plist& out_;
     std::string& error_;
+    bool borrow_ = false;
     unsigned offsetSize_ = 0, refSize_ = 0;
     std::uint64_t count_ = 0, tableOffset_ = 0, budget_ = 0;
     std::vector<std::uint32_t> canon_;
@@ -525,8 +530,8 @@ class BinaryReader {
     std::vector<Frame> stack_;
 };
 
-bool readBinaryPlist(std::span<const std::uint8_t> bytes, Plist& out, std::string& error) {
-    BinaryReader reader(bytes, out, error);
+bool readBinaryPlist(std::span<const std::uint8_t> bytes, Plist& out, std::string& error, bool borrowData) {
+    BinaryReader reader(bytes, out, error, borrowData);
     return reader.run();
 }
 

@@ -77,7 +77,7 @@ class Plist {
     friend class BinaryReader;
     struct Object {
         Type type;
-        bool flag;
+        bool flag;  // Real: 32-bit. Data: held in `borrowed_`, not in the pool.
         std::uint32_t count;
         std::uint64_t start;  // pool offset (data, string) or refs offset (containers)
         std::uint64_t bits;   // integer / uid value, real bits, bool
@@ -88,6 +88,8 @@ class Plist {
     std::vector<Object> objects_;
     std::vector<Ref> refs_;
     std::string pool_;
+    // The file a reader left data objects in.
+    std::span<const std::uint8_t> borrowed_;
     Ref top_ = kNoRef;
 };
 
@@ -106,7 +108,10 @@ bool isBinaryPlist(std::span<const std::uint8_t> bytes);
 
 // Parses a `bplist00` file. On failure returns false with a short reason in `error`; `out` is then
 // left in an unspecified state.
-bool readBinaryPlist(std::span<const std::uint8_t> bytes, Plist& out, std::string& error);
+// With `borrowData`, data objects are not copied: they are read from `bytes`, which must then
+// outlive `out` (or last until it is cleared).
+bool readBinaryPlist(std::span<const std::uint8_t> bytes, Plist& out, std::string& error,
+                     bool borrowData = false);
 
 // Writes `plist` from its top object as Apple's writer does: objects depth-first in pre-order (a
 // dict's keys, then its values), equal leaves written once, smallest widths.

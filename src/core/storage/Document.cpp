@@ -485,7 +485,26 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     undoManager_.removeAllActions();
     appversionRead_ = appversion;
     updateChangeCount(ChangeType::Cleared);
+    prepareSearchAfterThisEvent();
     return {};
+}
+
+void Document::prepareSearchAfterThisEvent() {
+    // Pieces small enough that the main thread is never held for long: a piece reads and folds
+    // titles, the bodies are made on the search's own thread.
+    constexpr std::size_t kPiece = 512;
+    struct Step {
+        Document* doc;
+        std::weak_ptr<int> alive;
+        std::uint64_t generation;
+        std::size_t next = 0;
+        void operator()() {
+            if (!alive.lock() || doc->searchPreparation_ != generation) return;
+            if (doc->noteFilter.searchCache().prepare(doc->myArray, next, kPiece))
+                doc->mainQueue().post(*this);
+        }
+    };
+    context_.mainQueue.post(Step{this, alive_, ++searchPreparation_});
 }
 
 ReadResult Document::readFromFile(const std::string& path) {
@@ -507,6 +526,8 @@ ReadResult Document::readFromFile(const std::string& path) {
 
 void Document::addNewCategory() {
     myCategoryArrayController.add();
+    // A category added or removed is an edit: without it, closing would drop the change unsaved.
+    markEdited();
     std::weak_ptr<int> alive = alive_;
     context_.mainQueue.post([this, alive] {
         if (alive.lock()) scrollCategoryViewToBottom();
@@ -514,6 +535,7 @@ void Document::addNewCategory() {
 }
 
 void Document::removeCategory() {
+    if (myCategoryArrayController.canRemove()) markEdited();
     myCategoryArrayController.remove();
     if (!myCategoryArrayController.canRemove()) addNewCategory();
 }

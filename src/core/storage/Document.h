@@ -166,6 +166,11 @@ class Document : public NoteListDocument {
     void setBackups(DocumentBackups* backups) { backups_ = backups; }
     DocumentBackups* backups() const { return backups_; }
 
+    // Makes the notes' search texts ahead, a piece at a time after the current event (bodies on
+    // a thread of the search's own), so that the first keystroke in the search field finds them
+    // made. Reading a file starts it.
+    void prepareSearchAfterThisEvent();
+
     // The release number of the file last read (0 for a new document).
     std::uint64_t appversionRead() const { return appversionRead_; }
 
@@ -205,7 +210,7 @@ class Document : public NoteListDocument {
 
     // --- Category commands ----------------------------------------------------------------
     // Appends and selects a default category, then scrolls the category table to its end once
-    // the current event has been handled.
+    // the current event has been handled. Both commands mark the document edited.
     void addNewCategory();
     // Removes the selected categories; an emptied list gets a new default category.
     void removeCategory();
@@ -309,6 +314,8 @@ class Document : public NoteListDocument {
     std::string fileURL_;
     std::optional<FileStamp> fileStamp_;
     DocumentBackups* backups_ = nullptr;
+    // Counts the preparations started: a newer one ends the older.
+    std::uint64_t searchPreparation_ = 0;
     // Lets queued work find out that the document has gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -107,13 +107,21 @@ void checkLayout(const Record& layout, std::vector<std::string>& problems) {
 
 }  // namespace
 
-DocumentCheckReport checkDocumentData(std::span<const std::uint8_t> bytes) {
+DocumentCheckReport checkDocumentData(std::span<const std::uint8_t> bytes, Value* decoded) {
     using Status = ReadResult::Status;
     using Categories = LegacyVersionRow::Categories;
     DocumentCheckReport report;
     auto& problems = report.problems;
 
     Value rootValue;
+    // Hands the archive over on every way out, after the last use of it.
+    struct HandOver {
+        Value& from;
+        Value* to;
+        ~HandOver() {
+            if (to) *to = std::move(from);
+        }
+    } handOver{rootValue, decoded};
     std::string error;
     if (!decodeKeyedArchive(bytes, rootValue, error)) {
         report.status = Status::Invalid;

@@ -24,6 +24,8 @@ struct DocumentCheckReport {
     bool fine() const { return status == ReadResult::Status::Ok && problems.empty(); }
 };
 
-DocumentCheckReport checkDocumentData(std::span<const std::uint8_t> bytes);
+// `decoded`, when set, receives what was read of the archive (its root value), so that the caller
+// decides when it is let go: a tool about to exit need not take a large document apart.
+DocumentCheckReport checkDocumentData(std::span<const std::uint8_t> bytes, Value* decoded = nullptr);
 
 }  // namespace quillet

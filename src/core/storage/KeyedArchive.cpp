@@ -58,6 +58,26 @@ struct ClassInfo {
     std::vector<std::string> hints;
 };
 
+// Whether a key comes for the first time while a map is read. A note has a handful of keys:
+// looking through those it has is cheaper than a hash set made for each one; long maps use one.
+class KeySeen {
+  public:
+    explicit KeySeen(std::size_t count) {
+        if (count > kLinear) set_.reserve(count);
+    }
+    bool first(const Record& soFar, std::string_view key) {
+        if (soFar.size() < kLinear && set_.empty()) return !soFar.contains(key);
+        if (set_.empty()) {
+            for (const auto& e : soFar.entries()) set_.insert(e.first);
+        }
+        return set_.insert(key).second;
+    }
+
+  private:
+    static constexpr std::size_t kLinear = 16;
+    std::unordered_set<std::string_view> set_;
+};
+
 class Decoder {
   public:
     Decoder(const Plist& p, std::size_t inputSize, std::string& error)
@@ -214,11 +234,11 @@ class Decoder {
                 std::all_of(keys.begin(), keys.end(), [](const Value& k) { return k.asString(); });
             if (stringKeys) {
                 auto rec = Record::make(name == "NSMutableDictionary");
-                std::unordered_set<std::string_view> seen;
-                seen.reserve(keys.size());
+                rec->reserve(keys.size());
+                KeySeen seen(keys.size());
                 for (std::size_t i = 0; i < keys.size(); ++i) {
                     const std::string& k = *keys[i].asString();
-                    if (seen.insert(k).second) {
+                    if (seen.first(*rec, k)) {
                         rec->appendNew(k, std::move(values[i]));
                     } else {
                         rec->set(k, std::move(values[i]));  // a repeated key: the last value wins
@@ -306,12 +326,13 @@ class Decoder {
         }
         if (t == Type::Dict) {
             auto rec = Record::make(false);
-            std::unordered_set<std::string_view> seen;
+            rec->reserve(p_.count(v));
+            KeySeen seen(p_.count(v));
             for (std::size_t i = 0; i < p_.count(v); ++i) {
                 Value item;
                 if (!decodeField(p_.dictValue(v, i), item, unused, nesting + 1)) return false;
                 std::string_view k = p_.string(p_.dictKey(v, i));
-                if (seen.insert(k).second) {
+                if (seen.first(*rec, k)) {
                     rec->appendNew(std::string(k), std::move(item));
                 } else {
                     rec->set(k, std::move(item));
@@ -350,9 +371,11 @@ class Decoder {
     std::size_t copyBudget_;
 };
 
+// The plist lives only while the archive is decoded, within the life of `bytes`: its data is
+// left there, copied once into the values.
 bool openArchive(std::span<const std::uint8_t> bytes, Plist& p, std::string& error) {
     std::string why;
-    if (!plist::readPropertyList(bytes, p, why)) {
+    if (!plist::readPropertyList(bytes, p, why, true)) {
         // The plain text reader's refusal already says "not a property list".
         error = why.starts_with("not a property list") ? why : "not a property list (" + why + ")";
         return false;

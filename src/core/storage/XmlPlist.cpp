@@ -526,8 +526,8 @@ bool readXmlPlist(std::span<const std::uint8_t> bytes, Plist& out, std::string& 
     return XmlReader(text, out, error).run();
 }
 
-bool readPropertyList(std::span<const std::uint8_t> bytes, Plist& out, std::string& error) {
-    if (isBinaryPlist(bytes)) return readBinaryPlist(bytes, out, error);
+bool readPropertyList(std::span<const std::uint8_t> bytes, Plist& out, std::string& error, bool borrowData) {
+    if (isBinaryPlist(bytes)) return readBinaryPlist(bytes, out, error, borrowData);
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     auto first = text.find_first_not_of(" \t\r\n");

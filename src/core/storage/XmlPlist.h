@@ -13,8 +13,10 @@ namespace quillet::plist {
 
 bool readXmlPlist(std::span<const std::uint8_t> bytes, Plist& out, std::string& error);
 
-// Reads a binary or an XML property list, whichever the bytes hold.
-bool readPropertyList(std::span<const std::uint8_t> bytes, Plist& out, std::string& error);
+// Reads a binary or an XML property list, whichever the bytes hold. `borrowData` as for
+// readBinaryPlist (an XML list always has its data copied).
+bool readPropertyList(std::span<const std::uint8_t> bytes, Plist& out, std::string& error,
+                      bool borrowData = false);
 
 // Writes `plist` from its top object as XML. Fails (with a reason) for a null object, which XML
 // cannot hold, or when shared objects would expand the text beyond a sane size.

@@ -47,7 +47,19 @@ bool readFile(const std::filesystem::path& p, Bytes& out, std::string* error) {
         if (error) *error = "cannot open the file";
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A file of known size is read in one piece; anything else (a pipe) as it comes.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size >= 0 && in) {
+        out.resize(static_cast<std::size_t>(size));
+        in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+        out.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.eof() || in.good()) in.clear(in.rdstate() & ~(std::ios::failbit | std::ios::eofbit));
+    } else {
+        in.clear();
+        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     if (in.bad()) {
         if (error) *error = "cannot read the file";
         return false;
@@ -139,46 +151,101 @@ std::u16string plainTextOfBody(ByteView body) {
     return {};
 }
 
-std::optional<AttributedText> readTextDocument(const std::filesystem::path& path, std::string* error) {
+namespace {
+
+// A text document read and classified: its RTF, or its plain text, or a failure.
+struct LoadedTextDocument {
+    enum class Kind { Failed, Empty, Rtf, PlainText } kind = Kind::Failed;
+    Bytes data;                        // the file
+    std::optional<RtfdContents> rtfd;  // a package or flattened RTFD: its TXT.rtf and files
+    // The RTF, or the plain text.
+    ByteView bytes() const {
+        if (rtfd) return ByteView(rtfd->rtf->data(), rtfd->rtf->size());
+        return ByteView(data.data(), data.size());
+    }
+};
+
+LoadedTextDocument loadTextDocument(const std::filesystem::path& path, std::string* error) {
+    using Kind = LoadedTextDocument::Kind;
+    LoadedTextDocument doc;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-        auto contents = readRtfdPackage(path, error);
-        if (!contents) return std::nullopt;
-        return attributedTextFromRtfd(*contents);
+        doc.rtfd = readRtfdPackage(path, error);
+        if (!doc.rtfd) return doc;
+        doc.kind = doc.rtfd->rtf ? Kind::Rtf : Kind::Empty;
+        return doc;
     }
-    Bytes data;
-    if (!readFile(path, data, error)) return std::nullopt;
-    ByteView v(data.data(), data.size());
+    if (!readFile(path, doc.data, error)) return doc;
+    ByteView v(doc.data.data(), doc.data.size());
     switch (bodyKind(v)) {
         case BodyKind::Empty:
-            return AttributedText{};
+            doc.kind = Kind::Empty;
+            return doc;
         case BodyKind::FlattenedRtfd: {
             std::string why;
-            auto contents = readFlattenedRtfd(v, &why);
-            if (!contents) {
+            doc.rtfd = readFlattenedRtfd(v, &why);
+            if (!doc.rtfd) {
                 if (error) *error = "invalid flattened RTFD: " + why;
-                return std::nullopt;
+                return doc;
             }
-            if (!contents->rtf) {
+            if (!doc.rtfd->rtf) {
                 if (error) *error = "invalid flattened RTFD: no TXT.rtf";
-                return std::nullopt;
+                return doc;
             }
-            return attributedTextFromRtfd(*contents);
+            doc.kind = Kind::Rtf;
+            return doc;
         }
         case BodyKind::Rtf:
-            return readRtf(v);
+            doc.kind = Kind::Rtf;
+            return doc;
         case BodyKind::PlainText: {
             std::string ext = lowerExtension(path);
             if (ext == ".rtf" || ext == ".rtfd") {
                 if (error) *error = "not RTF data";
-                return std::nullopt;
+                return doc;
             }
             if (ext != ".txt" && ext != ".text" && !hasUtf16Bom(v) && !isValidUtf8(v)) {
                 if (error) *error = "not a text, RTF or RTFD file";
-                return std::nullopt;
+                return doc;
             }
-            return AttributedText(decodePlainText(v), defaultCharAttributes());
+            doc.kind = Kind::PlainText;
+            return doc;
         }
+    }
+    return doc;
+}
+
+}  // namespace
+
+std::optional<AttributedText> readTextDocument(const std::filesystem::path& path, std::string* error) {
+    using Kind = LoadedTextDocument::Kind;
+    const LoadedTextDocument doc = loadTextDocument(path, error);
+    switch (doc.kind) {
+        case Kind::Failed:
+            return std::nullopt;
+        case Kind::Empty:
+            return AttributedText{};
+        case Kind::Rtf:
+            return doc.rtfd ? attributedTextFromRtfd(*doc.rtfd) : readRtf(doc.bytes());
+        case Kind::PlainText:
+            return AttributedText(decodePlainText(doc.bytes()), defaultCharAttributes());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::u16string> readTextDocumentPlainText(const std::filesystem::path& path,
+                                                        std::string* error) {
+    using Kind = LoadedTextDocument::Kind;
+    const LoadedTextDocument doc = loadTextDocument(path, error);
+    switch (doc.kind) {
+        case Kind::Failed:
+            return std::nullopt;
+        case Kind::Empty:
+            return std::u16string();
+        case Kind::Rtf:
+            return rtfPlainText(doc.bytes());
+        case Kind::PlainText:
+            return decodePlainText(doc.bytes());
     }
     return std::nullopt;
 }

@@ -40,6 +40,10 @@ CharAttributes defaultCharAttributes();
 // extension for plain text). Fails with a reason for unreadable or unknown files.
 std::optional<AttributedText> readTextDocument(const std::filesystem::path& path,
                                                std::string* error = nullptr);
+// The characters of readTextDocument's text (attachments as U+FFFC), without building styles;
+// the same failures.
+std::optional<std::u16string> readTextDocumentPlainText(const std::filesystem::path& path,
+                                                        std::string* error = nullptr);
 
 // The body an imported .txt, .text, .rtf or .rtfd (folder or flattened file) is stored as:
 // flattened RTFD. RTF and package contents are kept byte for byte; plain text is written as RTF.

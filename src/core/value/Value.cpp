@@ -278,7 +278,11 @@ const Value* Record::find(std::string_view key) const {
     return nullptr;
 }
 
+std::atomic<std::uint64_t> Record::changes_{0};
+
 Value* Record::find(std::string_view key) {
+    // The caller may write through the pointer.
+    noteChange();
     for (auto& e : entries_) {
         if (e.first == key) return &e.second;
     }
@@ -298,18 +302,20 @@ void Record::set(std::string_view key, Value value) {
     if (auto* v = find(key)) {
         *v = std::move(value);
     } else {
-        entries_.emplace_back(std::string(key), std::move(value));
+        entries_.emplace_back(std::string(key), std::move(value));  // find() counted the change
     }
 }
 
 void Record::appendNew(std::string key, Value value) {
     if (value.isNone()) return;
+    // A map being filled: its making counted as the change.
     entries_.emplace_back(std::move(key), std::move(value));
 }
 
 void Record::remove(std::string_view key) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->first == key) {
+            noteChange();
             entries_.erase(it);
             return;
         }

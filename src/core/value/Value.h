@@ -4,6 +4,7 @@
 // (integer, unsigned, 32- or 64-bit real, boolean, date, data, string, list, map, rectangle,
 // or an archived object of a class we do not model) so that a save writes back what was read.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -133,6 +134,21 @@ class Record {
   public:
     using Entry = std::pair<std::string, Value>;
 
+    Record() { noteChange(); }
+    Record(const Record& other) : entries_(other.entries_), mutable_(other.mutable_) { noteChange(); }
+    Record& operator=(const Record& other) {
+        entries_ = other.entries_;
+        mutable_ = other.mutable_;
+        noteChange();
+        return *this;
+    }
+    ~Record() = default;
+
+    // Counts the changes made to any record of the process (made, a key set or removed, a value
+    // reached for writing): whoever saw the same count before knows that no record changed since,
+    // and may keep what it derived from records without reading them again.
+    static std::uint64_t changeCount() { return changes_.load(std::memory_order_acquire); }
+
     static RecordPtr make(bool isMutable = true);
     // A new map holding the same keys and values (values are shared, not copied).
     RecordPtr shallowCopy() const;
@@ -148,8 +164,11 @@ class Record {
     void set(std::string_view key, Value value);
     void remove(std::string_view key);
     // Adds an entry without looking for the key (the caller knows it is new): lets a reader fill a
-    // large map in linear time.
+    // large map in linear time. Only for a map being filled, before anyone has read it: this
+    // does not count as a change.
     void appendNew(std::string key, Value value);
+    // Room for this many entries, for a reader that knows how many come.
+    void reserve(std::size_t entries) { entries_.reserve(entries); }
 
     // Reads as the model reads them: a missing key is 0 / false / none.
     std::int64_t intForKey(std::string_view key) const { return get(key).toInt64(); }
@@ -167,6 +186,9 @@ class Record {
     void setMutable(bool m) { mutable_ = m; }
 
   private:
+    static void noteChange() { changes_.fetch_add(1, std::memory_order_acq_rel); }
+
+    static std::atomic<std::uint64_t> changes_;
     std::vector<Entry> entries_;
     bool mutable_ = true;
 };

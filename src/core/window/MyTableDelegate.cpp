@@ -160,6 +160,8 @@ void MyTableDelegate::tableViewSelectionDidChange() {
 void MyTableDelegate::tableViewDidClickTableColumn(std::string_view identifier) {
     NoteSortOrder& order = document_.noteSortOrder;
     const std::optional<SortDescriptor> prototype = order.sortDescriptorPrototype(identifier);
+    // A column without a prototype answers false, as a missing one does.
+    bool ascending = false;
     if (prototype) {
         // The table orders itself first: by the prototype, or reversed when it already is.
         ArrayController& list = document_.myArrayController;
@@ -170,10 +172,11 @@ void MyTableDelegate::tableViewDidClickTableColumn(std::string_view identifier) 
             next.ascending = !next.ascending;
         }
         list.setSortDescriptors({next});
+        // The direction remembered is the one the table now shows: the prototype's own would
+        // turn a reversed order back at the next opening.
+        ascending = next.ascending;
     }
-    // A column without a prototype answers false, as a missing one does.
-    order.selectedTableColumnWithidentifierAscending(std::string(identifier),
-                                                     prototype && prototype->ascending);
+    order.selectedTableColumnWithidentifierAscending(std::string(identifier), ascending);
 }
 
 }  // namespace quillet

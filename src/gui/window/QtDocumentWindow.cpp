@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
 #include <QTextEdit>
@@ -23,6 +25,10 @@
 #include <algorithm>
 
 #include "app/QtDocumentController.h"
+#include "category/CategoryMenuBinder.h"
+#include "category/CategoryPanel.h"
+#include "category/CategorySheetDialog.h"
+#include "category/DocumentCategories.h"
 #include "model/Records.h"
 #include "platform/QtWindowHandles.h"
 #include "shell/AutosaveController.h"
@@ -75,6 +81,7 @@ QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString p
     searchFocus_ = std::make_unique<QtFocusTarget>(searchField_);
     noteScroll_ = std::make_unique<QtScrollView>(noteView_);
     tableScroll_ = std::make_unique<QtScrollView>(table_);
+    categoryScroll_ = std::make_unique<QtScrollView>(categories_->sheetDialog()->table());
     DocumentWindowViews views{.window = *frameView_,
                               .splitView = *splitter_,
                               .tableColumns = *columnsView_,
@@ -83,11 +90,14 @@ QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString p
                               .infoWindow = nullptr,
                               .myNoteScrollView = noteScroll_.get(),
                               .leftListView = tableScroll_.get(),
-                              .categoryScrollView = nullptr,
+                              .categoryScrollView = categoryScroll_.get(),
                               .filterWindow = this,
-                              .categoryMenus = nullptr,
+                              .categoryMenus = categories_.get(),
                               .noteEditor = editor_,
-                              .categoryViewNeedsDisplay = [this] { table_->viewport()->update(); }};
+                              .categoryViewNeedsDisplay = [this] {
+                                  table_->viewport()->update();
+                                  categoryPanel_->refresh();
+                              }};
     windowController_ = std::make_unique<DocumentWindowController>(*document_, std::move(views));
     editorCommands_ = std::make_unique<EditorCommands>(*document_);
     splitter_->setSplitDelegate(&windowController_->splitViewDelegate());
@@ -119,6 +129,9 @@ QtDocumentWindow::~QtDocumentWindow() {
     gui::QtWindowHandles::remove(static_cast<const DocumentWindow*>(windowController_.get()));
     editorCommands_.reset();
     windowController_.reset();
+    delete categoryPanel_;  // it follows the document's note list
+    categoryPanel_ = nullptr;
+    categories_.reset();
     delete table_;  // the model listens to the document's list; it goes before the document
     table_ = nullptr;
     delete findChild<gui::AutosaveController*>();  // it follows the document's change count
@@ -160,6 +173,13 @@ void QtDocumentWindow::buildWidgets() {
     segments_[0]->setIcon(QIcon(QStringLiteral(":/icons/editableNo.svg")));
     segments_[0]->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolbar->addWidget(segmentBox);
+    categories_ = std::make_unique<gui::DocumentCategories>(*document_, this);
+    connect(categories_.get(), &gui::DocumentCategories::categoryColumnNeedsDisplay, this,
+            [this] { table_->viewport()->update(); });
+    toolbar->addSeparator();
+    actionPopup_ = new QComboBox(toolbar);
+    actionPopup_->setObjectName(QStringLiteral("actionPopup"));
+    toolbar->addWidget(actionPopup_);
     auto* spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
@@ -209,8 +229,14 @@ void QtDocumentWindow::buildWidgets() {
     column->addWidget(splitter_, 1);
     setCentralWidget(central);
 
-    // Left pane: the note table.
-    auto* table = new NoteTableView(splitter_);
+    // Left pane: the note table above the category panel.
+    auto* left = new QWidget(splitter_);
+    left->setMinimumWidth(DocumentWindowController::kMinLeftWidth);
+    left->setMaximumWidth(DocumentWindowController::kMaxLeftWidth);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    auto* table = new NoteTableView(left);
     table->onDrop = [this](const QMimeData& mime, int row) { dropOnTable(mime, row); };
     table_ = table;
     table_->setObjectName(QStringLiteral("noteTable"));
@@ -284,14 +310,19 @@ void QtDocumentWindow::buildWidgets() {
         updateTitle();
     };
 
-    splitter_->addWidget(table_);
+    categoryPanel_ = new gui::CategoryPanel(*categories_, left);
+    leftLayout->addWidget(table_, 1);
+    leftLayout->addWidget(categoryPanel_);
+    splitter_->addWidget(left);
     splitter_->addWidget(right);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({kDefaultLeftWidth, kDefaultWidth - kDefaultLeftWidth});
 
     setTabOrder(searchField_, table_);
-    setTabOrder(table_, titleField_);
+    setTabOrder(table_, categoryPanel_->categoryPopup());
+    setTabOrder(categoryPanel_->categoryPopup(), categoryPanel_->editButton());
+    setTabOrder(categoryPanel_->editButton(), titleField_);
     setTabOrder(titleField_, noteView_);
 }
 
@@ -374,6 +405,12 @@ void QtDocumentWindow::buildMenus() {
         editorCommands_->preventEditing();
         showSelectedNote();
     });
+    note->addSeparator();
+    QMenu* categoryMenu = note->addMenu(QString());
+    categoryMenu->setObjectName(QStringLiteral("categorySubMenu"));
+    addCommand(note, "editCategoriesSheet", tr("Edit Categories…"),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), [this] { categories_->editCategories(); });
+    categories_->bindMenus(categoryMenu, actionPopup_);
     note->addSeparator();
     addCommand(note, "copyNote", tr("Copy Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] {
         editor_->commitPendingEdit();
@@ -471,6 +508,16 @@ void QtDocumentWindow::setWindowNeedsDisplay() {
 void QtDocumentWindow::setSearchInfoBarHidden(bool hidden) {
     infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
     infoBar_->setVisible(!hidden);
+}
+
+std::optional<std::size_t> QtDocumentWindow::actionPopupSelectedIndex() const {
+    const gui::CategoryMenuBinder* binder = categories_ ? categories_->menuBinder() : nullptr;
+    return binder ? binder->actionPopupSelectedIndex() : std::nullopt;
+}
+
+void QtDocumentWindow::selectActionPopupItem(std::size_t index) {
+    if (gui::CategoryMenuBinder* binder = categories_ ? categories_->menuBinder() : nullptr)
+        binder->selectActionPopupItem(index);
 }
 
 void QtDocumentWindow::makeNoteViewFirstResponder() {

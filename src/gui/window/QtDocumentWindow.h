@@ -25,6 +25,12 @@ class QMimeData;
 class QTableView;
 class QTextEdit;
 class QToolButton;
+class QComboBox;
+
+namespace quillet::gui {
+class CategoryPanel;
+class DocumentCategories;
+}  // namespace quillet::gui
 
 namespace quillet {
 
@@ -67,6 +73,10 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     QFrame* searchInfoBar() const { return infoBar_; }
     QtSplitView* splitView() const { return splitter_; }
     QtNoteEditor& editor() const { return *editor_; }
+    // The category panel below the note table, the categories sheet and the category menus.
+    gui::DocumentCategories& categories() const { return *categories_; }
+    gui::CategoryPanel* categoryPanel() const { return categoryPanel_; }
+    QComboBox* actionPopup() const { return actionPopup_; }
     QToolButton* columnSegment(int segment) const { return segments_[static_cast<std::size_t>(segment)]; }
     // Menu commands by their object name ("undo", "addNewNote", "toggleEditableVisibility", ...).
     QAction* action(const QString& name) const;
@@ -80,8 +90,8 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     void setSplitViewNeedsDisplay() override;
     void setWindowNeedsDisplay() override;
     void setSearchInfoBarHidden(bool hidden) override;
-    std::optional<std::size_t> actionPopupSelectedIndex() const override { return std::nullopt; }
-    void selectActionPopupItem(std::size_t) override {}
+    std::optional<std::size_t> actionPopupSelectedIndex() const override;
+    void selectActionPopupItem(std::size_t index) override;
     void makeNoteViewFirstResponder() override;
     void noteViewPerformFindPanelAction(std::int64_t) override {}
 
@@ -134,7 +144,10 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     std::unique_ptr<QtTableColumns> columnsView_;
     std::unique_ptr<QtSegmentedControl> segmentsView_;
     std::unique_ptr<QtFocusTarget> searchFocus_;
-    std::unique_ptr<QtScrollView> noteScroll_, tableScroll_;
+    std::unique_ptr<QtScrollView> noteScroll_, tableScroll_, categoryScroll_;
+    std::unique_ptr<gui::DocumentCategories> categories_;
+    gui::CategoryPanel* categoryPanel_ = nullptr;
+    QComboBox* actionPopup_ = nullptr;
     std::unique_ptr<DocumentWindowController> windowController_;
     std::unique_ptr<EditorCommands> editorCommands_;
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>
 
+#include "model/ArrayController.h"
 #include "text/Body.h"
 #include "text/RtfWriter.h"
 
+#include <algorithm>
+#include <atomic>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -439,6 +443,190 @@ TEST(NoteSearch, FoldingAndBoundaries) {
     EXPECT_EQ(findFolded("abcabc", "bc", 5), std::string_view::npos);
     EXPECT_EQ(findFolded("abc", "", 3), 3u);
     EXPECT_EQ(findFolded("abc", "a", 4), std::string_view::npos);
+}
+
+// Typing into the search field over random notes, with notes edited, added and deleted between
+// keystrokes, shows exactly the notes a plain scan of freshly folded texts finds. The texts mix
+// case pairs that full folding joins ("ß" and "SS", the three forms of "ǅ", final and other sigma),
+// accents, composed and decomposed spellings.
+TEST(NoteSearch, TypingShowsWhatAPlainScanFinds) {
+    const char* const pieces[] = {"a",         "B",        "ss",       "\xC3\x9F", "SS",           "\xC7\x85",
+                                  "\xC7\x84",  "\xC7\x86", "\xCF\x83", "\xCF\x82", "\xCE\xA3",     "\xC3\xA9",
+                                  "e\xCC\x81", "e",        " ",        "x",        "\xEF\xAC\x81", "fi"};
+    std::mt19937 rng(2024);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    auto text = [&](std::size_t maxPieces) {
+        std::string s;
+        for (std::size_t k = pick(maxPieces + 1); k > 0; --k) s += pieces[pick(std::size(pieces))];
+        return s;
+    };
+    auto cats = std::vector<RecordPtr>{category("One"), category("Two")};
+    auto makeNote = [&] {
+        const std::size_t kind = pick(8);
+        return note(kind == 0 ? std::nullopt : std::optional<std::string>(text(4)),
+                    kind == 1 ? std::nullopt : std::optional<std::string>(kind == 2 ? "!" : text(40)),
+                    cats[pick(2)]);
+    };
+    // The plain scan: the rule on fresh texts, no cache.
+    auto plainMatch = [](const Record& n, const std::string& search, const std::string& cat) {
+        if (!cat.empty()) {
+            const std::string* name = n.valueForKeyPath("categoryPtr.cat_category").asString();
+            if (!name || *name != cat) return false;
+        }
+        if (search.empty()) return true;
+        const std::string needle = foldForSearch(std::string_view(search));
+        auto title = n.stringForKey("name");
+        if (title && containsFolded(foldForSearch(std::string_view(*title)), needle)) return true;
+        auto body = n.get("dataBody").asData();
+        return body && containsFolded(foldForSearch(std::u16string_view(testPlainText(*body))), needle);
+    };
+    // Code points of a text, for typing it one character at a time.
+    auto characters = [](const std::string& s) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < s.size();) {
+            std::size_t len = 1;
+            while (i + len < s.size() && (static_cast<unsigned char>(s[i + len]) & 0xC0) == 0x80) ++len;
+            out.push_back(s.substr(i, len));
+            i += len;
+        }
+        return out;
+    };
+    for (const bool sorted : {false, true}) {
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::string(sorted ? "sorted" : "stored order") + ", threads " +
+                         std::to_string(threads));
+            auto content = std::make_shared<RecordArray>();
+            for (int i = 0; i < 400; ++i) content->push_back(makeNote());
+            ArrayController list(content);
+            if (sorted) list.setSortDescriptors({{"name", true, TextComparison::Plain}});
+            NoteFilter filter(testPlainText);
+            filter.searchCache().setThreads(threads, 16);
+            filter.myArrayController = &list;
+            std::string cat;
+            for (int word = 0; word < 60; ++word) {
+                std::string typed;
+                const auto chars = characters(text(5));
+                for (std::size_t c = 0; c < chars.size(); ++c) {
+                    typed += chars[c];
+                    if (pick(6) == 0 && !typed.empty())
+                        typed.pop_back();  // a byte lost: may split a character
+                    filter.searchFieldChanged(typed);
+                    std::vector<const Record*> expected, shown;
+                    for (const auto& n : *content) {
+                        if (plainMatch(*n, typed, cat)) expected.push_back(n.get());
+                    }
+                    for (const auto& n : list.arrangedObjects()) shown.push_back(n.get());
+                    if (sorted) {
+                        std::sort(expected.begin(), expected.end());
+                        std::sort(shown.begin(), shown.end());
+                    }
+                    ASSERT_EQ(shown, expected) << "search \"" << typed << "\" category \"" << cat << "\"";
+                    // Between keystrokes: edits, additions, deletions, another category.
+                    switch (pick(12)) {
+                        case 0:
+                            (*content)[pick(content->size())]->set("name", Value::string(text(4)));
+                            break;
+                        case 1: {
+                            const std::string b = text(40);
+                            (*content)[pick(content->size())]->set("dataBody",
+                                                                   Value::data(Bytes(b.begin(), b.end())));
+                            break;
+                        }
+                        case 2:
+                            content->push_back(makeNote());
+                            break;
+                        case 3:
+                            list.removeObject((*content)[pick(content->size())]);
+                            break;
+                        case 4:
+                            cat = pick(2) ? "" : (pick(2) ? "One" : "Two");
+                            filter.setCategoryString(cat);
+                            break;
+                        case 5:
+                            cats[pick(2)]->set("cat_category", Value::string(pick(2) ? "One" : "Two"));
+                            break;
+                        default:
+                            break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Texts made ahead on the preparing thread give the answers a plain search gives, also for a
+// search that comes before they are all made and for notes edited after they were handed over;
+// every body is made once, by the thread or by the search.
+TEST(NoteSearch, TextsMadeAheadAgreeAndAreMadeOnce) {
+    std::atomic<int> reads{0};
+    NoteSearchCache cache([&reads](const Bytes& b) {
+        ++reads;
+        return testPlainText(b);
+    });
+    RecordArray notes;
+    for (int i = 0; i < 600; ++i) {
+        const std::string body = i % 9 == 0 ? "!"
+                                            : "body " + std::to_string(i) +
+                                                  (i % 2 ? " Stra\xC3\x9F"
+                                                           "e"
+                                                         : " x");
+        notes.push_back(note(i % 5 ? std::optional<std::string>("title " + std::to_string(i)) : std::nullopt,
+                             i % 7 ? std::optional<std::string>(body) : std::nullopt));
+    }
+    notes.push_back(nullptr);
+    auto expected = [&](const std::string& needle) {
+        std::vector<char> out;
+        for (const auto& n : notes) {
+            bool found = false;
+            if (n) {
+                auto title = n->stringForKey("name");
+                auto body = n->get("dataBody").asData();
+                found = (title && containsFolded(foldForSearch(std::string_view(*title)), needle)) ||
+                        (body &&
+                         containsFolded(foldForSearch(std::u16string_view(testPlainText(*body))), needle));
+            }
+            out.push_back(found);
+        }
+        return out;
+    };
+    auto search = [&](const std::string& typed) {
+        const std::string needle = foldForSearch(std::string_view(typed));
+        std::vector<char> passes;
+        cache.matchAll(notes, needle, {}, passes);
+        for (char& p : passes) p = p != 0;
+        EXPECT_EQ(passes, expected(needle)) << typed;
+    };
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        cache.clear();
+        cache.setThreads(threads, 16);
+        reads = 0;
+        const std::size_t before = cache.bodiesDecoded() + cache.bodiesPrepared();
+        std::size_t next = 0;
+        while (cache.prepare(notes, next, 64)) {
+        }
+        search("STRASSE");  // before the thread is through, most likely
+        cache.waitUntilPrepared();
+        search("zzz");  // needs every body
+        const int bodies = static_cast<int>(std::count_if(
+            notes.begin(), notes.end(), [](const RecordPtr& n) { return n && n->get("dataBody").asData(); }));
+        EXPECT_EQ(reads.load(), bodies);
+        EXPECT_EQ(cache.bodiesDecoded() + cache.bodiesPrepared() - before, static_cast<std::size_t>(bodies));
+
+        // Handed over, then edited before any search.
+        next = 0;
+        cache.clear();
+        while (cache.prepare(notes, next, 64)) {
+        }
+        notes[1]->set("dataBody", Value::data(Bytes{'q', 'u', 'i', 'x'}));
+        notes[2]->set("name", Value::string("quix title"));
+        notes.push_back(note("late", "quixotic"));
+        search("quix");
+        cache.waitUntilPrepared();
+        search("quix");
+        search("body 1");
+        notes.pop_back();
+    }
 }
 
 }  // namespace

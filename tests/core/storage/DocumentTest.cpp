@@ -331,4 +331,24 @@ TEST_F(DocumentIO, RemovedCategoryKeepsItsNotesUntilSaved) {
     EXPECT_EQ(again->myArray[0]->get(key::categoryPtr).asRecord(), again->myCategoryArray[0]);
 }
 
+TEST_F(DocumentIO, OpeningMakesTheSearchTextsAhead) {
+    RecordArray notes;
+    for (int i = 0; i < 3000; ++i) {
+        auto n = makeNote("Note " + std::to_string(i), 0);
+        const std::string body = "{\\rtf1\\ansi body " + std::to_string(i) + "}";
+        n->set(key::dataBody, Value::data(Bytes(body.begin(), body.end())));
+        notes.push_back(n);
+    }
+    ASSERT_TRUE(doc->readFromData(archive(currentRoot(notes, {}))).ok());
+    // A piece at a time after the current event: the queue sees several.
+    EXPECT_GT(services.mainQueue.drain(), 1u);
+    NoteSearchCache& cache = doc->noteFilter.searchCache();
+    cache.waitUntilPrepared();
+    EXPECT_EQ(cache.bodiesPrepared(), 3000u);
+    doc->noteFilter.searchFieldChanged("body 2999");
+    EXPECT_EQ(cache.bodiesDecoded(), 0u);
+    ASSERT_EQ(doc->myArrayController.arrangedObjects().size(), 1u);
+    EXPECT_EQ(doc->myArrayController.arrangedObjects()[0]->stringForKey(key::name), "Note 2999");
+}
+
 }  // namespace

@@ -139,5 +139,34 @@ TEST(Body, SamplePackagesImportAndKeepTheirText) {
     }
 }
 
+// The plain-text reading of a document gives readTextDocument's characters and its failures.
+TEST(Body, PlainTextOfDocumentsAgreesWithTheFullReader) {
+    TempDir dir;
+    AttributedText rich(u"Bold \uFFFC and more\n", defaultCharAttributes());
+    const Bytes flat = writeFlattenedRtfd(rich);
+    const fs::path files[] = {
+        fixturesDir() / "word-style.rtf",
+        fixturesDir() / "note.rtfd",
+        dir.write("flat.rtfd", std::string(flat.begin(), flat.end())),
+        dir.write("plain.txt", "caf\xc3\xa9\nline"),
+        dir.write("empty.txt", ""),
+        dir.write("fake.rtf", "not rtf"),
+        dir.write("binary.dat", std::string("\xff\x00\x01\xc3", 4)),
+        dir.write("broken.rtfd", std::string("rtfd\0\0\0\0\3\0\0\0\x9", 13)),
+        dir.path() / "missing.txt",
+    };
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.filename().string());
+        std::string fullWhy, plainWhy;
+        auto full = readTextDocument(f, &fullWhy);
+        auto plain = readTextDocumentPlainText(f, &plainWhy);
+        ASSERT_EQ(full.has_value(), plain.has_value());
+        EXPECT_EQ(fullWhy, plainWhy);
+        if (full) {
+            EXPECT_EQ(full->text(), *plain);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillet

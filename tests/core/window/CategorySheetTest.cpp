@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/NoteCommandsTestSupport.h"
 #include "util/ValueTransformers.h"
 #include "window/CategoryMenu.h"
@@ -123,4 +125,19 @@ TEST_F(CategorySheetTest, AddingAndRemovingNeverLeavesTheListEmpty) {
     EXPECT_EQ(doc->myCategoryArray[1]->stringForKey(key::cat_category), "Generic 1");
     EXPECT_EQ(sheet->selectedRow(), 1u);
     EXPECT_GE(window.table, 1);
+}
+
+TEST_F(CategorySheetTest, AddingAndRemovingAreEdits) {
+    category("Work");
+    category("Home");
+    sheet->editCategoriesSheet();
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"add", [this] { sheet->addNewCategory(); }},
+        {"remove", [this] { sheet->removeCategory(); }},
+    };
+    for (const auto& [what, step] : steps) {
+        doc->updateChangeCount(ChangeType::Cleared);
+        step();
+        EXPECT_TRUE(doc->isDocumentEdited()) << what;
+    }
 }

@@ -239,10 +239,10 @@ TEST_F(TableDelegateTest, HeaderClickOrdersTheTableAndRemembersTheColumn) {
     EXPECT_EQ(doc->myArrayController.sortDescriptors()[0].key, "creationDate");
     EXPECT_TRUE(doc->myArrayController.sortDescriptors()[0].ascending);
 
-    // A second click reverses the table; the prototype's direction is what is remembered.
+    // A second click reverses the table, and the reversed direction is what is remembered.
     delegate->tableViewDidClickTableColumn("creationDate");
     EXPECT_FALSE(doc->myArrayController.sortDescriptors()[0].ascending);
-    EXPECT_TRUE(doc->latestOrderedColumnAscending);
+    EXPECT_FALSE(doc->latestOrderedColumnAscending);
 
     delegate->tableViewDidClickTableColumn("category");
     EXPECT_EQ(doc->myArrayController.sortDescriptors()[0].key, "categoryPtr.cat_category");
