@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include "platform/Clock.h"
 #include "storage/AtomicFile.h"
 
 namespace quillet::gui {
@@ -30,6 +31,9 @@ AutosaveController::AutosaveController(Document& document, EditJournal* journal,
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::commitDataRequest, this, [this] { flush(); });
     }
+    // The process's clock is made on first use; make it here, on the main thread, before a
+    // background journal reads it.
+    Clock::current();
     document_.setChangeCountObserver([this](ChangeType change) { changed(change); });
     watch();
     // A document that starts edited (recovered, restored) is journaled at once.
