@@ -4,6 +4,7 @@
 #include "model/Records.h"
 #include "platform/UserDefaults.h"
 #include "storage/Document.h"
+#include "window/EditorCommands.h"
 #include "window/FrameGeometry.h"
 
 namespace quillet {
@@ -183,15 +184,7 @@ void DocumentWindowController::scrollListViewToBottom() {
 }
 
 void DocumentWindowController::selectedNoteChanged() {
-    const RecordArray selected = document_.myArrayController.selectedObjects();
-    if (selected.size() != 1) return;
-    NoteEditor& editor = document_.noteEditor();
-    if (selected.front()->boolForKey(key::isEditable)) {
-        const bool wanted = documentShowRule.value_or(0) != 0;
-        if (editor.isRulerVisible() != wanted) editor.toggleRuler();
-    } else if (editor.isRulerVisible()) {
-        editor.toggleRuler();
-    }
+    applyRulerRule(document_, documentShowRule);
 }
 
 void DocumentWindowController::theNoteHasChanged() {

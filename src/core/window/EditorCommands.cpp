@@ -20,7 +20,8 @@ constexpr double kFallbackFontSize = 12;
 
 }  // namespace
 
-EditorCommands::EditorCommands(Document& document) : doc_(document) {}
+EditorCommands::EditorCommands(Document& document, std::optional<std::int64_t>& documentShowRule)
+    : doc_(document), documentShowRule_(documentShowRule) {}
 
 EditorCommands::~EditorCommands() = default;
 
@@ -82,20 +83,22 @@ void EditorCommands::preventEditing() {
 void EditorCommands::toggleRuler() {
     RecordArray selected = doc_.myArrayController.selectedObjects();
     if (selected.size() != 1 || !selected.front()->boolForKey(key::isEditable)) return;
-    documentShowRule_ = !documentShowRule_.value_or(false);
+    const bool show = documentShowRule_.value_or(0) == 0;
+    documentShowRule_ = show ? 1 : 0;
     NoteEditor& editor = doc_.noteEditor();
-    if (editor.isRulerVisible() != *documentShowRule_) {
+    if (editor.isRulerVisible() != show) {
         editor.makeNoteViewFirstResponder();
         editor.toggleRuler();
     }
 }
 
-void EditorCommands::selectedNoteChanged() {
-    RecordArray selected = doc_.myArrayController.selectedObjects();
+void applyRulerRule(Document& document, const std::optional<std::int64_t>& documentShowRule) {
+    const RecordArray selected = document.myArrayController.selectedObjects();
     if (selected.size() != 1) return;
-    NoteEditor& editor = doc_.noteEditor();
+    NoteEditor& editor = document.noteEditor();
     if (selected.front()->boolForKey(key::isEditable)) {
-        if (editor.isRulerVisible() != documentShowRule_.value_or(false)) editor.toggleRuler();
+        const bool wanted = documentShowRule.value_or(0) != 0;
+        if (editor.isRulerVisible() != wanted) editor.toggleRuler();
     } else if (editor.isRulerVisible()) {
         editor.toggleRuler();
     }

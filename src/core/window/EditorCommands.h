@@ -23,7 +23,9 @@ class Document;
 
 class EditorCommands {
   public:
-    explicit EditorCommands(Document& document);
+    // `documentShowRule` is the window's ruler choice (none until the ruler is first toggled,
+    // counting as hidden; 0 or 1 after): the window's selection rule reads the same one.
+    EditorCommands(Document& document, std::optional<std::int64_t>& documentShowRule);
     ~EditorCommands();
     EditorCommands(const EditorCommands&) = delete;
     EditorCommands& operator=(const EditorCommands&) = delete;
@@ -44,24 +46,22 @@ class EditorCommands {
     // Locks or unlocks the first selected note.
     void preventEditing();
 
-    // The user's ruler choice for this window; none until the ruler is first toggled (counts
-    // as hidden). Not saved with the document.
-    const std::optional<bool>& documentShowRule() const { return documentShowRule_; }
     // Shows or hides the ruler for the one selected editable note and remembers the choice.
     void toggleRuler();
-    // The selection changed: the ruler follows the choice for an editable note and hides for a
-    // locked one.
-    void selectedNoteChanged();
 
     void prevNote();
     void nextNote();
 
   private:
     Document& doc_;
-    std::optional<bool> documentShowRule_;
+    std::optional<std::int64_t>& documentShowRule_;
     // Lets the conversion's sheet find out that the commands have gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
+
+// The selection changed: for one selected note, the ruler follows `documentShowRule` when the
+// note is editable and hides when it is locked; any other selection leaves it as it is.
+void applyRulerRule(Document& document, const std::optional<std::int64_t>& documentShowRule);
 
 // --- Find ---------------------------------------------------------------------------------------
 

@@ -7,8 +7,10 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -371,32 +373,126 @@ QImage attachmentIcon(const QString& fileName) {
     return image;
 }
 
+// Pictures are decoded when first painted (or otherwise asked for), not when the document is
+// filled: a note with many pictures then shows at once. The document finds them through its
+// resource provider, which keeps each picture's bytes under its resource name and the picture
+// once decoded.
+struct LazyPicture {
+    std::shared_ptr<const Bytes> bytes;
+    QString fileName;
+    QImage image;
+};
+
+struct LazyPictures {
+    QHash<QUrl, LazyPicture> pictures;
+    QTextDocument::ResourceProvider next;  // a provider the document had before
+};
+
+std::atomic<std::size_t> pictureDecodes{0};
+
+QByteArray rawBytes(const Bytes& b) {
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+struct LazyPictureProvider {
+    std::shared_ptr<LazyPictures> state;
+
+    QVariant operator()(const QUrl& url) const {
+        const auto it = state->pictures.find(url);
+        if (it == state->pictures.end()) return state->next ? state->next(url) : QVariant();
+        LazyPicture& picture = it.value();
+        if (picture.image.isNull()) {
+            pictureDecodes.fetch_add(1);
+            picture.image = imageFromAttachmentData(rawBytes(*picture.bytes));
+            // Bytes whose header read as a picture but whose data does not: shown as a file.
+            if (picture.image.isNull()) picture.image = attachmentIcon(picture.fileName);
+        }
+        return picture.image;
+    }
+};
+
+// The document's pictures, set up on first use; `fresh` starts over (the document was cleared).
+LazyPictures& lazyPicturesOf(QTextDocument& doc, bool fresh) {
+    QTextDocument::ResourceProvider provider = doc.resourceProvider();
+    auto state = std::make_shared<LazyPictures>();
+    if (const auto* ours = provider.target<LazyPictureProvider>()) {
+        if (!fresh) return *ours->state;
+        state->next = ours->state->next;
+    } else {
+        state->next = std::move(provider);
+    }
+    doc.setResourceProvider(LazyPictureProvider{state});
+    return *state;
+}
+
+// The size a picture shows at without decoding it: from its header, turned as its orientation
+// says. Invalid when the bytes are no picture, or their format does not tell its size unread.
+QSize pictureSizeFromHeader(const QByteArray& bytes, bool* isPicture) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    *isPicture = false;
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (format.isEmpty() || format == "tga" || format == "wbmp") return {};
+    *isPicture = true;
+    QSize size = reader.size();
+    if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    return size;
+}
+
 QTextImageFormat imageFormatForAttachment(const Attachment& a, const QTextCharFormat& charFormat,
-                                          QTextDocument& doc) {
+                                          QTextDocument& doc, LazyPictures& pictures) {
     QTextImageFormat f;
     f.merge(charFormat);
     f.setProperty(fp::AttachmentName, qbytes(a.fileName));
     // The bytes are shared with the text, not copied: reading the document back (which the
     // window does on every edit) stays cheap for notes with large attachments.
     f.setProperty(fp::AttachmentData, QVariant::fromValue(a.data));
-    QImage image;
-    if (a.data) {
-        image = imageFromAttachmentData(QByteArray::fromRawData(reinterpret_cast<const char*>(a.data->data()),
-                                                                static_cast<qsizetype>(a.data->size())));
-    }
     if (a.width != 0) f.setProperty(fp::AttachmentWidth, a.width);
     if (a.height != 0) f.setProperty(fp::AttachmentHeight, a.height);
     const QString name = newResourceName();
-    if (!image.isNull()) {
-        if (a.width > 0) f.setWidth(toPx(a.width));
-        if (a.height > 0) f.setHeight(toPx(a.height));
-    } else {
-        image = attachmentIcon(QString::fromUtf8(qbytes(a.fileName)));
-        f.setWidth(image.width() / image.devicePixelRatio());
-        f.setHeight(image.height() / image.devicePixelRatio());
-    }
-    doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
     f.setName(name);
+    const QString fileName = QString::fromUtf8(qbytes(a.fileName));
+
+    bool isPicture = false;
+    const QSize natural = a.data ? pictureSizeFromHeader(rawBytes(*a.data), &isPicture) : QSize();
+    const bool hasWidth = a.width > 0;
+    const bool hasHeight = a.height > 0;
+    if (isPicture && ((hasWidth && hasHeight) || !natural.isEmpty())) {
+        // Both sides are set, so that laying out never needs the picture itself; a missing
+        // side follows the picture's proportions, rounded as the text layout rounds them.
+        const double width = hasWidth ? toPx(a.width) : natural.width();
+        const double height = hasHeight ? toPx(a.height) : natural.height();
+        // (With a side missing, the header has told the size.)
+        f.setWidth(
+            hasHeight && !hasWidth
+                ? std::round(std::round(height) * (natural.width() / static_cast<double>(natural.height())))
+                : width);
+        f.setHeight(
+            hasWidth && !hasHeight
+                ? std::round(std::round(width) * (natural.height() / static_cast<double>(natural.width())))
+                : height);
+        pictures.pictures.insert(QUrl(name), LazyPicture{a.data, fileName, {}});
+        return f;
+    }
+    if (isPicture) {
+        // A format that tells its size only by decoding: decoded now.
+        const QImage image = imageFromAttachmentData(rawBytes(*a.data));
+        if (!image.isNull()) {
+            if (hasWidth) f.setWidth(toPx(a.width));
+            if (hasHeight) f.setHeight(toPx(a.height));
+            doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+            return f;
+        }
+    }
+    const QImage icon = attachmentIcon(fileName);
+    f.setWidth(icon.width() / icon.devicePixelRatio());
+    f.setHeight(icon.height() / icon.devicePixelRatio());
+    doc.addResource(QTextDocument::ImageResource, QUrl(name), icon);
     return f;
 }
 
@@ -618,7 +714,8 @@ class DocumentReader {
 
 class DocumentWriter {
   public:
-    explicit DocumentWriter(QTextCursor& cursor) : cursor_(cursor), doc_(*cursor.document()) {}
+    DocumentWriter(QTextCursor& cursor, bool freshDocument)
+        : cursor_(cursor), doc_(*cursor.document()), pictures_(lazyPicturesOf(doc_, freshDocument)) {}
 
     void write(const AttributedText& text, bool setFirstBlockFormat) {
         const std::u16string& s = text.text();
@@ -648,7 +745,8 @@ class DocumentWriter {
                 }
                 if (special >= end) break;
                 if (special == nextAttachment) {
-                    cursor_.insertImage(imageFormatForAttachment(attachments[ai].attachment, format, doc_));
+                    cursor_.insertImage(
+                        imageFormatForAttachment(attachments[ai].attachment, format, doc_, pictures_));
                     ++ai;
                 } else {
                     // A new paragraph: the attributes of the one that follows (the last one's
@@ -685,6 +783,7 @@ class DocumentWriter {
 
     QTextCursor& cursor_;
     QTextDocument& doc_;
+    LazyPictures& pictures_;
     std::map<std::tuple<int, int, std::string>, QTextList*> lists_;
 };
 
@@ -700,6 +799,10 @@ QImage imageFromAttachmentData(const QByteArray& bytes) {
     const QByteArray format = reader.format();
     if (format.isEmpty() || format == "tga" || format == "wbmp") return {};
     return reader.read();
+}
+
+std::size_t attachmentPicturesDecoded() {
+    return pictureDecodes.load();
 }
 
 QByteArray encodePng(const QImage& image) {
@@ -864,7 +967,7 @@ void fillDocument(QTextDocument& doc, const AttributedText& text) {
     doc.clear();
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
-    DocumentWriter(cursor).write(text, true);
+    DocumentWriter(cursor, true).write(text, true);
     cursor.endEditBlock();
     doc.setUndoRedoEnabled(undo);
     doc.setModified(false);
@@ -877,7 +980,7 @@ void insertAttributedText(QTextCursor& cursor, const AttributedText& text) {
     // the style of the paragraph it lands in.
     const bool completeFirst =
         cursor.atBlockStart() && std::any_of(text.text().begin(), text.text().end(), isParagraphSeparator);
-    DocumentWriter(cursor).write(text, completeFirst);
+    DocumentWriter(cursor, false).write(text, completeFirst);
     cursor.endEditBlock();
 }
 

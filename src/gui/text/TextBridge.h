@@ -50,6 +50,10 @@ quillet::CharAttributes charAttributesFromFormat(const QTextCharFormat& format, 
 // noise.
 QImage imageFromAttachmentData(const QByteArray& bytes);
 
+// How many attachment pictures have been decoded for showing since the program started: a
+// document decodes a picture only when it is painted or its image is asked for.
+std::size_t attachmentPicturesDecoded();
+
 // PNG bytes of an image (empty when it cannot be encoded).
 QByteArray encodePng(const QImage& image);
 

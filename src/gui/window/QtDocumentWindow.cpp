@@ -29,6 +29,9 @@
 #include "category/CategoryPanel.h"
 #include "category/CategorySheetDialog.h"
 #include "category/DocumentCategories.h"
+#include "editor/FindReplaceBar.h"
+#include "editor/FormatBar.h"
+#include "editor/NotePrinter.h"
 #include "model/Records.h"
 #include "platform/QtWindowHandles.h"
 #include "shell/AutosaveController.h"
@@ -38,6 +41,7 @@
 #include "text/NoteTextEdit.h"
 #include "text/RtfWriter.h"
 #include "window/CategoryLabelDelegate.h"
+#include "window/DocumentInfoPanel.h"
 #include "window/DocumentTableColumns.h"
 #include "window/DocumentWindowController.h"
 #include "window/EditorCommands.h"
@@ -82,12 +86,13 @@ QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString p
     noteScroll_ = std::make_unique<QtScrollView>(noteView_);
     tableScroll_ = std::make_unique<QtScrollView>(table_);
     categoryScroll_ = std::make_unique<QtScrollView>(categories_->sheetDialog()->table());
+    infoPanel_ = std::make_unique<gui::DocumentInfoPanel>(*document_, categories_.get(), this);
     DocumentWindowViews views{.window = *frameView_,
                               .splitView = *splitter_,
                               .tableColumns = *columnsView_,
                               .columnVisibilityToolbarControl = *segmentsView_,
                               .toolbarSearchField = searchFocus_.get(),
-                              .infoWindow = nullptr,
+                              .infoWindow = infoPanel_.get(),
                               .myNoteScrollView = noteScroll_.get(),
                               .leftListView = tableScroll_.get(),
                               .categoryScrollView = categoryScroll_.get(),
@@ -99,8 +104,9 @@ QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString p
                                   categoryPanel_->refresh();
                               }};
     windowController_ = std::make_unique<DocumentWindowController>(*document_, std::move(views));
-    editorCommands_ = std::make_unique<EditorCommands>(*document_);
+    editorCommands_ = std::make_unique<EditorCommands>(*document_, windowController_->documentShowRule);
     splitter_->setSplitDelegate(&windowController_->splitViewDelegate());
+    infoPanel_->followMainWindowChanges(*windowController_);
     gui::QtWindowHandles::add(static_cast<const DocumentWindow*>(windowController_.get()), this);
     columnsView_->onUserResize = [this] { windowController_->tableDelegate().tableViewColumnDidResize(); };
     document_->myArrayController.addListener(this);
@@ -309,6 +315,17 @@ void QtDocumentWindow::buildWidgets() {
         document_->myArrayController.controlTextDidChange();
         updateTitle();
     };
+    // The editor's ruler above it, its find bar below it, spelling and printing.
+    editorWidgets_ = gui::mountEditorWidgets(*rightLayout, *noteView_);
+    editor_->setRuler(editorWidgets_.formatBar);
+    editor_->setSpellChecker(editorWidgets_.spellChecker);
+    // Ctrl+L locks the note in this window; the find keys work wherever the focus is in it.
+    editorWidgets_.formatBar->action(gui::FormatBar::Command::AlignLeft)->setShortcut({});
+    for (FindPanelAction a :
+         {FindPanelAction::ShowFindPanel, FindPanelAction::Next, FindPanelAction::Previous,
+          FindPanelAction::SetFindString, FindPanelAction::Replace, FindPanelAction::ReplaceAll})
+        editorWidgets_.findBar->action(a)->setShortcutContext(Qt::WindowShortcut);
+    connect(titleField_, &QLineEdit::textChanged, editorWidgets_.printer, &gui::NotePrinter::setDocumentName);
 
     categoryPanel_ = new gui::CategoryPanel(*categories_, left);
     leftLayout->addWidget(table_, 1);
@@ -368,6 +385,8 @@ void QtDocumentWindow::buildMenus() {
         });
     }
     file->addSeparator();
+    gui::addPrintActions(*file, *editorWidgets_.printer);
+    file->addSeparator();
     addCommand(file, "performClose", tr("&Close"), QKeySequence::Close, [this] { close(); });
     addCommand(file, "terminate", tr("&Quit"), QKeySequence::Quit, [this] {
         if (controller_)
@@ -385,6 +404,8 @@ void QtDocumentWindow::buildMenus() {
     addCommand(edit, "paste", tr("&Paste"), QKeySequence::Paste, [this] { forwardToFocus("paste"); });
     addCommand(edit, "selectAll", tr("Select &All"), QKeySequence::SelectAll,
                [this] { forwardToFocus("selectAll"); });
+    edit->addSeparator();
+    gui::addFindMenu(*edit, *editorWidgets_.findBar);
     if (shell) shell->addPreferencesItem(edit);
     connect(edit, &QMenu::aboutToShow, this, &QtDocumentWindow::updateActions);
 
@@ -471,10 +492,19 @@ void QtDocumentWindow::buildMenus() {
     for (QAction* a : sort->actions())
         connect(a, &QAction::triggered, this, [this] { updateSortIndicator(); });
     view->addSeparator();
-    addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search Notes"), QKeySequence::Find, [this] {
-        searchField_->setFocus(Qt::ShortcutFocusReason);
-        searchField_->selectAll();
-    });
+    addCommand(view, "ToggleRuler", tr("Ruler"), {}, [this] {
+        editorCommands_->toggleRuler();
+        updateActions();
+    })->setCheckable(true);
+    view->addSeparator();
+    // Ctrl+F finds in the note (Edit > Find).
+    addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search Notes"),
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), [this] {
+                   searchField_->setFocus(Qt::ShortcutFocusReason);
+                   searchField_->selectAll();
+               });
+    addCommand(view, "openInfoWindow", tr("Document Info"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I),
+               [this] { windowController_->openInfoWindow(); });
     connect(view, &QMenu::aboutToShow, this, &QtDocumentWindow::updateActions);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
@@ -685,6 +715,10 @@ void QtDocumentWindow::forwardToFocus(const char* slot) {
     if (focus && window()->isAncestorOf(focus)) QMetaObject::invokeMethod(focus, slot);
 }
 
+void QtDocumentWindow::noteViewPerformFindPanelAction(std::int64_t tag) {
+    editorWidgets_.findBar->performFindPanelActionTag(tag);
+}
+
 void QtDocumentWindow::updateActions() {
     Document& doc = *document_;
     const ArrayController& list = doc.myArrayController;
@@ -698,6 +732,7 @@ void QtDocumentWindow::updateActions() {
         a->setEnabled(typed || undo.canUndo());
         a->setText(typed ? tr("Undo Typing") : QString::fromStdString(undo.undoMenuItemTitle()));
     }
+    if (QAction* a = action("ToggleRuler")) a->setChecked(editor_->isRulerVisible());
     if (QAction* a = action("redo")) {
         const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
         a->setEnabled(typed || undo.canRedo());

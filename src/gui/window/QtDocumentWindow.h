@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "editor/EditorWidgets.h"
 #include "filter/NoteFilter.h"
 #include "model/ArrayController.h"
 #include "storage/Document.h"
@@ -30,6 +31,7 @@ class QComboBox;
 namespace quillet::gui {
 class CategoryPanel;
 class DocumentCategories;
+class DocumentInfoPanel;
 }  // namespace quillet::gui
 
 namespace quillet {
@@ -77,6 +79,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     gui::DocumentCategories& categories() const { return *categories_; }
     gui::CategoryPanel* categoryPanel() const { return categoryPanel_; }
     QComboBox* actionPopup() const { return actionPopup_; }
+    gui::DocumentInfoPanel* infoPanel() const { return infoPanel_.get(); }
     QToolButton* columnSegment(int segment) const { return segments_[static_cast<std::size_t>(segment)]; }
     // Menu commands by their object name ("undo", "addNewNote", "toggleEditableVisibility", ...).
     QAction* action(const QString& name) const;
@@ -93,7 +96,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     std::optional<std::size_t> actionPopupSelectedIndex() const override;
     void selectActionPopupItem(std::size_t index) override;
     void makeNoteViewFirstResponder() override;
-    void noteViewPerformFindPanelAction(std::int64_t) override {}
+    void noteViewPerformFindPanelAction(std::int64_t tag) override;
 
   signals:
     // The window painted itself for the first time.
@@ -139,6 +142,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     QtNoteEditor* editor_ = nullptr;
     std::array<QToolButton*, 3> segments_{};
     std::map<QString, QAction*> actions_;
+    gui::EditorWidgets editorWidgets_;
 
     std::unique_ptr<QtWindowFrame> frameView_;
     std::unique_ptr<QtTableColumns> columnsView_;
@@ -147,6 +151,7 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     std::unique_ptr<QtScrollView> noteScroll_, tableScroll_, categoryScroll_;
     std::unique_ptr<gui::DocumentCategories> categories_;
     gui::CategoryPanel* categoryPanel_ = nullptr;
+    std::unique_ptr<gui::DocumentInfoPanel> infoPanel_;
     QComboBox* actionPopup_ = nullptr;
     std::unique_ptr<DocumentWindowController> windowController_;
     std::unique_ptr<EditorCommands> editorCommands_;

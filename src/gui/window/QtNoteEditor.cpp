@@ -5,6 +5,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "editor/SpellChecker.h"
 #include "model/Records.h"
 #include "text/Body.h"
 #include "text/RtfWriter.h"
@@ -38,6 +39,25 @@ QtNoteEditor::QtNoteEditor(QLineEdit* titleField, QTextEdit* noteView, QObject* 
         note_->set(key::name, Value::string(text.toStdString(), true));
         if (onTitleEdited) onTitleEdited();
     });
+}
+
+void QtNoteEditor::toggleRuler() {
+    if (ruler_)
+        ruler_->setHidden(!ruler_->isHidden());
+    else
+        rulerVisible_ = !rulerVisible_;
+}
+
+void QtNoteEditor::setSpellChecker(gui::SpellChecker* checker) {
+    spellChecker_ = checker;
+}
+
+void QtNoteEditor::setContinuousSpellCheckingEnabled(bool enabled) {
+    if (spellChecker_) spellChecker_->setEnabled(enabled);
+}
+
+bool QtNoteEditor::isContinuousSpellCheckingEnabled() const {
+    return spellChecker_ && spellChecker_->isEnabled();
 }
 
 QtNoteEditor::~QtNoteEditor() {

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <list>
 #include <memory>
@@ -20,6 +21,10 @@ class QTextEdit;
 class QTimer;
 
 namespace quillet {
+
+namespace gui {
+class SpellChecker;
+}
 
 class QtNoteEditor : public QObject, public NoteEditor {
     Q_OBJECT
@@ -57,8 +62,13 @@ class QtNoteEditor : public QObject, public NoteEditor {
     bool isRichText() const override { return true; }
     ParagraphAttributes defaultParagraphStyle() const override { return paragraphStyle_; }
     void setDefaultParagraphStyle(const ParagraphAttributes& style) override { paragraphStyle_ = style; }
-    bool isRulerVisible() const override { return rulerVisible_; }
-    void toggleRuler() override { rulerVisible_ = !rulerVisible_; }
+    // The editor's ruler (its formatting bar) and spell checker, once the window has them.
+    void setRuler(QWidget* ruler) { ruler_ = ruler; }
+    void setSpellChecker(gui::SpellChecker* checker);
+    bool isRulerVisible() const override { return ruler_ ? !ruler_->isHidden() : rulerVisible_; }
+    void toggleRuler() override;
+    void setContinuousSpellCheckingEnabled(bool enabled) override;
+    bool isContinuousSpellCheckingEnabled() const override;
     bool auxiliaryReadBody(ByteView body) override;
     std::u16string auxiliaryString() const override { return auxiliary_.text(); }
 
@@ -91,6 +101,8 @@ class QtNoteEditor : public QObject, public NoteEditor {
     CharAttributes typing_ = defaultCharAttributes();
     ParagraphAttributes paragraphStyle_;
     bool rulerVisible_ = false;
+    QPointer<QWidget> ruler_;
+    QPointer<gui::SpellChecker> spellChecker_;
     AttributedText auxiliary_;
 };
 

@@ -12,7 +12,7 @@ class EditorCommandsTest : public DocumentWithServices {
   protected:
     void SetUp() override {
         DocumentWithServices::SetUp();
-        commands = std::make_unique<EditorCommands>(*doc);
+        commands = std::make_unique<EditorCommands>(*doc, rule);
         defaults.setString("newNoteFontFamily", "Courier");
         defaults.setDouble("newNoteFontSize", 15.5);
     }
@@ -39,6 +39,7 @@ class EditorCommandsTest : public DocumentWithServices {
         return t;
     }
 
+    std::optional<std::int64_t> rule;
     std::unique_ptr<EditorCommands> commands;
 };
 
@@ -128,23 +129,23 @@ TEST_F(EditorCommandsTest, EditingLockFlipsTheFirstSelectedNote) {
 
 TEST_F(EditorCommandsTest, RulerFollowsTheChoiceForOneEditableNote) {
     RecordPtr open = addNote("open"), lockedNote = locked("locked"), other = addNote("other");
-    EXPECT_FALSE(commands->documentShowRule());
+    EXPECT_FALSE(rule);
 
     struct Step {
         RecordArray selection;
         bool toggle;  // toggleRuler, else a selection change
-        std::optional<bool> rule;
+        std::optional<std::int64_t> rule;
         bool rulerVisible;
     };
     const Step steps[] = {
         {{lockedNote}, true, std::nullopt, false},   // a locked note: nothing
         {{open, other}, true, std::nullopt, false},  // two notes: nothing
-        {{open}, true, true, true},
-        {{lockedNote}, false, true, false},        // a locked note hides the ruler
-        {{open, lockedNote}, false, true, false},  // several: left as it is
-        {{other}, false, true, true},
-        {{other}, true, false, false},
-        {{other}, true, true, true},
+        {{open}, true, 1, true},
+        {{lockedNote}, false, 1, false},        // a locked note hides the ruler
+        {{open, lockedNote}, false, 1, false},  // several: left as it is
+        {{other}, false, 1, true},
+        {{other}, true, 0, false},
+        {{other}, true, 1, true},
     };
     int n = 0;
     for (const auto& s : steps) {
@@ -153,9 +154,9 @@ TEST_F(EditorCommandsTest, RulerFollowsTheChoiceForOneEditableNote) {
         if (s.toggle) {
             commands->toggleRuler();
         } else {
-            commands->selectedNoteChanged();
+            applyRulerRule(*doc, rule);
         }
-        EXPECT_EQ(commands->documentShowRule(), s.rule);
+        EXPECT_EQ(rule, s.rule);
         EXPECT_EQ(editor.isRulerVisible(), s.rulerVisible);
     }
     EXPECT_EQ(editor.focus, HeadlessNoteEditor::Focus::NoteView);

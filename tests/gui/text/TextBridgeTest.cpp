@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QTextLayout>
 #include <QTextList>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "text/AttributedTextDiff.h"
 #include "text/Body.h"
@@ -381,6 +385,113 @@ QImage rendered(const AttributedText& text) {
     QPainter painter(&image);
     doc.drawContents(&painter);
     return image;
+}
+
+// Pictures are laid out from their headers and decoded only when painted, and then look as
+// they would decoded at once: same size (given in points, from the picture, or half of each),
+// same pixels, orientation applied.
+TEST(TextBridge, PicturesDecodeWhenPainted) {
+    // A JPEG stored 30 x 12 whose orientation tag turns it a quarter round.
+    QByteArray turned;
+    {
+        QImage landscape(30, 12, QImage::Format_RGB32);
+        landscape.fill(Qt::green);
+        QPainter(&landscape).fillRect(0, 0, 10, 12, Qt::black);
+        QBuffer buffer(&turned);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(landscape.save(&buffer, "JPEG"));
+        // APP1 with an Exif IFD holding only Orientation = 6, right after the start marker.
+        const char exif[] =
+            "\xff\xe1\x00\x22"
+            "Exif\0\0"
+            "MM\0\x2a\0\0\0\x08"
+            "\0\x01"
+            "\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
+            "\0\0\0\0";
+        turned.insert(2, QByteArray(exif, sizeof exif - 1));
+    }
+    ASSERT_EQ(imageFromAttachmentData(turned).size(), QSize(12, 30));
+    QImage gradient(40, 10, QImage::Format_ARGB32);
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 10; ++y) gradient.setPixelColor(x, y, QColor(x * 6, y * 25, 100, 200));
+    const QByteArray png = encodePng(gradient);
+    struct Case {
+        QByteArray bytes;
+        double width, height;
+    };
+    const std::vector<Case> cases = {
+        {png, 0, 0}, {png, 13, 0}, {png, 0, 11}, {png, 17.5, 9.25}, {turned, 0, 0}, {turned, 0, 40},
+    };
+
+    AttributedText text(u"pictures ", defaultCharAttributes());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Attachment a;
+        a.fileName = "picture" + std::to_string(i);
+        a.data = bytesOf(cases[i].bytes);
+        a.width = cases[i].width;
+        a.height = cases[i].height;
+        text.appendAttachment(a, defaultCharAttributes());
+    }
+    text.endParagraphs(ParagraphAttributes{});
+
+    const std::size_t before = attachmentPicturesDecoded();
+    QTextDocument lazy;
+    fillDocument(lazy, text);
+    lazy.setTextWidth(400);
+    // The same document with each picture decoded beforehand, sized as the model gives it.
+    QTextDocument eager;
+    fillDocument(eager, text);
+    eager.setTextWidth(400);
+    std::vector<int> positions;
+    for (auto it = eager.begin().begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().isImageFormat()) positions.push_back(it.fragment().position());
+    }
+    ASSERT_EQ(positions.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        QTextCursor c(&eager);
+        c.setPosition(positions[i] + 1);
+        QTextImageFormat f = c.charFormat().toImageFormat();
+        f.clearProperty(QTextFormat::ImageWidth);
+        f.clearProperty(QTextFormat::ImageHeight);
+        if (cases[i].width > 0) f.setWidth(cases[i].width * kPixelsPerPoint);
+        if (cases[i].height > 0) f.setHeight(cases[i].height * kPixelsPerPoint);
+        f.setName(QStringLiteral("eager:%1").arg(i));
+        eager.addResource(QTextDocument::ImageResource, QUrl(f.name()),
+                          imageFromAttachmentData(cases[i].bytes));
+        c.setPosition(positions[i], QTextCursor::KeepAnchor);
+        c.setCharFormat(f);
+    }
+    EXPECT_EQ(lazy.documentLayout()->documentSize(), eager.documentLayout()->documentSize());
+    EXPECT_EQ(attachmentPicturesDecoded(), before);
+
+    auto paint = [](QTextDocument& doc) {
+        QImage image(400, 120, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        doc.drawContents(&painter);
+        return image;
+    };
+    // Printing paints a copy of the document: the copy finds the pictures too, and the two
+    // share what either decoded.
+    const std::unique_ptr<QTextDocument> copy(lazy.clone());
+    copy->setTextWidth(400);
+    EXPECT_TRUE(paint(*copy) == paint(eager));
+    EXPECT_TRUE(paint(lazy) == paint(eager));
+    EXPECT_EQ(attachmentPicturesDecoded(), before + cases.size());
+    paint(lazy);
+    EXPECT_EQ(attachmentPicturesDecoded(), before + cases.size());
+
+    // Pasted pictures wait too, and what was there stays decoded.
+    QTextCursor cursor(&lazy);
+    cursor.movePosition(QTextCursor::End);
+    insertAttributedText(cursor, text);
+    EXPECT_EQ(attachmentPicturesDecoded(), before + cases.size());
+    lazy.documentLayout()->documentSize();
+    EXPECT_EQ(attachmentPicturesDecoded(), before + cases.size());
+    QImage tall(400, 400, QImage::Format_ARGB32);
+    QPainter painter(&tall);
+    lazy.drawContents(&painter);
+    EXPECT_EQ(attachmentPicturesDecoded(), before + 2 * cases.size());
 }
 
 // The model keeps a list item's marker in its text and places it with the paragraph's indents:

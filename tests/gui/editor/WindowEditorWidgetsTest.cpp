@@ -1,0 +1,103 @@
+// The editor's widgets in the document window: the ruler follows the window's ruler rule, the
+// find keys and the Find menu reach the note, spelling follows the preference, and the File
+// menu prints.
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "WindowTestSupport.h"
+#include "app/AppDefaults.h"
+#include "editor/FindReplaceBar.h"
+#include "editor/FormatBar.h"
+#include "editor/SpellChecker.h"
+#include "platform/UserDefaults.h"
+
+namespace quillet::test {
+namespace {
+
+using gui::FindReplaceBar;
+using gui::FormatBar;
+
+TEST_F(WindowTest, TheRulerFollowsTheWindowsRulerRule) {
+    QtDocumentWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    auto* ruler = w->findChild<FormatBar*>(QStringLiteral("formatBar"));
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_EQ(ruler->editor(), w->noteView());
+    selectRow(*w, 0);
+    EXPECT_FALSE(ruler->isVisible());  // none chosen yet: hidden
+    QAction* toggle = w->action("ToggleRuler");
+    ASSERT_NE(toggle, nullptr);
+    toggle->trigger();
+    settle();
+    EXPECT_TRUE(ruler->isVisible());
+    EXPECT_TRUE(toggle->isChecked());
+    // Another editable note keeps it; the locked one hides it; back again, it returns.
+    selectRow(*w, 1);
+    EXPECT_TRUE(ruler->isVisible());
+    selectRow(*w, 3);  // Meeting notes, locked
+    EXPECT_FALSE(ruler->isVisible());
+    toggle->trigger();  // not for a locked note
+    settle();
+    EXPECT_FALSE(ruler->isVisible());
+    selectRow(*w, 1);
+    EXPECT_TRUE(ruler->isVisible());
+    toggle->trigger();
+    settle();
+    EXPECT_FALSE(ruler->isVisible());
+    selectRow(*w, 0);
+    EXPECT_FALSE(ruler->isVisible());
+}
+
+TEST_F(WindowTest, FindKeysAndTheFindMenuSearchTheNote) {
+    QtDocumentWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    selectRow(*w, 1);  // Book ideas
+    auto* bar = w->findChild<FindReplaceBar*>(QStringLiteral("findBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    // Ctrl+F from the table opens the note's find bar; the toolbar search has its own key.
+    w->noteTable()->setFocus();
+    QTest::keySequence(w, bar->action(FindPanelAction::ShowFindPanel)->shortcut());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->findField()->hasFocus());
+    QTest::keyClicks(bar->findField(), QStringLiteral("letters"));
+    QTest::keyClick(bar->findField(), Qt::Key_Return);
+    EXPECT_EQ(w->noteView()->textCursor().selectedText(), QStringLiteral("letters"));
+    QTest::keySequence(w, w->action("makeToolbarSearchFieldFirstResponder")->shortcut());
+    EXPECT_TRUE(w->searchField()->hasFocus());
+
+    // Edit > Find holds the bar's own actions.
+    QMenu* find = w->menuBar()->findChild<QMenu*>(QStringLiteral("findMenu"));
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->actions().contains(bar->action(FindPanelAction::Next)));
+    // The window's find action by tag (the search field's "search in note") reaches the bar.
+    w->noteView()->moveCursor(QTextCursor::Start);
+    w->noteViewPerformFindPanelAction(static_cast<std::int64_t>(FindPanelAction::Next));
+    EXPECT_EQ(w->noteView()->textCursor().selectedText(), QStringLiteral("letters"));
+}
+
+TEST_F(WindowTest, SpellingFollowsThePreferenceAndPrintingIsInTheFileMenu) {
+    QtDocumentWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    auto* checker = w->findChild<gui::SpellChecker*>();
+    ASSERT_NE(checker, nullptr);
+    EXPECT_EQ(checker->editor(), w->noteView());
+    // As the preference says when the window opened, then as the window says.
+    EXPECT_EQ(checker->isEnabled(), w->document().userDefaults().boolForKey(prefs::kStartWithSpelling));
+    for (bool on : {true, false}) {
+        w->editor().setContinuousSpellCheckingEnabled(on);
+        EXPECT_EQ(checker->isEnabled(), on);
+        EXPECT_EQ(w->editor().isContinuousSpellCheckingEnabled(), on);
+    }
+    QStringList file;
+    for (QAction* a : w->menuBar()->actions().front()->menu()->actions()) file << a->objectName();
+    for (const char* name : {"print", "printPreview", "exportPdf"})
+        EXPECT_TRUE(file.contains(QString::fromLatin1(name))) << name;
+}
+
+}  // namespace
+}  // namespace quillet::test

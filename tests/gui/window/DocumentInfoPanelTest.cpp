@@ -1,0 +1,202 @@
+// The document's information panel: opened from the View menu, following the notes, the
+// selection and the file, and going away with its document window.
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QScreen>
+#include <QSet>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include "WindowTestSupport.h"
+#include "window/DocumentInfoPanel.h"
+#include "window/DocumentWindowController.h"
+
+namespace quillet::test {
+namespace {
+
+using gui::DocumentInfoPanel;
+
+QStringList categoryRows(const DocumentInfoPanel& panel) {
+    QStringList rows;
+    const QTreeWidget* list = panel.categoryList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows << list->topLevelItem(i)->text(0) + QLatin1Char('=') + list->topLevelItem(i)->text(1);
+    return rows;
+}
+
+// Makes `window` the active one and lets the document windows hear of it.
+void activate(QWidget& window) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    WindowTest::settle();
+}
+
+TEST_F(WindowTest, DocumentInfoOpensCentredWithTheDocumentsFacts) {
+    const QString file = copyExample();
+    QtDocumentWindow* w = open(file);
+    ASSERT_TRUE(w);
+    DocumentInfoPanel* panel = w->infoPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isVisible());
+    QAction* open = w->action("openInfoWindow");
+    ASSERT_TRUE(open);
+    // A shortcut shared with another command would never fire.
+    QSet<QKeySequence> seen;
+    for (const QAction* a : w->findChildren<QAction*>()) {
+        if (a->shortcut().isEmpty()) continue;
+        EXPECT_FALSE(seen.contains(a->shortcut()))
+            << a->objectName().toStdString() << " " << a->shortcut().toString().toStdString();
+        seen.insert(a->shortcut());
+    }
+    EXPECT_FALSE(open->shortcut().isEmpty());
+
+    selectRow(*w, 3);  // Meeting notes: locked, under Work
+    open->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    settle();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isWindow());
+    EXPECT_EQ(panel->parentWidget(), w);
+    // Centred on the screen, as far as the window frame was known before it was shown.
+    const QRect area = w->screen()->availableGeometry();
+    const QRect frame = panel->frameGeometry();
+    const int margins = frame.width() - panel->width() + frame.height() - panel->height();
+    EXPECT_LE((frame.center() - area.center()).manhattanLength(), margins + 2)
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    // The panel took the keyboard, and that does not take its document window out of use.
+    EXPECT_EQ(QGuiApplication::focusWindow(), panel->windowHandle());
+    EXPECT_TRUE(panel->mainWindowTracker()->isMain());
+
+    EXPECT_EQ(panel->fieldText("fileName"), "sample.quilx");
+    EXPECT_EQ(panel->fieldText("folder"), QFileInfo(file).absolutePath());
+    EXPECT_TRUE(panel->fieldText("fileSize").contains(QLocale().toString(QFileInfo(file).size())))
+        << panel->fieldText("fileSize").toStdString();
+    EXPECT_EQ(panel->fieldText("formatRelease"), "4.0");
+    EXPECT_EQ(panel->fieldText("noteCount"), "4");
+    EXPECT_EQ(panel->fieldText("categoryCount"), "3");
+    EXPECT_EQ(categoryRows(*panel), QStringList({"Work=2", "Personal=1", "Ideas=1"}));
+    EXPECT_TRUE(panel->windowTitle().contains("sample.quilx"));
+
+    EXPECT_EQ(panel->selectionText(), "");
+    EXPECT_EQ(panel->fieldText("noteTitle"), "Meeting notes");
+    EXPECT_EQ(panel->fieldText("noteCategory"), "Work");
+    EXPECT_EQ(panel->fieldText("lockState"), "Locked");
+    EXPECT_EQ(panel->fieldText("bodySize"), "137 bytes");
+    EXPECT_NE(panel->fieldText("created"), "—");
+    EXPECT_NE(panel->fieldText("modified"), "—");
+
+    // Escape closes it; the command brings it back.
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    open->trigger();
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(WindowTest, DocumentInfoFollowsTheNotesTheSelectionAndTheFilter) {
+    QtDocumentWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    selectRow(*w, 1);  // Book ideas
+    w->windowController().openInfoWindow();
+    settle();
+    DocumentInfoPanel* panel = w->infoPanel();
+    EXPECT_EQ(panel->fieldText("noteTitle"), "Book ideas");
+    EXPECT_EQ(panel->fieldText("lockState"), "Editable");
+    const QString category = panel->fieldText("noteCategory");
+
+    w->action("addNewNote")->trigger();
+    settle();
+    EXPECT_EQ(panel->fieldText("noteCount"), "5");
+    // The new note, in the category of the one selected before, is the one described.
+    EXPECT_EQ(panel->fieldText("noteCategory"), category);
+    EXPECT_EQ(panel->fieldText("bodySize"), "Empty");
+    EXPECT_EQ(panel->fieldText("lockState"), "Editable");
+    EXPECT_TRUE(categoryRows(*panel).contains(category + "=2"))
+        << categoryRows(*panel).join(' ').toStdString();
+
+    QTest::keyClicks(w->titleField(), "Groceries");
+    settle();
+    EXPECT_EQ(panel->fieldText("noteTitle"), "Groceries");
+
+    w->noteTable()->selectAll();
+    settle();
+    EXPECT_EQ(panel->selectionText(), "5 notes selected");
+    EXPECT_FALSE(panel->findChild<QWidget*>("noteTitle")->isVisibleTo(panel));
+
+    QTest::keyClicks(w->searchField(), "Li");
+    settle();
+    EXPECT_EQ(panel->fieldText("noteCount"), "5 (2 shown)");
+    QTest::keyClicks(w->searchField(), "zz");
+    settle();
+    EXPECT_EQ(panel->selectionText(), "No note selected");
+    w->searchField()->clear();
+    settle();
+    EXPECT_EQ(panel->fieldText("noteCount"), "5");
+
+    w->action("undo")->trigger();  // the new note goes again
+    settle();
+    EXPECT_EQ(panel->fieldText("noteCount"), "4");
+}
+
+TEST_F(WindowTest, DocumentInfoOfANewDocumentFollowsItsFirstSave) {
+    QtDocumentWindow* w = controller->makeUntitledDocument();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    settle();
+    w->windowController().openInfoWindow();
+    settle();
+    DocumentInfoPanel* panel = w->infoPanel();
+    EXPECT_EQ(panel->fieldText("fileName"), "Untitled");
+    EXPECT_EQ(panel->fieldText("fileSize"), "—");
+    EXPECT_EQ(panel->fieldText("formatRelease"), "—");
+    EXPECT_EQ(panel->fieldText("noteCount"), "0");
+    // The window set-up gave it its one category.
+    EXPECT_EQ(panel->fieldText("categoryCount"), "1");
+
+    const QString file = path("First.quilx");
+    ASSERT_TRUE(w->saveTo(file));
+    settle();
+    EXPECT_EQ(panel->fieldText("fileName"), "First.quilx");
+    EXPECT_EQ(panel->fieldText("folder"), QFileInfo(file).absolutePath());
+    EXPECT_TRUE(panel->fieldText("fileSize").contains(QLocale().toString(QFileInfo(file).size())))
+        << panel->fieldText("fileSize").toStdString();
+}
+
+TEST_F(WindowTest, DocumentInfoGoesAwayWithItsWindowAndComesBackUnlessClosed) {
+    QtDocumentWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    DocumentInfoPanel* panel = w->infoPanel();
+    QWidget other;
+    other.setWindowTitle("Another window");
+    other.resize(200, 100);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    activate(*w);
+    w->action("openInfoWindow")->trigger();
+    settle();
+    ASSERT_TRUE(panel->isVisible());
+
+    activate(other);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(w->windowController().infoWindowWasVisible);
+    activate(*w);
+    EXPECT_TRUE(panel->isVisible());
+    // Back with its window, it leaves the keyboard where the user went.
+    EXPECT_EQ(QApplication::activeWindow(), w);
+
+    // One the user closed stays closed.
+    panel->close();
+    activate(other);
+    EXPECT_FALSE(w->windowController().infoWindowWasVisible);
+    activate(*w);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+}  // namespace
+}  // namespace quillet::test
