@@ -1,4 +1,5 @@
-// quillet [FILE...]: opens each document in its own window, or an untitled one without files.
+// quillet [FILE...]: opens each document in its own window; without files, what the start-up
+// preferences say (an untitled one by default). A Quillet already running gets the files instead.
 //
 // QUILLET_SMOKE_SCREENSHOT=PATH  saves the first window, once painted, as a PNG and quits
 // QUILLET_QUIT_AFTER_PAINT=1     quits once the first window has painted (start-up timing)
@@ -13,6 +14,9 @@
 #include <algorithm>
 
 #include "app/QtDocumentController.h"
+#include "platform/UserDefaults.h"
+#include "shell/QtAppDelegate.h"
+#include "shell/SingleInstance.h"
 #include "window/QtDocumentWindow.h"
 
 namespace {
@@ -52,22 +56,28 @@ int main(int argc, char* argv[]) {
         QApplication::setPalette(darkPalette());
     }
 
-    quillet::QtDocumentController documents;
-    QStringList files = QApplication::arguments().mid(1);
-    int opened = 0;
-    for (const QString& file : files) {
-        if (documents.openFile(file)) ++opened;
-    }
-    if (files.isEmpty()) {
-        documents.makeUntitledDocument();
-        ++opened;
-    }
-    // Every file named failed: there is nothing to show, and the failures were reported.
-    if (opened == 0) return 1;
-
+    const QStringList files = QApplication::arguments().mid(1);
     const QString screenshot = qEnvironmentVariable("QUILLET_SMOKE_SCREENSHOT");
     const bool quitAfterPaint = qEnvironmentVariableIntValue("QUILLET_QUIT_AFTER_PAINT") == 1;
-    if (!screenshot.isEmpty() || quitAfterPaint) {
+    const bool probe = !screenshot.isEmpty() || quitAfterPaint;
+
+    // A second start hands its files to the running Quillet and ends (checks and timing runs
+    // keep to themselves).
+    quillet::gui::SingleInstance instance;
+    if (!probe && !instance.listen() && instance.sendToPrimary(files)) return 0;
+
+    quillet::QtDocumentController documents;
+    quillet::gui::QtAppDelegate shell(quillet::UserDefaults::standard(), documents.platform(), documents);
+    shell.acceptFilesFrom(instance);
+    QObject::connect(&shell, &quillet::gui::QtAppDelegate::quitRequested, &documents,
+                     &quillet::QtDocumentController::quit);
+    shell.setRecoveredJournalOpener([&documents](const quillet::JournalContent& content, std::string& error) {
+        return documents.openRecovered(content, error);
+    });
+    // The files, the unsaved edits of an earlier session, then the start-up action.
+    shell.launch(files);
+
+    if (probe && !documents.windows().empty()) {
         quillet::QtDocumentWindow* first = documents.windows().front();
         const int linger = std::max(0, qEnvironmentVariableIntValue("QUILLET_SMOKE_LINGER_MS"));
         QObject::connect(first, &quillet::QtDocumentWindow::firstPaint, first, [first, screenshot, linger] {

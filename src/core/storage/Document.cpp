@@ -100,6 +100,7 @@ void Document::updateChangeCount(ChangeType change) {
             changeCount_ = 0;
             break;
     }
+    if (changeCountObserver_) changeCountObserver_(change);
 }
 
 // --- Lookups and linking ---------------------------------------------------------------------
@@ -249,12 +250,20 @@ RecordPtr Document::layoutForSave() const {
 }
 
 Bytes Document::dataOfType(std::string_view) const {
+    return encodeSaveSnapshot(saveSnapshot());
+}
+
+Value Document::saveSnapshot() const {
     auto root = Record::make(true);
     root->set(kAppVersion, Value::integer(static_cast<std::int64_t>(kFormatVersion)));
     root->set(kContentArray, Value::list(getCopyOfContentArrayForSaveOperation()));
     root->set(kCategoryArray, Value::list(getCopyOfCategoryArrayForSaveOperation()));
     root->set(kPlatformDictionary, Value::map(layoutForSave()));
-    return encodeKeyedArchive(Value::map(root));
+    return Value::map(root);
+}
+
+Bytes Document::encodeSaveSnapshot(const Value& snapshot) {
+    return encodeKeyedArchive(snapshot);
 }
 
 namespace {
@@ -268,14 +277,21 @@ std::string comparablePath(const std::string& path) {
 
 }  // namespace
 
-SaveResult Document::saveToFile(const std::string& path, const SaveOptions& saveOptions) {
-    Bytes bytes = dataOfType();
-    AtomicWriteOptions options;
-    options.overwrite = saveOptions.overwrite;
+std::optional<FileStamp> Document::expectedStampForSave(const std::string& path,
+                                                        const SaveOptions& saveOptions) const {
     if (!saveOptions.force && fileStamp_ && !fileURL_.empty() &&
         comparablePath(fileURL_) == comparablePath(path)) {
-        options.expected = fileStamp_;
+        return fileStamp_;
     }
+    return std::nullopt;
+}
+
+SaveResult Document::writeSaveData(std::span<const std::uint8_t> bytes, const std::string& path,
+                                   const std::optional<FileStamp>& expected, bool overwrite,
+                                   DocumentBackups* backups, FileStamp* writtenStamp) {
+    AtomicWriteOptions options;
+    options.overwrite = overwrite;
+    options.expected = expected;
     options.verify = [](std::span<const std::uint8_t> written, std::string& why) {
         DocumentCheckReport report = checkDocumentData(written);
         if (report.status == ReadResult::Status::Ok) return true;
@@ -283,10 +299,10 @@ SaveResult Document::saveToFile(const std::string& path, const SaveOptions& save
         return false;
     };
     SaveResult result;
-    if (backups_) {
+    if (backups) {
         options.beforeReplace = [&](std::span<const std::uint8_t> old, const FileStamp& oldStamp) {
             std::string error;
-            if (!backups_->keep(path, old, oldStamp, error)) result.warning = error;
+            if (!backups->keep(path, old, oldStamp, error)) result.warning = error;
         };
     }
     AtomicWriteResult written = writeFileAtomically(path, bytes, options);
@@ -298,8 +314,18 @@ SaveResult Document::saveToFile(const std::string& path, const SaveOptions& save
         result.warning.clear();
         return result;
     }
+    if (writtenStamp) *writtenStamp = written.written;
+    return result;
+}
+
+SaveResult Document::saveToFile(const std::string& path, const SaveOptions& saveOptions) {
+    const Bytes bytes = dataOfType();
+    FileStamp stamp;
+    SaveResult result = writeSaveData(bytes, path, expectedStampForSave(path, saveOptions),
+                                      saveOptions.overwrite, backups_, &stamp);
+    if (!result) return result;
     fileURL_ = path;
-    fileStamp_ = written.written;
+    fileStamp_ = stamp;
     return result;
 }
 

@@ -122,6 +122,11 @@ class Document : public NoteListDocument {
     // --- Reading and writing --------------------------------------------------------------
     // The file's bytes in the current format. Never fails.
     Bytes dataOfType(std::string_view typeName = {}) const;
+    // The archive's root as dataOfType encodes it, made of copies of the records (their values are
+    // shared, not copied), so that another thread can encode it while the document changes.
+    Value saveSnapshot() const;
+    // The bytes of a snapshot; any thread.
+    static Bytes encodeSaveSnapshot(const Value& snapshot);
     // Replaces the document's content with the file's. On anything but Ok nothing is taken over.
     ReadResult readFromData(std::span<const std::uint8_t> bytes, std::string_view typeName = {});
     // The same for a file on disk; failures name the file.
@@ -132,6 +137,14 @@ class Document : public NoteListDocument {
     // version is replaced it is kept among the backups, when the document has them. After a
     // save the document belongs to `path`.
     SaveResult saveToFile(const std::string& path, const SaveOptions& options = {});
+    // The two halves of saveToFile for a save whose writing runs on another thread: the stamp the
+    // file must still have (none: replace whatever is there), and the checked, atomic write that
+    // keeps the replaced version among `backups` (any thread; `written` receives the new stamp).
+    // The caller then makes the document belong to the file with setFileOrigin.
+    std::optional<FileStamp> expectedStampForSave(const std::string& path, const SaveOptions& options) const;
+    static SaveResult writeSaveData(std::span<const std::uint8_t> bytes, const std::string& path,
+                                    const std::optional<FileStamp>& expected, bool overwrite,
+                                    DocumentBackups* backups, FileStamp* written);
     // saveToFile with the default options. On failure returns false and sets `error`.
     bool writeToFile(const std::string& path, std::string& error);
 
@@ -182,6 +195,10 @@ class Document : public NoteListDocument {
     // --- Change count -------------------------------------------------------------------------
     void updateChangeCount(ChangeType change);
     bool isDocumentEdited() const { return changeCount_ != 0; }
+    // Called after every change of the change count (autosave and the edit journal follow it).
+    void setChangeCountObserver(std::function<void(ChangeType)> observer) {
+        changeCountObserver_ = std::move(observer);
+    }
     // A change the user sees: the same as updateChangeCount(ChangeType::Done).
     void markEdited() override { updateChangeCount(ChangeType::Done); }
 
@@ -292,6 +309,7 @@ class Document : public NoteListDocument {
     const FontManager* fonts_ = nullptr;
     UserDefaults* defaults_ = nullptr;
     long changeCount_ = 0;
+    std::function<void(ChangeType)> changeCountObserver_;
     std::uint64_t appversionRead_ = 0;
     std::string fileURL_;
     std::optional<FileStamp> fileStamp_;

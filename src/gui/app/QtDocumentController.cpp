@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "shell/RestoreFromBackupDialog.h"
 #include "storage/Document.h"
 #include "window/QtDocumentWindow.h"
 
@@ -53,6 +54,32 @@ void QtDocumentController::newDocument() {
 
 QtDocumentWindow* QtDocumentController::makeUntitledDocument() {
     auto document = makeDocument();
+    return show(new QtDocumentWindow(std::move(document), QString(), this));
+}
+
+bool QtDocumentController::openRecovered(const JournalContent& content, std::string& error) {
+    auto document = makeDocument();
+    const ReadResult result = EditJournal::recoverInto(*document, content);
+    if (!result.ok()) {
+        error = result.message;
+        return false;
+    }
+    const QString path = QString::fromStdString(document->fileURL());
+    return show(new QtDocumentWindow(std::move(document), path, this)) != nullptr;
+}
+
+QtDocumentWindow* QtDocumentController::openBackupCopy(const BackupEntry& entry) {
+    auto document = makeDocument();
+    const ReadResult result = gui::RestoreFromBackupDialog::loadAsUntitledCopy(*document, entry);
+    if (!result.ok()) {
+        AlertRequest alert;
+        alert.messageText = tr("The kept version could not be opened.").toStdString();
+        alert.informativeText = result.message;
+        alert.buttons = {"OK"};
+        alert.style = AlertStyle::Critical;
+        alerts().runModal(alert);
+        return nullptr;
+    }
     return show(new QtDocumentWindow(std::move(document), QString(), this));
 }
 

@@ -11,6 +11,8 @@
 
 #include "app/DocumentController.h"
 #include "platform/QtPlatform.h"
+#include "storage/DocumentBackups.h"
+#include "storage/EditJournal.h"
 
 namespace quillet {
 
@@ -36,6 +38,11 @@ class QtDocumentController : public QObject, public DocumentController {
     QtDocumentWindow* openFile(const QString& path, QString* error = nullptr, bool display = true);
     // Creates an untitled document's window.
     QtDocumentWindow* makeUntitledDocument();
+    // A window for unsaved edits an earlier session left in the edit journal (edited, belonging to
+    // the journal's file when it had one); false with `error` when they do not read.
+    bool openRecovered(const JournalContent& content, std::string& error);
+    // A kept version of a document as a new untitled, edited document.
+    QtDocumentWindow* openBackupCopy(const BackupEntry& entry);
     // Closes every window, asking about unsaved changes; true when all of them closed.
     bool closeAll();
     void quit();

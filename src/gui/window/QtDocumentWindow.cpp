@@ -34,6 +34,9 @@
 #include "editor/NotePrinter.h"
 #include "model/Records.h"
 #include "platform/QtWindowHandles.h"
+#include "shell/AutosaveController.h"
+#include "shell/QtAppDelegate.h"
+#include "shell/RestoreFromBackupDialog.h"
 #include "text/NoteMime.h"
 #include "text/NoteTextEdit.h"
 #include "text/RtfWriter.h"
@@ -116,6 +119,15 @@ QtDocumentWindow::QtDocumentWindow(std::unique_ptr<Document> document, QString p
     // Titles, enabled states and the edited mark follow every event, without a timer.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { updateActions(); });
+
+    // Saved in place after a pause, journaled within a second, watched for other programs' saves.
+    if (auto* shell = gui::QtAppDelegate::instance()) {
+        const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
+        gui::AutosaveController* autosave = shell->attachDocument(
+            *document_, this, name.toStdString(), static_cast<DocumentWindow*>(windowController_.get()));
+        autosave->setBeforeSnapshot([this] { editor_->commitPendingEdit(); });
+        connect(autosave, &gui::AutosaveController::reloaded, this, [this] { showSelectedNote(); });
+    }
 }
 
 QtDocumentWindow::~QtDocumentWindow() {
@@ -128,6 +140,7 @@ QtDocumentWindow::~QtDocumentWindow() {
     categories_.reset();
     delete table_;  // the model listens to the document's list; it goes before the document
     table_ = nullptr;
+    delete findChild<gui::AutosaveController*>();  // it follows the document's change count
 }
 
 void QtDocumentWindow::buildWidgets() {
@@ -355,9 +368,22 @@ void QtDocumentWindow::buildMenus() {
     addCommand(file, "openDocument", tr("&Open…"), QKeySequence::Open, [this] {
         if (controller_) controller_->openDocument();
     });
+    gui::QtAppDelegate* shell = gui::QtAppDelegate::instance();
+    if (shell) {
+        shell->addOpenRecentMenu(file, [this](const QString& path) {
+            if (controller_) controller_->openFile(path);
+        });
+    }
     file->addSeparator();
     addCommand(file, "saveDocument", tr("&Save"), QKeySequence::Save, [this] { save(); });
     addCommand(file, "saveDocumentAs", tr("Save &As…"), QKeySequence::SaveAs, [this] { saveAs(); });
+    if (shell) {
+        addCommand(file, "restoreFromBackup", tr("Restore From Backup…"), {}, [this, shell] {
+            gui::RestoreFromBackupDialog dialog(shell->backups(), path_.toStdString(), this);
+            if (dialog.exec() != QDialog::Accepted || !controller_) return;
+            if (const auto chosen = dialog.chosen()) controller_->openBackupCopy(*chosen);
+        });
+    }
     file->addSeparator();
     gui::addPrintActions(*file, *editorWidgets_.printer);
     file->addSeparator();
@@ -380,6 +406,7 @@ void QtDocumentWindow::buildMenus() {
                [this] { forwardToFocus("selectAll"); });
     edit->addSeparator();
     gui::addFindMenu(*edit, *editorWidgets_.findBar);
+    if (shell) shell->addPreferencesItem(edit);
     connect(edit, &QMenu::aboutToShow, this, &QtDocumentWindow::updateActions);
 
     QMenu* note = menuBar()->addMenu(tr("&Note"));
@@ -481,9 +508,14 @@ void QtDocumentWindow::buildMenus() {
     connect(view, &QMenu::aboutToShow, this, &QtDocumentWindow::updateActions);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    addCommand(help, "about", tr("About Quillet"), {}, [this] {
-        QMessageBox::about(this, tr("About Quillet"), tr("<b>Quillet</b><p>Free format notes</p>"));
-    })->setMenuRole(QAction::AboutRole);
+    if (shell) {
+        shell->fillHelpMenu(help);
+        help->addSeparator();
+    } else {
+        addCommand(help, "about", tr("About Quillet"), {}, [this] {
+            QMessageBox::about(this, tr("About Quillet"), tr("<b>Quillet</b><p>Free format notes</p>"));
+        })->setMenuRole(QAction::AboutRole);
+    }
     addCommand(help, "aboutQt", tr("About Qt"), {}, [] {
         QApplication::aboutQt();
     })->setMenuRole(QAction::AboutQtRole);
@@ -799,12 +831,19 @@ bool QtDocumentWindow::saveTo(const QString& path) {
     }
     path_ = path;
     document_->updateChangeCount(ChangeType::Cleared);
+    if (auto* autosave = findChild<gui::AutosaveController*>()) {
+        autosave->setDisplayName(QFileInfo(path_).fileName().toStdString());
+        autosave->documentFileChanged();
+    }
     updateTitle();
     return true;
 }
 
 bool QtDocumentWindow::confirmClose() {
     editor_->commitPendingEdit();
+    auto* autosave = findChild<gui::AutosaveController*>();
+    // A document with a file saves itself in place; only what could not be saved is asked about.
+    if (autosave && !path_.isEmpty()) autosave->flush();
     if (!document_->isDocumentEdited()) return true;
     AlertRequest alert;
     const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
@@ -814,6 +853,7 @@ bool QtDocumentWindow::confirmClose() {
     alert.buttons = {"Save", "Don't Save", "Cancel"};
     const int answer = document_->alerts().runModal(alert);
     if (answer == kAlertFirstButtonReturn) return save();
+    if (answer == kAlertSecondButtonReturn && autosave) autosave->discardJournal();
     return answer == kAlertSecondButtonReturn;
 }
 

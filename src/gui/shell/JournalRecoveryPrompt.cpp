@@ -1,0 +1,83 @@
+#include "shell/JournalRecoveryPrompt.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <cmath>
+
+namespace quillet::gui {
+
+namespace {
+
+std::string describeTime(const Date& d) {
+    constexpr qint64 k2001 = 978307200;  // dates count seconds from 2001-01-01 UTC
+    const auto when = QDateTime::fromSecsSinceEpoch(k2001 + static_cast<qint64>(std::llround(d.seconds)));
+    return QLocale().toString(when.toLocalTime(), QLocale::ShortFormat).toStdString();
+}
+
+}  // namespace
+
+JournalRecoveryPrompt::JournalRecoveryPrompt(EditJournal& journal, AlertPresenter& alerts, Opener opener)
+    : journal_(journal), alerts_(alerts), opener_(std::move(opener)) {}
+
+AlertRequest JournalRecoveryPrompt::alertFor(const JournalRecord& record) {
+    const std::string name = record.displayName.empty() ? "Untitled" : record.displayName;
+    AlertRequest a;
+    a.messageText = "Recover the unsaved changes to \u201c" + name + "\u201d?";
+    std::string where = record.documentPath.empty()
+                            ? "The document was never saved."
+                            : "The document is \u201c" + record.documentPath + "\u201d.";
+    a.informativeText =
+        "Quillet ended before these changes were saved (last change " + describeTime(record.writtenAt) +
+        "). " + where +
+        " Recover opens them in a window for you to save. Discard deletes them for good. Later "
+        "asks again at the next start.";
+    a.buttons = {"Recover", "Discard", "Later"};
+    a.style = AlertStyle::Warning;
+    return a;
+}
+
+JournalRecoveryPrompt::Choice JournalRecoveryPrompt::choiceOf(int answer) {
+    switch (answer) {
+        case kAlertFirstButtonReturn:
+            return Choice::Recover;
+        case kAlertSecondButtonReturn:
+            return Choice::Discard;
+        default:
+            return Choice::Later;  // Escape loses nothing
+    }
+}
+
+JournalRecoveryPrompt::Outcome JournalRecoveryPrompt::run() {
+    Outcome out;
+    for (const JournalRecord& record : journal_.recoverable()) {
+        switch (choiceOf(alerts_.runModal(alertFor(record)))) {
+            case Choice::Recover: {
+                JournalContent content;
+                std::string error;
+                if (!EditJournal::read(record, content, error) || !opener_ || !opener_(content, error)) {
+                    ++out.failed;
+                    AlertRequest failed;
+                    failed.messageText = "The changes could not be recovered.";
+                    failed.informativeText = error + " They are kept and offered again at the next start.";
+                    failed.buttons = {"OK"};
+                    alerts_.runModal(failed);
+                    break;
+                }
+                // The recovered window journals its changes anew under this session.
+                journal_.discard(record.name);
+                ++out.recovered;
+                break;
+            }
+            case Choice::Discard:
+                journal_.discard(record.name);
+                ++out.discarded;
+                break;
+            case Choice::Later:
+                ++out.kept;
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace quillet::gui

@@ -1,0 +1,40 @@
+#pragma once
+
+// File > Open Recent: the documents opened or saved last, newest first, kept in the preferences
+// under kRecentDocumentsKey. Files that are gone are dropped from the list when it is read.
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+#include "platform/UserDefaults.h"
+
+class QMenu;
+
+namespace quillet::gui {
+
+class RecentDocuments {
+  public:
+    static constexpr const char* kRecentDocumentsKey = "RecentDocuments";
+    static constexpr int kMaximum = 10;
+
+    explicit RecentDocuments(UserDefaults& defaults) : defaults_(defaults) {}
+
+    // Puts the file first (absolute path), dropping an earlier entry for it.
+    void noteNewRecentDocument(const QString& path);
+    // The list without vanished files; the stored list is pruned when some were dropped.
+    QStringList recentDocuments();
+    void clearRecentDocuments();
+
+    // Refills `menu` with one item per file (the file name, the folder as tool tip) and
+    // "Clear Menu"; `open` receives the chosen path.
+    void fillMenu(QMenu* menu, const std::function<void(const QString&)>& open);
+
+  private:
+    QStringList stored() const;
+    void store(const QStringList& paths);
+
+    UserDefaults& defaults_;
+};
+
+}  // namespace quillet::gui

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "shell/AutosaveController.h"
+#include "shell/ShellTestSupport.h"
+#include "storage/DocumentBackups.h"
+#include "storage/SaveTestSupport.h"
+
+using namespace quillet;
+using namespace quillet::gui;
+using quillet::testing::DocumentServices;
+using quillet::testing::fillDocument;
+using quillet::testing::firstTitle;
+
+namespace {
+
+class AutosaveControllerTest : public ::testing::Test {
+  protected:
+    AutosaveControllerTest() {
+        fillDocument(*doc, 3, 10, "Mine");
+        doc->setBackups(&backups);
+        EXPECT_TRUE(doc->saveToFile(path));
+        alerts.completeSheetsImmediately = false;
+    }
+
+    std::unique_ptr<AutosaveController> makeController() {
+        return std::make_unique<AutosaveController>(*doc, journal.get(), alerts, panels, delays);
+    }
+    void retitle(Document& d, const std::string& title) {
+        d.myArray.front()->set(key::name, Value::string(title));
+        d.markEdited();
+    }
+    // Another program writes its version of the file.
+    void writeTheirs(const std::string& title) {
+        DocumentServices other;
+        auto theirs = other.makeDocument();
+        fillDocument(*theirs, 2, 10, title);
+        ASSERT_TRUE(theirs->saveToFile(path, SaveOptions{.force = true}));
+    }
+    bool journalWritten(const AutosaveController& c) const {
+        return !c.journalName().empty() &&
+               QFile::exists(QString::fromStdString(journal->folder() + "/" + c.journalName() + ".journal"));
+    }
+
+    test::PrivateHome home;
+    std::string path = home.file("Notes.quilx");
+    DocumentServices services;
+    std::unique_ptr<Document> doc = services.makeDocument();
+    DocumentBackups backups{home.file("backups")};
+    std::unique_ptr<EditJournal> journal = std::make_unique<EditJournal>(home.file("journal"));
+    HeadlessAlertPresenter alerts;
+    HeadlessPanelPresenter panels;
+    AutosaveController::Delays delays{.saveMs = 400, .journalMs = 100, .settleMs = 50};
+};
+
+}  // namespace
+
+TEST_F(AutosaveControllerTest, SavesOnceAfterTheLastChangeAndJournalsInBetween) {
+    auto controller = makeController();
+    QSignalSpy saved(controller.get(), &AutosaveController::saved);
+    for (int i = 0; i < 5; ++i) {
+        retitle(*doc, "Edited " + std::to_string(i));
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(saved.count(), 0) << "changes keep coming: no save yet";
+    EXPECT_EQ(firstTitle(path), "Mine");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journalWritten(*controller); }, 5000));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() > 0; }, 5000));
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(firstTitle(path), "Edited 4");
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(journalWritten(*controller)) << "a save discards the journal";
+    ASSERT_EQ(backups.backupsOf(path).size(), 1u);
+}
+
+TEST_F(AutosaveControllerTest, UnsavedUntitledChangesAreJournaledAtSessionEndAndRecoverable) {
+    auto untitled = services.makeDocument();
+    fillDocument(*untitled, 2, 10, "Draft");
+    AutosaveController controller(*untitled, journal.get(), alerts, panels, delays);
+    controller.setDisplayName("Untitled 2");
+    retitle(*untitled, "Draft edited");
+    controller.flush();
+    EXPECT_TRUE(journalWritten(controller));
+
+    journal.reset();  // the session ends without a save
+    EditJournal next(home.file("journal"));
+    const auto left = next.recoverable();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].displayName, "Untitled 2");
+    JournalContent content;
+    std::string error;
+    ASSERT_TRUE(EditJournal::read(left[0], content, error)) << error;
+    auto recovered = services.makeDocument();
+    ASSERT_TRUE(EditJournal::recoverInto(*recovered, content));
+    EXPECT_EQ(recovered->myArray.front()->stringForKey(key::name), "Draft edited");
+}
+
+TEST_F(AutosaveControllerTest, AnotherProgramsVersionLoadsWhenThereAreNoLocalChanges) {
+    auto controller = makeController();
+    QSignalSpy reloaded(controller.get(), &AutosaveController::reloaded);
+    writeTheirs("Theirs");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.count() == 1; }, 5000));
+    EXPECT_EQ(doc->myArray.front()->stringForKey(key::name), "Theirs");
+    EXPECT_EQ(doc->myArray.size(), 2u);
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_TRUE(alerts.shown().empty());
+}
+
+TEST_F(AutosaveControllerTest, WithLocalChangesTheUserChoosesAndNothingIsLost) {
+    const std::string copy = home.file("Notes (mine).quilx");
+    struct Case {
+        int answer;
+        const char* fileAfter;      // what the document's file holds
+        const char* documentAfter;  // what the window shows
+        bool copyWritten;
+    };
+    for (const Case& c : {Case{kAlertFirstButtonReturn, "Mine edited", "Mine edited", false},
+                          Case{kAlertSecondButtonReturn, "Theirs", "Theirs", false},
+                          Case{kAlertThirdButtonReturn, "Theirs", "Theirs", true}}) {
+        SCOPED_TRACE(c.answer);
+        QFile::remove(QString::fromStdString(copy));
+        alerts.clear();
+        doc = services.makeDocument();
+        fillDocument(*doc, 3, 10, "Mine");
+        doc->setBackups(&backups);
+        ASSERT_TRUE(doc->saveToFile(path, SaveOptions{.force = true}));
+        alerts.scriptAnswers({c.answer});
+        panels.scriptSaveAnswers({copy});
+        auto controller = makeController();
+
+        retitle(*doc, "Mine edited");
+        writeTheirs("Theirs");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.shown().size() == 1; }, 5000));
+        const AlertRequest& asked = alerts.shown()[0].alert;
+        EXPECT_NE(asked.messageText.find("was changed by another program"), std::string::npos);
+        EXPECT_EQ(asked.buttons,
+                  (std::vector<std::string>{"Keep Mine", "Load Theirs", "Save Mine As Copy\u2026"}));
+        EXPECT_EQ(firstTitle(path), "Theirs") << "nothing replaced while the user decides";
+        EXPECT_TRUE(journalWritten(*controller)) << "the local changes are safe meanwhile";
+
+        alerts.runPendingSheets();
+        EXPECT_EQ(firstTitle(path), c.fileAfter);
+        EXPECT_EQ(doc->myArray.front()->stringForKey(key::name), c.documentAfter);
+        EXPECT_FALSE(doc->isDocumentEdited());
+        EXPECT_EQ(firstTitle(copy), c.copyWritten ? std::optional<std::string>("Mine edited") : std::nullopt);
+        if (c.answer == kAlertFirstButtonReturn) {
+            const auto kept = backups.backupsOf(path);
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(firstTitle(kept.front().path), "Theirs") << "the other version stays among the backups";
+        }
+        QTest::qWait(delays.settleMs * 3);
+        EXPECT_EQ(alerts.shown().size(), 1u) << "our own save is not taken for another program's";
+    }
+}
+
+TEST_F(AutosaveControllerTest, AChangeWhileASaveIsWrittenInTheBackgroundIsSavedToo) {
+    auto controller = makeController();
+    QSignalSpy saved(controller.get(), &AutosaveController::saved);
+    retitle(*doc, "First");
+    controller->saveInBackground();
+    ASSERT_TRUE(controller->backgroundJobRunning());
+    retitle(*doc, "Second");  // after the snapshot was taken
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 5000));
+    EXPECT_EQ(firstTitle(path), "First");
+    EXPECT_TRUE(doc->isDocumentEdited()) << "the second change is not on disk yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 5000));
+    EXPECT_EQ(firstTitle(path), "Second");
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(doc->fileStateOnDisk(), Document::DiskState::Unchanged) << "the document knows its new file";
+
+    retitle(*doc, "Third");
+    controller->saveInBackground();
+    controller->flush();  // quitting waits for the job, then saves what is left
+    EXPECT_FALSE(controller->backgroundJobRunning());
+    EXPECT_EQ(firstTitle(path), "Third");
+    EXPECT_FALSE(doc->isDocumentEdited());
+}
+
+TEST_F(AutosaveControllerTest, AnEditTheEditorStillHoldsGoesIntoTheSaveAndTheJournal) {
+    auto controller = makeController();
+    int commits = 0;
+    controller->setBeforeSnapshot([&] {
+        ++commits;
+        doc->myArray.front()->set(key::name, Value::string("Held by the editor"));
+    });
+    retitle(*doc, "Typed");
+    ASSERT_TRUE(controller->writeJournalNow());
+    JournalContent content;
+    std::string error;
+    ASSERT_TRUE(EditJournal::read({journal->folder() + "/" + controller->journalName() + ".journal",
+                                   controller->journalName(),
+                                   path,
+                                   "",
+                                   {}},
+                                  content, error))
+        << error;
+    auto fromJournal = services.makeDocument();
+    ASSERT_TRUE(EditJournal::recoverInto(*fromJournal, content));
+    EXPECT_EQ(fromJournal->myArray.front()->stringForKey(key::name), "Held by the editor");
+    ASSERT_TRUE(controller->saveNow());
+    EXPECT_EQ(firstTitle(path), "Held by the editor");
+    EXPECT_EQ(commits, 2);
+}
+
+TEST_F(AutosaveControllerTest, ASaveByTheWindowOrAnUndoToTheFileDropsTheJournal) {
+    auto controller = makeController();
+    struct Case {
+        const char* how;
+        std::function<void()> leaveEdited;
+    };
+    const Case cases[] = {
+        {"saved by the window",
+         [&] {
+             ASSERT_TRUE(doc->saveToFile(path));
+             doc->updateChangeCount(ChangeType::Cleared);
+         }},
+        {"undone", [&] { doc->updateChangeCount(ChangeType::Undone); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        retitle(*doc, "Edited");
+        ASSERT_TRUE(controller->writeJournalNow());
+        ASSERT_TRUE(journalWritten(*controller));
+        c.leaveEdited();
+        EXPECT_FALSE(doc->isDocumentEdited());
+        EXPECT_FALSE(journalWritten(*controller));
+    }
+}
