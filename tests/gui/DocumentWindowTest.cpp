@@ -343,6 +343,36 @@ TEST_F(WindowTest, ClosingWithUnsavedChangesAsks) {
     }
 }
 
+TEST_F(WindowTest, RevertToSavedAsksThenReadsTheFileAgain) {
+    const QString file = copyExample(QStringLiteral("revert.quilx"));
+    QtDocumentWindow* w = open(file);
+    ASSERT_TRUE(w);
+    QAction* revert = w->action("revertDocumentToSaved");
+    ASSERT_TRUE(revert);
+    w->updateActions();
+    EXPECT_FALSE(revert->isEnabled());  // nothing to revert
+    const QStringList before = titles(*w);
+    w->action("addNewNote")->trigger();
+    settle();
+    ASSERT_EQ(titles(*w).size(), before.size() + 1);
+    w->updateActions();
+    EXPECT_TRUE(revert->isEnabled());
+
+    // Cancel keeps the change; Revert drops it and the document is as saved.
+    for (int answer : {kAlertSecondButtonReturn, kAlertFirstButtonReturn}) {
+        SCOPED_TRACE(answer);
+        alerts.clear();
+        alerts.scriptAnswers({answer});
+        revert->trigger();
+        settle();
+        ASSERT_EQ(alerts.shown().size(), 1u);
+        EXPECT_EQ(alerts.shown()[0].alert.buttons, (std::vector<std::string>{"Revert", "Cancel"}));
+    }
+    EXPECT_EQ(titles(*w).size(), before.size());
+    EXPECT_FALSE(w->document().isDocumentEdited());
+    EXPECT_FALSE(w->isWindowModified());
+}
+
 TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
     controller->newDocument();
     ASSERT_EQ(controller->windows().size(), 1u);

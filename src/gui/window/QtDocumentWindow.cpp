@@ -377,6 +377,7 @@ void QtDocumentWindow::buildMenus() {
     file->addSeparator();
     addCommand(file, "saveDocument", tr("&Save"), QKeySequence::Save, [this] { save(); });
     addCommand(file, "saveDocumentAs", tr("Save &As…"), QKeySequence::SaveAs, [this] { saveAs(); });
+    addCommand(file, "revertDocumentToSaved", tr("Revert to Saved"), {}, [this] { revertToSaved(); });
     if (shell) {
         addCommand(file, "restoreFromBackup", tr("Restore From Backup…"), {}, [this, shell] {
             gui::RestoreFromBackupDialog dialog(shell->backups(), path_.toStdString(), this);
@@ -733,6 +734,8 @@ void QtDocumentWindow::updateActions() {
         a->setText(typed ? tr("Undo Typing") : QString::fromStdString(undo.undoMenuItemTitle()));
     }
     if (QAction* a = action("ToggleRuler")) a->setChecked(editor_->isRulerVisible());
+    if (QAction* a = action("revertDocumentToSaved"))
+        a->setEnabled(!path_.isEmpty() && doc.isDocumentEdited());
     if (QAction* a = action("redo")) {
         const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
         a->setEnabled(typed || undo.canRedo());
@@ -786,6 +789,32 @@ bool QtDocumentWindow::saveAs() {
     QString path = QString::fromStdString(*chosen);
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".quilx");
     return saveTo(path);
+}
+
+bool QtDocumentWindow::revertToSaved() {
+    if (path_.isEmpty() || !document_->isDocumentEdited()) return false;
+    const QString name = QFileInfo(path_).fileName();
+    AlertRequest ask;
+    ask.messageText = tr("Revert “%1” to the version saved on disk?").arg(name).toStdString();
+    ask.informativeText = tr("The changes made since then are lost.").toStdString();
+    ask.buttons = {"Revert", "Cancel"};
+    ask.style = AlertStyle::Warning;
+    if (document_->alerts().runModal(ask) != kAlertFirstButtonReturn) return false;
+    // The editor's last keystrokes go into the notes being dropped, so none reaches the notes read.
+    editor_->commitPendingEdit();
+    const ReadResult reread = document_->reloadFromDiskKeepingSelection();
+    if (!reread.ok()) {
+        AlertRequest alert;
+        alert.messageText = tr("The document “%1” could not be read again.").arg(name).toStdString();
+        alert.informativeText = reread.message;
+        alert.buttons = {"OK"};
+        alert.style = AlertStyle::Critical;
+        document_->alerts().runModal(alert);
+        return false;
+    }
+    showSelectedNote();
+    updateTitle();
+    return true;
 }
 
 bool QtDocumentWindow::saveTo(const QString& path) {

@@ -63,6 +63,9 @@ class QtDocumentWindow : public QMainWindow, public FilterWindow, private ArrayC
     bool save();
     bool saveAs();
     bool saveTo(const QString& path);
+    // After asking, drops the unsaved changes and reads the file again (selection kept where the
+    // notes are found again). False when cancelled, when there is no file or it cannot be read.
+    bool revertToSaved();
     // Asks about unsaved changes as closing does; true when the window may go.
     bool confirmClose();
 
