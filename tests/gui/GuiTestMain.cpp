@@ -5,6 +5,12 @@
 #include <QApplication>
 #include <QtGlobal>
 
+// Qt, fontconfig and the offscreen platform keep caches for the life of the process, which the
+// leak checker would report; AddressSanitizer reads this before main.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
