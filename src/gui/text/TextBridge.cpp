@@ -425,19 +425,27 @@ LazyPictures& lazyPicturesOf(QTextDocument& doc, bool fresh) {
     return *state;
 }
 
+// Points `reader` at the bytes (through `buffer`, which must outlive it), turned as their
+// orientation says. False unless they are a picture of a format told by its content: TGA and
+// WBMP have no signature, so other files would read as noise in them. Sizing and decoding share
+// this, so a picture laid out at its size is also the one decoded.
+bool openPictureReader(QBuffer& buffer, QImageReader& reader, const QByteArray& bytes) {
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return false;
+    reader.setDevice(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    return !format.isEmpty() && format != "tga" && format != "wbmp";
+}
+
 // The size a picture shows at without decoding it: from its header, turned as its orientation
 // says. Invalid when the bytes are no picture, or their format does not tell its size unread.
 QSize pictureSizeFromHeader(const QByteArray& bytes, bool* isPicture) {
     QBuffer buffer;
-    buffer.setData(bytes);
-    *isPicture = false;
-    if (!buffer.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const QByteArray format = reader.format();
-    if (format.isEmpty() || format == "tga" || format == "wbmp") return {};
-    *isPicture = true;
+    QImageReader reader;
+    *isPicture = openPictureReader(buffer, reader, bytes);
+    if (!*isPicture) return {};
     QSize size = reader.size();
     if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
         size.transpose();
@@ -791,13 +799,8 @@ class DocumentWriter {
 
 QImage imageFromAttachmentData(const QByteArray& bytes) {
     QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const QByteArray format = reader.format();
-    if (format.isEmpty() || format == "tga" || format == "wbmp") return {};
+    QImageReader reader;
+    if (!openPictureReader(buffer, reader, bytes)) return {};
     return reader.read();
 }
 
