@@ -69,16 +69,26 @@ void BM_SaveSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveSnapshot)->Unit(benchmark::kMillisecond);
 
+// The generated document saved once in a temporary folder, with its backups beside it.
+struct SavedDocument {
+    Services services;
+    QTemporaryDir dir;
+    DocumentBackups backups{(dir.path() + "/backups").toStdString()};
+    std::unique_ptr<Document> doc = makeDocument(services);
+    bool ok = false;
+
+    SavedDocument() {
+        doc->setBackups(&backups);
+        ok = static_cast<bool>(doc->saveToFile((dir.path() + "/Notes.quilx").toStdString()));
+    }
+};
+
 // Manual time: only the main thread's part of each save counts.
 void BM_BackgroundSaveMainThread(benchmark::State& state) {
-    Services s;
-    QTemporaryDir dir;
-    DocumentBackups backups((dir.path() + "/backups").toStdString());
-    auto doc = makeDocument(s);
-    doc->setBackups(&backups);
-    const std::string path = (dir.path() + "/Notes.quilx").toStdString();
-    if (!doc->saveToFile(path)) state.SkipWithError("first save failed");
-    AutosaveController autosave(*doc, nullptr, s.alerts, s.panels);
+    SavedDocument saved;
+    if (!saved.ok) state.SkipWithError("first save failed");
+    auto& doc = saved.doc;
+    AutosaveController autosave(*doc, nullptr, saved.services.alerts, saved.services.panels);
     int i = 0;
     for (auto _ : state) {
         doc->myArray.front()->set(key::name, Value::string("Edited " + std::to_string(++i)));
@@ -92,14 +102,10 @@ void BM_BackgroundSaveMainThread(benchmark::State& state) {
 BENCHMARK(BM_BackgroundSaveMainThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_AutosaveInPlace(benchmark::State& state) {
-    Services s;
-    QTemporaryDir dir;
-    DocumentBackups backups((dir.path() + "/backups").toStdString());
-    auto doc = makeDocument(s);
-    doc->setBackups(&backups);
-    const std::string path = (dir.path() + "/Notes.quilx").toStdString();
-    if (!doc->saveToFile(path)) state.SkipWithError("first save failed");
-    AutosaveController autosave(*doc, nullptr, s.alerts, s.panels);
+    SavedDocument saved;
+    if (!saved.ok) state.SkipWithError("first save failed");
+    auto& doc = saved.doc;
+    AutosaveController autosave(*doc, nullptr, saved.services.alerts, saved.services.panels);
     int i = 0;
     for (auto _ : state) {
         doc->myArray.front()->set(key::name, Value::string("Edited " + std::to_string(++i)));
