@@ -6,10 +6,10 @@
 #include <random>
 #include <string>
 
-#include "platform/Alert.h"
-#include "platform/MainQueue.h"
-#include "platform/Workspace.h"
-#include "storage/Document.h"
+#include "core/platform/Alert.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/Workspace.h"
+#include "core/storage/Document.h"
 
 namespace quillet::bench {
 

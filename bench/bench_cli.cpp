@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "BenchInputs.h"
+#include "bench/BenchInputs.h"
 
 extern char** environ;
 

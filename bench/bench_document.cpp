@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchInputs.h"
+#include "bench/BenchInputs.h"
 
 namespace {
 

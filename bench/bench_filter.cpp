@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "filter/NoteFilter.h"
-#include "filter/NoteSorting.h"
-#include "model/FilteringArrayController.h"
-#include "text/Body.h"
-#include "text/RtfWriter.h"
+#include "core/filter/NoteFilter.h"
+#include "core/filter/NoteSorting.h"
+#include "core/model/FilteringArrayController.h"
+#include "core/text/Body.h"
+#include "core/text/RtfWriter.h"
 
 using namespace quillet;
 

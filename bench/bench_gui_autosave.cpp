@@ -10,13 +10,13 @@
 
 #include <string>
 
-#include "model/Records.h"
-#include "platform/Alert.h"
-#include "platform/MainQueue.h"
-#include "platform/Panels.h"
-#include "platform/Workspace.h"
-#include "shell/AutosaveController.h"
-#include "storage/DocumentBackups.h"
+#include "core/model/Records.h"
+#include "core/platform/Alert.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/Panels.h"
+#include "core/platform/Workspace.h"
+#include "core/storage/DocumentBackups.h"
+#include "gui/shell/AutosaveController.h"
 
 using namespace quillet;
 using namespace quillet::gui;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "window/CategoryLabelDelegate.h"
-#include "window/LabelDrawer.h"
+#include "core/window/LabelDrawer.h"
+#include "gui/window/CategoryLabelDelegate.h"
 
 using namespace quillet;
 using namespace quillet::gui;

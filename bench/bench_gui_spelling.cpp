@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/SpellChecker.h"
+#include "gui/editor/SpellChecker.h"
 
 using namespace quillet::gui;
 

@@ -26,20 +26,21 @@
 #include <memory>
 #include <string>
 
-#include "BenchInputs.h"
-#include "app/QtDocumentController.h"
-#include "platform/Alert.h"
-#include "platform/MainQueue.h"
-#include "platform/Workspace.h"
-#include "storage/Document.h"
-#include "text/Body.h"
-#include "text/RtfWriter.h"
-#include "text/TextBridge.h"
-#include "window/QtDocumentWindow.h"
+#include "bench/BenchInputs.h"
+#include "core/platform/Alert.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/Workspace.h"
+#include "core/storage/Document.h"
+#include "core/text/Body.h"
+#include "core/text/RtfWriter.h"
+#include "gui/app/DocumentManager.h"
+#include "gui/text/TextBridge.h"
+#include "gui/window/MainWindow.h"
 
 namespace {
 
 using namespace quillet;
+using namespace quillet::gui;
 
 using bench::Services;
 
@@ -80,18 +81,18 @@ void settle() {
 }
 
 // Opens and waits for the first paint.
-QtDocumentWindow* openPainted(QtDocumentController& documents, const QString& path) {
-    QtDocumentWindow* w = documents.openFile(path);
+MainWindow* openPainted(DocumentManager& documents, const QString& path) {
+    MainWindow* w = documents.openFile(path);
     if (!w) return nullptr;
     bool painted = false;
-    QObject::connect(w, &QtDocumentWindow::firstPaint, w, [&painted] { painted = true; });
+    QObject::connect(w, &MainWindow::firstPaint, w, [&painted] { painted = true; });
     while (!painted)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
     return w;
 }
 
-void closeAll(QtDocumentController& documents) {
-    for (QtDocumentWindow* w : documents.windows()) {
+void closeAll(DocumentManager& documents) {
+    for (MainWindow* w : documents.windows()) {
         w->document().updateChangeCount(ChangeType::Cleared);
         w->close();
     }
@@ -101,10 +102,10 @@ void closeAll(QtDocumentController& documents) {
 void BM_OpenToPaintedWindow(benchmark::State& state) {
     const QString& path = documentWith(10000);
     HeadlessAlertPresenter alerts;
-    QtDocumentController documents;
+    DocumentManager documents;
     documents.setAlertPresenter(&alerts);
     for (auto _ : state) {
-        QtDocumentWindow* w = openPainted(documents, path);
+        MainWindow* w = openPainted(documents, path);
         if (!w || w->document().myArray.size() != 10000) state.SkipWithError("open failed");
         state.PauseTiming();
         closeAll(documents);
@@ -116,9 +117,9 @@ BENCHMARK(BM_OpenToPaintedWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SearchKeystroke50k(benchmark::State& state) {
     HeadlessAlertPresenter alerts;
-    QtDocumentController documents;
+    DocumentManager documents;
     documents.setAlertPresenter(&alerts);
-    QtDocumentWindow* w = openPainted(documents, documentWith(50000));
+    MainWindow* w = openPainted(documents, documentWith(50000));
     if (!w) {
         state.SkipWithError("open failed");
         return;
@@ -225,9 +226,9 @@ void selectLargeNotes(benchmark::State& state, int largeNotes) {
         }
     }
     HeadlessAlertPresenter alerts;
-    QtDocumentController documents;
+    DocumentManager documents;
     documents.setAlertPresenter(&alerts);
-    QtDocumentWindow* w = openPainted(documents, path);
+    MainWindow* w = openPainted(documents, path);
     if (!w) {
         state.SkipWithError("open failed");
         return;
@@ -300,10 +301,10 @@ BENCHMARK(BM_SelectLargeNoteWarm)->Unit(benchmark::kMillisecond)->Iterations(24)
 // Last: the peak of the whole process, with 50,000 notes open in a window.
 void BM_PeakMemory50k(benchmark::State& state) {
     HeadlessAlertPresenter alerts;
-    QtDocumentController documents;
+    DocumentManager documents;
     documents.setAlertPresenter(&alerts);
     for (auto _ : state) {
-        QtDocumentWindow* w = openPainted(documents, documentWith(50000));
+        MainWindow* w = openPainted(documents, documentWith(50000));
         if (!w) state.SkipWithError("open failed");
         w->searchField()->setText("number 1");
         w->noteTable()->viewport()->repaint();

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/BinaryPlist.h"
-#include "storage/KeyedArchive.h"
-#include "value/Value.h"
+#include "core/format/BinaryPlist.h"
+#include "core/format/KeyedArchive.h"
+#include "core/value/Value.h"
 
 #ifdef QUILLET_HAVE_LIBPLIST
 #include <plist/plist.h>

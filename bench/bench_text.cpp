@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "BenchInputs.h"
-#include "text/Body.h"
-#include "text/RtfReader.h"
-#include "text/RtfWriter.h"
+#include "bench/BenchInputs.h"
+#include "core/text/Body.h"
+#include "core/text/RtfReader.h"
+#include "core/text/RtfWriter.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "storage/KeyedArchive.h"
+#include "core/format/KeyedArchive.h"
 
 using namespace quillet;
 

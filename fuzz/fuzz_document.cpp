@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/Alert.h"
-#include "platform/MainQueue.h"
-#include "platform/Workspace.h"
-#include "storage/Document.h"
+#include "core/platform/Alert.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/Workspace.h"
+#include "core/storage/Document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillet;

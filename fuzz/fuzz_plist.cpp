@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "storage/BinaryPlist.h"
-#include "storage/XmlPlist.h"
+#include "core/format/BinaryPlist.h"
+#include "core/format/XmlPlist.h"
 
 using namespace quillet::plist;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "text/RtfReader.h"
-#include "text/RtfWriter.h"
+#include "core/text/RtfReader.h"
+#include "core/text/RtfWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillet;

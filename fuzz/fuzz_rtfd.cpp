@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "text/Body.h"
-#include "text/Rtfd.h"
+#include "core/text/Body.h"
+#include "core/text/Rtfd.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillet;

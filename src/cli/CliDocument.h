@@ -5,11 +5,11 @@
 #include <string>
 
 #include "Commands.h"
-#include "platform/Alert.h"
-#include "platform/MainQueue.h"
-#include "platform/Workspace.h"
-#include "storage/Document.h"
-#include "storage/DocumentBackups.h"
+#include "core/platform/Alert.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/Workspace.h"
+#include "core/storage/Document.h"
+#include "core/storage/DocumentBackups.h"
 
 namespace quillet::cli {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 namespace quillet::cli {
 

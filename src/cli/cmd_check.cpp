@@ -3,9 +3,9 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
-#include "storage/AppSupportUtility.h"
-#include "storage/AtomicFile.h"
-#include "storage/DocumentCheck.h"
+#include "core/platform/AtomicFile.h"
+#include "core/storage/AppSupport.h"
+#include "core/storage/DocumentCheck.h"
 
 namespace quillet::cli {
 namespace {
@@ -22,8 +22,7 @@ const CommandRegistration reg(110, [](CLI::App& app, int&) {
         DocumentCheckReport report = checkDocumentData(bytes.bytes(), &decoded);
         leaveToExit(std::move(decoded));
         if (report.status == ReadResult::Status::NewerRelease) {
-            throw Failure{kExitNewerRelease, *file + ": " +
-                                                 LWAppSupportUtility::newerVersionAlert().messageText +
+            throw Failure{kExitNewerRelease, *file + ": " + AppSupport::newerVersionAlert().messageText +
                                                  " (release " + std::to_string(report.appversion) + ")"};
         }
         for (const auto& problem : report.problems) std::cout << *file << ": " << problem << "\n";

@@ -5,9 +5,9 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
-#include "model/Records.h"
-#include "text/Body.h"
-#include "util/CivilDate.h"
+#include "core/model/Records.h"
+#include "core/text/Body.h"
+#include "core/util/CivilDate.h"
 
 namespace quillet::cli {
 namespace {

@@ -4,12 +4,12 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
-#include "model/Records.h"
-#include "storage/AtomicFile.h"
-#include "text/Body.h"
-#include "text/HtmlWriter.h"
-#include "text/RtfWriter.h"
-#include "text/Rtfd.h"
+#include "core/model/Records.h"
+#include "core/platform/AtomicFile.h"
+#include "core/text/Body.h"
+#include "core/text/HtmlWriter.h"
+#include "core/text/RtfWriter.h"
+#include "core/text/Rtfd.h"
 
 namespace quillet::cli {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
-#include "filter/NoteFilter.h"
-#include "filter/NoteSorting.h"
-#include "model/FilteringArrayController.h"
-#include "model/Records.h"
-#include "util/CivilDate.h"
+#include "core/filter/NoteFilter.h"
+#include "core/filter/NoteSorting.h"
+#include "core/model/FilteringArrayController.h"
+#include "core/model/Records.h"
+#include "core/util/CivilDate.h"
 
 namespace quillet::cli {
 namespace {
@@ -99,7 +99,7 @@ void runList(const ListOptions& o) {
         order.setPreferenceReader([value] { return value; });
     }
     if (sort) {
-        order.orderByColumnWithidentifierAscending(sort->first, sort->second);
+        order.orderByColumnWithIdentifierAscending(sort->first, sort->second);
     } else {
         order.applyRememberedOrder();
     }

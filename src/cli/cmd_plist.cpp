@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Commands.h"
-#include "storage/XmlPlist.h"
+#include "core/format/XmlPlist.h"
 
 namespace quillet::cli {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "Commands.h"
-#include "text/Body.h"
+#include "core/text/Body.h"
 
 namespace quillet::cli {
 namespace {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "Commands.h"
-#include "app/AppDefaults.h"
-#include "platform/Alert.h"
-#include "platform/MainQueue.h"
-#include "platform/UserDefaults.h"
-#include "platform/Workspace.h"
-#include "update/LWPhoneHome.h"
+#include "core/app/AppDefaults.h"
+#include "core/platform/Alert.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/UserDefaults.h"
+#include "core/platform/Workspace.h"
+#include "core/update/UpdateChecker.h"
 
 namespace quillet::cli {
 namespace {
@@ -65,7 +65,7 @@ const CommandRegistration reg(400, [](CLI::App& app, int& exitStatus) {
         services.alerts = &alerts;
         services.workspace = &workspace;
         services.defaults = &defaults;
-        LWPhoneHome checker(services);
+        UpdateChecker checker(services);
         checker.SetValueAppReleaseAppNamePlistUrl1PlistUrl2PlistUrl3PlistUrl4(
             kQuilletReleaseNumber, std::string(kQuilletAppName), addresses[0], addresses[1], addresses[2],
             addresses[3]);

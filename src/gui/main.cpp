@@ -13,11 +13,11 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/QtDocumentController.h"
-#include "platform/UserDefaults.h"
-#include "shell/QtAppDelegate.h"
-#include "shell/SingleInstance.h"
-#include "window/QtDocumentWindow.h"
+#include "core/platform/UserDefaults.h"
+#include "gui/app/DocumentManager.h"
+#include "gui/shell/ApplicationShell.h"
+#include "gui/shell/SingleInstance.h"
+#include "gui/window/MainWindow.h"
 
 namespace {
 
@@ -66,11 +66,11 @@ int main(int argc, char* argv[]) {
     quillet::gui::SingleInstance instance;
     if (!probe && !instance.listen() && instance.sendToPrimary(files)) return 0;
 
-    quillet::QtDocumentController documents;
-    quillet::gui::QtAppDelegate shell(quillet::UserDefaults::standard(), documents.platform(), documents);
+    quillet::gui::DocumentManager documents;
+    quillet::gui::ApplicationShell shell(quillet::UserDefaults::standard(), documents.platform(), documents);
     shell.acceptFilesFrom(instance);
-    QObject::connect(&shell, &quillet::gui::QtAppDelegate::quitRequested, &documents,
-                     &quillet::QtDocumentController::quit);
+    QObject::connect(&shell, &quillet::gui::ApplicationShell::quitRequested, &documents,
+                     &quillet::gui::DocumentManager::quit);
     shell.setRecoveredJournalOpener([&documents](const quillet::JournalContent& content, std::string& error) {
         return documents.openRecovered(content, error);
     });
@@ -78,9 +78,9 @@ int main(int argc, char* argv[]) {
     shell.launch(files);
 
     if (probe && !documents.windows().empty()) {
-        quillet::QtDocumentWindow* first = documents.windows().front();
+        quillet::gui::MainWindow* first = documents.windows().front();
         const int linger = std::max(0, qEnvironmentVariableIntValue("QUILLET_SMOKE_LINGER_MS"));
-        QObject::connect(first, &quillet::QtDocumentWindow::firstPaint, first, [first, screenshot, linger] {
+        QObject::connect(first, &quillet::gui::MainWindow::firstPaint, first, [first, screenshot, linger] {
             // Once the event loop is idle again, the window is on screen as a whole.
             QTimer::singleShot(0, first, [first, screenshot, linger] {
                 if (!screenshot.isEmpty() && !first->grab().save(screenshot, "PNG")) {

@@ -13,19 +13,20 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include "WindowTestSupport.h"
-#include "model/Records.h"
-#include "storage/KeyedArchive.h"
-#include "window/QtWindowViews.h"
+#include "core/format/KeyedArchive.h"
+#include "core/model/Records.h"
+#include "gui/window/WidgetViews.h"
+#include "tests/gui/WindowTestSupport.h"
 
 namespace quillet::test {
+using namespace quillet::gui;
 namespace {
 
 const QStringList kExampleByModificationDescending = {"Travel", "Book ideas", "Shopping list",
                                                       "Meeting notes"};
 
 TEST_F(WindowTest, OpensTheExampleWithTheRowsAndLayoutItStores) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     EXPECT_EQ(titles(*w), kExampleByModificationDescending);
     // The core arranges the same file the same way.
@@ -91,7 +92,7 @@ TEST_F(WindowTest, OpensOlderVersionsWithTheirWindowRectangle) {
         const Bytes bytes = olderFile(c.version);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
         out.close();
-        QtDocumentWindow* w = open(file);
+        MainWindow* w = open(file);
         ASSERT_TRUE(w);
         EXPECT_EQ(titles(*w).size(), 3);
         EXPECT_EQ(w->document().appversionRead(), static_cast<std::uint64_t>(c.version));
@@ -105,7 +106,7 @@ TEST_F(WindowTest, OpensOlderVersionsWithTheirWindowRectangle) {
     const QDir samples(QStringLiteral(QUILLET_SAMPLES_DIR "/archives"));
     for (const QFileInfo& f : samples.entryInfoList({"*.quilx"}, QDir::Files)) {
         SCOPED_TRACE(f.fileName().toStdString());
-        QtDocumentWindow* w = open(f.absoluteFilePath());
+        MainWindow* w = open(f.absoluteFilePath());
         ASSERT_TRUE(w);
         EXPECT_EQ(static_cast<std::size_t>(titles(*w).size()), w->document().myArray.size());
     }
@@ -147,7 +148,7 @@ TEST_F(WindowTest, RefusesUnreadableAndNewerFilesWithoutAWindow) {
 }
 
 TEST_F(WindowTest, SearchFieldNarrowsTheRowsKeepsTheSelectionAndShowsTheBar) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     selectRow(*w, 1);  // Book ideas
     // Titles and note texts are searched, ignoring case.
@@ -175,7 +176,7 @@ TEST_F(WindowTest, SearchFieldNarrowsTheRowsKeepsTheSelectionAndShowsTheBar) {
     EXPECT_FALSE(w->searchInfoBar()->isVisible());
 }
 
-void clickHeader(QtDocumentWindow& w, int column) {
+void clickHeader(MainWindow& w, int column) {
     QHeaderView* header = w.noteTable()->horizontalHeader();
     const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
@@ -184,7 +185,7 @@ void clickHeader(QtDocumentWindow& w, int column) {
 
 TEST_F(WindowTest, HeaderClicksOrderTheTableAndTheOrderIsSaved) {
     const QString file = copyExample();
-    QtDocumentWindow* w = open(file);
+    MainWindow* w = open(file);
     ASSERT_TRUE(w);
     clickHeader(*w, NoteTableModel::NameColumn);
     const QStringList ascending = {"Book ideas", "Meeting notes", "Shopping list", "Travel"};
@@ -202,7 +203,7 @@ TEST_F(WindowTest, HeaderClicksOrderTheTableAndTheOrderIsSaved) {
     EXPECT_FALSE(core->latestOrderedColumnAscending);
     w->close();
     settle();
-    QtDocumentWindow* again = open(file);
+    MainWindow* again = open(file);
     ASSERT_TRUE(again);
     EXPECT_EQ(titles(*again), descending);
     EXPECT_EQ(again->noteTable()->horizontalHeader()->sortIndicatorSection(), NoteTableModel::NameColumn);
@@ -214,7 +215,7 @@ TEST_F(WindowTest, HeaderClicksOrderTheTableAndTheOrderIsSaved) {
 TEST_F(WindowTest, AnUntouchedDocumentSavesTheLayoutItWasReadWith) {
     const QString file = copyExample();
     auto before = readWithCore(file);
-    QtDocumentWindow* w = open(file);
+    MainWindow* w = open(file);
     ASSERT_TRUE(w);
     for (int row = 0; row < 4; ++row) {
         selectRow(*w, row);
@@ -236,9 +237,9 @@ TEST_F(WindowTest, AnUntouchedDocumentSavesTheLayoutItWasReadWith) {
 
 TEST_F(WindowTest, ResizedPanesAndColumnsComeBackAfterReopening) {
     const QString file = copyExample();
-    QtDocumentWindow* w = open(file);
+    MainWindow* w = open(file);
     ASSERT_TRUE(w);
-    QtSplitView* split = w->splitView();
+    SplitterView* split = w->splitView();
     // As a drag of the divider moves it.
     split->setPositionOfDividerAtIndex(400, 0);
     emit split->splitterMoved(400, 1);
@@ -250,7 +251,7 @@ TEST_F(WindowTest, ResizedPanesAndColumnsComeBackAfterReopening) {
     w->close();
     settle();
 
-    QtDocumentWindow* again = open(file);
+    MainWindow* again = open(file);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->splitView()->sizes(), sizes);
     EXPECT_EQ(again->noteTable()->horizontalHeader()->sectionSize(NoteTableModel::NameColumn), 150);
@@ -268,7 +269,7 @@ TEST_F(WindowTest, AFrameOffEveryScreenComesBackOnScreen) {
         std::string error;
         ASSERT_TRUE(doc->writeToFile(file.toStdString(), error)) << error;
     }
-    QtDocumentWindow* w = open(file);
+    MainWindow* w = open(file);
     ASSERT_TRUE(w);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.intersects(w->frameGeometry()))
@@ -278,7 +279,7 @@ TEST_F(WindowTest, AFrameOffEveryScreenComesBackOnScreen) {
 }
 
 TEST_F(WindowTest, ColumnSwitchesAndMenuTogglesHideColumns) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     const QHeaderView* header = w->noteTable()->horizontalHeader();
     // The menu toggle flips the switch at once, the column after the event; no unsaved change.
@@ -321,7 +322,7 @@ TEST_F(WindowTest, ClosingWithUnsavedChangesAsks) {
           Case{kAlertFirstButtonReturn, true, true}}) {
         SCOPED_TRACE(c.answer);
         const QString file = copyExample(QString("close%1.quilx").arg(c.answer));
-        QPointer<QtDocumentWindow> w = open(file);
+        QPointer<MainWindow> w = open(file);
         ASSERT_TRUE(w);
         QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
         alerts.clear();
@@ -345,7 +346,7 @@ TEST_F(WindowTest, ClosingWithUnsavedChangesAsks) {
 
 TEST_F(WindowTest, RevertToSavedAsksThenReadsTheFileAgain) {
     const QString file = copyExample(QStringLiteral("revert.quilx"));
-    QtDocumentWindow* w = open(file);
+    MainWindow* w = open(file);
     ASSERT_TRUE(w);
     QAction* revert = w->action("revertDocumentToSaved");
     ASSERT_TRUE(revert);
@@ -376,7 +377,7 @@ TEST_F(WindowTest, RevertToSavedAsksThenReadsTheFileAgain) {
 TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
     controller->newDocument();
     ASSERT_EQ(controller->windows().size(), 1u);
-    QtDocumentWindow* w = controller->windows().front();
+    MainWindow* w = controller->windows().front();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     settle();
     EXPECT_TRUE(w->windowTitle().startsWith("Untitled"));
@@ -418,7 +419,7 @@ TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
 
 TEST_F(WindowTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSaysSo) {
     const QString file = copyExample();
-    QtDocumentWindow* w = open(file);
+    MainWindow* w = open(file);
     ASSERT_TRUE(w);
     {
         // Another program adds a note.
@@ -444,7 +445,7 @@ TEST_F(WindowTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSaysSo) 
 }
 
 TEST_F(WindowTest, ControlsHaveAccessibleNamesAndTheTableItsCells) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     const std::pair<QWidget*, const char*> named[] = {
         {w->searchField(), "Search"},

@@ -8,13 +8,14 @@
 #include <QTextEdit>
 #include <QUrl>
 
-#include "WindowTestSupport.h"
-#include "text/Body.h"
+#include "core/text/Body.h"
+#include "tests/gui/WindowTestSupport.h"
 
 namespace quillet::test {
+using namespace quillet::gui;
 namespace {
 
-void dropOn(QtDocumentWindow& w, const QStringList& files, QPoint at) {
+void dropOn(MainWindow& w, const QStringList& files, QPoint at) {
     QMimeData mime;
     QList<QUrl> urls;
     for (const QString& f : files) urls << QUrl::fromLocalFile(f);
@@ -62,7 +63,7 @@ TEST_F(WindowTest, DroppedFilesBecomeNotesAndOthersAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QtDocumentWindow* w = open(copyExample(QString("drop-%1.quilx").arg(c.files.first())));
+        MainWindow* w = open(copyExample(QString("drop-%1.quilx").arg(c.files.first())));
         ASSERT_TRUE(w);
         const int before = static_cast<int>(w->document().myArray.size());
         QStringList paths;
@@ -97,7 +98,7 @@ TEST_F(WindowTest, DroppedFilesBecomeNotesAndOthersAreRefused) {
 TEST_F(WindowTest, ARichTextPackageFromMacOSDroppedShowsInTheEditor) {
     const QString package = QStringLiteral(QUILLET_SAMPLES_DIR "/rtfd_packages/democracycrisis.rtfd");
     if (!QFileInfo::exists(package)) GTEST_SKIP() << "samples not present";
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     dropOn(*w, {package}, QPoint(20, 20));
     const RecordPtr& note = w->document().myArray.back();

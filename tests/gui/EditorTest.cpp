@@ -10,15 +10,16 @@
 #include <QTableView>
 #include <QTextEdit>
 
-#include "WindowTestSupport.h"
-#include "model/Records.h"
-#include "platform/QtPasteboard.h"
-#include "text/Body.h"
-#include "text/NoteMime.h"
-#include "text/RtfReader.h"
-#include "text/RtfWriter.h"
+#include "core/model/Records.h"
+#include "core/text/Body.h"
+#include "core/text/RtfReader.h"
+#include "core/text/RtfWriter.h"
+#include "gui/platform/ClipboardPasteboard.h"
+#include "gui/text/NoteMime.h"
+#include "tests/gui/WindowTestSupport.h"
 
 namespace quillet::test {
+using namespace quillet::gui;
 namespace {
 
 std::u16string bodyText(const Record& note) {
@@ -41,7 +42,7 @@ void typeAtEnd(QTextEdit* view, const QString& text) {
 
 TEST_F(WindowTest, TypingReachesTheBodyTheModificationDateAndTheFile) {
     const QString file = copyExample();
-    QtDocumentWindow* w = open(file);
+    MainWindow* w = open(file);
     ASSERT_TRUE(w);
     selectRow(*w, 0);  // Travel
     const RecordPtr travel = noteTitled(w->document(), "Travel");
@@ -63,7 +64,7 @@ TEST_F(WindowTest, TypingReachesTheBodyTheModificationDateAndTheFile) {
 }
 
 TEST_F(WindowTest, TitleEditsRenameTheNoteInTheTable) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     selectRow(*w, 0);
     w->titleField()->setFocus();
@@ -75,7 +76,7 @@ TEST_F(WindowTest, TitleEditsRenameTheNoteInTheTable) {
 }
 
 TEST_F(WindowTest, LockedNotesAreReadOnlyAndTheMenuSaysSo) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     selectRow(*w, 3);  // Meeting notes, locked
     QAction* lock = w->action("preventEditing");
@@ -100,7 +101,7 @@ TEST_F(WindowTest, LockedNotesAreReadOnlyAndTheMenuSaysSo) {
 }
 
 TEST_F(WindowTest, EditMenuUndoesDocumentCommandsAndTypingOfEachNote) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     QAction* undo = w->action("undo");
     QAction* redo = w->action("redo");
@@ -142,7 +143,7 @@ ByteView bytesOf(const QByteArray& a) {
 }
 
 TEST_F(WindowTest, CopyNoteOffersEveryFormAndPastesIntoAnotherNote) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     selectRow(*w, 0);  // Travel
     const QString text = w->noteView()->toPlainText();
@@ -200,7 +201,7 @@ TEST_F(WindowTest, ANoteThatIsOnePictureIsCopiedAsAnImageToo) {
         std::string error;
         ASSERT_TRUE(doc->writeToFile(file.toStdString(), error)) << error;
     }
-    QtDocumentWindow* w = open(file);
+    MainWindow* w = open(file);
     ASSERT_TRUE(w);
     selectRow(*w, 0);
     w->action("copyNote")->trigger();

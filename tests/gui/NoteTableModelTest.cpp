@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
-#include "model/ArrayController.h"
-#include "model/Records.h"
-#include "window/NoteTableModel.h"
+#include "core/model/ArrayController.h"
+#include "core/model/Records.h"
+#include "gui/window/NoteTableModel.h"
 
-namespace quillet {
+namespace quillet::gui {
 namespace {
 
 struct Case {
@@ -94,4 +94,4 @@ TEST(NoteTableModel, ARebuiltListKeepsHeldRowsOnTheirRecords) {
 }
 
 }  // namespace
-}  // namespace quillet
+}  // namespace quillet::gui

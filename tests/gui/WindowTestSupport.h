@@ -13,15 +13,15 @@
 #include <QTest>
 #include <memory>
 
-#include "app/QtDocumentController.h"
-#include "platform/Alert.h"
-#include "platform/MainQueue.h"
-#include "platform/Panels.h"
-#include "platform/Workspace.h"
-#include "storage/Document.h"
-#include "window/NoteTableModel.h"
-#include "window/QtDocumentWindow.h"
-#include "window/QtNoteEditor.h"
+#include "core/platform/Alert.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/Panels.h"
+#include "core/platform/Workspace.h"
+#include "core/storage/Document.h"
+#include "gui/app/DocumentManager.h"
+#include "gui/window/MainWindow.h"
+#include "gui/window/NoteEditorWidget.h"
+#include "gui/window/NoteTableModel.h"
 
 // Readable failures.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -29,6 +29,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 }
 
 namespace quillet::test {
+using namespace quillet::gui;
 
 class WindowTest : public ::testing::Test {
   public:
@@ -41,14 +42,13 @@ class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        controller = std::make_unique<QtDocumentController>();
+        controller = std::make_unique<DocumentManager>();
         controller->setAlertPresenter(&alerts);
         controller->setPanelPresenter(&panels);
     }
     void TearDown() override {
         // Nothing is left to ask about: the windows go without their close prompts.
-        for (QtDocumentWindow* w : controller->windows())
-            w->document().updateChangeCount(ChangeType::Cleared);
+        for (MainWindow* w : controller->windows()) w->document().updateChangeCount(ChangeType::Cleared);
         controller.reset();
     }
 
@@ -60,15 +60,15 @@ class WindowTest : public ::testing::Test {
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
         return target;
     }
-    QtDocumentWindow* open(const QString& file) {
-        QtDocumentWindow* w = controller->openFile(file);
+    MainWindow* open(const QString& file) {
+        MainWindow* w = controller->openFile(file);
         if (w) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
             settle();
         }
         return w;
     }
-    static QStringList titles(const QtDocumentWindow& w) {
+    static QStringList titles(const MainWindow& w) {
         QStringList out;
         const NoteTableModel* m = w.tableModel();
         for (int r = 0; r < m->rowCount(); ++r)
@@ -80,7 +80,7 @@ class WindowTest : public ::testing::Test {
         EXPECT_TRUE(doc->readFromFile(file.toStdString()).ok());
         return doc;
     }
-    static void selectRow(QtDocumentWindow& w, int row) {
+    static void selectRow(MainWindow& w, int row) {
         w.noteTable()->selectRow(row);
         settle();
     }
@@ -88,7 +88,7 @@ class WindowTest : public ::testing::Test {
     QTemporaryDir dir;
     HeadlessAlertPresenter alerts;
     HeadlessPanelPresenter panels;
-    std::unique_ptr<QtDocumentController> controller;
+    std::unique_ptr<DocumentManager> controller;
     HeadlessMainQueue coreQueue;
     HeadlessAlertPresenter coreAlerts;
     HeadlessWorkspace coreWorkspace;

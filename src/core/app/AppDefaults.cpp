@@ -1,4 +1,4 @@
-#include "app/AppDefaults.h"
+#include "core/app/AppDefaults.h"
 
 namespace quillet {
 

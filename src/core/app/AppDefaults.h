@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

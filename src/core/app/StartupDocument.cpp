@@ -4,12 +4,12 @@
 
 #include <sys/stat.h>
 
-#include "app/AppDefaults.h"
-#include "app/AppDelegate.h"
-#include "app/DocumentController.h"
-#include "platform/Bookmarks.h"
-#include "platform/UserDefaults.h"
-#include "platform/Window.h"
+#include "core/app/AppController.h"
+#include "core/app/AppDefaults.h"
+#include "core/app/DocumentController.h"
+#include "core/platform/Bookmarks.h"
+#include "core/platform/UserDefaults.h"
+#include "core/platform/Window.h"
 
 namespace quillet {
 
@@ -21,21 +21,21 @@ constexpr const char* kNotValid = "Not valid bookmark. Please re-select";
 
 }  // namespace
 
-void LWAppDelegateBase::setStartupDocPathMessageString(std::string message) {
+void AppControllerBase::setStartupDocPathMessageString(std::string message) {
     startupDocPathMessageString_ = std::move(message);
     notifyStartupDocState();
 }
 
-void LWAppDelegateBase::setStartupDocSpecified(bool specified) {
+void AppControllerBase::setStartupDocSpecified(bool specified) {
     startupDocSpecified_ = specified;
     notifyStartupDocState();
 }
 
-void LWAppDelegateBase::notifyStartupDocState() {
+void AppControllerBase::notifyStartupDocState() {
     if (startupDocObserver_) startupDocObserver_();
 }
 
-AlertRequest LWAppDelegateBase::unspecifiedStartupDocAlert() {
+AlertRequest AppControllerBase::unspecifiedStartupDocAlert() {
     AlertRequest a;
     a.style = AlertStyle::Warning;
     a.messageText = "Preference was set to open at startup a document without specifying it";
@@ -44,7 +44,7 @@ AlertRequest LWAppDelegateBase::unspecifiedStartupDocAlert() {
     return a;
 }
 
-AlertRequest LWAppDelegateBase::startupDocAccessAlert() {
+AlertRequest AppControllerBase::startupDocAccessAlert() {
     AlertRequest a;
     a.style = AlertStyle::Warning;
     a.messageText = "The system is negating the access to the document selected to be opened at startup";
@@ -53,7 +53,7 @@ AlertRequest LWAppDelegateBase::startupDocAccessAlert() {
     return a;
 }
 
-void LWAppDelegateBase::correctStartupDocStatus() {
+void AppControllerBase::correctStartupDocStatus() {
     auto path = defaults_.stringForKey(prefs::kStartupSelectedDocPath);
     if (path && path->empty()) {
         setStartupDocPathMessageString(kPleaseSelect);
@@ -61,14 +61,14 @@ void LWAppDelegateBase::correctStartupDocStatus() {
     }
 }
 
-void LWAppDelegateBase::openStartupDocumentAt(const std::string& path) {
+void AppControllerBase::openStartupDocumentAt(const std::string& path) {
     documents_.openDocumentWithContentsOfURL(path, true, [path](bool) {
         // Whatever the outcome: a document that fails to open is the document system's to report.
-        LWBookmark::stopAccessingSecurityScopedResource(path);
+        Bookmark::stopAccessingSecurityScopedResource(path);
     });
 }
 
-void LWAppDelegateBase::openStartupDocument() {
+void AppControllerBase::openStartupDocument() {
     auto stored = defaults_.stringForKey(prefs::kStartupSelectedDocPath);
     if (stored && stored->empty()) {
         std::weak_ptr<int> alive = alive_;
@@ -83,10 +83,10 @@ void LWAppDelegateBase::openStartupDocument() {
     std::optional<std::string> path;
     bool stale = false;
     if (auto bookmark = defaults_.dataForKey(prefs::kStartupSelectedDocBookmark)) {
-        path = LWBookmark::urlForBookmark(*bookmark, stale);
+        path = Bookmark::urlForBookmark(*bookmark, stale);
     }
     if (stale) setStartupDocPathMessageString(kStale);
-    if (path && LWBookmark::startAccessingSecurityScopedResource(*path)) {
+    if (path && Bookmark::startAccessingSecurityScopedResource(*path)) {
         openStartupDocumentAt(*path);
         return;
     }
@@ -95,7 +95,7 @@ void LWAppDelegateBase::openStartupDocument() {
     if (alerts().runModal(startupDocAccessAlert()) == kAlertFirstButtonReturn) openPreferences();
 }
 
-void LWAppDelegateBase::selectStartupDoc() {
+void AppControllerBase::selectStartupDoc() {
     OpenPanelOptions options;
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
@@ -105,7 +105,7 @@ void LWAppDelegateBase::selectStartupDoc() {
     panels().beginOpenSheet(options, prefWindow_, [this, alive](PanelPresenter::OpenResult chosen) {
         if (!alive.lock() || !chosen || chosen->empty()) return;
         const std::string path = chosen->back();
-        if (auto bookmark = LWBookmark::bookmarkForURL_RW(path)) {
+        if (auto bookmark = Bookmark::bookmarkForURL_RW(path)) {
             defaults_.setData(prefs::kStartupSelectedDocBookmark, std::move(*bookmark));
         } else {
             defaults_.removeObjectForKey(prefs::kStartupSelectedDocBookmark);
@@ -116,18 +116,18 @@ void LWAppDelegateBase::selectStartupDoc() {
     });
 }
 
-void LWAppDelegateBase::clearStartupSelectedDoc() {
+void AppControllerBase::clearStartupSelectedDoc() {
     defaults_.setData(prefs::kStartupSelectedDocBookmark, Bytes{});
     defaults_.setString(prefs::kStartupSelectedDocPath, "");
     setStartupDocPathMessageString(kPleaseSelect);
     setStartupDocSpecified(false);
 }
 
-std::optional<std::string> LWAppDelegateBase::resolveAndSynchronizeStartupDocPath() {
+std::optional<std::string> AppControllerBase::resolveAndSynchronizeStartupDocPath() {
     std::optional<std::string> path;
     bool stale = false;
     if (auto bookmark = defaults_.dataForKey(prefs::kStartupSelectedDocBookmark)) {
-        path = LWBookmark::urlForBookmark(*bookmark, stale);
+        path = Bookmark::urlForBookmark(*bookmark, stale);
     }
     // The bookmark is not made anew: the user is asked to choose again.
     if (stale) setStartupDocPathMessageString(kStale);
@@ -143,12 +143,12 @@ std::optional<std::string> LWAppDelegateBase::resolveAndSynchronizeStartupDocPat
     return path;
 }
 
-void LWAppDelegateBase::testOpenStartupDoc() {
+void AppControllerBase::testOpenStartupDoc() {
     auto path = resolveAndSynchronizeStartupDocPath();
-    if (path && LWBookmark::startAccessingSecurityScopedResource(*path)) openStartupDocumentAt(*path);
+    if (path && Bookmark::startAccessingSecurityScopedResource(*path)) openStartupDocumentAt(*path);
 }
 
-void LWAppDelegateBase::showInFinderStartupDoc() {
+void AppControllerBase::showInFinderStartupDoc() {
     auto path = resolveAndSynchronizeStartupDocPath();
     struct stat st {};
     if (path && ::stat(path->c_str(), &st) == 0) workspace().revealFile(*path);

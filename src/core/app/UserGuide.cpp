@@ -1,4 +1,4 @@
-#include "app/UserGuide.h"
+#include "core/app/UserGuide.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "app/AppDefaults.h"
-#include "app/AppDelegate.h"
-#include "storage/AppSupportUtility.h"
-#include "storage/DataFolders.h"
+#include "core/app/AppController.h"
+#include "core/app/AppDefaults.h"
+#include "core/platform/DataFolders.h"
+#include "core/storage/AppSupport.h"
 
 namespace quillet {
 
@@ -104,31 +104,31 @@ void installUserGuide(const std::optional<std::string>& resourceGuide, const std
 
 // --- The delegate's support, about and guide commands ------------------------------------------
 
-void LWAppDelegateBase::visitUs() {
-    LWAppSupportUtility::visitUs(workspace());
+void AppControllerBase::visitUs() {
+    AppSupport::visitUs(workspace());
 }
 
-void LWAppDelegateBase::visitOrvane() {
-    LWAppSupportUtility::visitOrvane(workspace());
+void AppControllerBase::visitOrvane() {
+    AppSupport::visitOrvane(workspace());
 }
 
-void LWAppDelegateBase::visitAppUrl() {
-    LWAppSupportUtility::visitAppUrl(workspace());
+void AppControllerBase::visitAppUrl() {
+    AppSupport::visitAppUrl(workspace());
 }
 
-void LWAppDelegateBase::visitOrvaneTwitter() {
-    LWAppSupportUtility::visitOrvaneTwitter(workspace());
+void AppControllerBase::visitOrvaneTwitter() {
+    AppSupport::visitOrvaneTwitter(workspace());
 }
 
-void LWAppDelegateBase::emailUs() {
-    LWAppSupportUtility::emailUs(workspace());
+void AppControllerBase::emailUs() {
+    AppSupport::emailUs(workspace());
 }
 
-void LWAppDelegateBase::emailOrvane() {
-    LWAppSupportUtility::emailUs(workspace());
+void AppControllerBase::emailOrvane() {
+    AppSupport::emailUs(workspace());
 }
 
-AboutBoxContent LWAppDelegateBase::aboutBoxContent() const {
+AboutBoxContent AppControllerBase::aboutBoxContent() const {
     AboutBoxContent c;
     c.title = "About " + appName();
     c.appName = appName();
@@ -140,16 +140,16 @@ AboutBoxContent LWAppDelegateBase::aboutBoxContent() const {
     return c;
 }
 
-std::string LWAppDelegateBase::getUserGuideDirPath() const {
+std::string AppControllerBase::getUserGuideDirPath() const {
     const std::string base = supportFolder_.empty() ? quilletDataFolder() : supportFolder_;
     return base + "/" + getUserGuideName();
 }
 
-std::string LWAppDelegateBase::getUserGuideFinalPath() const {
+std::string AppControllerBase::getUserGuideFinalPath() const {
     return getUserGuideDirPath() + "/" + getUserGuideNameWithThisRelNum() + ".pdf";
 }
 
-std::optional<std::string> LWAppDelegateBase::pathForResource(const std::string& name,
+std::optional<std::string> AppControllerBase::pathForResource(const std::string& name,
                                                               const std::string& type) const {
     if (resourceFolder_.empty() || name.empty()) return std::nullopt;
     const std::string path = resourceFolder_ + "/" + name + "." + type;
@@ -158,17 +158,17 @@ std::optional<std::string> LWAppDelegateBase::pathForResource(const std::string&
     return path;
 }
 
-void LWAppDelegateBase::openUserGuide() {
+void AppControllerBase::openUserGuide() {
     installUserGuide(pathForResource(getUserGuideName(), "pdf"), getUserGuideDirPath(),
                      getUserGuideFinalPath());
     workspace().openFile(getUserGuideFinalPath());
 }
 
-std::string MyAppDelegate::getUserGuideName() const {
+std::string AppController::getUserGuideName() const {
     return "Quillet 4 User Guide";
 }
 
-std::string MyAppDelegate::getUserGuideNameWithThisRelNum() const {
+std::string AppController::getUserGuideNameWithThisRelNum() const {
     return "Quillet User Guide " + releaseString();
 }
 

@@ -1,4 +1,4 @@
-#include "filter/NoteFilter.h"
+#include "core/filter/NoteFilter.h"
 
 namespace quillet {
 
@@ -190,7 +190,7 @@ void NoteFilter::performFindPanelAction(std::int64_t tag) {
 
 void NoteFilter::searchInNote(std::int64_t tag) {
     if (!myWindow) return;
-    myWindow->makeNoteViewFirstResponder();
+    myWindow->focusNoteView();
     myWindow->noteViewPerformFindPanelAction(tag);
 }
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "filter/NoteSearch.h"
-#include "model/ArrayController.h"
-#include "platform/Pasteboard.h"
+#include "core/filter/NoteSearch.h"
+#include "core/model/ArrayController.h"
+#include "core/platform/Pasteboard.h"
 
 namespace quillet {
 
@@ -30,7 +30,7 @@ class FilterWindow {
     virtual std::optional<std::size_t> actionPopupSelectedIndex() const = 0;
     virtual void selectActionPopupItem(std::size_t index) = 0;
     // The note editor's find facility; `tag` names the find action.
-    virtual void makeNoteViewFirstResponder() = 0;
+    virtual void focusNoteView() = 0;
     virtual void noteViewPerformFindPanelAction(std::int64_t tag) = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "filter/NoteSearch.h"
+#include "core/filter/NoteSearch.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -22,9 +22,9 @@
 #include <mutex>
 #include <thread>
 
-#include "filter/ParallelFor.h"
-#include "filter/RecordPrefetch.h"
-#include "text/Body.h"
+#include "core/filter/ParallelFor.h"
+#include "core/filter/RecordPrefetch.h"
+#include "core/text/Body.h"
 
 namespace quillet {
 

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

@@ -1,8 +1,8 @@
-#include "filter/NoteSorting.h"
+#include "core/filter/NoteSorting.h"
 
-#include "model/FilteringArrayController.h"
-#include "model/Records.h"
-#include "platform/UserDefaults.h"
+#include "core/model/FilteringArrayController.h"
+#include "core/model/Records.h"
+#include "core/platform/UserDefaults.h"
 
 namespace quillet {
 
@@ -55,7 +55,7 @@ void NoteSortOrder::setOrder(std::string key, bool ascending, TextComparison com
     if (myArrayController) myArrayController->setSortDescriptors({{std::move(key), ascending, comparison}});
 }
 
-void NoteSortOrder::orderByColumnWithidentifierAscending(const std::optional<std::string>& identifier,
+void NoteSortOrder::orderByColumnWithIdentifierAscending(const std::optional<std::string>& identifier,
                                                          bool ascending) {
     if (!identifier || identifier->empty()) return;
     std::string key = sortKeyForColumn(*identifier);
@@ -65,7 +65,7 @@ void NoteSortOrder::orderByColumnWithidentifierAscending(const std::optional<std
     if (myDoc) myDoc->markEdited();
 }
 
-void NoteSortOrder::selectedTableColumnWithidentifierAscending(const std::optional<std::string>& identifier,
+void NoteSortOrder::selectedTableColumnWithIdentifierAscending(const std::optional<std::string>& identifier,
                                                                bool ascending) {
     if (latestOrderedColumn) *latestOrderedColumn = identifier;
     if (latestOrderedColumnAscending) *latestOrderedColumnAscending = ascending;
@@ -73,7 +73,7 @@ void NoteSortOrder::selectedTableColumnWithidentifierAscending(const std::option
 
 void NoteSortOrder::applyRememberedOrder() {
     if (!latestOrderedColumn || !*latestOrderedColumn) return;
-    orderByColumnWithidentifierAscending(*latestOrderedColumn,
+    orderByColumnWithIdentifierAscending(*latestOrderedColumn,
                                          latestOrderedColumnAscending && *latestOrderedColumnAscending);
 }
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "filter/SortDescriptor.h"
-#include "model/ArrayController.h"
+#include "core/filter/SortDescriptor.h"
+#include "core/model/ArrayController.h"
 
 namespace quillet {
 
@@ -56,9 +56,9 @@ class NoteSortOrder {
     // Gives the title and category columns their prototypes with the preferred comparison.
     void assignSortPrototype();
     // Orders the list by the column; marks the document edited. Nothing for none or "".
-    void orderByColumnWithidentifierAscending(const std::optional<std::string>& identifier, bool ascending);
+    void orderByColumnWithIdentifierAscending(const std::optional<std::string>& identifier, bool ascending);
     // Remembers the column the user ordered the table by; nothing else.
-    void selectedTableColumnWithidentifierAscending(const std::optional<std::string>& identifier,
+    void selectedTableColumnWithIdentifierAscending(const std::optional<std::string>& identifier,
                                                     bool ascending);
     // Applies the remembered order, as the window does when it opens.
     void applyRememberedOrder();

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

@@ -1,7 +1,7 @@
-#include "filter/SortDescriptor.h"
+#include "core/filter/SortDescriptor.h"
 
-#include "filter/ParallelFor.h"
-#include "filter/RecordPrefetch.h"
+#include "core/filter/ParallelFor.h"
+#include "core/filter/RecordPrefetch.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

@@ -3,7 +3,7 @@
 // The list of all of a document's notes, unfiltered, for the window's bindings. It adds nothing
 // to the list controller beyond knowing the document's category list.
 
-#include "model/ArrayController.h"
+#include "core/model/ArrayController.h"
 
 namespace quillet {
 

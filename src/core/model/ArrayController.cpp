@@ -1,6 +1,6 @@
-#include "model/ArrayController.h"
+#include "core/model/ArrayController.h"
 
-#include "filter/RecordPrefetch.h"
+#include "core/filter/RecordPrefetch.h"
 
 #include <algorithm>
 #include <unordered_map>

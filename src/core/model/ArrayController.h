@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "filter/SortDescriptor.h"
-#include "value/Value.h"
+#include "core/filter/SortDescriptor.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

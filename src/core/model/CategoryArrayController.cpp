@@ -1,12 +1,12 @@
-#include "model/CategoryArrayController.h"
+#include "core/model/CategoryArrayController.h"
 
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
 
-#include "model/ColorUtil.h"
-#include "storage/Document.h"
-#include "storage/KeyedArchive.h"
+#include "core/format/KeyedArchive.h"
+#include "core/model/ColorConversion.h"
+#include "core/storage/Document.h"
 
 namespace quillet {
 
@@ -20,15 +20,15 @@ constexpr int kLastPostfix = 31999;
 
 }  // namespace
 
-// --- LWCategoryArrayController -------------------------------------------------------------------
+// --- CategoryArrayController -------------------------------------------------------------------
 
-RecordPtr LWCategoryArrayController::newObject() {
+RecordPtr CategoryArrayController::newObject() {
     auto record = Record::make(true);
     record->set(key::cat_category, Value::string(unusedCategoryNameWithPostfix("Untitled")));
     return record;
 }
 
-bool LWCategoryArrayController::testForUnusedStringForKey(std::string_view value, std::string_view k) const {
+bool CategoryArrayController::testForUnusedStringForKey(std::string_view value, std::string_view k) const {
     for (const auto& entry : arrangedObjects()) {
         const std::string* s = entry->get(k).asString();
         if (s && *s == value) return false;
@@ -36,7 +36,7 @@ bool LWCategoryArrayController::testForUnusedStringForKey(std::string_view value
     return true;
 }
 
-std::string LWCategoryArrayController::unusedCategoryNameWithPostfix(std::string_view base) const {
+std::string CategoryArrayController::unusedCategoryNameWithPostfix(std::string_view base) const {
     if (testForUnusedStringForKey(base, key::cat_category)) return std::string(base);
     // The same test as testForUnusedStringForKey, with the names gathered once so that a long
     // list does not make this quadratic.
@@ -52,17 +52,17 @@ std::string LWCategoryArrayController::unusedCategoryNameWithPostfix(std::string
     return candidate;
 }
 
-RecordPtr LWCategoryArrayController::getLastCategory() const {
+RecordPtr CategoryArrayController::getLastCategory() const {
     return storedOrder().empty() ? nullptr : storedOrder().back();
 }
 
-void LWCategoryArrayController::controlTextDidChange() {
+void CategoryArrayController::controlTextDidChange() {
     if (myDoc) myDoc->updateChangeCount(ChangeType::Done);
 }
 
-// --- LWColoredCategoryArrayController ------------------------------------------------------------
+// --- ColoredCategoryArrayController ------------------------------------------------------------
 
-RecordPtr LWColoredCategoryArrayController::defaultBackColor() {
+RecordPtr ColoredCategoryArrayController::defaultBackColor() {
     auto c = Record::make(true);
     c->set(key::r, Value::real(0.75));
     c->set(key::g, Value::real(0.75));
@@ -71,7 +71,7 @@ RecordPtr LWColoredCategoryArrayController::defaultBackColor() {
     return c;
 }
 
-RecordPtr LWColoredCategoryArrayController::defaultTextColor() {
+RecordPtr ColoredCategoryArrayController::defaultTextColor() {
     auto c = Record::make(true);
     c->set(key::r, Value::integer(1));
     c->set(key::g, Value::integer(1));
@@ -80,7 +80,7 @@ RecordPtr LWColoredCategoryArrayController::defaultTextColor() {
     return c;
 }
 
-RecordPtr LWColoredCategoryArrayController::newObject() {
+RecordPtr ColoredCategoryArrayController::newObject() {
     auto record = Record::make(true);
     record->set(key::cat_category, Value::string(unusedCategoryNameWithPostfix("Generic")));
     record->set(key::cat_backColor, Value::map(defaultBackColor()));
@@ -91,20 +91,20 @@ RecordPtr LWColoredCategoryArrayController::newObject() {
     return record;
 }
 
-RecordPtr LWColoredCategoryArrayController::addDefault() {
+RecordPtr ColoredCategoryArrayController::addDefault() {
     auto cat = newObject();
     addObject(cat);
     return cat;
 }
 
-RecordPtr LWColoredCategoryArrayController::addWithName(const std::string& name) {
+RecordPtr ColoredCategoryArrayController::addWithName(const std::string& name) {
     auto cat = newObject();
     cat->set(key::cat_category, Value::string(name));
     addObject(cat);
     return cat;
 }
 
-RecordPtr LWColoredCategoryArrayController::categoryWithTitle(std::string_view title) const {
+RecordPtr ColoredCategoryArrayController::categoryWithTitle(std::string_view title) const {
     for (const auto& cat : content()) {
         const std::string* s = cat->get(key::cat_category).asString();
         if (s && *s == title) return cat;
@@ -112,14 +112,14 @@ RecordPtr LWColoredCategoryArrayController::categoryWithTitle(std::string_view t
     return nullptr;
 }
 
-bool LWColoredCategoryArrayController::testForNewUniqueID(std::int64_t uniqueID) const {
+bool ColoredCategoryArrayController::testForNewUniqueID(std::int64_t uniqueID) const {
     for (const auto& cat : content()) {
         if (cat->intForKey(key::cat_uniqueID) == uniqueID) return false;
     }
     return true;
 }
 
-std::int64_t LWColoredCategoryArrayController::newUniqueID() const {
+std::int64_t ColoredCategoryArrayController::newUniqueID() const {
     // The same answer as testing 1, 2, 3 ... with testForNewUniqueID, without walking the list
     // once per candidate.
     std::unordered_set<std::int64_t> used;
@@ -142,14 +142,14 @@ void addToCount(Record& cat, std::int64_t delta) {
 
 }  // namespace
 
-bool LWColoredCategoryArrayController::incrementObjBy(const RecordPtr& category, std::int64_t delta) {
+bool ColoredCategoryArrayController::incrementObjBy(const RecordPtr& category, std::int64_t delta) {
     if (!category || !contains(content(), category)) return false;
     addToCount(*category, delta);
     return true;
 }
 
-bool LWColoredCategoryArrayController::incrementObjUsingThisInCategoryWithUniqueIDBy(std::int64_t uniqueID,
-                                                                                     std::int64_t delta) {
+bool ColoredCategoryArrayController::incrementObjUsingThisInCategoryWithUniqueIDBy(std::int64_t uniqueID,
+                                                                                   std::int64_t delta) {
     if (uniqueID == 0) return false;
     auto cat = getCategoryWithUniqueID(uniqueID);
     if (!cat) return false;
@@ -157,7 +157,7 @@ bool LWColoredCategoryArrayController::incrementObjUsingThisInCategoryWithUnique
     return true;
 }
 
-RecordPtr LWColoredCategoryArrayController::getCategoryWithUniqueID(std::int64_t uniqueID) const {
+RecordPtr ColoredCategoryArrayController::getCategoryWithUniqueID(std::int64_t uniqueID) const {
     for (const auto& cat : content()) {
         if (cat->intForKey(key::cat_uniqueID) == uniqueID) return cat;
     }
@@ -172,7 +172,7 @@ Value convertedColor(const Value& stored, RecordPtr (*fallback)()) {
     if (stored.asMap()) return stored;  // already a colour map: nothing to convert
     if (auto object = stored.asObject()) {
         if (auto color = colorFromArchivedObject(*object)) {
-            return Value::map(LWColorUtilOSX::dictFromNSColor(*color));
+            return Value::map(ColorConversion::dictFromColor(*color));
         }
     }
     return Value::map(fallback());
@@ -180,14 +180,14 @@ Value convertedColor(const Value& stored, RecordPtr (*fallback)()) {
 
 }  // namespace
 
-void LWColoredCategoryArrayController::adjustFromOldRelease(RecordArray& categories) {
+void ColoredCategoryArrayController::adjustFromOldRelease(RecordArray& categories) {
     for (auto& cat : categories) {
         cat->set(key::cat_backColor, convertedColor(cat->get(key::cat_backColor), &defaultBackColor));
         cat->set(key::cat_textColor, convertedColor(cat->get(key::cat_textColor), &defaultTextColor));
     }
 }
 
-void LWColoredCategoryArrayController::adjustFromAncientRelease(RecordArray& categories) {
+void ColoredCategoryArrayController::adjustFromAncientRelease(RecordArray& categories) {
     if (categories.empty()) categories.push_back(newObject());
     std::int64_t position = 0;
     for (auto& cat : categories) {

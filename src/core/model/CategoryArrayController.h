@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "model/ArrayController.h"
-#include "model/FilteringArrayController.h"
-#include "model/Records.h"
+#include "core/model/ArrayController.h"
+#include "core/model/FilteringArrayController.h"
+#include "core/model/Records.h"
 
 namespace quillet {
 
@@ -17,9 +17,9 @@ class Document;
 
 // A list controller for named entries, working on a list it does not own (the document's). It
 // keeps an entry selected whenever the list is not empty and appends new entries at the end.
-class LWCategoryArrayController : public ArrayController {
+class CategoryArrayController : public ArrayController {
   public:
-    explicit LWCategoryArrayController(RecordArray& content) : ArrayController(content) {}
+    explicit CategoryArrayController(RecordArray& content) : ArrayController(content) {}
 
     // A new record holding only a free name (base name "Untitled").
     RecordPtr newObject() override;
@@ -40,14 +40,14 @@ class LWCategoryArrayController : public ArrayController {
 };
 
 // The document's category list: the one the note list, the category table and the menus share.
-class LWColoredCategoryArrayController : public LWCategoryArrayController, public NoteCategoryList {
+class ColoredCategoryArrayController : public CategoryArrayController, public NoteCategoryList {
   public:
-    using LWCategoryArrayController::LWCategoryArrayController;
+    using CategoryArrayController::CategoryArrayController;
 
     // The categories in stored order.
     const RecordArray& content() const override { return storedOrder(); }
     bool canRemove() const override { return ArrayController::canRemove(); }
-    RecordPtr getLastCategory() const override { return LWCategoryArrayController::getLastCategory(); }
+    RecordPtr getLastCategory() const override { return CategoryArrayController::getLastCategory(); }
 
     // The default category: a free "Generic" name, light grey with white text, count 0, the
     // smallest free identifier, no members. Not yet in the list.

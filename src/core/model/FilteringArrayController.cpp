@@ -1,10 +1,10 @@
-#include "model/FilteringArrayController.h"
+#include "core/model/FilteringArrayController.h"
 
 #include <algorithm>
 
-#include "model/Records.h"
-#include "platform/Clock.h"
-#include "platform/MainQueue.h"
+#include "core/model/Records.h"
+#include "core/platform/Clock.h"
+#include "core/platform/MainQueue.h"
 
 namespace quillet {
 

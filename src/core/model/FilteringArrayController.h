@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "model/ArrayController.h"
-#include "value/Value.h"
+#include "core/model/ArrayController.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/AppDefaults.h"
-#include "model/Records.h"
-#include "platform/Fonts.h"
-#include "platform/Pasteboard.h"
-#include "platform/UserDefaults.h"
-#include "storage/Document.h"
-#include "text/Body.h"
+#include "core/app/AppDefaults.h"
+#include "core/model/Records.h"
+#include "core/platform/Fonts.h"
+#include "core/platform/Pasteboard.h"
+#include "core/platform/UserDefaults.h"
+#include "core/storage/Document.h"
+#include "core/text/Body.h"
 
 namespace quillet {
 
@@ -195,7 +195,7 @@ FontDescription Document::newNoteFont() const {
 
 void Document::prepareNewNote() {
     NoteEditor& editor = noteEditor();
-    editor.makeTitleFieldFirstResponder();
+    editor.focusTitleField();
     editor.setNoteViewText(AttributedText());
     editor.setNoteViewFont(newNoteFont());
 }

@@ -3,11 +3,11 @@
 
 #include <filesystem>
 
-#include "model/Records.h"
-#include "platform/Pasteboard.h"
-#include "storage/AtomicFile.h"
-#include "storage/Document.h"
-#include "text/RtfWriter.h"
+#include "core/model/Records.h"
+#include "core/platform/AtomicFile.h"
+#include "core/platform/Pasteboard.h"
+#include "core/storage/Document.h"
+#include "core/text/RtfWriter.h"
 
 namespace quillet {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "platform/Alert.h"
+#include "core/platform/Alert.h"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "platform/Bookmarks.h"
+#include "core/platform/Bookmarks.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "storage/BinaryPlist.h"
+#include "core/format/BinaryPlist.h"
 
 namespace quillet {
 
@@ -166,7 +166,7 @@ struct Search {
     }
 
     void walk(const std::string& folder, int depth) {
-        if (found || depth > LWBookmark::kSearchDepthLimit) return;
+        if (found || depth > Bookmark::kSearchDepthLimit) return;
         int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return;
         DIR* dir = fdopendir(fd);
@@ -178,7 +178,7 @@ struct Search {
         while (struct dirent* e = readdir(dir)) {
             const std::string name = e->d_name;
             if (name == "." || name == "..") continue;
-            if (++visited > LWBookmark::kSearchEntryLimit) break;
+            if (++visited > Bookmark::kSearchEntryLimit) break;
             struct stat st {};
             if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (static_cast<std::uint64_t>(st.st_dev) != wanted.device) continue;
@@ -195,7 +195,7 @@ struct Search {
         closedir(dir);
         std::sort(subfolders.begin(), subfolders.end());
         for (const auto& sub : subfolders) {
-            if (found || visited > LWBookmark::kSearchEntryLimit) return;
+            if (found || visited > Bookmark::kSearchEntryLimit) return;
             walk(sub, depth + 1);
         }
     }
@@ -260,44 +260,44 @@ std::optional<std::string> HeadlessBookmarkResolver::resolveBookmarkData(const B
     return path;
 }
 
-std::optional<Bytes> LWBookmark::bookmarkForURL_RO(const std::string& path) {
+std::optional<Bytes> Bookmark::bookmarkForURL_RO(const std::string& path) {
     return make(path, true, nullptr);
 }
 
-std::optional<Bytes> LWBookmark::bookmarkForURL_RW(const std::string& path) {
+std::optional<Bytes> Bookmark::bookmarkForURL_RW(const std::string& path) {
     return make(path, false, nullptr);
 }
 
-std::optional<Bytes> LWBookmark::docBookmarkForURL_RO(const std::string& path, const std::string& docUrl) {
+std::optional<Bytes> Bookmark::docBookmarkForURL_RO(const std::string& path, const std::string& docUrl) {
     return make(path, true, &docUrl);
 }
 
-std::optional<Bytes> LWBookmark::docBookmarkForURL_RW(const std::string& path, const std::string& docUrl) {
+std::optional<Bytes> Bookmark::docBookmarkForURL_RW(const std::string& path, const std::string& docUrl) {
     return make(path, false, &docUrl);
 }
 
-std::optional<std::string> LWBookmark::urlForBookmark(const Bytes& bookmark, bool& isStale) {
+std::optional<std::string> Bookmark::urlForBookmark(const Bytes& bookmark, bool& isStale) {
     return resolve(bookmark, nullptr, isStale);
 }
 
-std::optional<std::string> LWBookmark::urlForDocBookmark(const Bytes& bookmark, const std::string& docUrl,
-                                                         bool& isStale) {
+std::optional<std::string> Bookmark::urlForDocBookmark(const Bytes& bookmark, const std::string& docUrl,
+                                                       bool& isStale) {
     return resolve(bookmark, &docUrl, isStale);
 }
 
-bool LWBookmark::startAccessingSecurityScopedResource(const std::string& path, bool readOnly) {
+bool Bookmark::startAccessingSecurityScopedResource(const std::string& path, bool readOnly) {
     if (path.empty()) return false;
     return ::access(path.c_str(), readOnly ? R_OK : (R_OK | W_OK)) == 0;
 }
 
-void LWBookmark::stopAccessingSecurityScopedResource(const std::string&) {
+void Bookmark::stopAccessingSecurityScopedResource(const std::string&) {
     // Permissions are checked, not granted: there is nothing to give back.
 }
 
 std::optional<std::string> FileBookmarkResolver::resolveBookmarkData(const Bytes& bookmark,
                                                                      std::uint64_t /*options*/) const {
     bool stale = false;
-    return LWBookmark::urlForBookmark(bookmark, stale);
+    return Bookmark::urlForBookmark(bookmark, stale);
 }
 
 }  // namespace quillet

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 
@@ -45,7 +45,7 @@ class HeadlessBookmarkResolver : public BookmarkResolver {
 
 // The bookmarks of files (see the top of this file). Document-scoped bookmarks store the path
 // relative to the document's folder and resolve against the document's folder of the moment.
-class LWBookmark {
+class Bookmark {
   public:
     // Bookmark data for the file or folder at `path`; none when it does not exist.
     static std::optional<Bytes> bookmarkForURL_RO(const std::string& path);
@@ -69,7 +69,7 @@ class LWBookmark {
     static constexpr int kSearchDepthLimit = 8;
 };
 
-// Resolves LWBookmark data (the shared resolver by default).
+// Resolves Bookmark data (the shared resolver by default).
 class FileBookmarkResolver : public BookmarkResolver {
   public:
     std::optional<std::string> resolveBookmarkData(const Bytes& bookmark,

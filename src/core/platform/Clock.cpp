@@ -1,6 +1,6 @@
-#include "platform/Clock.h"
+#include "core/platform/Clock.h"
 
-#include "util/CivilDate.h"
+#include "core/util/CivilDate.h"
 
 #include <chrono>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "util/CivilDate.h"
-#include "value/Value.h"
+#include "core/util/CivilDate.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "platform/Http.h"
+#include "core/platform/Http.h"
 
 namespace quillet {
 

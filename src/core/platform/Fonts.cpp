@@ -1,4 +1,4 @@
-#include "platform/Fonts.h"
+#include "core/platform/Fonts.h"
 
 #include <algorithm>
 #include <cmath>

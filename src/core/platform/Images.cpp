@@ -1,4 +1,4 @@
-#include "platform/Images.h"
+#include "core/platform/Images.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

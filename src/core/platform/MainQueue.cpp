@@ -1,4 +1,4 @@
-#include "platform/MainQueue.h"
+#include "core/platform/MainQueue.h"
 
 #include <algorithm>
 #include <chrono>

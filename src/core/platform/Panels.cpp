@@ -1,4 +1,4 @@
-#include "platform/Panels.h"
+#include "core/platform/Panels.h"
 
 namespace quillet {
 

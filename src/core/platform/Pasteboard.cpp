@@ -1,8 +1,8 @@
-#include "platform/Pasteboard.h"
+#include "core/platform/Pasteboard.h"
 
 #include <algorithm>
 
-#include "platform/PropertyList.h"
+#include "core/platform/PropertyList.h"
 
 namespace quillet {
 

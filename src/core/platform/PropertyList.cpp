@@ -1,7 +1,7 @@
-#include "platform/PropertyList.h"
+#include "core/platform/PropertyList.h"
 
-#include "storage/BinaryPlist.h"
-#include "storage/PlistScalar.h"
+#include "core/format/BinaryPlist.h"
+#include "core/format/PlistScalar.h"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "platform/TextMeasurer.h"
+#include "core/platform/TextMeasurer.h"
 
 #include <cstddef>
 #include <cstdint>

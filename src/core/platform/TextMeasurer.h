@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/Fonts.h"
+#include "core/platform/Fonts.h"
 
 namespace quillet {
 

@@ -1,8 +1,8 @@
-#include "platform/UndoManager.h"
+#include "core/platform/UndoManager.h"
 
 #include <algorithm>
 
-#include "platform/MainQueue.h"
+#include "core/platform/MainQueue.h"
 
 namespace quillet {
 

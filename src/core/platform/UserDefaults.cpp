@@ -1,4 +1,4 @@
-#include "platform/UserDefaults.h"
+#include "core/platform/UserDefaults.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <iterator>
 #include <limits>
 
-#include "platform/PropertyList.h"
+#include "core/platform/PropertyList.h"
 
 namespace quillet {
 

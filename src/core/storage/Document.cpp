@@ -1,19 +1,19 @@
-#include "storage/Document.h"
-#include "model/Records.h"
+#include "core/storage/Document.h"
+#include "core/model/Records.h"
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <unordered_map>
 
-#include "model/ColorUtil.h"
-#include "platform/Clock.h"
-#include "storage/AppSupportUtility.h"
-#include "storage/AtomicFile.h"
-#include "storage/DocumentBackups.h"
-#include "storage/DocumentCheck.h"
-#include "storage/KeyedArchive.h"
-#include "storage/LegacyVersions.h"
+#include "core/format/KeyedArchive.h"
+#include "core/model/ColorConversion.h"
+#include "core/platform/AtomicFile.h"
+#include "core/platform/Clock.h"
+#include "core/storage/AppSupport.h"
+#include "core/storage/DocumentBackups.h"
+#include "core/storage/DocumentCheck.h"
+#include "core/storage/LegacyVersions.h"
 
 namespace quillet {
 
@@ -395,8 +395,8 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
 
     const std::uint64_t appversion = root->unsignedForKey(kAppVersion);
     if (appversion > kFormatVersion) {
-        LWAppSupportUtility::sayFilecreatedWithANewerVersion(context_.alerts, context_.workspace);
-        return {Status::NewerRelease, LWAppSupportUtility::newerVersionAlert().messageText};
+        AppSupport::sayFilecreatedWithANewerVersion(context_.alerts, context_.workspace);
+        return {Status::NewerRelease, AppSupport::newerVersionAlert().messageText};
     }
     const LegacyVersionRow row = legacyVersionRow(appversion);
     using Layout = LegacyVersionRow::Layout;

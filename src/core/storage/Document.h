@@ -12,21 +12,21 @@
 #include <string>
 #include <string_view>
 
-#include "filter/NoteFilter.h"
-#include "filter/NoteSorting.h"
-#include "model/AllNotesArrayController.h"
-#include "model/CategoryArrayController.h"
-#include "model/FilteringArrayController.h"
-#include "model/Records.h"
-#include "platform/Alert.h"
-#include "platform/MainQueue.h"
-#include "platform/Panels.h"
-#include "platform/UndoManager.h"
-#include "platform/Workspace.h"
-#include "storage/AtomicFile.h"
-#include "storage/DocumentWindow.h"
-#include "value/Value.h"
-#include "window/NoteEditor.h"
+#include "core/filter/NoteFilter.h"
+#include "core/filter/NoteSorting.h"
+#include "core/model/AllNotesArrayController.h"
+#include "core/model/CategoryArrayController.h"
+#include "core/model/FilteringArrayController.h"
+#include "core/model/Records.h"
+#include "core/platform/Alert.h"
+#include "core/platform/AtomicFile.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/Panels.h"
+#include "core/platform/UndoManager.h"
+#include "core/platform/Workspace.h"
+#include "core/storage/DocumentWindow.h"
+#include "core/value/Value.h"
+#include "core/window/NoteEditor.h"
 
 namespace quillet {
 
@@ -109,7 +109,7 @@ class Document : public NoteListDocument {
     bool useMyNoteRect = false;
 
     // The category list controller working on myCategoryArray.
-    LWColoredCategoryArrayController myCategoryArrayController;
+    ColoredCategoryArrayController myCategoryArrayController;
     // The note list controller working on myArray (filter, order, selection), and the list of
     // all notes without a filter.
     FilteringArrayController myArrayController;

@@ -1,4 +1,4 @@
-#include "storage/DocumentBackups.h"
+#include "core/storage/DocumentBackups.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "storage/DataFolders.h"
+#include "core/platform/DataFolders.h"
 
 namespace quillet {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "storage/AtomicFile.h"
-#include "storage/Document.h"
-#include "value/Value.h"
+#include "core/platform/AtomicFile.h"
+#include "core/storage/Document.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

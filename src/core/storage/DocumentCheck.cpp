@@ -1,10 +1,10 @@
-#include "storage/DocumentCheck.h"
+#include "core/storage/DocumentCheck.h"
 
 #include <map>
 #include <unordered_map>
 
-#include "storage/KeyedArchive.h"
-#include "storage/LegacyVersions.h"
+#include "core/format/KeyedArchive.h"
+#include "core/storage/LegacyVersions.h"
 
 namespace quillet {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/Document.h"
+#include "core/storage/Document.h"
 
 namespace quillet {
 

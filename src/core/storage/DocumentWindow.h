@@ -3,7 +3,7 @@
 // What a document needs from its window. The desktop window implements it; a document without a
 // window (the command-line tool, the tests) has none.
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "storage/EditJournal.h"
+#include "core/storage/EditJournal.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,9 +10,9 @@
 #include <random>
 #include <system_error>
 
-#include "platform/Clock.h"
-#include "storage/BinaryPlist.h"
-#include "storage/DataFolders.h"
+#include "core/format/BinaryPlist.h"
+#include "core/platform/Clock.h"
+#include "core/platform/DataFolders.h"
 
 namespace quillet {
 

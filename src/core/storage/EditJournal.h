@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Alert.h"
-#include "platform/MainQueue.h"
+#include "core/platform/Alert.h"
+#include "core/platform/MainQueue.h"
 
-#include "storage/AtomicFile.h"
-#include "storage/Document.h"
-#include "value/Value.h"
+#include "core/platform/AtomicFile.h"
+#include "core/storage/Document.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

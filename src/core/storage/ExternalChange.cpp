@@ -1,4 +1,4 @@
-#include "storage/ExternalChange.h"
+#include "core/storage/ExternalChange.h"
 
 #include <filesystem>
 #include <memory>

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Alert.h"
-#include "storage/Document.h"
+#include "core/platform/Alert.h"
+#include "core/storage/Document.h"
 
 namespace quillet {
 

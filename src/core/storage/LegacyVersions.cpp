@@ -1,8 +1,8 @@
-#include "storage/LegacyVersions.h"
+#include "core/storage/LegacyVersions.h"
 
 #include <string>
 
-#include "storage/KeyedArchive.h"
+#include "core/format/KeyedArchive.h"
 
 namespace quillet {
 
@@ -63,7 +63,7 @@ Rect legacyRect(const Record& root, std::string_view prefix) {
     return Rect{component("X"), component("Y"), component("Width"), component("Height")};
 }
 
-Value LWUnarchivieFromDataToText::transformedValue(const Value& value) const {
+Value UnarchiveDataToText::transformedValue(const Value& value) const {
     auto bytes = value.asData();
     if (!bytes) return {};
     auto text = plainTextOfArchivedAttributedString(*bytes);

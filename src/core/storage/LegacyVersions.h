@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 
@@ -40,7 +40,7 @@ LegacyVersionRow legacyVersionRow(std::uint64_t appversion);
 Rect legacyRect(const Record& root, std::string_view prefix);
 
 // The value transformer that shows archived rich text as its plain characters.
-class LWUnarchivieFromDataToText {
+class UnarchiveDataToText {
   public:
     static constexpr std::string_view transformedValueClass() { return "NSString"; }
     static constexpr bool allowsReverseTransformation() { return false; }

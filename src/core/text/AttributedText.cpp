@@ -1,4 +1,4 @@
-#include "text/AttributedText.h"
+#include "core/text/AttributedText.h"
 
 #include <algorithm>
 #include <cassert>

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "value/Color.h"
-#include "value/Value.h"
+#include "core/value/Color.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

@@ -1,12 +1,12 @@
-#include "text/Body.h"
+#include "core/text/Body.h"
 
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
-#include "text/CodePage.h"
-#include "text/RtfReader.h"
-#include "text/RtfWriter.h"
+#include "core/text/CodePage.h"
+#include "core/text/RtfReader.h"
+#include "core/text/RtfWriter.h"
 
 namespace quillet {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/HtmlWriter.h"
+#include "core/text/HtmlWriter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/AttributedText.h"
+#include "core/text/AttributedText.h"
 
 namespace quillet {
 

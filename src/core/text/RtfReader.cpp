@@ -1,4 +1,4 @@
-#include "text/RtfReader.h"
+#include "core/text/RtfReader.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text/CodePage.h"
+#include "core/text/CodePage.h"
 
 namespace quillet {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/AttributedText.h"
-#include "value/Value.h"
+#include "core/text/AttributedText.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "text/RtfWriter.h"
+#include "core/text/RtfWriter.h"
 
 #include <algorithm>
 #include <cmath>

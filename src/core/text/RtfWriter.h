@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "text/AttributedText.h"
-#include "text/Rtfd.h"
-#include "value/Value.h"
+#include "core/text/AttributedText.h"
+#include "core/text/Rtfd.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

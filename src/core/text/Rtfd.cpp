@@ -1,4 +1,4 @@
-#include "text/Rtfd.h"
+#include "core/text/Rtfd.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "text/AttributedText.h"
+#include "core/text/AttributedText.h"
 
 namespace quillet {
 namespace {

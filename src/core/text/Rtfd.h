@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/RtfReader.h"
-#include "value/Value.h"
+#include "core/text/RtfReader.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

@@ -1,8 +1,8 @@
-#include "update/UpdateInformation.h"
+#include "core/update/UpdateInformation.h"
 
 #include <charconv>
 
-#include "storage/XmlPlist.h"
+#include "core/format/XmlPlist.h"
 
 namespace quillet {
 

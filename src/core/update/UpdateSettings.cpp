@@ -1,9 +1,9 @@
-#include "update/UpdateSettings.h"
+#include "core/update/UpdateSettings.h"
 
 #include <algorithm>
 
-#include "platform/UserDefaults.h"
-#include "update/UpdateInformation.h"
+#include "core/platform/UserDefaults.h"
+#include "core/update/UpdateInformation.h"
 
 #ifndef QUILLET_UPDATE_HOSTS
 #error "the build names the update servers (QUILLET_UPDATE_HOSTS)"

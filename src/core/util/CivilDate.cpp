@@ -1,4 +1,4 @@
-#include "util/CivilDate.h"
+#include "core/util/CivilDate.h"
 
 #include <cmath>
 #include <cstdio>

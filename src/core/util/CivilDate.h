@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "util/DateTag.h"
+#include "core/util/DateTag.h"
 
 #include <array>
 #include <cstdio>

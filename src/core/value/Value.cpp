@@ -1,4 +1,4 @@
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "window/CategoryMenu.h"
+#include "core/window/CategoryMenu.h"
 
-#include "storage/Document.h"
+#include "core/storage/Document.h"
 
 namespace quillet {
 
@@ -23,7 +23,7 @@ void CategoryMenus::setUpCategorySubMenu() {
     if (window) window->categoryMenusChanged();
 }
 
-void CategoryMenus::synkCategorySubMenu() {
+void CategoryMenus::syncCategorySubmenu() {
     subMenu_.clear();
     for (const auto& cat : doc_.myCategoryArrayController.arrangedObjects()) subMenu_.push_back(itemFor(cat));
     // The ordered list follows the same categories; it has to look at them again.

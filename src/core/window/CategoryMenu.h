@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/ArrayController.h"
-#include "model/Records.h"
+#include "core/model/ArrayController.h"
+#include "core/model/Records.h"
 
 namespace quillet {
 
@@ -64,7 +64,7 @@ class CategoryMenus {
     void setUpCategorySubMenu();
     bool isCategorySubMenuAttached() const { return attached_; }
     // Builds both menus again from the category list as it is now.
-    void synkCategorySubMenu();
+    void syncCategorySubmenu();
 
     // The category submenu, in the category table's order.
     const std::vector<CategoryMenuItem>& categorySubMenu() const { return subMenu_; }

@@ -1,7 +1,7 @@
-#include "window/CategorySheet.h"
+#include "core/window/CategorySheet.h"
 
-#include "storage/Document.h"
-#include "util/ValueTransformers.h"
+#include "core/app/ValueTransformers.h"
+#include "core/storage/Document.h"
 
 namespace quillet {
 
@@ -15,7 +15,7 @@ std::string_view colorKey(CategorySheet::ColorRole role) {
 // (tools, tests).
 std::shared_ptr<const ValueTransformer> colorTransformer() {
     auto t = ValueTransformer::valueTransformerForName(std::string(CategorySheet::kColorTransformerName));
-    return t ? t : std::make_shared<const LWDictToNSColor>();
+    return t ? t : std::make_shared<const DictToColor>();
 }
 
 }  // namespace
@@ -32,14 +32,14 @@ void CategorySheet::closeCategoriesSheet() {
     if (!open_) return;
     open_ = false;
     if (window) window->endCategorySheet();
-    menus_.synkCategorySubMenu();
+    menus_.syncCategorySubmenu();
 }
 
 void CategorySheet::colorChanged() {
-    if (open_) synkNotesWithCategory();
+    if (open_) syncNotesWithCategory();
 }
 
-void CategorySheet::synkNotesWithCategory() {
+void CategorySheet::syncNotesWithCategory() {
     if (window) {
         window->redrawCategoryColumn();
         window->redrawCategoryTable();
@@ -81,7 +81,7 @@ void CategorySheet::categoryNameEdited(std::size_t row, std::string text) {
 
 void CategorySheet::controlTextDidChange() {
     if (window) window->redrawCategoryTable();
-    synkNotesWithCategory();
+    syncNotesWithCategory();
 }
 
 std::optional<Color> CategorySheet::selectedCategoryColor(ColorRole role) const {

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "model/Records.h"
-#include "value/Color.h"
-#include "window/CategoryMenu.h"
-#include "window/LabelDrawer.h"
+#include "core/model/Records.h"
+#include "core/value/Color.h"
+#include "core/window/CategoryMenu.h"
+#include "core/window/LabelDrawer.h"
 
 namespace quillet {
 
@@ -43,7 +43,7 @@ class CategorySheet {
     // A colour was changed with the colour controls: while the sheet is open the note table
     // and the category table show it and the document is edited.
     void colorChanged();
-    void synkNotesWithCategory();
+    void syncNotesWithCategory();
 
     // --- The category table
     std::size_t numberOfRows() const;

@@ -1,7 +1,7 @@
-#include "window/DocumentTableColumns.h"
+#include "core/window/DocumentTableColumns.h"
 
-#include "model/FilteringArrayController.h"
-#include "platform/MainQueue.h"
+#include "core/model/FilteringArrayController.h"
+#include "core/platform/MainQueue.h"
 
 namespace quillet {
 

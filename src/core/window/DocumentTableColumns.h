@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "value/Value.h"
-#include "window/WindowViews.h"
+#include "core/value/Value.h"
+#include "core/window/WindowViews.h"
 
 namespace quillet {
 

@@ -1,11 +1,11 @@
-#include "window/DocumentWindowController.h"
+#include "core/window/DocumentWindowController.h"
 
-#include "app/AppDefaults.h"
-#include "model/Records.h"
-#include "platform/UserDefaults.h"
-#include "storage/Document.h"
-#include "window/EditorCommands.h"
-#include "window/FrameGeometry.h"
+#include "core/app/AppDefaults.h"
+#include "core/model/Records.h"
+#include "core/platform/UserDefaults.h"
+#include "core/storage/Document.h"
+#include "core/window/EditorCommands.h"
+#include "core/window/FrameGeometry.h"
 
 namespace quillet {
 
@@ -66,7 +66,7 @@ void DocumentWindowController::releaseObservers() {
 
 // --- Set-up ----------------------------------------------------------------------------------------
 
-void DocumentWindowController::windowControllerDidLoadNib() {
+void DocumentWindowController::setUpWindow() {
     UserDefaults& defaults = document_.userDefaults();
     NoteEditor& editor = document_.noteEditor();
     editor.setRulerVisible(defaults.boolForKey(prefs::kStartWithRuler));
@@ -74,16 +74,16 @@ void DocumentWindowController::windowControllerDidLoadNib() {
 
     document_.addCategoryIfCategoryIsEmpty();
 
-    LWVSplitViewDelegate& split = mySplitViewDelegate_;
+    SplitViewLayout& split = mySplitViewDelegate_;
     split.setMinHSizeLeft(kMinLeftWidth);
     split.setMaxHSizeLeft(kMaxLeftWidth);
     split.setMinHSizeRight(kMinRightWidth);
     split.setMaxHSizeRight(kMaxRightWidth);
-    split.setGrowingRule(LWVSplitViewDelegate::kRightPaneGrows);
+    split.setGrowingRule(SplitViewLayout::kRightPaneGrows);
     split.setCanCollapseLeft(false);
     split.setCanCollapseRight(false);
 
-    if (views_.categoryMenus) views_.categoryMenus->synkCategorySubMenu();
+    if (views_.categoryMenus) views_.categoryMenus->syncCategorySubmenu();
 
     if (document_.myOSXDictionary) {
         const Record& layout = *document_.myOSXDictionary;
@@ -106,7 +106,7 @@ void DocumentWindowController::windowControllerDidLoadNib() {
         if (layout.contains(key::latestOrderedColumn)) {
             document_.latestOrderedColumn = layout.stringForKey(key::latestOrderedColumn);
             document_.latestOrderedColumnAscending = layout.boolForKey(key::latestOrderedColumnAscending);
-            document_.noteSortOrder.orderByColumnWithidentifierAscending(
+            document_.noteSortOrder.orderByColumnWithIdentifierAscending(
                 document_.latestOrderedColumn, document_.latestOrderedColumnAscending);
         }
     } else if (document_.useMyWinRect) {
@@ -129,7 +129,7 @@ void DocumentWindowController::windowControllerDidLoadNib() {
     if (views_.categoryMenus) views_.categoryMenus->setUpCategorySubMenu();
     std::weak_ptr<int> alive = alive_;
     document_.mainQueue().post([this, alive] {
-        if (alive.lock()) makeToolbarSearchFieldFirstResponder();
+        if (alive.lock()) focusSearchField();
     });
     document_.noteSortOrder.assignSortPrototype();
     // The layout shows the search-information bar; it goes until a filter is set.
@@ -199,9 +199,9 @@ void DocumentWindowController::splitViewResized() {
     document_.updateChangeCount(ChangeType::Done);
 }
 
-void DocumentWindowController::makeToolbarSearchFieldFirstResponder() {
+void DocumentWindowController::focusSearchField() {
     FocusTarget* field = views_.toolbarSearchField;
-    if (field && field->acceptsFirstResponder()) field->makeFirstResponder();
+    if (field && field->acceptsFocus()) field->takeFocus();
 }
 
 void DocumentWindowController::openInfoWindow() {

@@ -3,7 +3,7 @@
 // The logic of a document window: the set-up once its views exist (stored layout, observers,
 // search-information bar), the reactions to selection changes and edits, the information panel,
 // and the layout the document stores when it is saved. The desktop window owns one, gives it its
-// views, and calls windowControllerDidLoadNib() once they are in place.
+// views, and calls setUpWindow() once they are in place.
 
 #include <cstdint>
 #include <functional>
@@ -11,13 +11,13 @@
 #include <optional>
 #include <string_view>
 
-#include "storage/DocumentWindow.h"
-#include "value/Color.h"
-#include "value/Value.h"
-#include "window/DocumentTableColumns.h"
-#include "window/LWVSplitViewDelegate.h"
-#include "window/MyTableDelegate.h"
-#include "window/WindowViews.h"
+#include "core/storage/DocumentWindow.h"
+#include "core/value/Color.h"
+#include "core/value/Value.h"
+#include "core/window/DocumentTableColumns.h"
+#include "core/window/NoteTableController.h"
+#include "core/window/SplitViewLayout.h"
+#include "core/window/WindowViews.h"
 
 namespace quillet {
 
@@ -67,14 +67,14 @@ class DocumentWindowController : public DocumentWindow {
     static constexpr std::string_view windowNibName() { return "Document"; }
 
     Document& document() const { return document_; }
-    LWVSplitViewDelegate& splitViewDelegate() { return mySplitViewDelegate_; }
+    SplitViewLayout& splitViewDelegate() { return mySplitViewDelegate_; }
     DocumentTableColumns& tableColumns() { return columns_; }
-    MyTableDelegate& tableDelegate() { return tableDelegate_; }
+    NoteTableController& tableDelegate() { return tableDelegate_; }
 
     // The set-up once the window's views exist: editor options, a category, split-view limits,
     // menus, the stored layout, observers, no unsaved changes, focus to the search field (after
     // this event), sort prototypes, the search-information bar hidden.
-    void windowControllerDidLoadNib();
+    void setUpWindow();
     // Applies the pane frames an older file stored, when it stored them.
     void AdjustWindowObjectSize();
     // Scrolls the editor to its end.
@@ -86,7 +86,7 @@ class DocumentWindowController : public DocumentWindow {
     void theNoteHasChanged();
     // The user moved the split view's divider: an edit.
     void splitViewResized();
-    void makeToolbarSearchFieldFirstResponder();
+    void focusSearchField();
     // Shows the information panel (centred when it was not visible) as the key window.
     void openInfoWindow();
     // The information panel hides while the window is not the main one and comes back with it.
@@ -126,15 +126,15 @@ class DocumentWindowController : public DocumentWindow {
 
     Document& document_;
     DocumentWindowViews views_;
-    LWVSplitViewDelegate mySplitViewDelegate_;
+    SplitViewLayout mySplitViewDelegate_;
     DocumentTableColumns columns_;
-    MyTableDelegate tableDelegate_;
+    NoteTableController tableDelegate_;
     std::optional<KeptRect> keptWindowFrame_;
     std::optional<KeptRect> keptPaneFrames_[2];
     // What the document used before this window gave it its own.
     NoteEditor* previousEditor_ = nullptr;
     FilterWindow* previousFilterWindow_ = nullptr;
-    LWVSplitViewDelegate::ObserverId splitObserver_ = 0;
+    SplitViewLayout::ObserverId splitObserver_ = 0;
     bool observingColorPanel_ = false;
     bool observingSortCompare_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

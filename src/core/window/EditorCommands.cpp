@@ -1,4 +1,4 @@
-#include "window/EditorCommands.h"
+#include "core/window/EditorCommands.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppDefaults.h"
-#include "platform/UserDefaults.h"
-#include "storage/Document.h"
-#include "text/AttributedText.h"
-#include "window/NoteEditor.h"
+#include "core/app/AppDefaults.h"
+#include "core/platform/UserDefaults.h"
+#include "core/storage/Document.h"
+#include "core/text/AttributedText.h"
+#include "core/window/NoteEditor.h"
 
 namespace quillet {
 
@@ -87,7 +87,7 @@ void EditorCommands::toggleRuler() {
     documentShowRule_ = show ? 1 : 0;
     NoteEditor& editor = doc_.noteEditor();
     if (editor.isRulerVisible() != show) {
-        editor.makeNoteViewFirstResponder();
+        editor.focusNoteView();
         editor.toggleRuler();
     }
 }

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Alert.h"
-#include "platform/Fonts.h"
-#include "platform/Pasteboard.h"
+#include "core/platform/Alert.h"
+#include "core/platform/Fonts.h"
+#include "core/platform/Pasteboard.h"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "window/FrameGeometry.h"
+#include "core/window/FrameGeometry.h"
 
 #include <algorithm>
 #include <cmath>

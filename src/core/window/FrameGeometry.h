@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 

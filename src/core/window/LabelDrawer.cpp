@@ -1,13 +1,13 @@
-#include "window/LabelDrawer.h"
+#include "core/window/LabelDrawer.h"
 
 #include <cmath>
 #include <limits>
 
-#include "app/AppDefaults.h"
-#include "model/ArrayController.h"
-#include "model/ColorUtil.h"
-#include "platform/UserDefaults.h"
-#include "util/LWStringUtils.h"
+#include "core/app/AppDefaults.h"
+#include "core/model/ArrayController.h"
+#include "core/model/ColorConversion.h"
+#include "core/platform/UserDefaults.h"
+#include "core/util/StringUtils.h"
 
 namespace quillet {
 
@@ -52,7 +52,7 @@ LabelShape filledPolygon(std::vector<LabelPoint> points, const Color& fill) {
 void placeText(LabelDisplayList& list, std::string_view string, const LabelAttributes& attributes,
                LabelRect rect, std::int32_t fitWidth, const TextMeasurer& measurer) {
     std::string text =
-        LWStringUtils::trimStringToFitPixelLenghtWithAttributes(string, fitWidth, attributes.font, measurer);
+        StringUtils::trimStringToFitPixelLenghtWithAttributes(string, fitWidth, attributes.font, measurer);
     if (text.empty()) return;
     list.texts.push_back(
         {std::move(text), rect, attributes.font, attributes.foregroundColor.value_or(kBlack), fitWidth});
@@ -71,7 +71,7 @@ void placeBandText(LabelDisplayList& list, std::string_view string, const LabelA
 
 }  // namespace
 
-LabelDisplayList LWLabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
+LabelDisplayList LabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
     std::string_view string, const LabelAttributes& attributes, std::int32_t w, std::int32_t h,
     const Color& backColor, const Color&, const TextMeasurer& measurer) {
     LabelDisplayList list = emptyList(w, h);
@@ -84,7 +84,7 @@ LabelDisplayList LWLabelDrawer::drawStringAttrDictionaryWidthHeightBackColorFore
     return list;
 }
 
-LabelDisplayList LWLabelDrawerExt::drawStringAttrDictionaryWidthHeightBackColorForeColor(
+LabelDisplayList TagLabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
     const std::optional<std::string>& string, const LabelAttributes& attributes, std::int32_t w,
     std::int32_t h, const Color& backColor, const Color&, const TextMeasurer& measurer) {
     LabelDisplayList list = emptyList(w, h);
@@ -97,7 +97,7 @@ LabelDisplayList LWLabelDrawerExt::drawStringAttrDictionaryWidthHeightBackColorF
     return list;
 }
 
-LabelDisplayList LWLabelDrawerExt::drawLeftArrowStringAttrDictionaryWidthHeightBackColorForeColor(
+LabelDisplayList TagLabelDrawer::drawLeftArrowStringAttrDictionaryWidthHeightBackColorForeColor(
     std::string_view string, const LabelAttributes& attributes, std::int32_t w, std::int32_t h,
     const Color& backColor, const Color&, const TextMeasurer& measurer) {
     LabelDisplayList list = emptyList(w, h);
@@ -109,7 +109,7 @@ LabelDisplayList LWLabelDrawerExt::drawLeftArrowStringAttrDictionaryWidthHeightB
     return list;
 }
 
-LabelDisplayList LWLabelDrawerExt::drawRightArrowStringAttrDictionaryWidthHeightBackColorForeColor(
+LabelDisplayList TagLabelDrawer::drawRightArrowStringAttrDictionaryWidthHeightBackColorForeColor(
     std::string_view string, const LabelAttributes& attributes, std::int32_t w, std::int32_t h,
     const Color& backColor, const Color&, const TextMeasurer& measurer) {
     LabelDisplayList list = emptyList(w, h);
@@ -120,7 +120,7 @@ LabelDisplayList LWLabelDrawerExt::drawRightArrowStringAttrDictionaryWidthHeight
     return list;
 }
 
-LabelDisplayList LWWhiteView::drawRect(double width, double height) {
+LabelDisplayList WhiteView::drawRect(double width, double height) {
     LabelDisplayList list;
     list.width = width;
     list.height = height;
@@ -139,7 +139,7 @@ namespace {
 
 Color colorOf(const CategoryRecord& category, std::string_view k) {
     RecordPtr dict = category.get(k).asMap();
-    return dict ? LWColorUtilOSX::NSColorFromDict(*dict) : Color{0, 0, 0, 0};
+    return dict ? ColorConversion::colorFromDict(*dict) : Color{0, 0, 0, 0};
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Records.h"
-#include "platform/Fonts.h"
-#include "platform/TextMeasurer.h"
-#include "value/Color.h"
+#include "core/model/Records.h"
+#include "core/platform/Fonts.h"
+#include "core/platform/TextMeasurer.h"
+#include "core/value/Color.h"
 
 namespace quillet {
 
@@ -81,7 +81,7 @@ struct LabelAttributes {
 };
 
 // A band between two round ends.
-class LWLabelDrawer {
+class LabelDrawer {
   public:
     static LabelDisplayList drawStringAttrDictionaryWidthHeightBackColorForeColor(
         std::string_view string, const LabelAttributes& attributes, std::int32_t width, std::int32_t height,
@@ -90,7 +90,7 @@ class LWLabelDrawer {
 };
 
 // A rounded rectangle, and tags pointing left or right.
-class LWLabelDrawerExt {
+class TagLabelDrawer {
   public:
     // A missing string is drawn as the empty string.
     static LabelDisplayList drawStringAttrDictionaryWidthHeightBackColorForeColor(
@@ -108,7 +108,7 @@ class LWLabelDrawerExt {
 };
 
 // A plain area filled white and framed in gray.
-class LWWhiteView {
+class WhiteView {
   public:
     static LabelDisplayList drawRect(double width, double height);
 };

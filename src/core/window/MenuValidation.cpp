@@ -1,9 +1,9 @@
-#include "window/MenuValidation.h"
+#include "core/window/MenuValidation.h"
 
 #include <utility>
 
-#include "model/ArrayController.h"
-#include "model/Records.h"
+#include "core/model/ArrayController.h"
+#include "core/model/Records.h"
 
 namespace quillet {
 

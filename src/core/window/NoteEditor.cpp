@@ -1,4 +1,4 @@
-#include "window/NoteEditor.h"
+#include "core/window/NoteEditor.h"
 
 namespace quillet {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/Fonts.h"
-#include "text/AttributedText.h"
-#include "text/Body.h"
-#include "value/Value.h"
+#include "core/platform/Fonts.h"
+#include "core/text/AttributedText.h"
+#include "core/text/Body.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 
@@ -22,10 +22,10 @@ class NoteEditor {
 
     // --- Title field
     // Gives the keyboard focus to the title field.
-    virtual void makeTitleFieldFirstResponder() = 0;
+    virtual void focusTitleField() = 0;
 
     // --- Note editor
-    virtual void makeNoteViewFirstResponder() = 0;
+    virtual void focusNoteView() = 0;
     // The whole text the editor shows, with its styles and attachments, as it is at this moment
     // (text typed since the note was last stored included).
     virtual AttributedText noteViewText() const = 0;
@@ -65,8 +65,8 @@ class HeadlessNoteEditor : public NoteEditor {
   public:
     enum class Focus { None, TitleField, NoteView };
 
-    void makeTitleFieldFirstResponder() override { focus = Focus::TitleField; }
-    void makeNoteViewFirstResponder() override { focus = Focus::NoteView; }
+    void focusTitleField() override { focus = Focus::TitleField; }
+    void focusNoteView() override { focus = Focus::NoteView; }
 
     AttributedText noteViewText() const override { return text_; }
     void setNoteViewText(AttributedText text) override { text_ = std::move(text); }

@@ -1,4 +1,4 @@
-#include "window/WindowViews.h"
+#include "core/window/WindowViews.h"
 
 #include <algorithm>
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Window.h"
-#include "value/Value.h"
+#include "core/platform/Window.h"
+#include "core/value/Value.h"
 
 namespace quillet {
 
@@ -238,15 +238,15 @@ class HeadlessScrollView : public ScrollView {
 class FocusTarget {
   public:
     virtual ~FocusTarget() = default;
-    virtual bool acceptsFirstResponder() const = 0;
+    virtual bool acceptsFocus() const = 0;
     // Makes it the window's first responder.
-    virtual void makeFirstResponder() = 0;
+    virtual void takeFocus() = 0;
 };
 
 class HeadlessFocusTarget : public FocusTarget {
   public:
-    bool acceptsFirstResponder() const override { return accepts; }
-    void makeFirstResponder() override { ++focusCalls; }
+    bool acceptsFocus() const override { return accepts; }
+    void takeFocus() override { ++focusCalls; }
     bool accepts = true;
     int focusCalls = 0;
 };
@@ -278,7 +278,7 @@ class WindowCategoryMenus {
   public:
     virtual ~WindowCategoryMenus() = default;
     // Brings the category menus in step with the category list.
-    virtual void synkCategorySubMenu() = 0;
+    virtual void syncCategorySubmenu() = 0;
     virtual void setUpCategorySubMenu() = 0;
     // Starts and stops following the colour panel's colour changes (colorChanged).
     virtual void startObservingColorPanel() = 0;

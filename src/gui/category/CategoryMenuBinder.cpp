@@ -1,4 +1,4 @@
-#include "category/CategoryMenuBinder.h"
+#include "gui/category/CategoryMenuBinder.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <optional>
 
-#include "window/CategoryMenu.h"
+#include "core/window/CategoryMenu.h"
 
 class QComboBox;
 class QMenu;

@@ -1,13 +1,13 @@
-#include "category/CategoryPanel.h"
+#include "gui/category/CategoryPanel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "category/DocumentCategories.h"
-#include "storage/Document.h"
-#include "window/CategoryView.h"
+#include "core/storage/Document.h"
+#include "gui/category/DocumentCategories.h"
+#include "gui/window/CategoryView.h"
 
 namespace quillet::gui {
 

@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "model/ArrayController.h"
+#include "core/model/ArrayController.h"
 
 class QComboBox;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "category/CategorySheetDialog.h"
+#include "gui/category/CategorySheetDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "category/CategoryTable.h"
-#include "category/ColorSwatchButton.h"
-#include "storage/Document.h"
-#include "window/LabelPainter.h"
+#include "core/storage/Document.h"
+#include "gui/category/CategoryTable.h"
+#include "gui/category/ColorSwatchButton.h"
+#include "gui/window/LabelPainter.h"
 
 namespace quillet::gui {
 

@@ -8,9 +8,9 @@
 #include <QDialog>
 #include <array>
 
-#include "model/Records.h"
-#include "value/Value.h"
-#include "window/CategorySheet.h"
+#include "core/model/Records.h"
+#include "core/value/Value.h"
+#include "core/window/CategorySheet.h"
 
 class QAbstractButton;
 class QTableView;
@@ -18,7 +18,7 @@ class QToolButton;
 
 namespace quillet {
 class Document;
-}
+}  // namespace quillet
 
 namespace quillet::gui {
 

@@ -1,9 +1,9 @@
-#include "category/CategoryTable.h"
+#include "gui/category/CategoryTable.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "window/CategorySheet.h"
+#include "core/window/CategorySheet.h"
 
 namespace quillet::gui {
 

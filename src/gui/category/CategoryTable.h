@@ -9,16 +9,16 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
-#include "model/ArrayController.h"
-#include "model/Records.h"
-#include "value/Value.h"
-#include "window/CategoryLabelDelegate.h"
+#include "core/model/ArrayController.h"
+#include "core/model/Records.h"
+#include "core/value/Value.h"
+#include "gui/window/CategoryLabelDelegate.h"
 
 class QLineEdit;
 
 namespace quillet {
 class CategorySheet;
-}
+}  // namespace quillet
 
 namespace quillet::gui {
 

@@ -1,4 +1,4 @@
-#include "category/ColorSwatchButton.h"
+#include "gui/category/ColorSwatchButton.h"
 
 #include <QColorDialog>
 #include <QEvent>

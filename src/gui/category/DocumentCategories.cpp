@@ -1,8 +1,8 @@
-#include "category/DocumentCategories.h"
+#include "gui/category/DocumentCategories.h"
 
-#include "category/CategoryMenuBinder.h"
-#include "category/CategorySheetDialog.h"
-#include "storage/Document.h"
+#include "core/storage/Document.h"
+#include "gui/category/CategoryMenuBinder.h"
+#include "gui/category/CategorySheetDialog.h"
 
 namespace quillet::gui {
 

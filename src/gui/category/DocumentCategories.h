@@ -10,7 +10,7 @@
 //     connect(categories, &DocumentCategories::categoryColumnNeedsDisplay, ...);
 //     categories->bindMenus(categorySubMenu, actionPopup);
 //     auto* panel = new CategoryPanel(*categories, leftPane);
-//     // views.categoryMenus = categories;  then windowControllerDidLoadNib()
+//     // views.categoryMenus = categories;  then setUpWindow()
 //
 // The document must outlive it and the panel: a window that owns its document deletes both
 // before the document goes.
@@ -18,9 +18,9 @@
 #include <QObject>
 #include <QPointer>
 
-#include "window/CategoryMenu.h"
-#include "window/CategorySheet.h"
-#include "window/WindowViews.h"
+#include "core/window/CategoryMenu.h"
+#include "core/window/CategorySheet.h"
+#include "core/window/WindowViews.h"
 
 class QComboBox;
 class QMenu;
@@ -28,7 +28,7 @@ class QWidget;
 
 namespace quillet {
 class Document;
-}
+}  // namespace quillet
 
 namespace quillet::gui {
 
@@ -74,7 +74,7 @@ class DocumentCategories : public QObject, public CategoryWindow, public WindowC
     void endCategorySheet() override;
 
     // --- WindowCategoryMenus
-    void synkCategorySubMenu() override { menus_.synkCategorySubMenu(); }
+    void syncCategorySubmenu() override { menus_.syncCategorySubmenu(); }
     void setUpCategorySubMenu() override { menus_.setUpCategorySubMenu(); }
     // The sheet's colour buttons report each colour change to the sheet themselves, and there
     // is no colour panel shared by the whole application to follow.

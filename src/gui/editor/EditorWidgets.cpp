@@ -1,14 +1,14 @@
-#include "editor/EditorWidgets.h"
+#include "gui/editor/EditorWidgets.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QMenu>
 #include <QTextEdit>
 
-#include "editor/FindReplaceBar.h"
-#include "editor/FormatBar.h"
-#include "editor/NotePrinter.h"
-#include "editor/SpellChecker.h"
+#include "gui/editor/FindReplaceBar.h"
+#include "gui/editor/FormatBar.h"
+#include "gui/editor/NotePrinter.h"
+#include "gui/editor/SpellChecker.h"
 
 namespace quillet::gui {
 

@@ -12,7 +12,7 @@ class QTextEdit;
 
 namespace quillet {
 class Pasteboard;
-}
+}  // namespace quillet
 
 namespace quillet::gui {
 

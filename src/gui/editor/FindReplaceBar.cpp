@@ -1,4 +1,4 @@
-#include "editor/FindReplaceBar.h"
+#include "gui/editor/FindReplaceBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +16,7 @@
 
 #include <string_view>
 
-#include "platform/Pasteboard.h"
+#include "core/platform/Pasteboard.h"
 
 namespace quillet::gui {
 

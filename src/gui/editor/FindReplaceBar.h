@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <map>
 
-#include "window/EditorCommands.h"
+#include "core/window/EditorCommands.h"
 
 class QAction;
 class QCheckBox;
@@ -25,7 +25,7 @@ class QToolButton;
 
 namespace quillet {
 class Pasteboard;
-}
+}  // namespace quillet
 
 namespace quillet::gui {
 

@@ -1,4 +1,4 @@
-#include "editor/FormatBar.h"
+#include "gui/editor/FormatBar.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "text/TextBridge.h"
+#include "gui/text/TextBridge.h"
 
 namespace quillet::gui {
 

@@ -1,4 +1,4 @@
-#include "editor/NotePrinter.h"
+#include "gui/editor/NotePrinter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileDialog>
@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-#include "text/TextBridge.h"
+#include "gui/text/TextBridge.h"
 
 namespace quillet::gui {
 

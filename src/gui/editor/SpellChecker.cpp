@@ -1,4 +1,4 @@
-#include "editor/SpellChecker.h"
+#include "gui/editor/SpellChecker.h"
 
 #include <enchant.h>
 

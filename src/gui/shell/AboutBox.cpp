@@ -1,4 +1,4 @@
-#include "shell/AboutBox.h"
+#include "gui/shell/AboutBox.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -11,7 +11,7 @@
 
 namespace quillet::gui {
 
-AboutBox::AboutBox(LWAppDelegateBase& delegate, QWidget* parent)
+AboutBox::AboutBox(AppControllerBase& delegate, QWidget* parent)
     : QDialog(parent), delegate_(delegate), handle_(this) {
     const AboutBoxContent c = delegate_.aboutBoxContent();
     setWindowTitle(QString::fromStdString(c.title));

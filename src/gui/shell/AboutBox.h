@@ -5,8 +5,8 @@
 
 #include <QDialog>
 
-#include "app/AppDelegate.h"
-#include "platform/QtWindow.h"
+#include "core/app/AppController.h"
+#include "gui/platform/WidgetWindow.h"
 
 class QLabel;
 class QPushButton;
@@ -16,7 +16,7 @@ namespace quillet::gui {
 class AboutBox : public QDialog {
     Q_OBJECT
   public:
-    explicit AboutBox(LWAppDelegateBase& delegate, QWidget* parent = nullptr);
+    explicit AboutBox(AppControllerBase& delegate, QWidget* parent = nullptr);
 
     // Centred when it was hidden, then in front.
     void showBox();
@@ -28,8 +28,8 @@ class AboutBox : public QDialog {
     QPushButton* supportMailButton() const { return mail_; }
 
   private:
-    LWAppDelegateBase& delegate_;
-    QtWindow handle_;
+    AppControllerBase& delegate_;
+    WidgetWindow handle_;
     QLabel* name_ = nullptr;
     QLabel* statement_ = nullptr;
     QLabel* release_ = nullptr;

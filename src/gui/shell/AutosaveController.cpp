@@ -1,11 +1,11 @@
-#include "shell/AutosaveController.h"
+#include "gui/shell/AutosaveController.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include "platform/Clock.h"
-#include "storage/AtomicFile.h"
+#include "core/platform/AtomicFile.h"
+#include "core/platform/Clock.h"
 
 namespace quillet::gui {
 

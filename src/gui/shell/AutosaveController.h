@@ -20,11 +20,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/Alert.h"
-#include "platform/Panels.h"
-#include "shell/ExternalChangePrompt.h"
-#include "storage/Document.h"
-#include "storage/EditJournal.h"
+#include "core/platform/Alert.h"
+#include "core/platform/Panels.h"
+#include "core/storage/Document.h"
+#include "core/storage/EditJournal.h"
+#include "gui/shell/ExternalChangePrompt.h"
 
 namespace quillet::gui {
 

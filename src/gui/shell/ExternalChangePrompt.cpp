@@ -1,4 +1,4 @@
-#include "shell/ExternalChangePrompt.h"
+#include "gui/shell/ExternalChangePrompt.h"
 
 namespace quillet::gui {
 

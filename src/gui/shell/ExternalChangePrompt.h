@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Alert.h"
+#include "core/platform/Alert.h"
 
 namespace quillet::gui {
 
@@ -19,7 +19,7 @@ class ExternalChangePrompt {
     static AlertRequest alertFor(const std::string& displayName);
     // Escape (no answer) keeps the window's version: nothing is lost either way.
     static Choice choiceOf(int answer);
-    // A sheet on `window` (a handle registered with QtWindowHandles, or null).
+    // A sheet on `window` (a handle registered with WindowHandles, or null).
     static void begin(AlertPresenter& alerts, void* window, const std::string& displayName,
                       std::function<void(Choice)> completion);
 };

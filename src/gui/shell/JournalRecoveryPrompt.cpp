@@ -1,4 +1,4 @@
-#include "shell/JournalRecoveryPrompt.h"
+#include "gui/shell/JournalRecoveryPrompt.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Alert.h"
-#include "storage/EditJournal.h"
+#include "core/platform/Alert.h"
+#include "core/storage/EditJournal.h"
 
 namespace quillet::gui {
 

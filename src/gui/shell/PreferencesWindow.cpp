@@ -1,4 +1,4 @@
-#include "shell/PreferencesWindow.h"
+#include "gui/shell/PreferencesWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,10 +21,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/AppDefaults.h"
-#include "app/AppDelegate.h"
-#include "platform/QtWindowHandles.h"
-#include "util/ValueTransformers.h"
+#include "core/app/AppController.h"
+#include "core/app/AppDefaults.h"
+#include "core/app/ValueTransformers.h"
+#include "gui/platform/WindowHandles.h"
 
 namespace quillet::gui {
 
@@ -81,7 +81,7 @@ QStringList PreferencesWindow::sortCompareTitles() {
             QObject::tr("Language Order, Ignoring Case")};
 }
 
-PreferencesWindow::PreferencesWindow(UserDefaults& defaults, LWAppDelegateBase* delegate,
+PreferencesWindow::PreferencesWindow(UserDefaults& defaults, AppControllerBase* delegate,
                                      std::optional<std::vector<std::string>> fontFamilies, QWidget* parent)
     : QMainWindow(parent), defaults_(defaults), delegate_(delegate), handle_(this) {
     if (fontFamilies) {
@@ -105,7 +105,7 @@ PreferencesWindow::PreferencesWindow(UserDefaults& defaults, LWAppDelegateBase* 
     setCentralWidget(panes_);
     resize(520, 303);
 
-    QtWindowHandles::add(&handle_, this);
+    WindowHandles::add(&handle_, this);
     if (delegate_) {
         delegate_->setPrefWindow(&handle_);
         delegate_->setPrefToolbarDelegate(&toolbarDelegate_);
@@ -125,7 +125,7 @@ PreferencesWindow::~PreferencesWindow() {
         if (delegate_->prefWindow() == &handle_) delegate_->setPrefWindow(nullptr);
         delegate_->setPrefToolbarDelegate(nullptr);
     }
-    QtWindowHandles::remove(&handle_);
+    WindowHandles::remove(&handle_);
 }
 
 void PreferencesWindow::observe(std::string_view key, std::function<void()> refresh) {

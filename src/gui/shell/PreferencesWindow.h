@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/PrefToolbar.h"
-#include "platform/QtWindow.h"
-#include "platform/UserDefaults.h"
+#include "core/app/PreferencesPanes.h"
+#include "core/platform/UserDefaults.h"
+#include "gui/platform/WidgetWindow.h"
 
 class QAction;
 class QActionGroup;
@@ -26,8 +26,8 @@ class QStackedWidget;
 class QToolBar;
 
 namespace quillet {
-class LWAppDelegateBase;
-}
+class AppControllerBase;
+}  // namespace quillet
 
 namespace quillet::gui {
 
@@ -36,7 +36,7 @@ class PreferencesWindow : public QMainWindow, public PrefWindowSurface {
   public:
     // `delegate` (may be null) receives the start-up document commands and shows its status.
     // `fontFamilies`: the installed families (none: QFontDatabase's).
-    PreferencesWindow(UserDefaults& defaults, LWAppDelegateBase* delegate,
+    PreferencesWindow(UserDefaults& defaults, AppControllerBase* delegate,
                       std::optional<std::vector<std::string>> fontFamilies = std::nullopt,
                       QWidget* parent = nullptr);
     ~PreferencesWindow() override;
@@ -48,7 +48,7 @@ class PreferencesWindow : public QMainWindow, public PrefWindowSurface {
 
     // The window as the delegate sees it (centre, bring to the front).
     Window& windowHandle() { return handle_; }
-    LWPrefToolbarDelegate& toolbarDelegate() { return toolbarDelegate_; }
+    PreferencesPanesBase& toolbarDelegate() { return toolbarDelegate_; }
     // What "Check Now" does (the update checker's on-demand check).
     void setCheckNowAction(std::function<void()> action) { checkNow_ = std::move(action); }
 
@@ -102,10 +102,10 @@ class PreferencesWindow : public QMainWindow, public PrefWindowSurface {
     void refreshLastCheck();
 
     UserDefaults& defaults_;
-    LWAppDelegateBase* delegate_;
+    AppControllerBase* delegate_;
     std::vector<std::string> families_;
-    QtWindow handle_;
-    MyPrefToolbarDelegate toolbarDelegate_;
+    WidgetWindow handle_;
+    PreferencesPanes toolbarDelegate_;
     std::vector<UserDefaults::ObserverId> observers_;
     std::function<void()> checkNow_;
     bool updating_ = false;

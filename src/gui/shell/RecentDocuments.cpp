@@ -1,4 +1,4 @@
-#include "shell/RecentDocuments.h"
+#include "gui/shell/RecentDocuments.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "platform/UserDefaults.h"
+#include "core/platform/UserDefaults.h"
 
 class QMenu;
 

@@ -1,4 +1,4 @@
-#include "shell/RestoreFromBackupDialog.h"
+#include "gui/shell/RestoreFromBackupDialog.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>

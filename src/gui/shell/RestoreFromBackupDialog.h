@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/Document.h"
-#include "storage/DocumentBackups.h"
+#include "core/storage/Document.h"
+#include "core/storage/DocumentBackups.h"
 
 class QDialogButtonBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "text/NoteMime.h"
+#include "gui/text/NoteMime.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,12 +12,12 @@
 
 #include <memory>
 
-#include "text/Body.h"
-#include "text/HtmlWriter.h"
-#include "text/RtfReader.h"
-#include "text/RtfWriter.h"
-#include "text/Rtfd.h"
-#include "text/TextBridge.h"
+#include "core/text/Body.h"
+#include "core/text/HtmlWriter.h"
+#include "core/text/RtfReader.h"
+#include "core/text/RtfWriter.h"
+#include "core/text/Rtfd.h"
+#include "gui/text/TextBridge.h"
 
 namespace quillet::gui {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "text/AttributedText.h"
+#include "core/text/AttributedText.h"
 
 class QMimeData;
 

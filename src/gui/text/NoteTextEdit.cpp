@@ -1,4 +1,4 @@
-#include "text/NoteTextEdit.h"
+#include "gui/text/NoteTextEdit.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -10,10 +10,10 @@
 
 #include <utility>
 
-#include "text/NoteMime.h"
-#include "text/RtfWriter.h"
-#include "text/TextBridge.h"
-#include "window/NoteEditor.h"
+#include "core/text/RtfWriter.h"
+#include "core/window/NoteEditor.h"
+#include "gui/text/NoteMime.h"
+#include "gui/text/TextBridge.h"
 
 namespace quillet::gui {
 

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "platform/Fonts.h"
-#include "text/AttributedText.h"
+#include "core/platform/Fonts.h"
+#include "core/text/AttributedText.h"
 
 namespace quillet::gui {
 

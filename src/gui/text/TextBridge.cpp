@@ -1,4 +1,4 @@
-#include "text/TextBridge.h"
+#include "gui/text/TextBridge.h"
 
 #include <QBrush>
 #include <QBuffer>
@@ -34,9 +34,9 @@
 #include <memory>
 #include <tuple>
 
-#include "platform/Fonts.h"
-#include "text/HtmlWriter.h"
-#include "window/NoteEditor.h"
+#include "core/platform/Fonts.h"
+#include "core/text/HtmlWriter.h"
+#include "core/window/NoteEditor.h"
 
 namespace quillet::gui {
 

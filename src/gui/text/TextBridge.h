@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "text/AttributedText.h"
-#include "value/Value.h"
+#include "core/text/AttributedText.h"
+#include "core/value/Value.h"
 
 class QImage;
 class QTextCursor;

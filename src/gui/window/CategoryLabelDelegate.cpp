@@ -1,4 +1,4 @@
-#include "window/CategoryLabelDelegate.h"
+#include "gui/window/CategoryLabelDelegate.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "app/AppDefaults.h"
-#include "window/LabelPainter.h"
+#include "core/app/AppDefaults.h"
+#include "gui/window/LabelPainter.h"
 
 namespace quillet::gui {
 
@@ -103,7 +103,7 @@ QImage CategoryLabelDelegate::labelImage(const LabelContent& label, QSizeF cellS
     auto hit = cache_.constFind(key);
     if (hit != cache_.constEnd()) return *hit;
     const LabelAttributes attributes{font_, label.textColor};
-    LabelDisplayList list = LWLabelDrawerExt::drawStringAttrDictionaryWidthHeightBackColorForeColor(
+    LabelDisplayList list = TagLabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
         label.text, attributes, geometry->labelWidth, geometry->labelHeight, label.backColor, label.textColor,
         LabelTextMeasurer::instance());
     QImage image = renderLabelImage(list, QSizeF(geometry->imageWidth, geometry->imageHeight), ratio);

@@ -24,9 +24,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Fonts.h"
-#include "platform/UserDefaults.h"
-#include "window/LabelDrawer.h"
+#include "core/platform/Fonts.h"
+#include "core/platform/UserDefaults.h"
+#include "core/window/LabelDrawer.h"
 
 namespace quillet::gui {
 

@@ -1,9 +1,9 @@
-#include "window/CategoryView.h"
+#include "gui/window/CategoryView.h"
 
 #include <QApplication>
 #include <QPainter>
 
-#include "window/LabelPainter.h"
+#include "gui/window/LabelPainter.h"
 
 namespace quillet::gui {
 
@@ -33,7 +33,7 @@ std::optional<LabelDisplayList> CategoryView::currentDisplayList() const {
     if (!label) return std::nullopt;
     const FontDescription font{QApplication::font().family().toStdString(), kCategoryViewFontSize, false,
                                false};
-    return LWLabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
+    return LabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
         label->text, LabelAttributes{font, label->textColor}, width(), height(), label->backColor,
         label->textColor, LabelTextMeasurer::instance());
 }

@@ -7,8 +7,8 @@
 
 #include <QWidget>
 
-#include "model/ArrayController.h"
-#include "window/LabelDrawer.h"
+#include "core/model/ArrayController.h"
+#include "core/window/LabelDrawer.h"
 
 namespace quillet::gui {
 

@@ -1,4 +1,4 @@
-#include "window/DocumentInfoPanel.h"
+#include "gui/window/DocumentInfoPanel.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,13 +20,13 @@
 #include <algorithm>
 #include <set>
 
-#include "category/DocumentCategories.h"
-#include "model/ColorUtil.h"
-#include "model/Records.h"
-#include "storage/AppSupportUtility.h"
-#include "storage/Document.h"
-#include "window/DocumentWindowController.h"
-#include "window/LabelPainter.h"
+#include "core/model/ColorConversion.h"
+#include "core/model/Records.h"
+#include "core/storage/AppSupport.h"
+#include "core/storage/Document.h"
+#include "core/window/DocumentWindowController.h"
+#include "gui/category/DocumentCategories.h"
+#include "gui/window/LabelPainter.h"
 
 namespace quillet::gui {
 
@@ -57,7 +57,7 @@ QString sizeText(qint64 bytes) {
 
 QColor colorOf(const Record& category, std::string_view key) {
     const RecordPtr dict = category.get(key).asMap();
-    return dict ? toQColor(LWColorUtilOSX::NSColorFromDict(*dict)) : QColor();
+    return dict ? toQColor(ColorConversion::colorFromDict(*dict)) : QColor();
 }
 
 // The category's colours as a small label: its background with a letter in its text colour,
@@ -395,7 +395,7 @@ void DocumentInfoPanel::refreshFile() {
     }
     const std::uint64_t read = document_.appversionRead();
     const std::string readRelease =
-        read == 0 ? std::string() : LWAppSupportUtility::calcReleaseString(static_cast<std::int64_t>(read));
+        read == 0 ? std::string() : AppSupport::calcReleaseString(static_cast<std::int64_t>(read));
     setField(QStringLiteral("formatRelease"),
              readRelease.empty() ? QStringLiteral("—") : QString::fromStdString(readRelease));
 

@@ -21,8 +21,8 @@
 #include <map>
 #include <vector>
 
-#include "model/ArrayController.h"
-#include "window/WindowViews.h"
+#include "core/model/ArrayController.h"
+#include "core/window/WindowViews.h"
 
 class QFileSystemWatcher;
 class QGridLayout;

@@ -1,4 +1,4 @@
-#include "window/LabelPainter.h"
+#include "gui/window/LabelPainter.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

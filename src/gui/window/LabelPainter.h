@@ -11,10 +11,10 @@
 #include <QImage>
 #include <QSizeF>
 
-#include "platform/Fonts.h"
-#include "platform/TextMeasurer.h"
-#include "value/Color.h"
-#include "window/LabelDrawer.h"
+#include "core/platform/Fonts.h"
+#include "core/platform/TextMeasurer.h"
+#include "core/value/Color.h"
+#include "core/window/LabelDrawer.h"
 
 class QPainter;
 

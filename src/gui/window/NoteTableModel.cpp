@@ -1,4 +1,4 @@
-#include "window/NoteTableModel.h"
+#include "gui/window/NoteTableModel.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "model/Records.h"
-#include "window/CategoryLabelDelegate.h"
-#include "window/LabelDrawer.h"
+#include "core/model/Records.h"
+#include "core/window/LabelDrawer.h"
+#include "gui/window/CategoryLabelDelegate.h"
 
-namespace quillet {
+namespace quillet::gui {
 
 namespace {
 struct Following {
@@ -283,4 +283,4 @@ void NoteTableModel::relayoutByIdentity() {
     emit layoutChanged();
 }
 
-}  // namespace quillet
+}  // namespace quillet::gui

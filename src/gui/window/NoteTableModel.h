@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/ArrayController.h"
+#include "core/model/ArrayController.h"
 
-namespace quillet {
+namespace quillet::gui {
 
 class NoteTableModel : public QAbstractTableModel, public ArrayControllerListener {
     Q_OBJECT
@@ -70,4 +70,4 @@ class NoteTableModel : public QAbstractTableModel, public ArrayControllerListene
     int following_ = 0;
 };
 
-}  // namespace quillet
+}  // namespace quillet::gui

@@ -1,11 +1,11 @@
-#include "window/NoteTableView.h"
+#include "gui/window/NoteTableView.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
-namespace quillet {
+namespace quillet::gui {
 
 namespace {
 // The table takes local files and its own rows (which change nothing).
@@ -55,4 +55,4 @@ void NoteTableView::dropEvent(QDropEvent* event) {
     if (onDrop) onDrop(*event->mimeData(), rowAt(event->position().toPoint().y()));
 }
 
-}  // namespace quillet
+}  // namespace quillet::gui

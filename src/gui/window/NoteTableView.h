@@ -9,7 +9,7 @@
 
 class QMimeData;
 
-namespace quillet {
+namespace quillet::gui {
 
 class NoteTableView : public QTableView {
     Q_OBJECT
@@ -28,4 +28,4 @@ class NoteTableView : public QTableView {
     void dropEvent(QDropEvent* event) override;
 };
 
-}  // namespace quillet
+}  // namespace quillet::gui

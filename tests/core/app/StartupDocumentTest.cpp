@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppDefaults.h"
-#include "app/AppDelegate.h"
-#include "app/DocumentController.h"
-#include "platform/Bookmarks.h"
-#include "platform/MainQueue.h"
-#include "platform/UserDefaults.h"
-#include "platform/Window.h"
-#include "storage/SaveTestSupport.h"
+#include "core/app/AppController.h"
+#include "core/app/AppDefaults.h"
+#include "core/app/DocumentController.h"
+#include "core/platform/Bookmarks.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/UserDefaults.h"
+#include "core/platform/Window.h"
+#include "tests/core/storage/SaveTestSupport.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;
@@ -34,14 +34,14 @@ class StartupDocument : public ::testing::Test {
         fs::create_directories(dir / "notes");
         doc = (dir / "notes" / "Start.quilx").string();
         std::ofstream(doc) << "document";
-        MyAppDelegate::initialize(defaults);
+        AppController::initialize(defaults);
     }
     void TearDown() override { fs::remove_all(dir); }
 
     // A delegate as the application makes it, launched up to the end of launching.
-    std::unique_ptr<MyAppDelegate> launch(std::int64_t action = kStartupOpenSelectedDoc) {
+    std::unique_ptr<AppController> launch(std::int64_t action = kStartupOpenSelectedDoc) {
         defaults.setInteger(prefs::kStartupActionTag, action);
-        auto app = std::make_unique<MyAppDelegate>(defaults, queue, documents);
+        auto app = std::make_unique<AppController>(defaults, queue, documents);
         app->setAlertPresenter(&alerts);
         app->setPanelPresenter(&panels);
         app->setWorkspace(&workspace);
@@ -50,7 +50,7 @@ class StartupDocument : public ::testing::Test {
         app->applicationDidFinishLaunching();
         return app;
     }
-    void choose(MyAppDelegate& app, const std::string& path) {
+    void choose(AppController& app, const std::string& path) {
         panels.scriptOpenAnswers({std::vector<std::string>{path}});
         app.selectStartupDoc();
     }
@@ -89,8 +89,7 @@ TEST_F(StartupDocument, SelectStoresTheChoiceAndCancelChangesNothing) {
     EXPECT_EQ(defaults.stringForKey(prefs::kStartupSelectedDocPath), doc);
     ASSERT_TRUE(defaults.dataForKey(prefs::kStartupSelectedDocBookmark));
     bool stale = true;
-    EXPECT_EQ(LWBookmark::urlForBookmark(*defaults.dataForKey(prefs::kStartupSelectedDocBookmark), stale),
-              doc);
+    EXPECT_EQ(Bookmark::urlForBookmark(*defaults.dataForKey(prefs::kStartupSelectedDocBookmark), stale), doc);
     EXPECT_EQ(app->StartupDocPathMessageString(), "");
     EXPECT_TRUE(app->StartupDocSpecified());
     EXPECT_GT(notified, 0);
@@ -139,7 +138,7 @@ TEST_F(StartupDocument, OpeningAtStartThroughTheBookmark) {
 
 struct AlertCase {
     const char* name;
-    std::function<void(MyAppDelegate&, const std::string& doc)> before;  // on a first launch
+    std::function<void(AppController&, const std::string& doc)> before;  // on a first launch
     const char* message;
     const char* status;
     bool specified;
@@ -148,19 +147,19 @@ struct AlertCase {
 
 TEST_F(StartupDocument, TheTwoAlertsAtStart) {
     const AlertCase cases[] = {
-        {"cleared", [](MyAppDelegate& a, const std::string&) { a.clearStartupSelectedDoc(); }, kUnspecified,
+        {"cleared", [](AppController& a, const std::string&) { a.clearStartupSelectedDoc(); }, kUnspecified,
          kPleaseSelect, false, true},
-        {"never chosen", [](MyAppDelegate&, const std::string&) {}, kNoAccess, kNotValid, true, false},
+        {"never chosen", [](AppController&, const std::string&) {}, kNoAccess, kNotValid, true, false},
         // The empty bookmark resolves to nothing, so the emptied path is removed.
         {"cleared, then tried",
-         [](MyAppDelegate& a, const std::string&) {
+         [](AppController& a, const std::string&) {
              a.clearStartupSelectedDoc();
              a.testOpenStartupDoc();
          },
          kNoAccess, kNotValid, true, false},
         // No bookmark could be made: the path alone does not open it.
         {"chosen, no bookmark",
-         [this](MyAppDelegate& a, const std::string& d) {
+         [this](AppController& a, const std::string& d) {
              choose(a, d + ".missing");
              EXPECT_EQ(defaults.dataForKey(prefs::kStartupSelectedDocBookmark), nullptr);
              EXPECT_EQ(a.StartupDocPathMessageString(), "");

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <set>
 
-#include "app/AppDelegate.h"
-#include "app/DocumentController.h"
-#include "app/UserGuide.h"
-#include "platform/MainQueue.h"
-#include "platform/UserDefaults.h"
-#include "storage/AppSupportUtility.h"
+#include "core/app/AppController.h"
+#include "core/app/DocumentController.h"
+#include "core/app/UserGuide.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/UserDefaults.h"
+#include "core/storage/AppSupport.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;
@@ -46,7 +46,7 @@ class UserGuide : public ::testing::Test {
     HeadlessMainQueue queue;
     HeadlessDocumentController documents;
     HeadlessWorkspace workspace;
-    MyAppDelegate app{defaults, queue, documents};
+    AppController app{defaults, queue, documents};
     const std::string guideName = "Quillet User Guide 4.0.pdf";
 };
 
@@ -109,14 +109,14 @@ TEST(SupportLinks, MailAndPages) {
     HeadlessMainQueue queue;
     HeadlessDocumentController documents;
     HeadlessWorkspace workspace;
-    MyAppDelegate app(defaults, queue, documents);
+    AppController app(defaults, queue, documents);
     app.setWorkspace(&workspace);
     app.emailUs();
     app.emailOrvane();
     ASSERT_EQ(workspace.openedURLs.size(), 2u);
     EXPECT_EQ(workspace.openedURLs[0], workspace.openedURLs[1]);
     EXPECT_EQ(workspace.openedURLs[0],
-              LWAppSupportUtility::supportMailAddress() +
+              AppSupport::supportMailAddress() +
                   "?subject=Support%20Request%20for%20Quillet%20-%20rel.%204.0%20(OS%20X)");
     workspace.openedURLs.clear();
     app.visitUs();
@@ -125,14 +125,13 @@ TEST(SupportLinks, MailAndPages) {
     app.visitOrvaneTwitter();
     ASSERT_EQ(workspace.openedURLs.size(), 4u);
     EXPECT_EQ(workspace.openedURLs[0], workspace.openedURLs[1]);
-    EXPECT_EQ(workspace.openedURLs[2], LWAppSupportUtility::makerSite() + "/osx/quillet");
+    EXPECT_EQ(workspace.openedURLs[2], AppSupport::makerSite() + "/osx/quillet");
 
     const std::pair<const char*, const char*> encoded[] = {
         {"a b", "a%20b"},       {"rel. 4.0 (OS X)", "rel.%204.0%20(OS%20X)"},   {"#%\"<>", "%23%25%22%3C%3E"},
         {"\xC3\xA9", "%C3%A9"}, {"a=b&c?d/e:f@g~h_i-j", "a=b&c?d/e:f@g~h_i-j"},
     };
-    for (auto [text, expected] : encoded)
-        EXPECT_EQ(LWAppSupportUtility::percentEncodeForURLQuery(text), expected);
+    for (auto [text, expected] : encoded) EXPECT_EQ(AppSupport::percentEncodeForURLQuery(text), expected);
 
     app.setBuildNumber("4.0.17");
     AboutBoxContent about = app.aboutBoxContent();
@@ -142,7 +141,7 @@ TEST(SupportLinks, MailAndPages) {
     EXPECT_EQ(about.buildNumber, "4.0.17");
     EXPECT_EQ(about.statement, "Free format notes");
     EXPECT_TRUE(about.hasUserGuide);
-    LWAppDelegateBase base(defaults, queue, documents);
+    AppControllerBase base(defaults, queue, documents);
     EXPECT_EQ(base.getUserGuideName(), "");
     EXPECT_EQ(base.allowedStartupDocExtensions(), std::vector<std::string>{""});
 }

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "CliTestSupport.h"
-#include "storage/DocumentFixture.h"
-#include "storage/KeyedArchive.h"
+#include "core/format/KeyedArchive.h"
+#include "tests/core/CliTestSupport.h"
+#include "tests/core/storage/DocumentFixture.h"
 
 using namespace quillet;
 using quillet::testing::CliRun;

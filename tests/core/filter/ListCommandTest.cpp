@@ -8,10 +8,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "CliTestSupport.h"
-#include "storage/DocumentFixture.h"
-#include "text/Body.h"
-#include "text/RtfWriter.h"
+#include "core/text/Body.h"
+#include "core/text/RtfWriter.h"
+#include "tests/core/CliTestSupport.h"
+#include "tests/core/storage/DocumentFixture.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;

@@ -1,11 +1,11 @@
-#include "filter/NoteFilter.h"
+#include "core/filter/NoteFilter.h"
 
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>
 
-#include "model/ArrayController.h"
-#include "text/Body.h"
-#include "text/RtfWriter.h"
+#include "core/model/ArrayController.h"
+#include "core/text/Body.h"
+#include "core/text/RtfWriter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -62,7 +62,7 @@ struct FakeWindow : FilterWindow {
         popup = i;
         calls.push_back("popup " + std::to_string(i));
     }
-    void makeNoteViewFirstResponder() override { calls.push_back("focus editor"); }
+    void focusNoteView() override { calls.push_back("focus editor"); }
     void noteViewPerformFindPanelAction(std::int64_t tag) override {
         calls.push_back("find " + std::to_string(tag));
     }

@@ -1,12 +1,12 @@
-#include "filter/NoteSorting.h"
+#include "core/filter/NoteSorting.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "model/FilteringArrayController.h"
-#include "platform/UserDefaults.h"
+#include "core/model/FilteringArrayController.h"
+#include "core/platform/UserDefaults.h"
 
 namespace quillet {
 namespace {
@@ -87,14 +87,14 @@ TEST_F(NoteSortingTest, ColumnsAndComparisons) {
             defaults.removeObjectForKey(kTableSortCompareKey);
         }
         list.setSortDescriptors({});
-        order.orderByColumnWithidentifierAscending(c.column, c.ascending);
+        order.orderByColumnWithIdentifierAscending(c.column, c.ascending);
         EXPECT_EQ(shown(), c.shown) << c.column << " pref " << c.pref.value_or(-1);
     }
     EXPECT_EQ(doc.edits, 10);
     EXPECT_EQ(list.sortDescriptors().front().key, "colour");
 
-    order.orderByColumnWithidentifierAscending(std::nullopt, true);
-    order.orderByColumnWithidentifierAscending("", true);
+    order.orderByColumnWithIdentifierAscending(std::nullopt, true);
+    order.orderByColumnWithIdentifierAscending("", true);
     EXPECT_EQ(doc.edits, 10);
     EXPECT_EQ(list.sortDescriptors().front().key, "colour");
 }
@@ -123,7 +123,7 @@ TEST_F(NoteSortingTest, FixedCommandsUsePlainComparisonAndAreNotRemembered) {
 }
 
 TEST_F(NoteSortingTest, RememberedOrderAndPrototypes) {
-    order.selectedTableColumnWithidentifierAscending("creationDate", false);
+    order.selectedTableColumnWithIdentifierAscending("creationDate", false);
     EXPECT_EQ(latest, "creationDate");
     EXPECT_FALSE(latestAscending);
     EXPECT_EQ(doc.edits, 0);

@@ -1,4 +1,4 @@
-#include "filter/SortDescriptor.h"
+#include "core/filter/SortDescriptor.h"
 
 #include <gtest/gtest.h>
 

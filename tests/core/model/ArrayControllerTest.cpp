@@ -1,4 +1,4 @@
-#include "model/ArrayController.h"
+#include "core/model/ArrayController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "model/CategoryArrayController.h"
-#include "storage/DocumentFixture.h"
+#include "core/model/CategoryArrayController.h"
+#include "tests/core/storage/DocumentFixture.h"
 
 using namespace quillet;
 using quillet::testing::makeCategory;
@@ -10,7 +10,7 @@ namespace {
 
 class CategoryList : public quillet::testing::DocumentTestBase {
   protected:
-    LWColoredCategoryArrayController& controller() { return doc->myCategoryArrayController; }
+    ColoredCategoryArrayController& controller() { return doc->myCategoryArrayController; }
     RecordArray& list() { return doc->myCategoryArray; }
     std::vector<std::string> names() {
         std::vector<std::string> out;
@@ -170,10 +170,8 @@ TEST_F(CategoryList, AncientAdjustment) {
     EXPECT_EQ(colored->get(key::cat_backColor).asMap(), red) << "an existing colour stays";
     EXPECT_EQ(colored->get(key::cat_howManyUsingThis), Value::integer(4));
     EXPECT_EQ(bare->get(key::cat_howManyUsingThis), Value::integer(0));
-    EXPECT_EQ(bare->get(key::cat_backColor),
-              Value::map(LWColoredCategoryArrayController::defaultBackColor()));
-    EXPECT_EQ(bare->get(key::cat_textColor),
-              Value::map(LWColoredCategoryArrayController::defaultTextColor()));
+    EXPECT_EQ(bare->get(key::cat_backColor), Value::map(ColoredCategoryArrayController::defaultBackColor()));
+    EXPECT_EQ(bare->get(key::cat_textColor), Value::map(ColoredCategoryArrayController::defaultTextColor()));
 }
 
 }  // namespace

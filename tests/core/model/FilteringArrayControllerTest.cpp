@@ -1,4 +1,4 @@
-#include "model/FilteringArrayController.h"
+#include "core/model/FilteringArrayController.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "model/AllNotesArrayController.h"
-#include "platform/MainQueue.h"
+#include "core/model/AllNotesArrayController.h"
+#include "core/platform/MainQueue.h"
 
 namespace quillet {
 namespace {

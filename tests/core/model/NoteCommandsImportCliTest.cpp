@@ -7,7 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "CliTestSupport.h"
+#include "tests/core/CliTestSupport.h"
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;

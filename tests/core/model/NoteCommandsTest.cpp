@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppDefaults.h"
-#include "model/NoteCommandsTestSupport.h"
+#include "core/app/AppDefaults.h"
+#include "tests/core/model/NoteCommandsTestSupport.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;

@@ -8,18 +8,18 @@
 #include <memory>
 #include <string>
 
-#include "model/Records.h"
-#include "platform/Alert.h"
-#include "platform/Fonts.h"
-#include "platform/MainQueue.h"
-#include "platform/Panels.h"
-#include "platform/Pasteboard.h"
-#include "platform/UserDefaults.h"
-#include "platform/Workspace.h"
-#include "storage/Document.h"
-#include "text/Body.h"
-#include "text/RtfWriter.h"
-#include "window/NoteEditor.h"
+#include "core/model/Records.h"
+#include "core/platform/Alert.h"
+#include "core/platform/Fonts.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/Panels.h"
+#include "core/platform/Pasteboard.h"
+#include "core/platform/UserDefaults.h"
+#include "core/platform/Workspace.h"
+#include "core/storage/Document.h"
+#include "core/text/Body.h"
+#include "core/text/RtfWriter.h"
+#include "core/window/NoteEditor.h"
 
 namespace quillet::testing {
 

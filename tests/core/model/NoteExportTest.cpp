@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "filter/SortDescriptor.h"
-#include "model/NoteCommandsTestSupport.h"
-#include "text/Rtfd.h"
+#include "core/filter/SortDescriptor.h"
+#include "core/text/Rtfd.h"
+#include "tests/core/model/NoteCommandsTestSupport.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;

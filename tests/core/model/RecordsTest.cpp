@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "model/ColorUtil.h"
-#include "model/Records.h"
-#include "storage/Document.h"
-#include "storage/DocumentFixture.h"
+#include "core/model/ColorConversion.h"
+#include "core/model/Records.h"
+#include "core/storage/Document.h"
+#include "tests/core/storage/DocumentFixture.h"
 
 using namespace quillet;
 using quillet::testing::makeCategory;
@@ -14,9 +14,9 @@ TEST(ColorUtil, ColourMapsConvertThroughSinglePrecision) {
     orange->set(key::g, Value::real(0.5));
     orange->set(key::b, Value::integer(0));
     orange->set(key::a, Value::boolean(true));
-    Color c = LWColorUtilOSX::NSColorFromDict(*orange);
+    Color c = ColorConversion::colorFromDict(*orange);
     EXPECT_EQ(c, (Color{1.0, 0.5, 0.0, 1.0}));
-    auto back = LWColorUtilOSX::dictFromNSColor(c);
+    auto back = ColorConversion::dictFromColor(c);
     EXPECT_TRUE(back->isMutable());
     EXPECT_EQ(back->get(key::r), Value::real(1.0));
     EXPECT_EQ(back->get(key::g), Value::real(0.5));
@@ -25,7 +25,7 @@ TEST(ColorUtil, ColourMapsConvertThroughSinglePrecision) {
 
     auto tenth = Record::make();
     tenth->set(key::r, Value::real(0.1));
-    Color t = LWColorUtilOSX::NSColorFromDict(*tenth);
+    Color t = ColorConversion::colorFromDict(*tenth);
     EXPECT_EQ(t.r, static_cast<double>(0.1f));
     EXPECT_NE(t.r, 0.1);
     EXPECT_EQ(t.a, 0.0) << "a colour map without alpha is fully transparent";

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/Bookmarks.h"
-#include "storage/AtomicFile.h"
+#include "core/platform/AtomicFile.h"
+#include "core/platform/Bookmarks.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;
@@ -76,11 +76,11 @@ TEST_F(Bookmarks, AMovedFileIsFoundAndReportedStale) {
         fs::remove_all(dir / "tree");
         fs::create_directories(dir / "tree" / "notes");
         std::ofstream(file) << "document";
-        auto bookmark = LWBookmark::bookmarkForURL_RW(file.string());
+        auto bookmark = Bookmark::bookmarkForURL_RW(file.string());
         ASSERT_TRUE(bookmark);
         const fs::path now = c.move(file, dir / "tree");
         bool stale = !c.stale;
-        EXPECT_EQ(LWBookmark::urlForBookmark(*bookmark, stale), now.string());
+        EXPECT_EQ(Bookmark::urlForBookmark(*bookmark, stale), now.string());
         EXPECT_EQ(stale, c.stale);
         EXPECT_EQ(
             BookmarkResolver::shared().resolveBookmarkData(*bookmark, kBookmarkResolutionWithSecurityScope),
@@ -89,14 +89,14 @@ TEST_F(Bookmarks, AMovedFileIsFoundAndReportedStale) {
 }
 
 TEST_F(Bookmarks, WhatDoesNotResolve) {
-    auto bookmark = LWBookmark::bookmarkForURL_RW(file.string());
+    auto bookmark = Bookmark::bookmarkForURL_RW(file.string());
     ASSERT_TRUE(bookmark);
     bool stale = true;
-    EXPECT_EQ(LWBookmark::urlForBookmark(Bytes{}, stale), std::nullopt);
+    EXPECT_EQ(Bookmark::urlForBookmark(Bytes{}, stale), std::nullopt);
     EXPECT_FALSE(stale);
-    EXPECT_EQ(LWBookmark::urlForBookmark(HeadlessBookmarkResolver::bookmarkDataForPath(file.string()), stale),
+    EXPECT_EQ(Bookmark::urlForBookmark(HeadlessBookmarkResolver::bookmarkDataForPath(file.string()), stale),
               std::nullopt);
-    EXPECT_EQ(LWBookmark::bookmarkForURL_RW((dir / "absent").string()), std::nullopt);
+    EXPECT_EQ(Bookmark::bookmarkForURL_RW((dir / "absent").string()), std::nullopt);
 
     // Another file of the same name where the old one was is a different file; a loop of
     // symbolic links in the tree is not followed.
@@ -104,32 +104,32 @@ TEST_F(Bookmarks, WhatDoesNotResolve) {
     fs::create_directory_symlink(dir / "tree", dir / "tree" / "elsewhere" / "loop");
     fs::remove(file);
     std::ofstream(dir / "tree" / "elsewhere" / "Start.quilx") << "document";
-    EXPECT_EQ(LWBookmark::urlForBookmark(*bookmark, stale), std::nullopt);
+    EXPECT_EQ(Bookmark::urlForBookmark(*bookmark, stale), std::nullopt);
     EXPECT_FALSE(stale);
 }
 
 TEST_F(Bookmarks, DocumentScopedBookmarksMoveWithTheDocument) {
     const fs::path docPath = dir / "tree" / "Doc.quilx";
     std::ofstream(docPath) << "doc";
-    auto bookmark = LWBookmark::docBookmarkForURL_RO(file.string(), docPath.string());
+    auto bookmark = Bookmark::docBookmarkForURL_RO(file.string(), docPath.string());
     ASSERT_TRUE(bookmark);
     bool stale = true;
-    EXPECT_EQ(LWBookmark::urlForDocBookmark(*bookmark, docPath.string(), stale), file.string());
+    EXPECT_EQ(Bookmark::urlForDocBookmark(*bookmark, docPath.string(), stale), file.string());
     EXPECT_FALSE(stale);
     fs::rename(dir / "tree", dir / "moved");
-    EXPECT_EQ(LWBookmark::urlForDocBookmark(*bookmark, (dir / "moved" / "Doc.quilx").string(), stale),
+    EXPECT_EQ(Bookmark::urlForDocBookmark(*bookmark, (dir / "moved" / "Doc.quilx").string(), stale),
               (dir / "moved" / "notes" / "Start.quilx").string());
-    EXPECT_EQ(LWBookmark::urlForBookmark(*bookmark, stale), std::nullopt) << "not an absolute bookmark";
+    EXPECT_EQ(Bookmark::urlForBookmark(*bookmark, stale), std::nullopt) << "not an absolute bookmark";
 }
 
 TEST_F(Bookmarks, AccessMeansPermission) {
-    EXPECT_TRUE(LWBookmark::startAccessingSecurityScopedResource(file.string()));
-    EXPECT_FALSE(LWBookmark::startAccessingSecurityScopedResource((dir / "absent").string()));
-    EXPECT_FALSE(LWBookmark::startAccessingSecurityScopedResource(""));
+    EXPECT_TRUE(Bookmark::startAccessingSecurityScopedResource(file.string()));
+    EXPECT_FALSE(Bookmark::startAccessingSecurityScopedResource((dir / "absent").string()));
+    EXPECT_FALSE(Bookmark::startAccessingSecurityScopedResource(""));
     if (::geteuid() == 0) return;  // root may write anything; the start-up tests cover it as another user
     fs::permissions(file, fs::perms::owner_read);
-    EXPECT_FALSE(LWBookmark::startAccessingSecurityScopedResource(file.string()));
-    EXPECT_TRUE(LWBookmark::startAccessingSecurityScopedResource(file.string(), true));
+    EXPECT_FALSE(Bookmark::startAccessingSecurityScopedResource(file.string()));
+    EXPECT_TRUE(Bookmark::startAccessingSecurityScopedResource(file.string(), true));
 }
 
 }  // namespace

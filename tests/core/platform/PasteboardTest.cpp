@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Pasteboard.h"
+#include "core/platform/Pasteboard.h"
 
 using namespace quillet;
 

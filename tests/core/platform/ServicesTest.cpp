@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
-#include "platform/Fonts.h"
-#include "platform/Panels.h"
-#include "platform/TextMeasurer.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Fonts.h"
+#include "core/platform/Panels.h"
+#include "core/platform/TextMeasurer.h"
 
 using namespace quillet;
 

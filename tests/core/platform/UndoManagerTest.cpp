@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/MainQueue.h"
-#include "platform/UndoManager.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/UndoManager.h"
 
 using namespace quillet;
 

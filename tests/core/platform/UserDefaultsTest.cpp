@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/UserDefaults.h"
+#include "core/platform/UserDefaults.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;

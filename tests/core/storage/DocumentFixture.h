@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "model/Records.h"
-#include "platform/Alert.h"
-#include "platform/MainQueue.h"
-#include "platform/Workspace.h"
-#include "storage/Document.h"
+#include "core/model/Records.h"
+#include "core/platform/Alert.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/Workspace.h"
+#include "core/storage/Document.h"
 
 namespace quillet::testing {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "model/ColorUtil.h"
-#include "storage/DocumentFixture.h"
-#include "storage/KeyedArchive.h"
+#include "core/format/KeyedArchive.h"
+#include "core/model/ColorConversion.h"
+#include "tests/core/storage/DocumentFixture.h"
 
 using namespace quillet;
 using quillet::testing::DocumentServices;

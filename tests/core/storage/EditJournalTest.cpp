@@ -5,9 +5,9 @@
 #include <fstream>
 #include <random>
 
-#include "SaveTestSupport.h"
-#include "platform/MainQueue.h"
-#include "storage/EditJournal.h"
+#include "core/platform/MainQueue.h"
+#include "core/storage/EditJournal.h"
+#include "tests/core/storage/SaveTestSupport.h"
 
 using namespace quillet;
 using namespace quillet::testing;

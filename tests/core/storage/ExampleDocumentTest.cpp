@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/ColorUtil.h"
-#include "storage/DocumentFixture.h"
-#include "storage/KeyedArchive.h"
+#include "core/format/KeyedArchive.h"
+#include "core/model/ColorConversion.h"
+#include "tests/core/storage/DocumentFixture.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;
@@ -92,9 +92,9 @@ Bytes sampleDocument() {
     Document doc(services.context());
     auto& categories = doc.myCategoryArrayController;
     auto work = categories.addWithName("Work");
-    work->set(key::cat_backColor, Value::map(LWColorUtilOSX::dictFromNSColor({0.2, 0.4, 0.8, 1})));
+    work->set(key::cat_backColor, Value::map(ColorConversion::dictFromColor({0.2, 0.4, 0.8, 1})));
     auto personal = categories.addWithName("Personal");
-    personal->set(key::cat_backColor, Value::map(LWColorUtilOSX::dictFromNSColor({0.3, 0.7, 0.35, 1})));
+    personal->set(key::cat_backColor, Value::map(ColorConversion::dictFromColor({0.3, 0.7, 0.35, 1})));
     auto ideas = categories.addDefault();  // "Generic", the default colours
     ideas->set(key::cat_category, Value::string("Ideas"));
 

@@ -1,6 +1,6 @@
-#include "SaveTestSupport.h"
-#include "storage/DocumentBackups.h"
-#include "storage/ExternalChange.h"
+#include "core/storage/DocumentBackups.h"
+#include "core/storage/ExternalChange.h"
+#include "tests/core/storage/SaveTestSupport.h"
 
 using namespace quillet;
 using namespace quillet::testing;

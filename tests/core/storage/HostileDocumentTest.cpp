@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "storage/DocumentFixture.h"
-#include "storage/KeyedArchive.h"
+#include "core/format/KeyedArchive.h"
+#include "tests/core/storage/DocumentFixture.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/ColorUtil.h"
-#include "storage/DocumentFixture.h"
-#include "storage/KeyedArchive.h"
-#include "storage/LegacyVersions.h"
+#include "core/format/KeyedArchive.h"
+#include "core/model/ColorConversion.h"
+#include "core/storage/LegacyVersions.h"
+#include "tests/core/storage/DocumentFixture.h"
 
 using namespace quillet;
 
@@ -91,8 +91,8 @@ RecordPtr storedCategory(const std::string& name, std::int64_t id, Cats cats) {
         cat->set(key::cat_textColor, Value::object(archivedObjectFromColor(kArchivedText)));
         cat->set(key::cat_howManyUsingThis, Value::integer(5));
     } else if (cats == Cats::AsStored) {
-        cat->set(key::cat_backColor, Value::map(LWColorUtilOSX::dictFromNSColor(kArchivedBack)));
-        cat->set(key::cat_textColor, Value::map(LWColorUtilOSX::dictFromNSColor(kArchivedText)));
+        cat->set(key::cat_backColor, Value::map(ColorConversion::dictFromColor(kArchivedBack)));
+        cat->set(key::cat_textColor, Value::map(ColorConversion::dictFromColor(kArchivedText)));
         cat->set(key::cat_howManyUsingThis, Value::integer(5));
     }
     return cat;
@@ -187,18 +187,18 @@ TEST(LegacyVersions, EveryRowOfTheVersionTable) {
                 EXPECT_EQ(cats[0]->get(key::cat_uniqueID), Value::integer(1));
                 EXPECT_EQ(cats[1]->get(key::cat_uniqueID), Value::integer(2));
                 EXPECT_EQ(cats[0]->get(key::cat_backColor),
-                          Value::map(LWColoredCategoryArrayController::defaultBackColor()));
+                          Value::map(ColoredCategoryArrayController::defaultBackColor()));
                 EXPECT_EQ(cats[1]->get(key::cat_textColor),
-                          Value::map(LWColoredCategoryArrayController::defaultTextColor()));
+                          Value::map(ColoredCategoryArrayController::defaultTextColor()));
                 break;
             case Cats::Converted:
             case Cats::AsStored:
                 ASSERT_EQ(cats.size(), 2u);
                 EXPECT_EQ(cats[0]->get(key::cat_uniqueID), Value::integer(8));
                 EXPECT_EQ(cats[0]->get(key::cat_backColor),
-                          Value::map(LWColorUtilOSX::dictFromNSColor(kArchivedBack)));
+                          Value::map(ColorConversion::dictFromColor(kArchivedBack)));
                 EXPECT_EQ(cats[1]->get(key::cat_textColor),
-                          Value::map(LWColorUtilOSX::dictFromNSColor(kArchivedText)));
+                          Value::map(ColorConversion::dictFromColor(kArchivedText)));
                 break;
         }
         std::vector<std::optional<std::string>> linked = {categoryOf(*doc, 0), categoryOf(*doc, 1),
@@ -271,15 +271,15 @@ TEST(LegacyVersions, MissingOrUnreadableStoredValues) {
     ASSERT_EQ(doc->myCategoryArray.size(), 1u);
     // A colour that cannot be read gets the colours a category of the oldest files gets.
     EXPECT_EQ(doc->myCategoryArray[0]->get(key::cat_backColor),
-              Value::map(LWColoredCategoryArrayController::defaultBackColor()));
+              Value::map(ColoredCategoryArrayController::defaultBackColor()));
     EXPECT_EQ(doc->myCategoryArray[0]->get(key::cat_textColor),
-              Value::map(LWColoredCategoryArrayController::defaultTextColor()));
+              Value::map(ColoredCategoryArrayController::defaultTextColor()));
 }
 
 TEST(LegacyVersions, ArchivedRichTextShowsAsPlainText) {
-    LWUnarchivieFromDataToText transformer;
-    EXPECT_FALSE(LWUnarchivieFromDataToText::allowsReverseTransformation());
-    EXPECT_EQ(LWUnarchivieFromDataToText::transformedValueClass(), "NSString");
+    UnarchiveDataToText transformer;
+    EXPECT_FALSE(UnarchiveDataToText::allowsReverseTransformation());
+    EXPECT_EQ(UnarchiveDataToText::transformedValueClass(), "NSString");
     EXPECT_TRUE(transformer.transformedValue(Value::string("text")).isNone());
     EXPECT_TRUE(transformer.transformedValue(Value::data(Bytes{1, 2, 3})).isNone());
 
@@ -333,7 +333,7 @@ TEST(LegacyVersions, ColoursArchivedByMacOSBecomeColourMaps) {
     EXPECT_EQ(back->get(key::a), Value::real(1.0));
     // The missing text colour gets the default.
     EXPECT_EQ(doc->myCategoryArray[0]->get(key::cat_textColor),
-              Value::map(LWColoredCategoryArrayController::defaultTextColor()));
+              Value::map(ColoredCategoryArrayController::defaultTextColor()));
 }
 
 TEST(LegacyVersions, AnyDictionaryArchivedByMacOSOpensAsTheOldestFormat) {

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "SaveTestSupport.h"
-#include "storage/DocumentBackups.h"
+#include "core/storage/DocumentBackups.h"
+#include "tests/core/storage/SaveTestSupport.h"
 
 using namespace quillet;
 using namespace quillet::testing;

@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "SaveTestSupport.h"
+#include "tests/core/storage/SaveTestSupport.h"
 
 using namespace quillet;
 using namespace quillet::testing;

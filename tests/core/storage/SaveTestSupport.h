@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "DocumentFixture.h"
-#include "storage/AtomicFile.h"
+#include "core/platform/AtomicFile.h"
+#include "tests/core/storage/DocumentFixture.h"
 
 namespace quillet::testing {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "TextTestSupport.h"
-#include "text/Body.h"
-#include "text/RtfWriter.h"
+#include "core/text/Body.h"
+#include "core/text/RtfWriter.h"
+#include "tests/core/text/TextTestSupport.h"
 
 namespace quillet {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "TextTestSupport.h"
-#include "text/HtmlWriter.h"
+#include "core/text/HtmlWriter.h"
+#include "tests/core/text/TextTestSupport.h"
 
 namespace quillet {
 namespace {

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "TextTestSupport.h"
-#include "text/Body.h"
-#include "text/RtfReader.h"
-#include "text/Rtfd.h"
+#include "core/text/Body.h"
+#include "core/text/RtfReader.h"
+#include "core/text/Rtfd.h"
+#include "tests/core/text/TextTestSupport.h"
 
 namespace quillet {
 namespace {

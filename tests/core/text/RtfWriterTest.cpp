@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <string>
 
-#include "TextTestSupport.h"
-#include "text/Body.h"
-#include "text/RtfReader.h"
-#include "text/RtfWriter.h"
-#include "text/Rtfd.h"
+#include "core/text/Body.h"
+#include "core/text/RtfReader.h"
+#include "core/text/RtfWriter.h"
+#include "core/text/Rtfd.h"
+#include "tests/core/text/TextTestSupport.h"
 
 namespace quillet {
 namespace {

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "TextTestSupport.h"
-#include "text/Body.h"
-#include "text/Rtfd.h"
+#include "core/text/Body.h"
+#include "core/text/Rtfd.h"
+#include "tests/core/text/TextTestSupport.h"
 
 namespace quillet {
 namespace {

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "CliTestSupport.h"
-#include "TextTestSupport.h"
-#include "storage/DocumentFixture.h"
-#include "text/Body.h"
-#include "text/RtfWriter.h"
+#include "core/text/Body.h"
+#include "core/text/RtfWriter.h"
+#include "tests/core/CliTestSupport.h"
+#include "tests/core/storage/DocumentFixture.h"
+#include "tests/core/text/TextTestSupport.h"
 
 namespace quillet {
 namespace {

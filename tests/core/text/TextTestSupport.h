@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "text/AttributedText.h"
-#include "text/RtfReader.h"
-#include "value/Value.h"
+#include "core/text/AttributedText.h"
+#include "core/text/RtfReader.h"
+#include "core/value/Value.h"
 
 namespace quillet::testing {
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "CliTestSupport.h"
-#include "TestHttpServer.h"
+#include "tests/core/CliTestSupport.h"
+#include "tests/core/update/TestHttpServer.h"
 
 using quillet::testing::CliFixture;
 using quillet::testing::TestHttpServer;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/UserDefaults.h"
-#include "storage/BinaryPlist.h"
-#include "update/UpdateInformation.h"
-#include "update/UpdateSettings.h"
+#include "core/format/BinaryPlist.h"
+#include "core/platform/UserDefaults.h"
+#include "core/update/UpdateInformation.h"
+#include "core/update/UpdateSettings.h"
 
 using namespace quillet;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "value/Value.h"
+#include "core/value/Value.h"
 
 using namespace quillet;
 

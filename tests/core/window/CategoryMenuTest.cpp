@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "model/NoteCommandsTestSupport.h"
-#include "window/CategoryMenu.h"
-#include "window/CategorySheet.h"
-#include "window/CategoryWindowRecorder.h"
+#include "core/window/CategoryMenu.h"
+#include "core/window/CategorySheet.h"
+#include "tests/core/model/NoteCommandsTestSupport.h"
+#include "tests/core/window/CategoryWindowRecorder.h"
 
 using namespace quillet;
 using quillet::testing::CategoryWindowRecorder;
@@ -54,7 +54,7 @@ TEST_F(CategoryMenuTest, SubmenuInTableOrderPopupByName) {
     category("Home");
     category("Admin");
     menus->setUpCategorySubMenu();
-    menus->synkCategorySubMenu();
+    menus->syncCategorySubmenu();
     EXPECT_TRUE(menus->isCategorySubMenuAttached());
     EXPECT_EQ(titles(menus->categorySubMenu()), (Titles{"Work", "Home", "Admin"}));
     EXPECT_EQ(titles(menus->actionPopupCategoryItems()), (Titles{"Admin", "Home", "Work"}));
@@ -64,7 +64,7 @@ TEST_F(CategoryMenuTest, SubmenuInTableOrderPopupByName) {
     category("apple");
     RecordPtr unnamed = category("x");
     unnamed->remove(key::cat_category);
-    menus->synkCategorySubMenu();
+    menus->syncCategorySubmenu();
     EXPECT_EQ(titles(menus->actionPopupCategoryItems()), (Titles{"", "Admin", "Home", "Work", "apple"}));
     EXPECT_EQ(titles(menus->categorySubMenu()), (Titles{"Work", "Home", "Admin", "apple", ""}));
 }
@@ -74,7 +74,7 @@ TEST_F(CategoryMenuTest, ChoosingAnEntryFiltersTheTableAndChecksIt) {
     addNote("w1", "", work);
     addNote("h1", "", home);
     addNote("w2", "", work);
-    menus->synkCategorySubMenu();
+    menus->syncCategorySubmenu();
     EXPECT_TRUE(checked().empty());
     EXPECT_EQ(menus->actionPopupIndexForFilter(), CategoryMenus::kShowAllItem);
 
@@ -96,7 +96,7 @@ TEST_F(CategoryMenuTest, ChoosingAnEntryFiltersTheTableAndChecksIt) {
 TEST_F(CategoryMenuTest, MenusFollowTheSheetOnlyWhenItCloses) {
     RecordPtr work = category("Work");
     RecordPtr home = category("Home");
-    menus->synkCategorySubMenu();
+    menus->syncCategorySubmenu();
     menus->doSelectCatMenu(menus->categorySubMenu()[1]);  // filtered by Home
 
     sheet->editCategoriesSheet();

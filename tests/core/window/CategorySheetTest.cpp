@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "model/NoteCommandsTestSupport.h"
-#include "util/ValueTransformers.h"
-#include "window/CategoryMenu.h"
-#include "window/CategorySheet.h"
-#include "window/CategoryWindowRecorder.h"
+#include "core/app/ValueTransformers.h"
+#include "core/window/CategoryMenu.h"
+#include "core/window/CategorySheet.h"
+#include "tests/core/model/NoteCommandsTestSupport.h"
+#include "tests/core/window/CategoryWindowRecorder.h"
 
 using namespace quillet;
 using quillet::testing::CategoryWindowRecorder;

@@ -2,7 +2,7 @@
 
 // A category window that counts what it was asked to redraw.
 
-#include "window/CategoryMenu.h"
+#include "core/window/CategoryMenu.h"
 
 namespace quillet::testing {
 

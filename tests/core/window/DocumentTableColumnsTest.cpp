@@ -1,9 +1,9 @@
-#include "window/DocumentTableColumns.h"
+#include "core/window/DocumentTableColumns.h"
 
 #include <gtest/gtest.h>
 
-#include "model/FilteringArrayController.h"
-#include "platform/MainQueue.h"
+#include "core/model/FilteringArrayController.h"
+#include "core/platform/MainQueue.h"
 
 using namespace quillet;
 

@@ -1,13 +1,13 @@
-#include "window/DocumentWindowController.h"
+#include "core/window/DocumentWindowController.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "filter/NoteFilter.h"
-#include "model/NoteCommandsTestSupport.h"
-#include "storage/KeyedArchive.h"
+#include "core/filter/NoteFilter.h"
+#include "core/format/KeyedArchive.h"
+#include "tests/core/model/NoteCommandsTestSupport.h"
 
 using namespace quillet;
 using quillet::testing::DocumentWithServices;
@@ -98,8 +98,8 @@ class RecordingScrollView : public HeadlessScrollView {
 class RecordingFocus : public HeadlessFocusTarget {
   public:
     explicit RecordingFocus(Log& l) : log(l) {}
-    void makeFirstResponder() override {
-        HeadlessFocusTarget::makeFirstResponder();
+    void takeFocus() override {
+        HeadlessFocusTarget::takeFocus();
         log.push_back("search focus");
     }
     Log& log;
@@ -122,7 +122,7 @@ class RecordingFilterWindow : public FilterWindow {
     }
     std::optional<std::size_t> actionPopupSelectedIndex() const override { return std::nullopt; }
     void selectActionPopupItem(std::size_t) override {}
-    void makeNoteViewFirstResponder() override {}
+    void focusNoteView() override {}
     void noteViewPerformFindPanelAction(std::int64_t) override {}
     Log& log;
     HeadlessSplitView& split;
@@ -133,7 +133,7 @@ class RecordingFilterWindow : public FilterWindow {
 class RecordingMenus : public WindowCategoryMenus {
   public:
     RecordingMenus(Log& l, Document*& d) : log(l), doc(d) {}
-    void synkCategorySubMenu() override {
+    void syncCategorySubmenu() override {
         log.push_back("synk menus, categories " + std::to_string(doc->myCategoryArray.size()));
     }
     void setUpCategorySubMenu() override {
@@ -255,7 +255,7 @@ class WindowControllerTest : public DocumentWithServices {
     void open() {
         controller = std::make_unique<DocumentWindowController>(*doc, views());
         split.setDelegate(&controller->splitViewDelegate());
-        controller->windowControllerDidLoadNib();
+        controller->setUpWindow();
     }
 
     Log log;
@@ -321,7 +321,7 @@ TEST_F(WindowControllerTest, SetUpRunsInOrder) {
     EXPECT_FALSE(doc->noteFilter.prevFilterInaction());
     EXPECT_TRUE(recordingEditor.isContinuousSpellCheckingEnabled());
     EXPECT_TRUE(doc->noteSortOrder.sortDescriptorPrototype("name").has_value());
-    const LWVSplitViewDelegate& d = controller->splitViewDelegate();
+    const SplitViewLayout& d = controller->splitViewDelegate();
     EXPECT_EQ((std::vector<int>{d.minHSizeLeft(), d.maxHSizeLeft(), d.minHSizeRight(), d.maxHSizeRight(),
                                 d.growingRule()}),
               (std::vector<int>{360, 840, 380, 9999, 0}));
@@ -580,7 +580,7 @@ TEST_F(WindowControllerTest, SearchFieldFocusOnlyWhenItAcceptsIt) {
     queue.drain();
     EXPECT_EQ(search.focusCalls, 0);
     search.accepts = true;
-    controller->makeToolbarSearchFieldFirstResponder();
+    controller->focusSearchField();
     EXPECT_EQ(search.focusCalls, 1);
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "model/NoteCommandsTestSupport.h"
-#include "window/EditorCommands.h"
+#include "core/window/EditorCommands.h"
+#include "tests/core/model/NoteCommandsTestSupport.h"
 
 using namespace quillet;
 using quillet::testing::DocumentWithServices;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "model/ArrayController.h"
-#include "model/CategoryArrayController.h"
-#include "platform/Fonts.h"
-#include "platform/TextMeasurer.h"
-#include "platform/UserDefaults.h"
-#include "window/LabelDrawer.h"
+#include "core/model/ArrayController.h"
+#include "core/model/CategoryArrayController.h"
+#include "core/platform/Fonts.h"
+#include "core/platform/TextMeasurer.h"
+#include "core/platform/UserDefaults.h"
+#include "core/window/LabelDrawer.h"
 
 using namespace quillet;
 
@@ -20,12 +20,12 @@ const HeadlessTextMeasurer kMeasurer(4);
 const LabelAttributes kAttributes{FontDescription{"Sans", 13}, kFore};
 
 LabelDisplayList band(std::string_view s, int w, int h) {
-    return LWLabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(s, kAttributes, w, h, kBack,
-                                                                                kFore, kMeasurer);
+    return LabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(s, kAttributes, w, h, kBack,
+                                                                              kFore, kMeasurer);
 }
 LabelDisplayList rounded(const std::optional<std::string>& s, int w, int h) {
-    return LWLabelDrawerExt::drawStringAttrDictionaryWidthHeightBackColorForeColor(s, kAttributes, w, h,
-                                                                                   kBack, kFore, kMeasurer);
+    return TagLabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(s, kAttributes, w, h, kBack,
+                                                                                 kFore, kMeasurer);
 }
 
 }  // namespace
@@ -95,11 +95,10 @@ TEST(LabelDrawer, RoundedRectangleUsesHalfTheHeightAsRadius) {
 }
 
 TEST(LabelDrawer, ArrowTagsArePolygonsWithTextInside) {
-    LabelDisplayList left = LWLabelDrawerExt::drawLeftArrowStringAttrDictionaryWidthHeightBackColorForeColor(
+    LabelDisplayList left = TagLabelDrawer::drawLeftArrowStringAttrDictionaryWidthHeightBackColorForeColor(
         "Admin", kAttributes, 100, 16, kBack, kFore, kMeasurer);
-    LabelDisplayList right =
-        LWLabelDrawerExt::drawRightArrowStringAttrDictionaryWidthHeightBackColorForeColor(
-            "Admin", kAttributes, 100, 16, kBack, kFore, kMeasurer);
+    LabelDisplayList right = TagLabelDrawer::drawRightArrowStringAttrDictionaryWidthHeightBackColorForeColor(
+        "Admin", kAttributes, 100, 16, kBack, kFore, kMeasurer);
     ASSERT_EQ(left.shapes.size(), 1u);
     ASSERT_EQ(right.shapes.size(), 1u);
     EXPECT_EQ(left.shapes[0].kind, Kind::Polygon);
@@ -113,7 +112,7 @@ TEST(LabelDrawer, ArrowTagsArePolygonsWithTextInside) {
         EXPECT_EQ(list->texts[0].fitWidth, 84);
     }
     // An odd height puts the points at the exact middle.
-    LabelDisplayList odd = LWLabelDrawerExt::drawLeftArrowStringAttrDictionaryWidthHeightBackColorForeColor(
+    LabelDisplayList odd = TagLabelDrawer::drawLeftArrowStringAttrDictionaryWidthHeightBackColorForeColor(
         "x", kAttributes, 50, 15, kBack, kFore, kMeasurer);
     EXPECT_EQ(odd.shapes[0].points[0], (LabelPoint{1, 7.5}));
     EXPECT_EQ(odd.shapes[0].points[3], (LabelPoint{41, 7.5}));
@@ -148,14 +147,14 @@ TEST(LabelDrawer, TextThatDoesNotFitIsShortenedWithTwoDots) {
 
 TEST(LabelDrawer, TextWithoutAColourIsBlack) {
     LabelAttributes noColour{FontDescription{"Sans", 13}, std::nullopt};
-    LabelDisplayList list = LWLabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
+    LabelDisplayList list = LabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
         "Work", noColour, 100, 16, kBack, kFore, kMeasurer);
     ASSERT_EQ(list.texts.size(), 1u);
     EXPECT_EQ(list.texts[0].color, (Color{0, 0, 0, 1}));
 }
 
 TEST(LabelDrawer, WhiteViewIsFilledWhiteAndFramedGray) {
-    LabelDisplayList list = LWWhiteView::drawRect(30, 20);
+    LabelDisplayList list = WhiteView::drawRect(30, 20);
     ASSERT_EQ(list.shapes.size(), 2u);
     EXPECT_EQ(list.shapes[0].fill, (Color{1, 1, 1, 1}));
     EXPECT_FALSE(list.shapes[0].stroke);
@@ -166,7 +165,7 @@ TEST(LabelDrawer, WhiteViewIsFilledWhiteAndFramedGray) {
 
 TEST(LabelContent, CategoryNameAndColoursWithTheirFallbacks) {
     RecordArray categories;
-    LWColoredCategoryArrayController list(categories);
+    ColoredCategoryArrayController list(categories);
     RecordPtr work = list.addWithName("Work");
     RecordPtr unnamed = list.addDefault();
     unnamed->set(key::cat_category, Value());
@@ -190,7 +189,7 @@ TEST(LabelContent, CategoryNameAndColoursWithTheirFallbacks) {
 
 TEST(LabelContent, CurrentNoteLabelFollowsTheFirstSelectedNote) {
     RecordArray categories;
-    LWColoredCategoryArrayController list(categories);
+    ColoredCategoryArrayController list(categories);
     RecordPtr home = list.addWithName("Home"), work = list.addWithName("Work");
     RecordArray notes;
     for (const auto& cat : {home, work}) {

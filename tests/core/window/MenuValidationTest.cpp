@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "model/ArrayController.h"
-#include "model/Records.h"
-#include "window/MenuValidation.h"
+#include "core/model/ArrayController.h"
+#include "core/model/Records.h"
+#include "core/window/MenuValidation.h"
 
 using namespace quillet;
 

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "CategoryUiFixture.h"
-#include "window/CategoryView.h"
-#include "window/LabelDrawer.h"
+#include "core/window/LabelDrawer.h"
+#include "gui/window/CategoryView.h"
+#include "tests/gui/category/CategoryUiFixture.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -47,7 +47,7 @@ TEST_F(CategoryMenusUi, SubmenuFollowsTheListOrderAndThePopUpTheNameOrder) {
     EXPECT_FALSE(actionPopup.accessibleName().isEmpty());
     // A category without a name is an empty entry.
     work->remove(key::cat_category);
-    categories->synkCategorySubMenu();
+    categories->syncCategorySubmenu();
     EXPECT_EQ(subMenuTitles(), (std::vector<std::string>{"", "Home", "Admin"}));
     EXPECT_EQ(actionPopupCategoryTitles(), (std::vector<std::string>{"", "Admin", "Home"}));
 }

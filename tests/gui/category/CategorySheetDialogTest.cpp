@@ -8,12 +8,12 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "CategoryUiFixture.h"
-#include "category/CategoryTable.h"
-#include "category/ColorSwatchButton.h"
-#include "model/ColorUtil.h"
-#include "platform/TopLevel.h"
-#include "window/LabelDrawer.h"
+#include "core/model/ColorConversion.h"
+#include "core/window/LabelDrawer.h"
+#include "gui/category/CategoryTable.h"
+#include "gui/category/ColorSwatchButton.h"
+#include "tests/gui/category/CategoryUiFixture.h"
+#include "tests/gui/platform/TopLevel.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -39,7 +39,7 @@ class CategorySheetDialogTest : public CategoryUi {
 
     Color storedColor(const RecordPtr& category, std::string_view key) {
         RecordPtr map = category->get(key).asRecord();
-        return map ? LWColorUtilOSX::NSColorFromDict(*map) : Color{0, 0, 0, 0};
+        return map ? ColorConversion::colorFromDict(*map) : Color{0, 0, 0, 0};
     }
 };
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "category/CategoryMenuBinder.h"
-#include "category/CategoryPanel.h"
-#include "category/CategorySheetDialog.h"
-#include "category/DocumentCategories.h"
-#include "platform/QtPlatform.h"
-#include "platform/UserDefaults.h"
-#include "storage/Document.h"
+#include "core/platform/UserDefaults.h"
+#include "core/storage/Document.h"
+#include "gui/category/CategoryMenuBinder.h"
+#include "gui/category/CategoryPanel.h"
+#include "gui/category/CategorySheetDialog.h"
+#include "gui/category/DocumentCategories.h"
+#include "gui/platform/DesktopServices.h"
 
 namespace quillet::gui::test {
 
@@ -45,7 +45,7 @@ class CategoryUi : public ::testing::Test {
         layout->addStretch();
         layout->addWidget(panel);
         // What the window set-up does once its views exist.
-        categories->synkCategorySubMenu();
+        categories->syncCategorySubmenu();
         categories->setUpCategorySubMenu();
         doc->updateChangeCount(ChangeType::Cleared);
         window.show();
@@ -110,7 +110,7 @@ class CategoryUi : public ::testing::Test {
         return titles;
     }
 
-    QtPlatform platform;
+    DesktopServices platform;
     UserDefaults defaults;
     QWidget window;
     QMenu subMenu;

@@ -9,15 +9,16 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "WindowTestSupport.h"
-#include "category/CategoryPanel.h"
-#include "category/CategorySheetDialog.h"
-#include "category/DocumentCategories.h"
-#include "model/Records.h"
-#include "window/CategoryLabelDelegate.h"
-#include "window/CategoryView.h"
+#include "core/model/Records.h"
+#include "gui/category/CategoryPanel.h"
+#include "gui/category/CategorySheetDialog.h"
+#include "gui/category/DocumentCategories.h"
+#include "gui/window/CategoryLabelDelegate.h"
+#include "gui/window/CategoryView.h"
+#include "tests/gui/WindowTestSupport.h"
 
 namespace quillet::test {
+using namespace quillet::gui;
 namespace {
 
 QMenu* menuTitled(QWidget& w, const QString& title) {
@@ -39,7 +40,7 @@ QStringList items(const QComboBox& box, int from = 0) {
 }
 
 TEST_F(WindowTest, CategoryPanelMenusAndPopUpAreMountedAndFollowTheSheet) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     gui::CategoryPanel* panel = w->categoryPanel();
     ASSERT_TRUE(panel);

@@ -1,4 +1,4 @@
-#include "editor/EditorWidgets.h"
+#include "gui/editor/EditorWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "editor/EditorWindow.h"
-#include "editor/FindReplaceBar.h"
-#include "editor/FormatBar.h"
-#include "editor/SpellChecker.h"
-#include "platform/Pasteboard.h"
+#include "core/platform/Pasteboard.h"
+#include "gui/editor/FindReplaceBar.h"
+#include "gui/editor/FormatBar.h"
+#include "gui/editor/SpellChecker.h"
+#include "tests/gui/editor/EditorWindow.h"
 
 namespace quillet::gui {
 namespace {

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "text/AttributedText.h"
-#include "text/NoteTextEdit.h"
+#include "core/text/AttributedText.h"
+#include "gui/text/NoteTextEdit.h"
 
 namespace quillet::gui::test {
 

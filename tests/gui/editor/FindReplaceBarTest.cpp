@@ -1,4 +1,4 @@
-#include "editor/FindReplaceBar.h"
+#include "gui/editor/FindReplaceBar.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "editor/EditorWindow.h"
-#include "platform/QtPasteboard.h"
+#include "gui/platform/ClipboardPasteboard.h"
+#include "tests/gui/editor/EditorWindow.h"
 
 namespace quillet::gui {
 namespace {
@@ -52,7 +52,7 @@ struct Find : EditorWindow {
 using Range = std::pair<int, int>;
 
 TEST(FindReplaceBar, FindsNextAndPreviousIgnoringCaseAndWrapsAround) {
-    QtFindPasteboard shared;
+    FindClipboard shared;
     Find f(shared);
     EXPECT_FALSE(f.bar.isVisible());
     f.lookFor(QStringLiteral("cat"));
@@ -88,7 +88,7 @@ TEST(FindReplaceBar, FindsNextAndPreviousIgnoringCaseAndWrapsAround) {
 }
 
 TEST(FindReplaceBar, NothingFoundTintsTheFieldAndSaysSo) {
-    QtFindPasteboard shared;
+    FindClipboard shared;
     Find f(shared);
     f.lookFor(QStringLiteral("zebra"));
     const QColor normal = f.bar.findField()->palette().color(QPalette::Base);
@@ -110,7 +110,7 @@ TEST(FindReplaceBar, NothingFoundTintsTheFieldAndSaysSo) {
 }
 
 TEST(FindReplaceBar, ReplaceFindsFirstThenReplacesAndMovesOn) {
-    QtFindPasteboard shared;
+    FindClipboard shared;
     Find f(shared);
     f.lookFor(QStringLiteral("dog"));
     QTest::keyClicks(f.bar.replaceField(), QStringLiteral("fox"));
@@ -129,7 +129,7 @@ TEST(FindReplaceBar, ReplaceFindsFirstThenReplacesAndMovesOn) {
 }
 
 TEST(FindReplaceBar, ReplaceAllIsOneUndoableEdit) {
-    QtFindPasteboard shared;
+    FindClipboard shared;
     Find f(shared);
     f.lookFor(QStringLiteral("CAT"));
     QTest::keyClicks(f.bar.replaceField(), QStringLiteral("bird"));
@@ -145,7 +145,7 @@ TEST(FindReplaceBar, ReplaceAllIsOneUndoableEdit) {
 }
 
 TEST(FindReplaceBar, ALockedNoteIsNeverChanged) {
-    QtFindPasteboard shared;
+    FindClipboard shared;
     Find f(shared);
     f.lookFor(QStringLiteral("cat"));
     QTest::keyClicks(f.bar.replaceField(), QStringLiteral("x"));
@@ -168,7 +168,7 @@ TEST(FindReplaceBar, ALockedNoteIsNeverChanged) {
 }
 
 TEST(FindReplaceBar, UseSelectionForFindPutsItOnTheSharedFindText) {
-    QtFindPasteboard shared;
+    FindClipboard shared;
     Find f(shared);
     f.select(4, 7);
     f.keys(FindPanelAction::SetFindString);
@@ -186,7 +186,7 @@ TEST(FindReplaceBar, UseSelectionForFindPutsItOnTheSharedFindText) {
 }
 
 TEST(FindReplaceBar, WindowsShareOneFindText) {
-    QtFindPasteboard shared;
+    FindClipboard shared;
     Find a(shared);
     Find b(shared);
     a.lookFor(QStringLiteral("dog"));
@@ -219,7 +219,7 @@ TEST(FindReplaceBar, WindowsShareOneFindText) {
 }
 
 TEST(FindReplaceBar, TagsOutsideTheFindActionsDoNothing) {
-    QtFindPasteboard shared;
+    FindClipboard shared;
     Find f(shared);
     writeFindPasteboard(shared, {"dog", true, TextFinderMatchingType::Contains});
     EXPECT_TRUE(f.bar.performFindPanelActionTag(2));

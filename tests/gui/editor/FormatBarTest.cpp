@@ -1,4 +1,4 @@
-#include "editor/FormatBar.h"
+#include "gui/editor/FormatBar.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include <functional>
 
-#include "editor/EditorWindow.h"
+#include "tests/gui/editor/EditorWindow.h"
 
 namespace quillet::gui {
 namespace {

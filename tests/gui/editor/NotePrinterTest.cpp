@@ -1,4 +1,4 @@
-#include "editor/NotePrinter.h"
+#include "gui/editor/NotePrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@
 
 #include <memory>
 
-#include "editor/EditorWindow.h"
-#include "text/AttributedText.h"
-#include "text/Body.h"
-#include "text/TextBridge.h"
+#include "core/text/AttributedText.h"
+#include "core/text/Body.h"
+#include "gui/text/TextBridge.h"
+#include "tests/gui/editor/EditorWindow.h"
 
 namespace quillet::gui {
 namespace {

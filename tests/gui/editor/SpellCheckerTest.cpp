@@ -1,4 +1,4 @@
-#include "editor/SpellChecker.h"
+#include "gui/editor/SpellChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "editor/EditorWindow.h"
+#include "tests/gui/editor/EditorWindow.h"
 
 namespace quillet::gui {
 namespace {

@@ -8,21 +8,22 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "WindowTestSupport.h"
-#include "app/AppDefaults.h"
-#include "editor/FindReplaceBar.h"
-#include "editor/FormatBar.h"
-#include "editor/SpellChecker.h"
-#include "platform/UserDefaults.h"
+#include "core/app/AppDefaults.h"
+#include "core/platform/UserDefaults.h"
+#include "gui/editor/FindReplaceBar.h"
+#include "gui/editor/FormatBar.h"
+#include "gui/editor/SpellChecker.h"
+#include "tests/gui/WindowTestSupport.h"
 
 namespace quillet::test {
+using namespace quillet::gui;
 namespace {
 
 using gui::FindReplaceBar;
 using gui::FormatBar;
 
 TEST_F(WindowTest, TheRulerFollowsTheWindowsRulerRule) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     auto* ruler = w->findChild<FormatBar*>(QStringLiteral("formatBar"));
     ASSERT_NE(ruler, nullptr);
@@ -53,7 +54,7 @@ TEST_F(WindowTest, TheRulerFollowsTheWindowsRulerRule) {
 }
 
 TEST_F(WindowTest, FindKeysAndTheFindMenuSearchTheNote) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     selectRow(*w, 1);  // Book ideas
     auto* bar = w->findChild<FindReplaceBar*>(QStringLiteral("findBar"));
@@ -81,7 +82,7 @@ TEST_F(WindowTest, FindKeysAndTheFindMenuSearchTheNote) {
 }
 
 TEST_F(WindowTest, SpellingFollowsThePreferenceAndPrintingIsInTheFileMenu) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     auto* checker = w->findChild<gui::SpellChecker*>();
     ASSERT_NE(checker, nullptr);

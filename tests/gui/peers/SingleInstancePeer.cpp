@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "shell/SingleInstance.h"
+#include "gui/shell/SingleInstance.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <optional>
 
-#include "TopLevel.h"
-#include "platform/QtAlertPresenter.h"
-#include "platform/QtWindowHandles.h"
+#include "gui/platform/MessageBoxAlerts.h"
+#include "gui/platform/WindowHandles.h"
+#include "tests/gui/platform/TopLevel.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -38,7 +38,7 @@ class AlertSheet : public ::testing::Test {
     void SetUp() override {
         window.resize(400, 300);
         window.show();
-        QtWindowHandles::add(&handle, &window);
+        WindowHandles::add(&handle, &window);
     }
     void TearDown() override {
         if (auto* box = visibleTopLevel<QMessageBox>()) delete box;
@@ -53,7 +53,7 @@ class AlertSheet : public ::testing::Test {
 
     QWidget window;
     int handle = 0;
-    QtAlertPresenter presenter;
+    MessageBoxAlerts presenter;
     std::optional<int> answer;
 };
 
@@ -139,11 +139,11 @@ TEST_F(AlertSheet, ASheetWhoseWindowGoesIsDroppedWithoutAnAnswer) {
     auto* doomed = new QWidget;
     doomed->show();
     int doomedHandle = 0;
-    QtWindowHandles::add(&doomedHandle, doomed);
+    WindowHandles::add(&doomedHandle, doomed);
     presenter.beginSheet(alertWith({"OK"}), &doomedHandle, [this](int a) { answer = a; });
     ASSERT_NE(visibleTopLevel<QMessageBox>(), nullptr);
     delete doomed;
-    EXPECT_EQ(QtWindowHandles::widgetForHandle(&doomedHandle), nullptr);
+    EXPECT_EQ(WindowHandles::widgetForHandle(&doomedHandle), nullptr);
     EXPECT_EQ(visibleTopLevel<QMessageBox>(), nullptr);
     EXPECT_FALSE(answer);
 }

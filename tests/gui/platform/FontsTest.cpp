@@ -5,7 +5,7 @@
 #include <QSet>
 #include <algorithm>
 
-#include "platform/QtFonts.h"
+#include "gui/platform/SystemFonts.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -16,8 +16,8 @@ namespace {
 std::string familyWithAllFaces() {
     for (const QString& f : QFontDatabase::families()) {
         const std::string name = f.toStdString();
-        if (QtFontManager::hasFace(name, false, false) && QtFontManager::hasFace(name, true, false) &&
-            QtFontManager::hasFace(name, false, true))
+        if (SystemFonts::hasFace(name, false, false) && SystemFonts::hasFace(name, true, false) &&
+            SystemFonts::hasFace(name, false, true))
             return name;
     }
     return {};
@@ -25,8 +25,8 @@ std::string familyWithAllFaces() {
 
 }  // namespace
 
-TEST(QtTextMeasurer, WidthsAreTheFontMetricsOfTheSameFont) {
-    QtTextMeasurer m;
+TEST(FontMetricsMeasurer, WidthsAreTheFontMetricsOfTheSameFont) {
+    FontMetricsMeasurer m;
     const FontDescription font{QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString(),
                                13};
     EXPECT_EQ(m.widthOfString("", font), 0);
@@ -52,7 +52,7 @@ TEST(QtTextMeasurer, WidthsAreTheFontMetricsOfTheSameFont) {
         << "a change of font is measured in the new one";
 }
 
-TEST(QtFonts, DescriptionsAndQFontsConvertBothWays) {
+TEST(SystemFonts, DescriptionsAndQFontsConvertBothWays) {
     const FontDescription cases[] = {
         {"DejaVu Serif", 12, false, false},
         {"DejaVu Sans", 9.5, true, false},
@@ -66,8 +66,8 @@ TEST(QtFonts, DescriptionsAndQFontsConvertBothWays) {
     EXPECT_EQ(qFontFromDescription({"DejaVu Sans", -3}).pointSizeF(), 12) << "an unusable size reads as 12";
 }
 
-TEST(QtFontManager, FamiliesAreTheDatabasesSortedOnce) {
-    QtFontManager fm;
+TEST(SystemFonts, FamiliesAreTheDatabasesSortedOnce) {
+    SystemFonts fm;
     const auto families = fm.availableFontFamilies();
     ASSERT_FALSE(families.empty());
     EXPECT_TRUE(
@@ -90,8 +90,8 @@ TEST(QtFontManager, FamiliesAreTheDatabasesSortedOnce) {
     EXPECT_EQ(fm.userFontOfSize(15).size, 15);
 }
 
-TEST(QtFontManager, TraitsOnlyWhereTheFamilyHasTheFace) {
-    QtFontManager fm;
+TEST(SystemFonts, TraitsOnlyWhereTheFamilyHasTheFace) {
+    SystemFonts fm;
     const std::string family = familyWithAllFaces();
     ASSERT_FALSE(family.empty()) << "the test machine has no family with bold and italic faces";
     const FontDescription plain{family, 12};
@@ -99,7 +99,7 @@ TEST(QtFontManager, TraitsOnlyWhereTheFamilyHasTheFace) {
     EXPECT_EQ(fm.convertToItalic(plain), (FontDescription{family, 12, false, true}));
     const FontDescription bold = fm.convertToBold(plain);
     EXPECT_EQ(fm.convertToBold(bold), bold) << "already bold";
-    EXPECT_EQ(fm.convertToItalic(bold).italic, QtFontManager::hasFace(family, true, true));
+    EXPECT_EQ(fm.convertToItalic(bold).italic, SystemFonts::hasFace(family, true, true));
 
     const FontDescription missing{"No Such Family 4711", 12};
     EXPECT_EQ(fm.convertToBold(missing), missing);
@@ -108,7 +108,7 @@ TEST(QtFontManager, TraitsOnlyWhereTheFamilyHasTheFace) {
     // A family without an italic face keeps its upright one, when the machine has such a family.
     for (const QString& f : QFontDatabase::families()) {
         const std::string name = f.toStdString();
-        if (QtFontManager::hasFace(name, false, false) && !QtFontManager::hasFace(name, false, true)) {
+        if (SystemFonts::hasFace(name, false, false) && !SystemFonts::hasFace(name, false, true)) {
             EXPECT_FALSE(fm.convertToItalic({name, 12}).italic) << name;
             break;
         }

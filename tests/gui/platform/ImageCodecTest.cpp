@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 
-#include "platform/QtImageCodec.h"
+#include "gui/platform/ImageReaderCodec.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -48,17 +48,17 @@ std::uint32_t tagValue(const Bytes& tiff, std::uint16_t tag) {
 
 }  // namespace
 
-TEST(QtImageCodec, KnowsImagesByWhatQtCanRead) {
-    QtImageCodec codec;
+TEST(ImageReaderCodec, KnowsImagesByWhatQtCanRead) {
+    ImageReaderCodec codec;
     EXPECT_TRUE(codec.isImageData(encoded(sample(), "PNG")));
     EXPECT_TRUE(codec.isImageData(encoded(sample(), "JPEG")));
-    EXPECT_TRUE(codec.isImageData(*QtImageCodec::encodeTIFF(sample())));
+    EXPECT_TRUE(codec.isImageData(*ImageReaderCodec::encodeTIFF(sample())));
     EXPECT_FALSE(codec.isImageData(Bytes{'h', 'e', 'l', 'l', 'o'}));
     EXPECT_FALSE(codec.isImageData(Bytes{}));
 }
 
-TEST(QtImageCodec, TiffRepresentationKeepsEveryPixel) {
-    QtImageCodec codec;
+TEST(ImageReaderCodec, TiffRepresentationKeepsEveryPixel) {
+    ImageReaderCodec codec;
     auto tiff = codec.tiffRepresentation(encoded(sample(), "PNG"));
     ASSERT_TRUE(tiff);
     ASSERT_TRUE(HeadlessImageCodec::isTIFF(*tiff));
@@ -82,5 +82,5 @@ TEST(QtImageCodec, TiffRepresentationKeepsEveryPixel) {
 
     EXPECT_EQ(codec.tiffRepresentation(*tiff), tiff) << "TIFF stays as it is";
     EXPECT_EQ(codec.tiffRepresentation(Bytes{'n', 'o'}), std::nullopt);
-    EXPECT_EQ(QtImageCodec::encodeTIFF(QImage()), std::nullopt);
+    EXPECT_EQ(ImageReaderCodec::encodeTIFF(QImage()), std::nullopt);
 }

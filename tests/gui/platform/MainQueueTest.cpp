@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/QtMainQueue.h"
-#include "platform/UndoManager.h"
+#include "core/platform/UndoManager.h"
+#include "gui/platform/EventLoopQueue.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -22,7 +22,7 @@ using namespace quillet::gui;
 namespace {
 
 // Runs `event` as one event of the Qt event loop and waits until the queue has nothing left.
-void runAsEvent(QtMainQueue& queue, std::function<void()> event) {
+void runAsEvent(EventLoopQueue& queue, std::function<void()> event) {
     bool done = false;
     QMetaObject::invokeMethod(
         qApp,
@@ -36,8 +36,8 @@ void runAsEvent(QtMainQueue& queue, std::function<void()> event) {
 
 }  // namespace
 
-TEST(QtMainQueue, TasksRunAfterTheCurrentEventInTheOrderPosted) {
-    QtMainQueue queue;
+TEST(EventLoopQueue, TasksRunAfterTheCurrentEventInTheOrderPosted) {
+    EventLoopQueue queue;
     std::vector<std::string> order;
     runAsEvent(queue, [&] {
         order.push_back("event begins");
@@ -51,8 +51,8 @@ TEST(QtMainQueue, TasksRunAfterTheCurrentEventInTheOrderPosted) {
     EXPECT_EQ(order, (std::vector<std::string>{"event begins", "event ends", "A", "B", "C, posted by A"}));
 }
 
-TEST(QtMainQueue, ATaskThatKeepsPostingLetsOtherEventsIn) {
-    QtMainQueue queue;
+TEST(EventLoopQueue, ATaskThatKeepsPostingLetsOtherEventsIn) {
+    EventLoopQueue queue;
     int runs = 0;
     std::function<void()> again = [&] {
         if (++runs < 10) queue.post(again);
@@ -66,8 +66,8 @@ TEST(QtMainQueue, ATaskThatKeepsPostingLetsOtherEventsIn) {
     EXPECT_LT(runsWhenTheOtherEventCame, 10);
 }
 
-TEST(QtMainQueue, ANestedEventLoopInATaskKeepsTheOrder) {
-    QtMainQueue queue;
+TEST(EventLoopQueue, ANestedEventLoopInATaskKeepsTheOrder) {
+    EventLoopQueue queue;
     std::vector<std::string> order;
     queue.post([&] {
         order.push_back("A begins");
@@ -82,8 +82,8 @@ TEST(QtMainQueue, ANestedEventLoopInATaskKeepsTheOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"A begins", "B", "C", "A ends"}));
 }
 
-TEST(QtMainQueue, AWorkerThreadHandsItsResultToTheMainThread) {
-    QtMainQueue queue;
+TEST(EventLoopQueue, AWorkerThreadHandsItsResultToTheMainThread) {
+    EventLoopQueue queue;
     std::thread::id ranOn;
     std::thread worker([&] { queue.post([&] { ranOn = std::this_thread::get_id(); }); });
     worker.join();
@@ -91,8 +91,8 @@ TEST(QtMainQueue, AWorkerThreadHandsItsResultToTheMainThread) {
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
-TEST(QtMainQueue, TimersFireOnceInTimeOrderAndCancelledOnesNever) {
-    QtMainQueue queue;
+TEST(EventLoopQueue, TimersFireOnceInTimeOrderAndCancelledOnesNever) {
+    EventLoopQueue queue;
     std::vector<std::string> fired;
     queue.scheduleTimer(0.06, [&] { fired.push_back("later"); });
     queue.scheduleTimer(0.02, [&] { fired.push_back("sooner"); });
@@ -118,10 +118,10 @@ TEST(QtMainQueue, TimersFireOnceInTimeOrderAndCancelledOnesNever) {
               (std::vector<std::string>{"negative delay", "sooner", "sooner, scheduled second", "later"}));
 }
 
-TEST(QtMainQueue, GoingAwayDropsWhatIsStillWaiting) {
+TEST(EventLoopQueue, GoingAwayDropsWhatIsStillWaiting) {
     bool ran = false;
     {
-        QtMainQueue queue;
+        EventLoopQueue queue;
         queue.post([&] { ran = true; });
         queue.scheduleTimer(0, [&] { ran = true; });
     }
@@ -129,8 +129,8 @@ TEST(QtMainQueue, GoingAwayDropsWhatIsStillWaiting) {
     EXPECT_FALSE(ran);
 }
 
-TEST(QtMainQueue, ChangesOfOneEventUndoTogetherAndOfTwoEventsApart) {
-    QtMainQueue queue;
+TEST(EventLoopQueue, ChangesOfOneEventUndoTogetherAndOfTwoEventsApart) {
+    EventLoopQueue queue;
     UndoManager undo(&queue);
     std::vector<int> undone;
     runAsEvent(queue, [&] {
@@ -166,8 +166,8 @@ class KeyRecorder : public QWidget {
 
 }  // namespace
 
-TEST(QtMainQueue, InputThatWasWaitingStartsAGroupOfItsOwn) {
-    QtMainQueue queue;
+TEST(EventLoopQueue, InputThatWasWaitingStartsAGroupOfItsOwn) {
+    EventLoopQueue queue;
     UndoManager undo(&queue);
     std::vector<int> undone;
     KeyRecorder widget(undo, undone);

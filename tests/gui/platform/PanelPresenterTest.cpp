@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <optional>
 
-#include "TopLevel.h"
-#include "platform/QtPanelPresenter.h"
-#include "platform/QtWindowHandles.h"
+#include "gui/platform/FileDialogPanels.h"
+#include "gui/platform/WindowHandles.h"
+#include "tests/gui/platform/TopLevel.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -31,7 +31,7 @@ class Panels : public ::testing::Test {
         }
         presenter.setUseNativeDialogs(false);
         window.show();
-        QtWindowHandles::add(&handle, &window);
+        WindowHandles::add(&handle, &window);
     }
     void TearDown() override {
         if (auto* d = visibleTopLevel<QFileDialog>()) delete d;
@@ -51,7 +51,7 @@ class Panels : public ::testing::Test {
     QTemporaryDir dir;
     QWidget window;
     int handle = 0;
-    QtPanelPresenter presenter;
+    FileDialogPanels presenter;
 };
 
 }  // namespace
@@ -70,7 +70,7 @@ TEST(PanelFilters, AllowedTypesBecomeNameFilters) {
         {{"md"}, {"MD files (*.md)"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(QtPanelPresenter::nameFiltersForTypes(c.types), c.filters)
+        EXPECT_EQ(FileDialogPanels::nameFiltersForTypes(c.types), c.filters)
             << c.filters.join(u';').toStdString();
 }
 

@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "platform/QtPasteboard.h"
-#include "platform/QtPlatform.h"
+#include "gui/platform/ClipboardPasteboard.h"
+#include "gui/platform/DesktopServices.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -22,7 +22,7 @@ const QMimeData& clipboardData() {
 
 }  // namespace
 
-TEST(QtPasteboardTypes, MapToMimeTypesAndBack) {
+TEST(ClipboardPasteboardTypes, MapToMimeTypesAndBack) {
     const std::pair<std::string, const char*> cases[] = {
         {std::string(kPasteboardTypeString), "text/plain"},
         {std::string(kPasteboardTypeRTF), "text/rtf"},
@@ -41,7 +41,7 @@ TEST(QtPasteboardTypes, MapToMimeTypesAndBack) {
     EXPECT_EQ(pasteboardTypeForMimeType(QStringLiteral("application/octet-stream")), "");
 }
 
-TEST(QtPasteboard, EachTypeRoundTripsThroughTheClipboard) {
+TEST(ClipboardPasteboard, EachTypeRoundTripsThroughTheClipboard) {
     const std::pair<std::string, Bytes> cases[] = {
         {std::string(kPasteboardTypeString), Bytes{'c', 'a', 'f', 0xC3, 0xA9, '\n', 'x'}},
         {std::string(kPasteboardTypeRTF), Bytes{'{', '\\', 'r', 't', 'f', '1', ' ', 'x', '}'}},
@@ -49,7 +49,7 @@ TEST(QtPasteboard, EachTypeRoundTripsThroughTheClipboard) {
         {"org.example.notes", Bytes{1, 2, 0, 3}},
     };
     for (const auto& [type, data] : cases) {
-        QtPasteboard writer;
+        ClipboardPasteboard writer;
         writer.declareTypes({type});
         ASSERT_TRUE(writer.setData(type, data));
         EXPECT_EQ(writer.dataForType(type), data) << type;
@@ -61,15 +61,15 @@ TEST(QtPasteboard, EachTypeRoundTripsThroughTheClipboard) {
         }
 
         // Another pasteboard reads what the clipboard holds, not what the writer remembers.
-        QtPasteboard reader;
+        ClipboardPasteboard reader;
         EXPECT_FALSE(reader.ownsClipboard());
         EXPECT_EQ(reader.types(), std::vector<std::string>{type});
         EXPECT_EQ(reader.dataForType(type), data) << type;
     }
 }
 
-TEST(QtPasteboard, DeclaringEmptiesAndDataFollowsTheTypes) {
-    QtPasteboard pb;
+TEST(ClipboardPasteboard, DeclaringEmptiesAndDataFollowsTheTypes) {
+    ClipboardPasteboard pb;
     pb.declareTypes({std::string(kPasteboardTypeString)});
     pb.setString(kPasteboardTypeString, "old");
     const auto before = pb.changeCount();
@@ -96,8 +96,8 @@ TEST(QtPasteboard, DeclaringEmptiesAndDataFollowsTheTypes) {
     EXPECT_TRUE(clipboardData().formats().isEmpty());
 }
 
-TEST(QtPasteboard, AnotherProgramsCopyCountsAsAChangeAndIsRead) {
-    QtPasteboard pb;
+TEST(ClipboardPasteboard, AnotherProgramsCopyCountsAsAChangeAndIsRead) {
+    ClipboardPasteboard pb;
     pb.declareTypes({std::string(kPasteboardTypeRTF)});
     pb.setData(kPasteboardTypeRTF, Bytes{'{', '}'});
     const auto mine = pb.changeCount();
@@ -124,10 +124,10 @@ TEST(QtPasteboard, AnotherProgramsCopyCountsAsAChangeAndIsRead) {
     EXPECT_EQ(pb.changeCount(), mine + 1) << "our own writes after a declaration change nothing";
 }
 
-TEST(QtPasteboard, FindTextIsSharedByTheApplicationAndKeptOffTheClipboard) {
+TEST(ClipboardPasteboard, FindTextIsSharedByTheApplicationAndKeptOffTheClipboard) {
     QGuiApplication::clipboard()->setText(QStringLiteral("copied text"));
     {
-        QtPlatform platform;
+        DesktopServices platform;
         platform.installShared();
         Pasteboard& fromOneWindow = Pasteboard::find();
         EXPECT_EQ(&fromOneWindow, platform.findPasteboard.get());

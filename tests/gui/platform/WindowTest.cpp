@@ -7,17 +7,17 @@
 #include <QTest>
 #include <memory>
 
-#include "platform/QtPlatform.h"
-#include "platform/QtWindow.h"
-#include "platform/QtWindowHandles.h"
+#include "gui/platform/DesktopServices.h"
+#include "gui/platform/WidgetWindow.h"
+#include "gui/platform/WindowHandles.h"
 
 using namespace quillet;
 using namespace quillet::gui;
 
-TEST(QtWindow, CentresAndComesToTheFront) {
+TEST(WidgetWindow, CentresAndComesToTheFront) {
     auto widget = std::make_unique<QWidget>();
     widget->resize(300, 200);
-    QtWindow window(widget.get());
+    WidgetWindow window(widget.get());
     EXPECT_FALSE(window.isVisible());
     window.center();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -35,21 +35,21 @@ TEST(QtWindow, CentresAndComesToTheFront) {
     window.makeKeyAndOrderFront();
 }
 
-TEST(QtWindowHandles, HandlesFindTheTopLevelWidgetUntilItGoes) {
+TEST(WindowHandles, HandlesFindTheTopLevelWidgetUntilItGoes) {
     int handle = 0;
     auto top = std::make_unique<QWidget>();
     auto* child = new QWidget(top.get());
-    QtWindowHandles::add(&handle, child);
-    EXPECT_EQ(QtWindowHandles::widgetForHandle(&handle), top.get());
-    EXPECT_EQ(QtWindowHandles::widgetForHandle(nullptr), nullptr);
+    WindowHandles::add(&handle, child);
+    EXPECT_EQ(WindowHandles::widgetForHandle(&handle), top.get());
+    EXPECT_EQ(WindowHandles::widgetForHandle(nullptr), nullptr);
     int other = 0;
-    EXPECT_EQ(QtWindowHandles::widgetForHandle(&other), nullptr);
+    EXPECT_EQ(WindowHandles::widgetForHandle(&other), nullptr);
 
-    QtWindowHandles::add(&handle, top.get());
+    WindowHandles::add(&handle, top.get());
     delete child;  // the earlier registration no longer watches it
-    EXPECT_EQ(QtWindowHandles::widgetForHandle(&handle), top.get());
+    EXPECT_EQ(WindowHandles::widgetForHandle(&handle), top.get());
     top.reset();
-    EXPECT_EQ(QtWindowHandles::widgetForHandle(&handle), nullptr);
+    EXPECT_EQ(WindowHandles::widgetForHandle(&handle), nullptr);
 }
 
 namespace {
@@ -67,8 +67,8 @@ class DocumentWidget : public QWidget, public DocumentWindow {
 
 }  // namespace
 
-TEST(QtPlatform, ADocumentsSheetsOpenOnItsWindow) {
-    QtPlatform platform;
+TEST(DesktopServices, ADocumentsSheetsOpenOnItsWindow) {
+    DesktopServices platform;
     platform.panels.setUseNativeDialogs(false);
     Document doc(platform.documentContext());
     platform.attach(doc);
@@ -78,7 +78,7 @@ TEST(QtPlatform, ADocumentsSheetsOpenOnItsWindow) {
     ASSERT_NE(static_cast<const void*>(static_cast<DocumentWindow*>(&window)),
               static_cast<const void*>(&window))
         << "the test needs the document part apart from the widget";
-    QtWindowHandles::addDocumentWindow(&window);
+    WindowHandles::addDocumentWindow(&window);
 
     doc.saveConcatSelectedNotesToDisk();
     QFileDialog* panel = nullptr;
@@ -91,8 +91,8 @@ TEST(QtPlatform, ADocumentsSheetsOpenOnItsWindow) {
     doc.setWindow(nullptr);
 }
 
-TEST(QtPlatform, ADocumentGetsTheQtServices) {
-    QtPlatform platform;
+TEST(DesktopServices, ADocumentGetsTheQtServices) {
+    DesktopServices platform;
     Document doc(platform.documentContext());
     platform.attach(doc);
     EXPECT_EQ(&doc.mainQueue(), &platform.mainQueue);

@@ -4,14 +4,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/QtWorkspace.h"
+#include "gui/platform/DesktopWorkspace.h"
 
 using namespace quillet;
 using namespace quillet::gui;
 
 namespace {
 
-class QtWorkspaceTest : public ::testing::Test {
+class DesktopWorkspaceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -41,14 +41,14 @@ class QtWorkspaceTest : public ::testing::Test {
     }
 
     QTemporaryDir dir;
-    QtWorkspace workspace;
+    DesktopWorkspace workspace;
     QList<QUrl> opened, revealed;
     bool fileManagerAnswers = true;
 };
 
 }  // namespace
 
-TEST_F(QtWorkspaceTest, OpensOnlyWebMailAndDocumentAddresses) {
+TEST_F(DesktopWorkspaceTest, OpensOnlyWebMailAndDocumentAddresses) {
     const std::pair<std::string, bool> cases[] = {
         {"http://www.example.com/quillet", true},
         {"https://www.example.com/download?v=4", true},
@@ -75,7 +75,7 @@ TEST_F(QtWorkspaceTest, OpensOnlyWebMailAndDocumentAddresses) {
     }
 }
 
-TEST_F(QtWorkspaceTest, OpensFilesThatOpenAndRefusesProgramsAndMissingOnes) {
+TEST_F(DesktopWorkspaceTest, OpensFilesThatOpenAndRefusesProgramsAndMissingOnes) {
     EXPECT_TRUE(workspace.openFile(path("guide.pdf")));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.front(), QUrl::fromLocalFile(dir.filePath(QStringLiteral("guide.pdf"))));
@@ -88,7 +88,7 @@ TEST_F(QtWorkspaceTest, OpensFilesThatOpenAndRefusesProgramsAndMissingOnes) {
     EXPECT_FALSE(workspace.openFile(path("notes.txt"))) << "the desktop's failure is answered";
 }
 
-TEST_F(QtWorkspaceTest, RevealAsksTheFileManagerAndElseOpensTheFolder) {
+TEST_F(DesktopWorkspaceTest, RevealAsksTheFileManagerAndElseOpensTheFolder) {
     EXPECT_TRUE(workspace.revealFile(path("notes.txt")));
     EXPECT_EQ(revealed, QList<QUrl>{QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes.txt")))});
     EXPECT_TRUE(opened.isEmpty());

@@ -4,10 +4,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "shell/AutosaveController.h"
-#include "shell/ShellTestSupport.h"
-#include "storage/DocumentBackups.h"
-#include "storage/SaveTestSupport.h"
+#include "core/storage/DocumentBackups.h"
+#include "gui/shell/AutosaveController.h"
+#include "tests/core/storage/SaveTestSupport.h"
+#include "tests/gui/shell/ShellTestSupport.h"
 
 using namespace quillet;
 using namespace quillet::gui;

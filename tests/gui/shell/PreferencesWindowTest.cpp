@@ -12,13 +12,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/AppDefaults.h"
-#include "app/AppDelegate.h"
-#include "app/DocumentController.h"
-#include "platform/MainQueue.h"
-#include "platform/Panels.h"
-#include "shell/PreferencesWindow.h"
-#include "shell/ShellTestSupport.h"
+#include "core/app/AppController.h"
+#include "core/app/AppDefaults.h"
+#include "core/app/DocumentController.h"
+#include "core/platform/MainQueue.h"
+#include "core/platform/Panels.h"
+#include "gui/shell/PreferencesWindow.h"
+#include "tests/gui/shell/ShellTestSupport.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -28,7 +28,7 @@ namespace {
 class PreferencesWindowTest : public ::testing::Test {
   protected:
     PreferencesWindowTest() {
-        MyAppDelegate::initialize(defaults);
+        AppController::initialize(defaults);
         delegate.setPanelPresenter(&panels);
     }
 
@@ -49,7 +49,7 @@ class PreferencesWindowTest : public ::testing::Test {
     HeadlessMainQueue queue;
     HeadlessDocumentController documents;
     HeadlessPanelPresenter panels;
-    MyAppDelegate delegate{defaults, queue, documents};
+    AppController delegate{defaults, queue, documents};
     std::vector<std::string> families{"Zapfino", "Arial", "arial", "DejaVu Sans"};
 };
 

@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "shell/JournalRecoveryPrompt.h"
-#include "shell/RecentDocuments.h"
-#include "shell/RestoreFromBackupDialog.h"
-#include "shell/ShellTestSupport.h"
-#include "storage/DocumentBackups.h"
-#include "storage/SaveTestSupport.h"
+#include "core/storage/DocumentBackups.h"
+#include "gui/shell/JournalRecoveryPrompt.h"
+#include "gui/shell/RecentDocuments.h"
+#include "gui/shell/RestoreFromBackupDialog.h"
+#include "tests/core/storage/SaveTestSupport.h"
+#include "tests/gui/shell/ShellTestSupport.h"
 
 using namespace quillet;
 using namespace quillet::gui;

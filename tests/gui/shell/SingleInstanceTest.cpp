@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "shell/SingleInstance.h"
+#include "gui/shell/SingleInstance.h"
 
 using namespace quillet::gui;
 

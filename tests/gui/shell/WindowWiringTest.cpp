@@ -4,11 +4,11 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "app/QtDocumentController.h"
-#include "shell/AutosaveController.h"
-#include "shell/QtAppDelegate.h"
-#include "shell/ShellTestSupport.h"
-#include "window/QtDocumentWindow.h"
+#include "gui/app/DocumentManager.h"
+#include "gui/shell/ApplicationShell.h"
+#include "gui/shell/AutosaveController.h"
+#include "gui/window/MainWindow.h"
+#include "tests/gui/shell/ShellTestSupport.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -33,9 +33,9 @@ QStringList titles(QMenu* menu) {
 TEST(WindowWiring, DocumentWindowsCarryTheShellsMenusAndSaveThemselves) {
     test::PrivateHome home;
     UserDefaults defaults(home.preferencesPath());
-    QtDocumentController documents;
-    QtAppDelegate shell(defaults, documents.platform(), documents);
-    QtDocumentWindow* window = documents.makeUntitledDocument();
+    DocumentManager documents;
+    ApplicationShell shell(defaults, documents.platform(), documents);
+    MainWindow* window = documents.makeUntitledDocument();
     ASSERT_NE(window, nullptr);
 
     QMenu* help = menuTitled(window->menuBar(), "Help");

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "text/AttributedText.h"
-#include "text/TextTestSupport.h"
+#include "core/text/AttributedText.h"
+#include "tests/core/text/TextTestSupport.h"
 
 namespace quillet::testing {
 

@@ -1,4 +1,4 @@
-#include "text/NoteMime.h"
+#include "gui/text/NoteMime.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <functional>
 #include <memory>
 
-#include "text/AttributedTextDiff.h"
-#include "text/Body.h"
-#include "text/RtfReader.h"
-#include "text/RtfWriter.h"
-#include "text/TextBridge.h"
+#include "core/text/Body.h"
+#include "core/text/RtfReader.h"
+#include "core/text/RtfWriter.h"
+#include "gui/text/TextBridge.h"
+#include "tests/gui/text/AttributedTextDiff.h"
 
 namespace quillet::gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/NoteTextEdit.h"
+#include "gui/text/NoteTextEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 
 #include <memory>
 
-#include "text/AttributedTextDiff.h"
-#include "text/Body.h"
-#include "text/NoteMime.h"
-#include "text/RtfWriter.h"
-#include "text/TextBridge.h"
+#include "core/text/Body.h"
+#include "core/text/RtfWriter.h"
+#include "gui/text/NoteMime.h"
+#include "gui/text/TextBridge.h"
+#include "tests/gui/text/AttributedTextDiff.h"
 
 namespace quillet::gui {
 namespace {

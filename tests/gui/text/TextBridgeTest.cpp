@@ -1,4 +1,4 @@
-#include "text/TextBridge.h"
+#include "gui/text/TextBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@
 #include <memory>
 #include <vector>
 
-#include "text/AttributedTextDiff.h"
-#include "text/Body.h"
-#include "text/RtfReader.h"
-#include "text/Rtfd.h"
+#include "core/text/Body.h"
+#include "core/text/RtfReader.h"
+#include "core/text/Rtfd.h"
+#include "tests/gui/text/AttributedTextDiff.h"
 
 namespace quillet::gui {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <QImage>
 
-#include "model/ArrayController.h"
-#include "model/CategoryArrayController.h"
-#include "model/ColorUtil.h"
-#include "window/CategoryView.h"
-#include "window/LabelPainter.h"
+#include "core/model/ArrayController.h"
+#include "core/model/CategoryArrayController.h"
+#include "core/model/ColorConversion.h"
+#include "gui/window/CategoryView.h"
+#include "gui/window/LabelPainter.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -29,9 +29,9 @@ QRgb pixelAt(QWidget& w, int x, int y) {
 
 TEST(CategoryView, ShowsTheFirstSelectedNotesLabelAndFollowsTheSelection) {
     RecordArray categories;
-    LWColoredCategoryArrayController list(categories);
+    ColoredCategoryArrayController list(categories);
     RecordPtr work = list.addWithName("Work");
-    work->set(key::cat_backColor, Value::map(LWColorUtilOSX::dictFromNSColor(Color{0.2, 0.4, 0.6, 1})));
+    work->set(key::cat_backColor, Value::map(ColorConversion::dictFromColor(Color{0.2, 0.4, 0.6, 1})));
     RecordArray notes{noteIn(work), noteIn(nullptr)};
     ArrayController controller(notes);
     controller.setSelectionIndexes({});

@@ -12,11 +12,12 @@
 #include <QTreeWidget>
 #include <QWindow>
 
-#include "WindowTestSupport.h"
-#include "window/DocumentInfoPanel.h"
-#include "window/DocumentWindowController.h"
+#include "core/window/DocumentWindowController.h"
+#include "gui/window/DocumentInfoPanel.h"
+#include "tests/gui/WindowTestSupport.h"
 
 namespace quillet::test {
+using namespace quillet::gui;
 namespace {
 
 using gui::DocumentInfoPanel;
@@ -38,7 +39,7 @@ void activate(QWidget& window) {
 
 TEST_F(WindowTest, DocumentInfoOpensCentredWithTheDocumentsFacts) {
     const QString file = copyExample();
-    QtDocumentWindow* w = open(file);
+    MainWindow* w = open(file);
     ASSERT_TRUE(w);
     DocumentInfoPanel* panel = w->infoPanel();
     ASSERT_TRUE(panel);
@@ -99,7 +100,7 @@ TEST_F(WindowTest, DocumentInfoOpensCentredWithTheDocumentsFacts) {
 }
 
 TEST_F(WindowTest, DocumentInfoFollowsTheNotesTheSelectionAndTheFilter) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     selectRow(*w, 1);  // Book ideas
     w->windowController().openInfoWindow();
@@ -144,7 +145,7 @@ TEST_F(WindowTest, DocumentInfoFollowsTheNotesTheSelectionAndTheFilter) {
 }
 
 TEST_F(WindowTest, DocumentInfoOfANewDocumentFollowsItsFirstSave) {
-    QtDocumentWindow* w = controller->makeUntitledDocument();
+    MainWindow* w = controller->makeUntitledDocument();
     ASSERT_TRUE(w);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     settle();
@@ -168,7 +169,7 @@ TEST_F(WindowTest, DocumentInfoOfANewDocumentFollowsItsFirstSave) {
 }
 
 TEST_F(WindowTest, DocumentInfoGoesAwayWithItsWindowAndComesBackUnlessClosed) {
-    QtDocumentWindow* w = open(copyExample());
+    MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     DocumentInfoPanel* panel = w->infoPanel();
     QWidget other;

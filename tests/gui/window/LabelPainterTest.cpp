@@ -10,11 +10,11 @@
 
 #include <cmath>
 
-#include "platform/Fonts.h"
-#include "platform/UserDefaults.h"
-#include "window/CategoryLabelDelegate.h"
-#include "window/LabelDrawer.h"
-#include "window/LabelPainter.h"
+#include "core/platform/Fonts.h"
+#include "core/platform/UserDefaults.h"
+#include "core/window/LabelDrawer.h"
+#include "gui/window/CategoryLabelDelegate.h"
+#include "gui/window/LabelPainter.h"
 
 using namespace quillet;
 using namespace quillet::gui;
@@ -47,7 +47,7 @@ class LabelPainterAtRatio : public ::testing::TestWithParam<qreal> {};
 
 TEST_P(LabelPainterAtRatio, RoundedLabelFillsItsBandAndLeavesTheCornersClear) {
     const qreal ratio = GetParam();
-    LabelDisplayList list = LWLabelDrawerExt::drawStringAttrDictionaryWidthHeightBackColorForeColor(
+    LabelDisplayList list = TagLabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
         std::string(), {kFont, Color{1, 1, 1, 1}}, 100, 16, kBack, Color{1, 1, 1, 1},
         LabelTextMeasurer::instance());
     QImage image = renderLabelImage(list, QSizeF(98, 16), ratio);
@@ -65,7 +65,7 @@ TEST_P(LabelPainterAtRatio, RoundedLabelFillsItsBandAndLeavesTheCornersClear) {
 
 TEST_P(LabelPainterAtRatio, LeftArrowTipAndNotch) {
     const qreal ratio = GetParam();
-    LabelDisplayList list = LWLabelDrawerExt::drawLeftArrowStringAttrDictionaryWidthHeightBackColorForeColor(
+    LabelDisplayList list = TagLabelDrawer::drawLeftArrowStringAttrDictionaryWidthHeightBackColorForeColor(
         "", {kFont, std::nullopt}, 100, 16, kBack, Color{1, 1, 1, 1}, LabelTextMeasurer::instance());
     QImage image = renderLabelImage(list, QSizeF(100, 16), ratio);
     EXPECT_EQ(at(image, 2.5, 7.5), kBackRgb);    // just right of the tip at (1, 8)
@@ -79,7 +79,7 @@ TEST_P(LabelPainterAtRatio, LeftArrowTipAndNotch) {
 
 TEST_P(LabelPainterAtRatio, TextStartsAtTheTextRectangle) {
     const qreal ratio = GetParam();
-    LabelDisplayList list = LWLabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
+    LabelDisplayList list = LabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
         "Hill", {kFont, Color{0, 0, 0, 1}}, 100, 20, Color{1, 1, 1, 1}, Color{0, 0, 0, 1},
         LabelTextMeasurer::instance());
     ASSERT_EQ(list.texts.size(), 1u);
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Ratios, LabelPainterAtRatio, ::testing::Values(1.0, 2.0
 TEST(LabelPainter, TwiceTheRatioDrawsEdgesAtTheirOwnPixels) {
     // A one-point gray frame centred on the view's edge covers its outer half point: at 1x that
     // is half of the first pixel, at 2x all of the first and none of the second.
-    LabelDisplayList list = LWWhiteView::drawRect(20, 10);
+    LabelDisplayList list = WhiteView::drawRect(20, 10);
     QImage one = renderLabelImage(list, QSizeF(20, 10), 1);
     QImage two = renderLabelImage(list, QSizeF(20, 10), 2);
     EXPECT_NEAR(qGray(one.pixel(0, 5)), 191, 3);
@@ -130,7 +130,7 @@ TEST(LabelPainter, MeasurerAgreesWithWhatIsDrawn) {
     EXPECT_NEAR(m.widthOfString("MMMM", kFont), 4 * one, 0.01);
     EXPECT_GT(m.widthOfString("M", FontDescription{"DejaVu Sans", 26}), 1.9 * one);
     // A name too long for the label is shortened to what the Qt font measures.
-    LabelDisplayList list = LWLabelDrawerExt::drawStringAttrDictionaryWidthHeightBackColorForeColor(
+    LabelDisplayList list = TagLabelDrawer::drawStringAttrDictionaryWidthHeightBackColorForeColor(
         std::string("Administration and accounts"), {kFont, std::nullopt}, 80, 16, kBack, kBack, m);
     ASSERT_EQ(list.texts.size(), 1u);
     EXPECT_TRUE(list.texts[0].text.ends_with(".."));

@@ -1,0 +1,388 @@
+#include "core/platform/AtomicFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace quillet {
+
+namespace {
+
+constexpr std::string_view kTempMarker = ".quillet-save-";
+constexpr std::size_t kTempRandomLength = 6;  // mkostemp's XXXXXX
+// Keeps ".<name>.quillet-save-XXXXXX" within the 255 bytes a file name may have.
+constexpr std::size_t kMaxNameInTemp = 200;
+
+std::string errnoText(int err) {
+    return std::strerror(err);
+}
+
+std::string quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+// Follows symbolic links so that the file they point at is replaced, not the link.
+std::string resolveTarget(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 32; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::vector<char> buf(PATH_MAX + 1);
+        ssize_t n = readlink(current.c_str(), buf.data(), buf.size() - 1);
+        if (n < 0) return current;
+        std::filesystem::path target(std::string(buf.data(), static_cast<std::size_t>(n)));
+        if (target.is_relative()) target = std::filesystem::path(current).parent_path() / target;
+        current = target.string();
+    }
+    return current;
+}
+
+mode_t currentUmask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& err) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads straight into place: a file of known size (`sizeHint`) in one piece, growing only if it
+// grew.
+bool readAllFrom(int fd, Bytes& out, int& err, std::size_t sizeHint = 0) {
+    out.clear();
+    if (sizeHint > 0) out.resize(sizeHint + 1);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == out.size()) out.resize(std::max<std::size_t>(65536, out.size() * 2));
+        ssize_t n = ::read(fd, out.data() + size, out.size() - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    out.resize(size);
+    return true;
+}
+
+WriteFailure failureOf(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+            return WriteFailure::DiskFull;
+        case EROFS:
+            return WriteFailure::ReadOnly;
+        case EACCES:
+        case EPERM:
+            return WriteFailure::NotPermitted;
+        case ENOENT:
+        case ENOTDIR:
+            return WriteFailure::FolderMissing;
+        case EFBIG:
+            return WriteFailure::TooLarge;
+        default:
+            return WriteFailure::Other;
+    }
+}
+
+std::string tempPrefix(const std::string& fileName) {
+    return "." + fileName.substr(0, kMaxNameInTemp) + std::string(kTempMarker);
+}
+
+// Removes what earlier writes of this file left behind when they were killed. Only regular files
+// of the exact temporary pattern go, never through a symbolic link, and never one whose writer
+// still holds its lock (a save running in another process).
+void removeStaleTemporaries(const std::string& folder, const std::string& fileName) {
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (struct dirent* entry = readdir(dir)) {
+        if (isTemporarySaveName(entry->d_name, fileName)) stale.emplace_back(entry->d_name);
+    }
+    for (const auto& name : stale) {
+        // Only regular files are opened: opening a device or a pipe can have effects of its own.
+        struct stat before {};
+        if (fstatat(dirFd, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode))
+            continue;
+        int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(dirFd, name.c_str(), 0);
+        }
+        ::close(fd);
+    }
+    closedir(dir);  // closes dirFd
+}
+
+}  // namespace
+
+FileStamp FileStamp::ofStat(const struct stat& st) {
+    FileStamp s;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::int64_t>(st.st_size);
+    s.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+std::optional<FileStamp> FileStamp::ofPath(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return ofStat(st);
+}
+
+std::string writeFailureReason(int err) {
+    std::string reason;
+    switch (failureOf(err)) {
+        case WriteFailure::DiskFull:
+            reason = "the disk is full";
+            break;
+        case WriteFailure::ReadOnly:
+            reason = "the disk is read-only";
+            break;
+        case WriteFailure::NotPermitted:
+            reason = "you are not allowed to write in its folder";
+            break;
+        case WriteFailure::FolderMissing:
+            reason = "its folder does not exist any more";
+            break;
+        case WriteFailure::TooLarge:
+            reason = "the file would be larger than the system allows";
+            break;
+        default:
+            return errnoText(err);
+    }
+    return reason + " (" + errnoText(err) + ")";
+}
+
+bool isTemporarySaveName(const std::string& entryName, const std::string& fileName) {
+    const std::string prefix = tempPrefix(fileName);
+    if (entryName.size() != prefix.size() + kTempRandomLength) return false;
+    if (entryName.compare(0, prefix.size(), prefix) != 0) return false;
+    return std::all_of(entryName.begin() + static_cast<long>(prefix.size()), entryName.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                      const AtomicWriteOptions& options) {
+    AtomicWriteResult result;
+    auto refuse = [&](WriteFailure failure, std::string why, int err = 0) {
+        result.failure = failure;
+        result.systemError = err;
+        result.error = "cannot save " + quoted(path) + ": " + why;
+        return result;
+    };
+
+    const std::string target = resolveTarget(path);
+    std::filesystem::path targetPath(target);
+    std::string folder = targetPath.parent_path().string();
+    if (folder.empty()) folder = ".";
+    const std::string fileName = targetPath.filename().string();
+    if (fileName.empty()) return refuse(WriteFailure::NotAFile, "not a file name");
+
+    auto changedOnDisk = [&](const struct stat* now) {
+        if (!options.expected) return false;
+        if (!now) return false;  // gone: nothing newer is lost by writing it again
+        return !(FileStamp::ofStat(*now) == *options.expected);
+    };
+    const char* changedText = "another program changed the file since it was opened";
+
+    mode_t mode = static_cast<mode_t>(0666) & ~currentUmask();
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
+        if (!options.overwrite) return refuse(WriteFailure::Exists, "the file already exists");
+        if (!S_ISREG(st.st_mode)) {
+            return refuse(WriteFailure::NotAFile,
+                          S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
+        }
+        if (changedOnDisk(&st)) return refuse(WriteFailure::ChangedOnDisk, changedText);
+        mode = st.st_mode & 07777;
+    }
+
+    removeStaleTemporaries(folder, fileName);
+
+    std::string tmpl = folder + "/" + tempPrefix(fileName) + "XXXXXX";
+    std::vector<char> tmpName(tmpl.begin(), tmpl.end());
+    tmpName.push_back('\0');
+    int fd = mkostemp(tmpName.data(), O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        return refuse(failureOf(err), writeFailureReason(err), err);
+    }
+    // Held until the rename, so that a concurrent save's clean-up leaves this file alone.
+    flock(fd, LOCK_EX);
+    const std::string tmpPath(tmpName.data());
+    auto fail = [&](WriteFailure failure, std::string why, int err = 0) {
+        ::unlink(tmpPath.c_str());
+        if (fd >= 0) ::close(fd);
+        return refuse(failure, std::move(why), err);
+    };
+    auto failErr = [&](int err) { return fail(failureOf(err), writeFailureReason(err), err); };
+
+    int err = 0;
+    if (fchmod(fd, mode) != 0) return failErr(errno);
+    // The owner and group stay too where the system allows it (a save by root of a user's file).
+    if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
+        if (fchown(fd, st.st_uid, st.st_gid) == 0) fchmod(fd, mode);
+    }
+    if (!writeAll(fd, bytes, err)) return failErr(err);
+    if (fsync(fd) != 0) return failErr(errno);
+
+    // What the system holds for the file, not what we meant to write, is what gets checked.
+    Bytes back;
+    if (lseek(fd, 0, SEEK_SET) != 0 || !readAllFrom(fd, back, err)) return failErr(err ? err : errno);
+    if (back.size() != bytes.size() || !std::equal(back.begin(), back.end(), bytes.begin())) {
+        return fail(WriteFailure::VerifyFailed, "what was written could not be read back unchanged");
+    }
+    if (options.verify) {
+        std::string why;
+        if (!options.verify(back, why)) {
+            return fail(WriteFailure::VerifyFailed,
+                        "the written file does not read back as a document (" + why + ")");
+        }
+    }
+    struct stat written {};
+    if (fstat(fd, &written) != 0) return failErr(errno);
+
+    if (exists && options.overwrite) {
+        struct stat now {};
+        const bool stillThere = ::stat(target.c_str(), &now) == 0;
+        if (changedOnDisk(stillThere ? &now : nullptr)) return fail(WriteFailure::ChangedOnDisk, changedText);
+        if (stillThere && options.beforeReplace) {
+            Bytes old;
+            std::string readError;
+            FileStamp oldStamp;
+            if (readWholeFile(target, old, readError, &oldStamp)) options.beforeReplace(old, oldStamp);
+        }
+    }
+
+    if (options.overwrite) {
+        if (std::rename(tmpPath.c_str(), target.c_str()) != 0) return failErr(errno);
+    } else {
+        // link() refuses an existing target, also one created since the check above.
+        if (::link(tmpPath.c_str(), target.c_str()) != 0) {
+            int linkErr = errno;
+            if (linkErr == EEXIST) return fail(WriteFailure::Exists, "the file already exists");
+            return failErr(linkErr);
+        }
+        ::unlink(tmpPath.c_str());
+    }
+    ::close(fd);
+    fd = -1;
+
+    // The rename is durable only once the folder's entry is on disk.
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        ::close(dirFd);
+    }
+    result.written = FileStamp::ofStat(written);
+    return result;
+}
+
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
+                         bool overwrite) {
+    AtomicWriteOptions options;
+    options.overwrite = overwrite;
+    AtomicWriteResult r = writeFileAtomically(path, bytes, options);
+    if (!r) error = r.error;
+    return r.ok();
+}
+
+MappedFile::~MappedFile() {
+    if (map_) ::munmap(map_, size_);
+}
+
+bool MappedFile::open(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // Every page at once, straight from the page cache: no copy and no fault per page.
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                         fd, 0);
+        if (p != MAP_FAILED) {
+            ::close(fd);
+            map_ = p;
+            size_ = static_cast<std::size_t>(st.st_size);
+            return true;
+        }
+    }
+    ::close(fd);
+    return readWholeFile(path, copy_, error);
+}
+
+std::span<const std::uint8_t> MappedFile::bytes() const {
+    if (map_) return {static_cast<const std::uint8_t*>(map_), size_};
+    return {copy_.data(), copy_.size()};
+}
+
+bool readWholeFile(const std::string& path, Bytes& out, std::string& error, FileStamp* stamp) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        error = errnoText(errno);
+        ::close(fd);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "it is a folder";
+        ::close(fd);
+        return false;
+    }
+    const std::size_t sizeHint =
+        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    int err = 0;
+    if (!readAllFrom(fd, out, err, sizeHint)) {
+        error = errnoText(err);
+        ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    if (stamp) *stamp = FileStamp::ofStat(st);
+    return true;
+}
+
+}  // namespace quillet

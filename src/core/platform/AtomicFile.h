@@ -1,0 +1,113 @@
+#pragma once
+
+// Whole-file reading and crash-safe replacement of a file.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/value/Value.h"
+
+namespace quillet {
+
+// What identifies one version of a file on disk: a save by another program changes at least one
+// of these (an atomic save gives a new inode, an in-place write a new size or time).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtimeNanoseconds = 0;  // since 1970-01-01 UTC
+
+    bool operator==(const FileStamp&) const = default;
+
+    // The stamp of what is at `path` now (symbolic links followed); none when nothing is there.
+    static std::optional<FileStamp> ofPath(const std::string& path);
+    static FileStamp ofStat(const struct stat& st);
+};
+
+// Why a write failed, as far as the user can act on it.
+enum class WriteFailure {
+    None,
+    DiskFull,       // ENOSPC, EDQUOT
+    ReadOnly,       // EROFS
+    NotPermitted,   // EACCES, EPERM
+    FolderMissing,  // ENOENT, ENOTDIR on the folder
+    TooLarge,       // EFBIG: over the file-size limit
+    NotAFile,       // the name is taken by a folder or a device
+    Exists,         // the file exists and was not to be replaced
+    ChangedOnDisk,  // another program wrote the file since it was read
+    VerifyFailed,   // what was read back is not what was meant to be written
+    Other,
+};
+
+struct AtomicWriteOptions {
+    // False: an existing file is never replaced (the write fails with Exists).
+    bool overwrite = true;
+    // When set, the file at the path must still carry this stamp (or be gone): a file written by
+    // another program since is not replaced (ChangedOnDisk).
+    std::optional<FileStamp> expected;
+    // Called with the bytes read back from the temporary file before it replaces the target; false
+    // (with a reason) stops the write. Used to check that what is on disk decodes.
+    std::function<bool(std::span<const std::uint8_t> written, std::string& why)> verify;
+    // Called with the bytes of the file about to be replaced (only when one exists).
+    std::function<void(std::span<const std::uint8_t> old, const FileStamp& oldStamp)> beforeReplace;
+};
+
+struct AtomicWriteResult {
+    WriteFailure failure = WriteFailure::None;
+    int systemError = 0;  // errno, when the system refused
+    std::string error;    // names the file and says why; empty on success
+    FileStamp written;    // the stamp of the new file
+
+    bool ok() const { return failure == WriteFailure::None; }
+    explicit operator bool() const { return ok(); }
+};
+
+// Writes `bytes` to a temporary file ".<name>.quillet-save-XXXXXX" in the target's folder,
+// flushes it to disk, reads it back and checks it, then renames it over `path` and flushes the
+// folder, so that a reader (or a crash) sees either the old file or the new one, never a mix.
+// An existing file keeps its permissions; a symbolic link is followed and its target replaced.
+// Temporary files of the same target left by an earlier write that died are removed first. On
+// failure the old file is untouched and the temporary file is removed.
+AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                      const AtomicWriteOptions& options);
+
+// The same without checks. On failure returns false and `error` says what failed (with the
+// system's reason). With `overwrite` false an existing file is never replaced.
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
+                         bool overwrite = true);
+
+// The user-facing reason for a system error of a write ("the disk is full", ...).
+std::string writeFailureReason(int systemError);
+
+// True for the name of a temporary file that writeFileAtomically makes for `fileName`.
+bool isTemporarySaveName(const std::string& entryName, const std::string& fileName);
+
+// Reads a whole regular file. On failure returns false and sets `error` to the system's reason.
+// `stamp`, when given, receives the stamp of the file read.
+bool readWholeFile(const std::string& path, Bytes& out, std::string& error, FileStamp* stamp = nullptr);
+
+// A whole file to read, mapped into memory when it is a regular file (else read). Changes made
+// to the file while it is mapped may show.
+class MappedFile {
+  public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // On failure returns false and sets `error` to the system's reason.
+    bool open(const std::string& path, std::string& error);
+    std::span<const std::uint8_t> bytes() const;
+
+  private:
+    void* map_ = nullptr;
+    std::size_t size_ = 0;
+    Bytes copy_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,60 @@
+#include "core/platform/DataFolders.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace quillet {
+
+std::string quilletDataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/quillet";
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::string(home) + "/.local/share/quillet";
+    return {};
+}
+
+std::uint64_t stableHash(const std::string& text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string documentKeyForPath(const std::string& documentPath) {
+    std::error_code ec;
+    std::filesystem::path p =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(documentPath, ec), ec);
+    if (ec) p = std::filesystem::path(documentPath).lexically_normal();
+    std::string name;
+    for (char c : p.filename().string()) {
+        if (name.size() >= 40) break;
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '_' || c == '.';
+        name += plain ? c : '_';
+    }
+    // A name of dots only would read as "." or "..".
+    if (name.find_first_not_of('.') == std::string::npos) name = "document";
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(stableHash(p.string())));
+    return name + "-" + hash;
+}
+
+bool makePrivateFolder(const std::string& folder, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot create \"" + folder + "\": " + ec.message();
+        return false;
+    }
+    ::chmod(folder.c_str(), 0700);
+    return true;
+}
+
+}  // namespace quillet

@@ -1,0 +1,143 @@
+#include "gui/app/DocumentManager.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <memory>
+
+#include "core/storage/Document.h"
+#include "gui/shell/RestoreFromBackupDialog.h"
+#include "gui/window/MainWindow.h"
+
+namespace quillet::gui {
+
+DocumentManager::DocumentManager(QObject* parent) : QObject(parent) {
+    platform_.installShared();
+}
+
+DocumentManager::~DocumentManager() {
+    for (auto& w : windows_) delete w.data();
+}
+
+std::size_t DocumentManager::documentCount() const {
+    return windows().size();
+}
+
+std::vector<MainWindow*> DocumentManager::windows() const {
+    std::vector<MainWindow*> out;
+    for (const auto& w : windows_) {
+        if (w) out.push_back(w.data());
+    }
+    return out;
+}
+
+MainWindow* DocumentManager::show(MainWindow* window, bool display) {
+    windows_.emplace_back(window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!display) return window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+std::unique_ptr<Document> DocumentManager::makeDocument() {
+    auto document =
+        std::make_unique<Document>(DocumentContext{platform_.mainQueue, alerts(), platform_.workspace, {}});
+    document->setPanels(&panels());
+    return document;
+}
+
+void DocumentManager::newDocument() {
+    makeUntitledDocument();
+}
+
+MainWindow* DocumentManager::makeUntitledDocument() {
+    auto document = makeDocument();
+    return show(new MainWindow(std::move(document), QString(), this));
+}
+
+bool DocumentManager::openRecovered(const JournalContent& content, std::string& error) {
+    auto document = makeDocument();
+    const ReadResult result = EditJournal::recoverInto(*document, content);
+    if (!result.ok()) {
+        error = result.message;
+        return false;
+    }
+    const QString path = QString::fromStdString(document->fileURL());
+    return show(new MainWindow(std::move(document), path, this)) != nullptr;
+}
+
+MainWindow* DocumentManager::openBackupCopy(const BackupEntry& entry) {
+    auto document = makeDocument();
+    const ReadResult result = gui::RestoreFromBackupDialog::loadAsUntitledCopy(*document, entry);
+    if (!result.ok()) {
+        AlertRequest alert;
+        alert.messageText = tr("The kept version could not be opened.").toStdString();
+        alert.informativeText = result.message;
+        alert.buttons = {"OK"};
+        alert.style = AlertStyle::Critical;
+        alerts().runModal(alert);
+        return nullptr;
+    }
+    return show(new MainWindow(std::move(document), QString(), this));
+}
+
+void DocumentManager::openDocument() {
+    OpenPanelOptions options;
+    options.title = tr("Open").toStdString();
+    options.allowedFileTypes = {"quilx"};
+    options.allowsMultipleSelection = true;
+    const PanelPresenter::OpenResult paths = panels().runOpenPanel(options);
+    if (!paths) return;
+    for (const std::string& path : *paths) openFile(QString::fromStdString(path));
+}
+
+void DocumentManager::openDocumentWithContentsOfURL(const std::string& path, bool display,
+                                                    std::function<void(bool)> completion) {
+    const bool opened = openFile(QString::fromStdString(path), nullptr, display) != nullptr;
+    if (completion)
+        platform_.mainQueue.post([completion = std::move(completion), opened] { completion(opened); });
+}
+
+MainWindow* DocumentManager::openFile(const QString& path, QString* error, bool display) {
+    const QString canonical = QFileInfo(path).absoluteFilePath();
+    for (MainWindow* w : windows()) {
+        if (QFileInfo(w->filePath()).absoluteFilePath() == canonical) {
+            w->raise();
+            w->activateWindow();
+            return w;
+        }
+    }
+    auto document = makeDocument();
+    const ReadResult result = document->readFromFile(canonical.toStdString());
+    if (!result.ok()) {
+        const QString reason = QString::fromStdString(result.message);
+        if (error) *error = reason;
+        // A newer release's file has had its own alert already.
+        if (result.status == ReadResult::Status::Invalid) {
+            AlertRequest alert;
+            alert.messageText =
+                tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName()).toStdString();
+            alert.informativeText = result.message;
+            alert.buttons = {"OK"};
+            alert.style = AlertStyle::Critical;
+            alerts().runModal(alert);
+        }
+        return nullptr;
+    }
+    return show(new MainWindow(std::move(document), canonical, this), display);
+}
+
+bool DocumentManager::closeAll() {
+    for (MainWindow* w : windows()) {
+        if (!w->close()) return false;
+    }
+    return true;
+}
+
+void DocumentManager::quit() {
+    if (closeAll()) QApplication::quit();
+}
+
+}  // namespace quillet::gui

@@ -1,0 +1,104 @@
+#include "gui/platform/MessageBoxAlerts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <memory>
+
+#include "gui/platform/WindowHandles.h"
+
+namespace quillet::gui {
+
+namespace {
+
+QMessageBox::Icon iconOf(AlertStyle style) {
+    switch (style) {
+        case AlertStyle::Informational:
+            return QMessageBox::Information;
+        case AlertStyle::Critical:
+            return QMessageBox::Critical;
+        case AlertStyle::Warning:
+            break;
+    }
+    return QMessageBox::Warning;
+}
+
+}  // namespace
+
+QMessageBox* MessageBoxAlerts::makeMessageBox(const AlertRequest& alert, QWidget* parent,
+                                              std::vector<QAbstractButton*>& buttons) {
+    auto* box = new QMessageBox(parent);
+    box->setIcon(iconOf(alert.style));
+    box->setWindowTitle(QGuiApplication::applicationDisplayName());
+    // Note titles and file names end up in these texts: never read them as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromStdString(alert.messageText));
+    if (!alert.informativeText.empty()) {
+        box->setInformativeText(QString::fromStdString(alert.informativeText));
+        if (auto* info = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            info->setTextFormat(Qt::PlainText);
+    }
+
+    std::vector<std::string> titles = alert.buttons;
+    if (titles.empty()) titles.emplace_back("OK");
+    buttons.clear();
+    QAbstractButton* cancel = nullptr;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const bool isCancel = titles[i] == "Cancel" && !cancel;
+        QMessageBox::ButtonRole role = i == 0     ? QMessageBox::AcceptRole
+                                       : isCancel ? QMessageBox::RejectRole
+                                                  : QMessageBox::ActionRole;
+        QPushButton* b = box->addButton(QString::fromStdString(titles[i]), role);
+        if (isCancel) cancel = b;
+        buttons.push_back(b);
+    }
+    box->setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    // Without a Cancel button the box keeps Qt's choice: the only button, else none.
+    if (cancel) box->setEscapeButton(cancel);
+    return box;
+}
+
+int MessageBoxAlerts::answerOf(const QMessageBox& box, const std::vector<QAbstractButton*>& buttons) {
+    auto indexOf = [&](const QAbstractButton* b) -> int {
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            if (b && buttons[i] == b) return static_cast<int>(i);
+        return -1;
+    };
+    int i = indexOf(box.clickedButton());
+    if (i < 0) i = indexOf(box.escapeButton());
+    return kAlertFirstButtonReturn + (i < 0 ? 0 : i);
+}
+
+int MessageBoxAlerts::runModal(const AlertRequest& alert) {
+    std::vector<QAbstractButton*> buttons;
+    QPointer<QMessageBox> box = makeMessageBox(alert, QApplication::activeWindow(), buttons);
+    box->setWindowModality(Qt::ApplicationModal);
+    // A box destroyed under its loop (its window closed) answers as Escape would.
+    const int unanswered = answerOf(*box, buttons);
+    box->exec();
+    if (!box) return unanswered;
+    const int answer = answerOf(*box, buttons);
+    delete box;
+    return answer;
+}
+
+void MessageBoxAlerts::beginSheet(const AlertRequest& alert, void* window,
+                                  std::function<void(int)> completion) {
+    QWidget* parent = WindowHandles::widgetForHandle(window);
+    auto buttons = std::make_shared<std::vector<QAbstractButton*>>();
+    QMessageBox* box = makeMessageBox(alert, parent, *buttons);
+    QObject::connect(box, &QDialog::finished, box, [box, buttons, completion = std::move(completion)](int) {
+        const int answer = answerOf(*box, *buttons);
+        box->deleteLater();
+        if (completion) completion(answer);
+    });
+    if (parent) {
+        box->open();
+    } else {
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+    }
+}
+
+}  // namespace quillet::gui

@@ -1,0 +1,84 @@
+#include "gui/platform/SystemFonts.h"
+
+#include <QCollator>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
+
+namespace quillet::gui {
+
+namespace {
+
+double validSize(double size) {
+    return size > 0 && std::isfinite(size) ? size : 12.0;
+}
+
+}  // namespace
+
+QFont qFontFromDescription(const FontDescription& font) {
+    QFont f(QString::fromStdString(font.family));
+    f.setPointSizeF(validSize(font.size));
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    return f;
+}
+
+FontDescription descriptionFromQFont(const QFont& font) {
+    FontDescription d;
+    d.family = font.family().toStdString();
+    d.size = font.pointSizeF() > 0 ? font.pointSizeF() : 12.0;
+    d.bold = font.weight() >= QFont::DemiBold;
+    d.italic = font.style() != QFont::StyleNormal;
+    return d;
+}
+
+double FontMetricsMeasurer::widthOfString(std::string_view utf8, const FontDescription& font) const {
+    if (utf8.empty()) return 0;
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    std::lock_guard lock(mutex_);
+    if (!last_ || last_->first != font) last_.emplace(font, QFontMetricsF(qFontFromDescription(font)));
+    return last_->second.horizontalAdvance(text);
+}
+
+std::vector<std::string> SystemFonts::availableFontFamilies() const {
+    QStringList families;
+    for (const QString& f : QFontDatabase::families())
+        if (!QFontDatabase::isPrivateFamily(f)) families << f;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(families.begin(), families.end(),
+              [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(families.size()));
+    for (const QString& f : families) out.push_back(f.toStdString());
+    return out;
+}
+
+bool SystemFonts::hasFace(const std::string& family, bool bold, bool italic) {
+    const QString name = QString::fromStdString(family);
+    for (const QString& style : QFontDatabase::styles(name)) {
+        if (QFontDatabase::bold(name, style) == bold && QFontDatabase::italic(name, style) == italic)
+            return true;
+    }
+    return false;
+}
+
+FontDescription SystemFonts::convertToBold(const FontDescription& font) const {
+    FontDescription f = font;
+    if (!font.bold && hasFace(font.family, true, font.italic)) f.bold = true;
+    return f;
+}
+
+FontDescription SystemFonts::convertToItalic(const FontDescription& font) const {
+    FontDescription f = font;
+    if (!font.italic && hasFace(font.family, font.bold, true)) f.italic = true;
+    return f;
+}
+
+FontDescription SystemFonts::userFontOfSize(double size) const {
+    const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    return FontDescription{general.family().toStdString(), validSize(size), false, false};
+}
+
+}  // namespace quillet::gui

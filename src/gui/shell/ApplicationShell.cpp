@@ -1,0 +1,249 @@
+#include "gui/shell/ApplicationShell.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+
+#include "core/app/AppDefaults.h"
+#include "core/update/UpdateChecker.h"
+#include "gui/shell/AboutBox.h"
+#include "gui/shell/AutosaveController.h"
+#include "gui/shell/PreferencesWindow.h"
+#include "gui/shell/SingleInstance.h"
+
+namespace quillet::gui {
+
+namespace {
+ApplicationShell* gInstance = nullptr;
+}
+
+ApplicationShell* ApplicationShell::instance() {
+    return gInstance;
+}
+
+ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& platform,
+                                   DocumentController& documents, QObject* parent)
+    : QObject(parent),
+      defaults_(defaults),
+      platform_(platform),
+      documents_(documents),
+      journal_(std::make_unique<EditJournal>()),
+      recent_(defaults) {
+    AppController::initialize(defaults_);
+    configureUpdateChecker();
+
+    delegate_ = std::make_unique<AppController>(defaults_, platform_.mainQueue, documents_);
+    delegate_->setAlertPresenter(&platform_.alerts);
+    delegate_->setPanelPresenter(&platform_.panels);
+    delegate_->setWorkspace(&platform_.workspace);
+    delegate_->setBuildNumber(QCoreApplication::applicationVersion().toStdString());
+    setResourceFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quillet"));
+
+    preferences_ = new QAction(tr("Preferences\u2026"), this);
+    preferences_->setShortcuts(QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
+                                   ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Comma)}
+                                   : QKeySequence::keyBindings(QKeySequence::Preferences));
+    preferences_->setMenuRole(QAction::PreferencesRole);
+    connect(preferences_, &QAction::triggered, this, [this] {
+        preferencesWindow();
+        delegate_->openPreferences();
+    });
+
+    about_ = new QAction(
+        tr("About %1").arg(QString::fromUtf8(kQuilletAppName.data(), kQuilletAppName.size())), this);
+    about_->setMenuRole(QAction::AboutRole);
+    connect(about_, &QAction::triggered, this, [this] { aboutBox().showBox(); });
+
+    softwareUpdate_ = new QAction(
+        QString::fromUtf8(kSoftwareUpdateMenuTitle.data(), kSoftwareUpdateMenuTitle.size()), this);
+    connect(softwareUpdate_, &QAction::triggered, this,
+            [] { UpdateChecker::sharedPhoneHome().checkForLastReleaseAvailableWithNotify(); });
+
+    userGuide_ = new QAction(tr("Quillet User Guide"), this);
+    userGuide_->setShortcut(QKeySequence::HelpContents);
+    connect(userGuide_, &QAction::triggered, this, [this] { delegate_->openUserGuide(); });
+
+    supportMail_ = new QAction(tr("Write to Support\u2026"), this);
+    connect(supportMail_, &QAction::triggered, this, [this] { delegate_->emailUs(); });
+    webSite_ = new QAction(tr("Quillet Web Site"), this);
+    connect(webSite_, &QAction::triggered, this, [this] { delegate_->visitAppUrl(); });
+
+    quit_ = new QAction(tr("Quit"), this);
+    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setMenuRole(QAction::QuitRole);
+    connect(quit_, &QAction::triggered, this, &ApplicationShell::quitRequested);
+
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, &ApplicationShell::shutDown);
+    }
+    gInstance = this;
+}
+
+ApplicationShell::~ApplicationShell() {
+    shutDown();
+    if (gInstance == this) gInstance = nullptr;
+}
+
+AutosaveController* ApplicationShell::attachDocument(Document& document, QObject* owner,
+                                                     const std::string& displayName, void* windowHandle) {
+    document.setBackups(&backups_);
+    auto* autosave = new AutosaveController(document, journal_.get(), alerts(), platform_.panels, owner);
+    autosave->setDisplayName(displayName);
+    autosave->setWindowHandle(windowHandle);
+    if (!document.fileURL().empty())
+        recent_.noteNewRecentDocument(QString::fromStdString(document.fileURL()));
+    return autosave;
+}
+
+void ApplicationShell::shutDown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    UpdateChecker::sharedPhoneHome().stopChecking();
+}
+
+void ApplicationShell::configureUpdateChecker() {
+    PhoneHomeServices services;
+    services.mainQueue = &platform_.mainQueue;
+    services.alerts = &alerts();
+    services.workspace = &platform_.workspace;
+    services.defaults = &defaults_;
+    services.http = http_;
+    UpdateChecker::sharedPhoneHome().setServices(std::move(services));
+    configureSharedPhoneHome(defaults_);
+}
+
+void ApplicationShell::setAlertPresenter(AlertPresenter* alerts) {
+    alerts_ = alerts;
+    delegate_->setAlertPresenter(&this->alerts());
+    configureUpdateChecker();
+}
+
+void ApplicationShell::setUpdateHttpClient(std::shared_ptr<HttpClient> http) {
+    http_ = std::move(http);
+    configureUpdateChecker();
+}
+
+void ApplicationShell::setResourceFolder(const QString& folder) {
+    delegate_->setResourceFolder(QDir::cleanPath(folder).toStdString());
+    if (userGuide_) updateUserGuideItem();
+}
+
+void ApplicationShell::updateUserGuideItem() {
+    const bool installed = delegate_->pathForResource(delegate_->getUserGuideName(), "pdf").has_value() ||
+                           QFileInfo::exists(QString::fromStdString(delegate_->getUserGuideFinalPath()));
+    userGuide_->setEnabled(installed);
+    const QString why =
+        installed ? QString() : tr("The user guide is not installed with this copy of Quillet.");
+    userGuide_->setStatusTip(why);
+    userGuide_->setToolTip(why.isEmpty() ? userGuide_->text() : why);
+}
+
+PreferencesWindow& ApplicationShell::preferencesWindow() {
+    if (!preferencesWindow_) {
+        preferencesWindow_ = std::make_unique<PreferencesWindow>(defaults_, delegate_.get());
+        preferencesWindow_->setCheckNowAction(
+            [] { UpdateChecker::sharedPhoneHome().checkForLastReleaseAvailableWithNotify(); });
+    }
+    return *preferencesWindow_;
+}
+
+AboutBox& ApplicationShell::aboutBox() {
+    if (!aboutBox_) aboutBox_ = std::make_unique<AboutBox>(*delegate_);
+    return *aboutBox_;
+}
+
+void ApplicationShell::launch(const QStringList& files) {
+    if (launched_) return;
+    launched_ = true;
+    // The start-up document's alerts offer the preferences window: it has to exist by then.
+    if (defaults_.int32ForKey(prefs::kStartupActionTag) == kStartupOpenSelectedDoc) preferencesWindow();
+    delegate_->applicationWillFinishLaunching();
+    updateUserGuideItem();
+
+    for (const QString& f : files) {
+        documents_.openDocumentWithContentsOfURL(f.toStdString(), true, [this, f](bool opened) {
+            if (opened) recent_.noteNewRecentDocument(f);
+        });
+    }
+    if (opener_) {
+        JournalRecoveryPrompt prompt(*journal_, alerts(), opener_);
+        prompt.run();
+    }
+    if (files.isEmpty() && documents_.documentCount() == 0 &&
+        delegate_->applicationShouldOpenUntitledFile()) {
+        documents_.newDocument();
+    }
+    delegate_->applicationDidFinishLaunching();
+    UpdateChecker::sharedPhoneHome().startupProcedure();
+}
+
+void ApplicationShell::fillHelpMenu(QMenu* help) {
+    help->addAction(about_);
+    const auto before = help->actions();
+    // Directly below the menu's first item, About Quillet.
+    QAction* below = before.size() > kSoftwareUpdateMenuIndex ? before[kSoftwareUpdateMenuIndex] : nullptr;
+    help->insertAction(below, softwareUpdate_);
+    help->addSeparator();
+    help->addAction(userGuide_);
+    help->addAction(supportMail_);
+    help->addAction(webSite_);
+}
+
+void ApplicationShell::addPreferencesItem(QMenu* edit) {
+    edit->addSeparator();
+    edit->addAction(preferences_);
+}
+
+QMenu* ApplicationShell::addOpenRecentMenu(QMenu* file, std::function<void(const QString&)> open) {
+    QMenu* recent = file->addMenu(tr("Open Recent"));
+    auto opener = [this, open = std::move(open)](const QString& path) {
+        recent_.noteNewRecentDocument(path);
+        open(path);
+    };
+    connect(recent, &QMenu::aboutToShow, recent,
+            [this, recent, opener] { recent_.fillMenu(recent, opener); });
+    recent_.fillMenu(recent, opener);
+    return recent;
+}
+
+}  // namespace quillet::gui
+
+namespace quillet::gui {
+
+void ApplicationShell::acceptFilesFrom(SingleInstance& instance) {
+    connect(&instance, &SingleInstance::openRequested, this, &ApplicationShell::openHandedOverFiles);
+}
+
+void ApplicationShell::openHandedOverFiles(const QStringList& paths) {
+    for (const QString& p : paths) {
+        documents_.openDocumentWithContentsOfURL(p.toStdString(), true, [this, p](bool opened) {
+            if (opened) recent_.noteNewRecentDocument(p);
+        });
+    }
+    if (!paths.isEmpty()) return;
+    if (documents_.documentCount() == 0) {
+        // Reactivated without windows: an untitled document when the start-up action makes one,
+        // otherwise the open dialog, so that the start shows something either way.
+        if (delegate_->applicationShouldOpenUntitledFile()) {
+            documents_.newDocument();
+        } else {
+            documents_.openDocument();
+        }
+        return;
+    }
+    QWidget* front = QApplication::activeWindow();
+    if (!front) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->isWindow()) front = w;
+        }
+    }
+    if (front) {
+        front->raise();
+        front->activateWindow();
+    }
+}
+
+}  // namespace quillet::gui

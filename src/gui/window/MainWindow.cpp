@@ -1,0 +1,916 @@
+#include "gui/window/MainWindow.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <algorithm>
+
+#include "core/model/Records.h"
+#include "core/text/RtfWriter.h"
+#include "core/window/DocumentTableColumns.h"
+#include "core/window/DocumentWindowController.h"
+#include "core/window/EditorCommands.h"
+#include "core/window/MenuValidation.h"
+#include "gui/app/DocumentManager.h"
+#include "gui/category/CategoryMenuBinder.h"
+#include "gui/category/CategoryPanel.h"
+#include "gui/category/CategorySheetDialog.h"
+#include "gui/category/DocumentCategories.h"
+#include "gui/editor/FindReplaceBar.h"
+#include "gui/editor/FormatBar.h"
+#include "gui/editor/NotePrinter.h"
+#include "gui/platform/WindowHandles.h"
+#include "gui/shell/ApplicationShell.h"
+#include "gui/shell/AutosaveController.h"
+#include "gui/shell/RestoreFromBackupDialog.h"
+#include "gui/text/NoteMime.h"
+#include "gui/text/NoteTextEdit.h"
+#include "gui/window/CategoryLabelDelegate.h"
+#include "gui/window/DocumentInfoPanel.h"
+#include "gui/window/NoteEditorWidget.h"
+#include "gui/window/NoteTableModel.h"
+#include "gui/window/NoteTableView.h"
+#include "gui/window/WidgetViews.h"
+
+// The resources of a static library are registered by hand (outside any namespace).
+static void initQuilletResources() {
+    Q_INIT_RESOURCE(quillet);
+}
+
+namespace quillet::gui {
+
+namespace {
+constexpr const char* kToggleNames[3] = {"toggleEditableVisibility", "toggleDataCreationVisibility",
+                                         "toggleDataModificationVisibility"};
+
+// Designed layout of a new document.
+constexpr int kDefaultWidth = 1100, kDefaultHeight = 700, kDefaultLeftWidth = 524;
+constexpr int kDefaultColumnWidths[NoteTableModel::ColumnCount] = {24, 166, 84, 116, 116};
+
+}  // namespace
+
+MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, DocumentManager* controller)
+    : document_(std::move(document)), path_(std::move(path)), controller_(controller) {
+    initQuilletResources();
+    setObjectName(QStringLiteral("QuilletDocumentWindow"));
+    buildWidgets();
+    buildMenus();
+
+    frameView_ = std::make_unique<WidgetWindowFrame>(this);
+    std::vector<std::string> identifiers;
+    for (int c = 0; c < NoteTableModel::ColumnCount; ++c)
+        identifiers.emplace_back(NoteTableModel::columnIdentifier(c));
+    columnsView_ = std::make_unique<HeaderColumnsView>(table_->horizontalHeader(), std::move(identifiers));
+    segmentsView_ = std::make_unique<ColumnSwitchesView>(segments_);
+    searchFocus_ = std::make_unique<WidgetFocusTarget>(searchField_);
+    noteScroll_ = std::make_unique<ScrollAreaView>(noteView_);
+    tableScroll_ = std::make_unique<ScrollAreaView>(table_);
+    categoryScroll_ = std::make_unique<ScrollAreaView>(categories_->sheetDialog()->table());
+    infoPanel_ = std::make_unique<gui::DocumentInfoPanel>(*document_, categories_.get(), this);
+    DocumentWindowViews views{.window = *frameView_,
+                              .splitView = *splitter_,
+                              .tableColumns = *columnsView_,
+                              .columnVisibilityToolbarControl = *segmentsView_,
+                              .toolbarSearchField = searchFocus_.get(),
+                              .infoWindow = infoPanel_.get(),
+                              .myNoteScrollView = noteScroll_.get(),
+                              .leftListView = tableScroll_.get(),
+                              .categoryScrollView = categoryScroll_.get(),
+                              .filterWindow = this,
+                              .categoryMenus = categories_.get(),
+                              .noteEditor = editor_,
+                              .categoryViewNeedsDisplay = [this] {
+                                  table_->viewport()->update();
+                                  categoryPanel_->refresh();
+                              }};
+    windowController_ = std::make_unique<DocumentWindowController>(*document_, std::move(views));
+    editorCommands_ = std::make_unique<EditorCommands>(*document_, windowController_->documentShowRule);
+    splitter_->setSplitDelegate(&windowController_->splitViewDelegate());
+    infoPanel_->followMainWindowChanges(*windowController_);
+    gui::WindowHandles::add(static_cast<const DocumentWindow*>(windowController_.get()), this);
+    columnsView_->onUserResize = [this] { windowController_->tableDelegate().tableViewColumnDidResize(); };
+    document_->myArrayController.addListener(this);
+
+    windowController_->setUpWindow();
+    updateSortIndicator();
+    showSelectedNote();
+    updateTitle();
+
+    // Titles, enabled states and the edited mark follow every event, without a timer.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { updateActions(); });
+
+    // Saved in place after a pause, journaled within a second, watched for other programs' saves.
+    if (auto* shell = gui::ApplicationShell::instance()) {
+        const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
+        gui::AutosaveController* autosave = shell->attachDocument(
+            *document_, this, name.toStdString(), static_cast<DocumentWindow*>(windowController_.get()));
+        autosave->setBeforeSnapshot([this] { editor_->commitPendingEdit(); });
+        connect(autosave, &gui::AutosaveController::reloaded, this, [this] { showSelectedNote(); });
+    }
+}
+
+MainWindow::~MainWindow() {
+    document_->myArrayController.removeListener(this);
+    gui::WindowHandles::remove(static_cast<const DocumentWindow*>(windowController_.get()));
+    editorCommands_.reset();
+    windowController_.reset();
+    delete categoryPanel_;  // it follows the document's note list
+    categoryPanel_ = nullptr;
+    categories_.reset();
+    delete table_;  // the model listens to the document's list; it goes before the document
+    table_ = nullptr;
+    delete findChild<gui::AutosaveController*>();  // it follows the document's change count
+}
+
+void MainWindow::buildWidgets() {
+    resize(kDefaultWidth, kDefaultHeight);
+    setMinimumSize(DocumentWindowController::kMinLeftWidth + DocumentWindowController::kMinRightWidth, 300);
+
+    // Toolbar: the search field and the three column switches.
+    auto* toolbar = addToolBar(tr("Toolbar"));
+    toolbar->setObjectName(QStringLiteral("mainToolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    auto* segmentBox = new QWidget(toolbar);
+    auto* segmentLayout = new QHBoxLayout(segmentBox);
+    segmentLayout->setContentsMargins(0, 0, 0, 0);
+    segmentLayout->setSpacing(0);
+    const QString segmentTexts[3] = {tr("Lock"), tr("Created"), tr("Modified")};
+    const QString segmentNames[3] = {tr("Editable column"), tr("Creation date column"),
+                                     tr("Modification date column")};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QToolButton(segmentBox);
+        b->setCheckable(true);
+        b->setChecked(true);
+        // Flat while off, sunken while on: the state reads at a glance in every style.
+        b->setAutoRaise(true);
+        b->setText(segmentTexts[i]);
+        b->setAccessibleName(segmentNames[i]);
+        b->setToolTip(tr("Show or hide the %1").arg(segmentNames[i].toLower()));
+        b->setFocusPolicy(Qt::StrongFocus);
+        connect(b, &QToolButton::clicked, this, [this] {
+            windowController_->tableColumns().columnVisibilityClicked();
+            updateActions();
+        });
+        segmentLayout->addWidget(b);
+        segments_[static_cast<std::size_t>(i)] = b;
+    }
+    segments_[0]->setIcon(QIcon(QStringLiteral(":/icons/editableNo.svg")));
+    segments_[0]->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->addWidget(segmentBox);
+    categories_ = std::make_unique<gui::DocumentCategories>(*document_, this);
+    connect(categories_.get(), &gui::DocumentCategories::categoryColumnNeedsDisplay, this,
+            [this] { table_->viewport()->update(); });
+    toolbar->addSeparator();
+    actionPopup_ = new QComboBox(toolbar);
+    actionPopup_->setObjectName(QStringLiteral("actionPopup"));
+    toolbar->addWidget(actionPopup_);
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    searchField_ = new QLineEdit(toolbar);
+    searchField_->setObjectName(QStringLiteral("searchField"));
+    searchField_->setPlaceholderText(tr("Search"));
+    searchField_->setAccessibleName(tr("Search"));
+    searchField_->setClearButtonEnabled(true);
+    searchField_->setMinimumWidth(240);
+    searchField_->setMaximumWidth(360);
+    toolbar->addWidget(searchField_);
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        document_->noteFilter.searchFieldChanged(text.toStdString());
+        // The description is made after the bar is shown.
+        infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
+    });
+
+    // The search-information bar above the split view.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    infoBar_ = new QFrame(central);
+    infoBar_->setObjectName(QStringLiteral("searchInfoBar"));
+    infoBar_->setFixedHeight(static_cast<int>(NoteFilter::kSearchInfoBarHeight));
+    infoBar_->setFrameShape(QFrame::StyledPanel);
+    infoBar_->setAutoFillBackground(true);
+    infoBar_->setBackgroundRole(QPalette::AlternateBase);
+    infoBar_->setAccessibleName(tr("Filter"));
+    auto* barLayout = new QHBoxLayout(infoBar_);
+    barLayout->setContentsMargins(12, 0, 8, 0);
+    infoLabel_ = new QLabel(infoBar_);
+    infoLabel_->setTextFormat(Qt::PlainText);
+    barLayout->addWidget(infoLabel_, 1);
+    auto* showAll = new QToolButton(infoBar_);
+    showAll->setText(tr("Show All"));
+    showAll->setAccessibleName(tr("Show all notes"));
+    connect(showAll, &QToolButton::clicked, this, [this] {
+        searchField_->clear();
+        document_->noteFilter.showAllAndResetFilter();
+    });
+    barLayout->addWidget(showAll);
+    column->addWidget(infoBar_);
+
+    splitter_ = new SplitterView(central);
+    splitter_->setObjectName(QStringLiteral("splitView"));
+    column->addWidget(splitter_, 1);
+    setCentralWidget(central);
+
+    // Left pane: the note table above the category panel.
+    auto* left = new QWidget(splitter_);
+    left->setMinimumWidth(DocumentWindowController::kMinLeftWidth);
+    left->setMaximumWidth(DocumentWindowController::kMaxLeftWidth);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    auto* table = new NoteTableView(left);
+    table->onDrop = [this](const QMimeData& mime, int row) { dropOnTable(mime, row); };
+    table_ = table;
+    table_->setObjectName(QStringLiteral("noteTable"));
+    table_->setAccessibleName(tr("Notes"));
+    model_ = new NoteTableModel(document_->myArrayController, table_);
+    table_->setModel(model_);
+    auto* labels = new gui::CategoryLabelDelegate(table_);
+    labels->followTableFontPreferences(&document_->userDefaults(), &document_->fontManager());
+    connect(labels, &gui::CategoryLabelDelegate::tableFontChanged, table_->viewport(),
+            [this] { table_->viewport()->update(); });
+    table_->setItemDelegateForColumn(NoteTableModel::CategoryColumn, labels);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setShowGrid(false);
+    table_->setAlternatingRowColors(true);
+    table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideRight);
+    table_->setAcceptDrops(true);
+    table_->setDropIndicatorShown(false);
+    table_->setMinimumWidth(DocumentWindowController::kMinLeftWidth);
+    table_->setMaximumWidth(DocumentWindowController::kMaxLeftWidth);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setMinimumSectionSize(24);
+    header->setHighlightSections(false);
+    for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
+    connect(header, &QHeaderView::sectionClicked, this, &MainWindow::headerClicked);
+    // Delete in the table deletes the selected notes (elsewhere it deletes text).
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, table_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, [this] { document_->removeSelectedNotes(); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { tableSelectionChanged(); });
+
+    // Right pane: the title field above the editor.
+    auto* right = new QWidget(splitter_);
+    right->setMinimumWidth(DocumentWindowController::kMinRightWidth);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(6, 6, 6, 6);
+    rightLayout->setSpacing(6);
+    titleField_ = new QLineEdit(right);
+    titleField_->setObjectName(QStringLiteral("titleField"));
+    titleField_->setAccessibleName(tr("Title"));
+    titleField_->setPlaceholderText(tr("Title"));
+    QFont titleFont = titleField_->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    titleFont.setBold(true);
+    titleField_->setFont(titleFont);
+    rightLayout->addWidget(titleField_);
+    connect(titleField_, &QLineEdit::returnPressed, this, [this] { editor_->focusNoteView(); });
+    noteView_ = new gui::NoteTextEdit(right);
+    noteView_->setObjectName(QStringLiteral("noteView"));
+    noteView_->setAccessibleName(tr("Note text"));
+    noteView_->setAcceptRichText(true);
+    noteView_->setTabChangesFocus(false);
+    rightLayout->addWidget(noteView_, 1);
+    editor_ = new NoteEditorWidget(titleField_, noteView_, this);
+    editor_->onBodyEdited = [this] {
+        windowController_->theNoteHasChanged();
+        updateTitle();
+    };
+    editor_->onTitleEdited = [this] {
+        if (const RecordPtr& note = editor_->shownNote()) document_->myArrayController.objectDidChange(*note);
+        document_->myArrayController.controlTextDidChange();
+        updateTitle();
+    };
+    // The editor's ruler above it, its find bar below it, spelling and printing.
+    editorWidgets_ = gui::mountEditorWidgets(*rightLayout, *noteView_);
+    editor_->setRuler(editorWidgets_.formatBar);
+    editor_->setSpellChecker(editorWidgets_.spellChecker);
+    // Ctrl+L locks the note in this window; the find keys work wherever the focus is in it.
+    editorWidgets_.formatBar->action(gui::FormatBar::Command::AlignLeft)->setShortcut({});
+    for (FindPanelAction a :
+         {FindPanelAction::ShowFindPanel, FindPanelAction::Next, FindPanelAction::Previous,
+          FindPanelAction::SetFindString, FindPanelAction::Replace, FindPanelAction::ReplaceAll})
+        editorWidgets_.findBar->action(a)->setShortcutContext(Qt::WindowShortcut);
+    connect(titleField_, &QLineEdit::textChanged, editorWidgets_.printer, &gui::NotePrinter::setDocumentName);
+
+    categoryPanel_ = new gui::CategoryPanel(*categories_, left);
+    leftLayout->addWidget(table_, 1);
+    leftLayout->addWidget(categoryPanel_);
+    splitter_->addWidget(left);
+    splitter_->addWidget(right);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({kDefaultLeftWidth, kDefaultWidth - kDefaultLeftWidth});
+
+    setTabOrder(searchField_, table_);
+    setTabOrder(table_, categoryPanel_->categoryPopup());
+    setTabOrder(categoryPanel_->categoryPopup(), categoryPanel_->editButton());
+    setTabOrder(categoryPanel_->editButton(), titleField_);
+    setTabOrder(titleField_, noteView_);
+}
+
+QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& text,
+                                const QKeySequence& keys, std::function<void()> run) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    if (!keys.isEmpty()) a->setShortcut(keys);
+    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    menu->addAction(a);
+    actions_[name] = a;
+    return a;
+}
+
+QAction* MainWindow::action(const QString& name) const {
+    auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::buildMenus() {
+    Document& doc = *document_;
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    addCommand(file, "newDocument", tr("&New"), QKeySequence::New, [this] {
+        if (controller_) controller_->newDocument();
+    });
+    addCommand(file, "openDocument", tr("&Open…"), QKeySequence::Open, [this] {
+        if (controller_) controller_->openDocument();
+    });
+    gui::ApplicationShell* shell = gui::ApplicationShell::instance();
+    if (shell) {
+        shell->addOpenRecentMenu(file, [this](const QString& path) {
+            if (controller_) controller_->openFile(path);
+        });
+    }
+    file->addSeparator();
+    addCommand(file, "saveDocument", tr("&Save"), QKeySequence::Save, [this] { save(); });
+    addCommand(file, "saveDocumentAs", tr("Save &As…"), QKeySequence::SaveAs, [this] { saveAs(); });
+    addCommand(file, "revertDocumentToSaved", tr("Revert to Saved"), {}, [this] { revertToSaved(); });
+    if (shell) {
+        addCommand(file, "restoreFromBackup", tr("Restore From Backup…"), {}, [this, shell] {
+            gui::RestoreFromBackupDialog dialog(shell->backups(), path_.toStdString(), this);
+            if (dialog.exec() != QDialog::Accepted || !controller_) return;
+            if (const auto chosen = dialog.chosen()) controller_->openBackupCopy(*chosen);
+        });
+    }
+    file->addSeparator();
+    gui::addPrintActions(*file, *editorWidgets_.printer);
+    file->addSeparator();
+    addCommand(file, "performClose", tr("&Close"), QKeySequence::Close, [this] { close(); });
+    addCommand(file, "terminate", tr("&Quit"), QKeySequence::Quit, [this] {
+        if (controller_)
+            controller_->quit();
+        else
+            close();
+    })->setMenuRole(QAction::QuitRole);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    addCommand(edit, "undo", tr("&Undo"), QKeySequence::Undo, [this] { editUndo(); });
+    addCommand(edit, "redo", tr("&Redo"), QKeySequence::Redo, [this] { editRedo(); });
+    edit->addSeparator();
+    addCommand(edit, "cut", tr("Cu&t"), QKeySequence::Cut, [this] { forwardToFocus("cut"); });
+    addCommand(edit, "copy", tr("&Copy"), QKeySequence::Copy, [this] { forwardToFocus("copy"); });
+    addCommand(edit, "paste", tr("&Paste"), QKeySequence::Paste, [this] { forwardToFocus("paste"); });
+    addCommand(edit, "selectAll", tr("Select &All"), QKeySequence::SelectAll,
+               [this] { forwardToFocus("selectAll"); });
+    edit->addSeparator();
+    gui::addFindMenu(*edit, *editorWidgets_.findBar);
+    if (shell) shell->addPreferencesItem(edit);
+    connect(edit, &QMenu::aboutToShow, this, &MainWindow::updateActions);
+
+    QMenu* note = menuBar()->addMenu(tr("&Note"));
+    addCommand(note, "addNewNote", tr("New Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+               [&doc] { doc.addNewNote(); });
+    addCommand(note, "addNoteFromFileSelect", tr("Import…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+               [&doc] { doc.addNoteFromFileSelect(); });
+    addCommand(note, "duplicateNote", tr("Duplicate Note"), QKeySequence(Qt::CTRL | Qt::Key_D), [this, &doc] {
+        editor_->commitPendingEdit();
+        doc.duplicateNote();
+    });
+    addCommand(note, "removeSelectedNotes", tr("Delete Note"), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
+               [&doc] { doc.removeSelectedNotes(); });
+    note->addSeparator();
+    addCommand(note, "preventEditing", tr("Prevent Editing"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+        editor_->commitPendingEdit();
+        editorCommands_->preventEditing();
+        showSelectedNote();
+    });
+    note->addSeparator();
+    QMenu* categoryMenu = note->addMenu(QString());
+    categoryMenu->setObjectName(QStringLiteral("categorySubMenu"));
+    addCommand(note, "editCategoriesSheet", tr("Edit Categories…"),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), [this] { categories_->editCategories(); });
+    categories_->bindMenus(categoryMenu, actionPopup_);
+    note->addSeparator();
+    addCommand(note, "copyNote", tr("Copy Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] {
+        editor_->commitPendingEdit();
+        copyNoteToClipboard();
+    });
+    addCommand(note, "copyNoteTextOnly", tr("Copy Note Text Only"),
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), [this, &doc] {
+                   editor_->commitPendingEdit();
+                   doc.copyNoteTextOnly();
+               });
+    addCommand(note, "concatSelectedNotesToClipboard", tr("Copy Selected Notes as Text"), {}, [this, &doc] {
+        editor_->commitPendingEdit();
+        doc.concatSelectedNotesToClipboard();
+    });
+    addCommand(note, "saveConcatSelectedNotesToDisk", tr("Save Selected Notes as Text…"), {}, [this, &doc] {
+        editor_->commitPendingEdit();
+        doc.saveConcatSelectedNotesToDisk();
+    });
+    note->addSeparator();
+    addCommand(note, "prevNote", tr("Previous Note"), QKeySequence(Qt::ALT | Qt::Key_Up),
+               [this] { editorCommands_->prevNote(); });
+    addCommand(note, "nextNote", tr("Next Note"), QKeySequence(Qt::ALT | Qt::Key_Down),
+               [this] { editorCommands_->nextNote(); });
+    connect(note, &QMenu::aboutToShow, this, &MainWindow::updateActions);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    const QString toggleTexts[3] = {tr("Editable Column"), tr("Creation Date Column"),
+                                    tr("Modification Date Column")};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = addCommand(view, kToggleNames[i], toggleTexts[i], {}, [this, i] {
+            DocumentTableColumns& columns = windowController_->tableColumns();
+            if (i == kEditableSegment) columns.toggleEditableVisibility();
+            if (i == kCreationDateSegment) columns.toggleDataCreationVisibility();
+            if (i == kModificationDateSegment) columns.toggleDataModificationVisibility();
+            updateActions();
+        });
+        a->setCheckable(true);
+    }
+    view->addSeparator();
+    QMenu* sort = view->addMenu(tr("Sort Notes"));
+    NoteSortOrder& order = doc.noteSortOrder;
+    addCommand(sort, "sortByTitleAscending", tr("By Title, Ascending"), {},
+               [&order] { order.sortByTitleAscending(); });
+    addCommand(sort, "sortByTitleDescending", tr("By Title, Descending"), {},
+               [&order] { order.sortByTitleDescending(); });
+    addCommand(sort, "sortByCategoryAscending", tr("By Category, Ascending"), {},
+               [&order] { order.sortByCategoryAscending(); });
+    addCommand(sort, "sortByCategoryDescending", tr("By Category, Descending"), {},
+               [&order] { order.sortByCategoryDescending(); });
+    addCommand(sort, "sortByCreationDateAscending", tr("By Creation Date, Ascending"), {},
+               [&order] { order.sortByCreationDateAscending(); });
+    addCommand(sort, "sortByCreationDateDescending", tr("By Creation Date, Descending"), {},
+               [&order] { order.sortByCreationDateDescending(); });
+    addCommand(sort, "sortByModificationDateAscending", tr("By Modification Date, Ascending"), {},
+               [&order] { order.sortByModificationDateAscending(); });
+    addCommand(sort, "sortByModificationDateDescending", tr("By Modification Date, Descending"), {},
+               [&order] { order.sortByModificationDateDescending(); });
+    for (QAction* a : sort->actions())
+        connect(a, &QAction::triggered, this, [this] { updateSortIndicator(); });
+    view->addSeparator();
+    addCommand(view, "ToggleRuler", tr("Ruler"), {}, [this] {
+        editorCommands_->toggleRuler();
+        updateActions();
+    })->setCheckable(true);
+    view->addSeparator();
+    // Ctrl+F finds in the note (Edit > Find).
+    addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search Notes"),
+               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), [this] {
+                   searchField_->setFocus(Qt::ShortcutFocusReason);
+                   searchField_->selectAll();
+               });
+    addCommand(view, "openInfoWindow", tr("Document Info"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I),
+               [this] { windowController_->openInfoWindow(); });
+    connect(view, &QMenu::aboutToShow, this, &MainWindow::updateActions);
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    if (shell) {
+        shell->fillHelpMenu(help);
+        help->addSeparator();
+    } else {
+        addCommand(help, "about", tr("About Quillet"), {}, [this] {
+            QMessageBox::about(this, tr("About Quillet"), tr("<b>Quillet</b><p>Free format notes</p>"));
+        })->setMenuRole(QAction::AboutRole);
+    }
+    addCommand(help, "aboutQt", tr("About Qt"), {}, [] {
+        QApplication::aboutQt();
+    })->setMenuRole(QAction::AboutQtRole);
+}
+
+// --- Filter window --------------------------------------------------------------------------------
+
+Rect MainWindow::splitViewFrame() const {
+    return rectFromQRect(splitter_->geometry());
+}
+// The layout gives the split view the room the bar leaves.
+void MainWindow::setSplitViewFrame(Rect) {}
+void MainWindow::setSplitViewNeedsDisplay() {
+    splitter_->update();
+}
+void MainWindow::setWindowNeedsDisplay() {
+    update();
+}
+
+void MainWindow::setSearchInfoBarHidden(bool hidden) {
+    infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
+    infoBar_->setVisible(!hidden);
+}
+
+std::optional<std::size_t> MainWindow::actionPopupSelectedIndex() const {
+    const gui::CategoryMenuBinder* binder = categories_ ? categories_->menuBinder() : nullptr;
+    return binder ? binder->actionPopupSelectedIndex() : std::nullopt;
+}
+
+void MainWindow::selectActionPopupItem(std::size_t index) {
+    if (gui::CategoryMenuBinder* binder = categories_ ? categories_->menuBinder() : nullptr)
+        binder->selectActionPopupItem(index);
+}
+
+void MainWindow::focusNoteView() {
+    editor_->focusNoteView();
+}
+
+// --- Order ------------------------------------------------------------------------------------------
+
+void MainWindow::headerClicked(int column) {
+    editor_->commitPendingEdit();
+    windowController_->tableDelegate().tableViewDidClickTableColumn(NoteTableModel::columnIdentifier(column));
+    updateSortIndicator();
+}
+
+void MainWindow::updateSortIndicator() {
+    QHeaderView* header = table_->horizontalHeader();
+    const auto& current = document_->myArrayController.sortDescriptors();
+    int column = -1;
+    if (!current.empty()) {
+        for (int c = 0; c < NoteTableModel::ColumnCount; ++c) {
+            const auto p =
+                document_->noteSortOrder.sortDescriptorPrototype(NoteTableModel::columnIdentifier(c));
+            if (p && p->key == current.front().key) column = c;
+        }
+    }
+    header->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        header->setSortIndicator(column,
+                                 current.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+// --- Selection --------------------------------------------------------------------------------------
+
+void MainWindow::tableSelectionChanged() {
+    // The list's own selection follows once its rows are in place.
+    if (syncingSelection_ || model_->isFollowingList()) return;
+    IndexSet rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
+        rows.push_back(static_cast<std::size_t>(index.row()));
+    }
+    std::sort(rows.begin(), rows.end());
+    syncingSelection_ = true;
+    editor_->commitPendingEdit();
+    const bool changed = document_->myArrayController.setSelectionIndexes(std::move(rows));
+    syncingSelection_ = false;
+    if (changed) {
+        showSelectedNote();
+        windowController_->tableDelegate().tableViewSelectionDidChange();
+    }
+}
+
+void MainWindow::selectionChanged() {
+    if (syncingSelection_) return;
+    // The list moved its selection (a new note, a deletion, previous or next): the table follows.
+    syncingSelection_ = true;
+    QItemSelection selection;
+    const int columns = model_->columnCount() - 1;
+    const IndexSet& rows = document_->myArrayController.selectionIndexes();
+    const int rowCount = model_->rowCount();
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+        if (static_cast<int>(rows[j]) < rowCount)
+            selection.select(model_->index(static_cast<int>(rows[i]), 0),
+                             model_->index(static_cast<int>(rows[j]), columns));
+        i = j + 1;
+    }
+    QItemSelectionModel* sm = table_->selectionModel();
+    sm->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!rows.empty() && static_cast<int>(rows.front()) < rowCount) {
+        const QModelIndex current = model_->index(static_cast<int>(rows.front()), 0);
+        sm->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        table_->scrollTo(current);
+    }
+    syncingSelection_ = false;
+    showSelectedNote();
+    windowController_->tableDelegate().tableViewSelectionDidChange();
+}
+
+void MainWindow::rowsChanged(std::size_t, std::size_t) {
+    // A lock or title changed elsewhere: the editor's state follows.
+    const RecordArray selected = document_->myArrayController.selectedObjects();
+    if (selected.size() == 1 && selected.front() == editor_->shownNote())
+        editor_->setEditable(selected.front()->boolForKey(key::isEditable));
+}
+
+void MainWindow::showSelectedNote() {
+    const RecordArray selected = document_->myArrayController.selectedObjects();
+    const RecordPtr note = selected.size() == 1 ? selected.front() : nullptr;
+    editor_->showNote(note);
+    editor_->setEditable(note && note->boolForKey(key::isEditable));
+    updateActions();
+}
+
+// --- Clipboard ---------------------------------------------------------------------------------------
+
+void MainWindow::copyNoteToClipboard() {
+    if (!document_->myArrayController.canRemove()) return;
+    // The note as other programs take it too: our RTFD (the stored body itself while it is
+    // unedited), RTF, HTML, a picture for a note that is one, and plain text.
+    const AttributedText text = editor_->noteViewText();
+    const RecordPtr& note = editor_->shownNote();
+    const Bytes* stored = note ? note->get(key::dataBody).dataBytes() : nullptr;
+    const Bytes written = stored ? Bytes() : writeFlattenedRtfd(text);
+    const Bytes& body = stored ? *stored : written;
+    QApplication::clipboard()->setMimeData(gui::mimeDataForNote(text, std::span<const std::uint8_t>(body)));
+}
+
+// --- Dropped files -----------------------------------------------------------------------------------
+
+void MainWindow::dropOnTable(const QMimeData& mime, int row) {
+    TableDrop drop;
+    drop.hasRows = mime.hasFormat(NoteTableView::kRowMimeType);
+    if (mime.hasUrls()) {
+        std::vector<std::string> paths;
+        for (const QUrl& url : mime.urls()) {
+            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        }
+        if (!paths.empty()) drop.filePaths = std::move(paths);
+    }
+    windowController_->tableDelegate().tableViewAcceptDropRowDropOperation(drop, row);
+    updateActions();
+}
+
+// --- Edit menu --------------------------------------------------------------------------------------
+
+bool MainWindow::editorHasFocus() const {
+    return noteView_->hasFocus() && noteView_->document() != nullptr;
+}
+
+void MainWindow::editUndo() {
+    // A text field with the focus undoes its own typing.
+    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        field && field->isUndoAvailable()) {
+        field->undo();
+    } else if (editorHasFocus() && noteView_->document()->isUndoAvailable()) {
+        noteView_->undo();
+    } else if (document_->undoManager()->canUndo()) {
+        editor_->commitPendingEdit();
+        document_->undoManager()->undo();
+    }
+    updateActions();
+}
+
+void MainWindow::editRedo() {
+    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        field && field->isRedoAvailable()) {
+        field->redo();
+    } else if (editorHasFocus() && noteView_->document()->isRedoAvailable()) {
+        noteView_->redo();
+    } else if (document_->undoManager()->canRedo()) {
+        document_->undoManager()->redo();
+    }
+    updateActions();
+}
+
+void MainWindow::forwardToFocus(const char* slot) {
+    QWidget* focus = QApplication::focusWidget();
+    // In the note table, Copy copies the selected note.
+    if (focus == table_ && qstrcmp(slot, "copy") == 0) {
+        editor_->commitPendingEdit();
+        copyNoteToClipboard();
+        return;
+    }
+    if (focus && window()->isAncestorOf(focus)) QMetaObject::invokeMethod(focus, slot);
+}
+
+void MainWindow::noteViewPerformFindPanelAction(std::int64_t tag) {
+    editorWidgets_.findBar->performFindPanelActionTag(tag);
+}
+
+void MainWindow::updateActions() {
+    Document& doc = *document_;
+    const ArrayController& list = doc.myArrayController;
+    UndoManager& undo = *doc.undoManager();
+    // Typing in the focused text control comes first, then the document's commands.
+    const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+    const bool typing = editorHasFocus();
+    const QTextDocument* text = noteView_->document();
+    if (QAction* a = action("undo")) {
+        const bool typed = field ? field->isUndoAvailable() : typing && text->isUndoAvailable();
+        a->setEnabled(typed || undo.canUndo());
+        a->setText(typed ? tr("Undo Typing") : QString::fromStdString(undo.undoMenuItemTitle()));
+    }
+    if (QAction* a = action("ToggleRuler")) a->setChecked(editor_->isRulerVisible());
+    if (QAction* a = action("revertDocumentToSaved"))
+        a->setEnabled(!path_.isEmpty() && doc.isDocumentEdited());
+    if (QAction* a = action("redo")) {
+        const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
+        a->setEnabled(typed || undo.canRedo());
+        a->setText(typed ? tr("Redo Typing") : QString::fromStdString(undo.redoMenuItemTitle()));
+    }
+    // The note and column commands as the window's validation decides them.
+    MenuValidationState state = MenuValidationState::ofNotes(list);
+    for (int segment = 0; segment < 3; ++segment)
+        state.segmentSelected[static_cast<std::size_t>(segment)] =
+            segments_[static_cast<std::size_t>(segment)]->isChecked();
+    for (const auto& [name, a] : actions_) {
+        const WindowAction which = windowActionForName(name.toStdString() + ":");
+        if (which == WindowAction::Other) continue;
+        const MenuItemValidation v = validateUserInterfaceItem(which, state);
+        if (v.passedOn) continue;
+        a->setEnabled(v.enabled);
+        if (v.title) a->setText(QString::fromStdString(*v.title));
+        if (v.checked) a->setChecked(*v.checked);
+    }
+    // Commands of their own: any selected note can be deleted or exported as text.
+    for (const char* name :
+         {"removeSelectedNotes", "concatSelectedNotesToClipboard", "saveConcatSelectedNotesToDisk"})
+        action(name)->setEnabled(list.canRemove());
+    updateTitle();
+}
+
+// --- Title, saving, closing -------------------------------------------------------------------------
+
+void MainWindow::updateTitle() {
+    const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
+    const QString title = name + QStringLiteral("[*] — Quillet");
+    if (windowTitle() != title) setWindowTitle(title);
+    const bool edited = document_->isDocumentEdited() || editor_->hasPendingEdit();
+    if (isWindowModified() != edited) setWindowModified(edited);
+}
+
+bool MainWindow::save() {
+    if (path_.isEmpty()) return saveAs();
+    return saveTo(path_);
+}
+
+bool MainWindow::saveAs() {
+    SavePanelOptions options;
+    options.title = tr("Save As").toStdString();
+    options.nameFieldStringValue =
+        (path_.isEmpty() ? tr("Untitled.quilx") : QFileInfo(path_).fileName()).toStdString();
+    if (!path_.isEmpty()) options.directory = QFileInfo(path_).absolutePath().toStdString();
+    options.allowedFileTypes = {"quilx"};
+    const PanelPresenter::SaveResult chosen = document_->panels().runSavePanel(options);
+    if (!chosen) return false;
+    QString path = QString::fromStdString(*chosen);
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".quilx");
+    return saveTo(path);
+}
+
+bool MainWindow::revertToSaved() {
+    if (path_.isEmpty() || !document_->isDocumentEdited()) return false;
+    const QString name = QFileInfo(path_).fileName();
+    AlertRequest ask;
+    ask.messageText = tr("Revert “%1” to the version saved on disk?").arg(name).toStdString();
+    ask.informativeText = tr("The changes made since then are lost.").toStdString();
+    ask.buttons = {"Revert", "Cancel"};
+    ask.style = AlertStyle::Warning;
+    if (document_->alerts().runModal(ask) != kAlertFirstButtonReturn) return false;
+    // The editor's last keystrokes go into the notes being dropped, so none reaches the notes read.
+    editor_->commitPendingEdit();
+    const ReadResult reread = document_->reloadFromDiskKeepingSelection();
+    if (!reread.ok()) {
+        AlertRequest alert;
+        alert.messageText = tr("The document “%1” could not be read again.").arg(name).toStdString();
+        alert.informativeText = reread.message;
+        alert.buttons = {"OK"};
+        alert.style = AlertStyle::Critical;
+        document_->alerts().runModal(alert);
+        return false;
+    }
+    showSelectedNote();
+    updateTitle();
+    return true;
+}
+
+bool MainWindow::saveTo(const QString& path) {
+    editor_->commitPendingEdit();
+    const QString name = QFileInfo(path).fileName();
+    SaveOptions options;
+    SaveResult result = document_->saveToFile(path.toStdString(), options);
+    if (result.status == SaveResult::Status::ChangedOnDisk) {
+        // Another program wrote the file since it was opened: its version is not replaced unasked.
+        AlertRequest alert;
+        alert.messageText = tr("The document “%1” was changed by another application since it was opened.")
+                                .arg(name)
+                                .toStdString();
+        alert.informativeText = tr("Saving replaces that version with this one.").toStdString();
+        alert.buttons = {"Save Anyway", "Revert to Saved", "Cancel"};
+        const int answer = document_->alerts().runModal(alert);
+        if (answer == kAlertSecondButtonReturn) {
+            const ReadResult reread = document_->reloadFromDiskKeepingSelection();
+            showSelectedNote();
+            return reread.ok();
+        }
+        if (answer != kAlertFirstButtonReturn) return false;
+        options.force = true;
+        result = document_->saveToFile(path.toStdString(), options);
+    }
+    if (!result.ok()) {
+        AlertRequest alert;
+        alert.messageText = tr("The document “%1” could not be saved.").arg(name).toStdString();
+        alert.informativeText = result.message;
+        alert.buttons = {"OK"};
+        alert.style = AlertStyle::Critical;
+        document_->alerts().runModal(alert);
+        return false;
+    }
+    if (!result.warning.empty()) {
+        AlertRequest alert;
+        alert.messageText = tr("The document “%1” was saved.").arg(name).toStdString();
+        alert.informativeText = result.warning;
+        alert.buttons = {"OK"};
+        alert.style = AlertStyle::Informational;
+        document_->alerts().beginSheet(alert, static_cast<DocumentWindow*>(windowController_.get()),
+                                       [](int) {});
+    }
+    path_ = path;
+    document_->updateChangeCount(ChangeType::Cleared);
+    if (auto* autosave = findChild<gui::AutosaveController*>()) {
+        autosave->setDisplayName(QFileInfo(path_).fileName().toStdString());
+        autosave->documentFileChanged();
+    }
+    updateTitle();
+    return true;
+}
+
+bool MainWindow::confirmClose() {
+    editor_->commitPendingEdit();
+    auto* autosave = findChild<gui::AutosaveController*>();
+    // A document with a file saves itself in place; only what could not be saved is asked about.
+    if (autosave && !path_.isEmpty()) autosave->flush();
+    if (!document_->isDocumentEdited()) return true;
+    AlertRequest alert;
+    const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
+    alert.messageText =
+        tr("Do you want to save the changes made to the document “%1”?").arg(name).toStdString();
+    alert.informativeText = tr("Your changes will be lost if you don’t save them.").toStdString();
+    alert.buttons = {"Save", "Don't Save", "Cancel"};
+    const int answer = document_->alerts().runModal(alert);
+    if (answer == kAlertFirstButtonReturn) return save();
+    if (answer == kAlertSecondButtonReturn && autosave) autosave->discardJournal();
+    return answer == kAlertSecondButtonReturn;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (confirmClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool MainWindow::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::Show && !shownOnce_) {
+        shownOnce_ = true;
+        // Where the window system put the stored frames: while the window and its panes stay
+        // there, the stored frames are what a save writes again.
+        QTimer::singleShot(0, this, [this] {
+            if (!windowController_) return;
+            frameView_->windowShown();
+            windowController_->layoutSettled();
+        });
+    }
+    if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint) {
+        if (!painted_) {
+            painted_ = true;
+            emit firstPaint();
+        }
+    }
+    return handled;
+}
+
+}  // namespace quillet::gui

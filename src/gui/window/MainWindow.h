@@ -1,0 +1,170 @@
+#pragma once
+
+// A document's window: the note table and the editor side by side in a split view, the
+// search-information bar above them, a toolbar with the search field and the column switches,
+// and the menus. It owns its document; the window logic (set-up, layout, columns, drops) is the
+// core's DocumentWindowController, given this window's widgets as its views.
+
+#include <QAction>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/filter/NoteFilter.h"
+#include "core/model/ArrayController.h"
+#include "core/storage/Document.h"
+#include "gui/editor/EditorWidgets.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMimeData;
+class QTableView;
+class QTextEdit;
+class QToolButton;
+class QComboBox;
+
+namespace quillet::gui {
+class CategoryPanel;
+class DocumentCategories;
+class DocumentInfoPanel;
+}  // namespace quillet::gui
+
+namespace quillet {
+class DocumentWindowController;
+class EditorCommands;
+}  // namespace quillet
+
+namespace quillet::gui {
+
+class NoteTableModel;
+class DocumentManager;
+class WidgetFocusTarget;
+class NoteEditorWidget;
+class ScrollAreaView;
+class ColumnSwitchesView;
+class SplitterView;
+class HeaderColumnsView;
+class WidgetWindowFrame;
+
+class MainWindow : public QMainWindow, public FilterWindow, private ArrayControllerListener {
+    Q_OBJECT
+  public:
+    // `path` empty: an untitled document.
+    MainWindow(std::unique_ptr<Document> document, QString path, DocumentManager* controller);
+    ~MainWindow() override;
+
+    Document& document() { return *document_; }
+    const QString& filePath() const { return path_; }
+    DocumentWindowController& windowController() { return *windowController_; }
+
+    // File commands. Each answers whether it went through (false: cancelled or failed).
+    bool save();
+    bool saveAs();
+    bool saveTo(const QString& path);
+    // After asking, drops the unsaved changes and reads the file again (selection kept where the
+    // notes are found again). False when cancelled, when there is no file or it cannot be read.
+    bool revertToSaved();
+    // Asks about unsaved changes as closing does; true when the window may go.
+    bool confirmClose();
+
+    // Parts the tests drive.
+    QTableView* noteTable() const { return table_; }
+    NoteTableModel* tableModel() const { return model_; }
+    QLineEdit* searchField() const { return searchField_; }
+    QLineEdit* titleField() const { return titleField_; }
+    QTextEdit* noteView() const { return noteView_; }
+    QFrame* searchInfoBar() const { return infoBar_; }
+    SplitterView* splitView() const { return splitter_; }
+    NoteEditorWidget& editor() const { return *editor_; }
+    // The category panel below the note table, the categories sheet and the category menus.
+    gui::DocumentCategories& categories() const { return *categories_; }
+    gui::CategoryPanel* categoryPanel() const { return categoryPanel_; }
+    QComboBox* actionPopup() const { return actionPopup_; }
+    gui::DocumentInfoPanel* infoPanel() const { return infoPanel_.get(); }
+    QToolButton* columnSegment(int segment) const { return segments_[static_cast<std::size_t>(segment)]; }
+    // Menu commands by their object name ("undo", "addNewNote", "toggleEditableVisibility", ...).
+    QAction* action(const QString& name) const;
+    // Brings menu titles, check marks, enabled states and the edited mark up to date (done
+    // whenever the event loop goes idle as well).
+    void updateActions();
+
+    // --- FilterWindow
+    Rect splitViewFrame() const override;
+    void setSplitViewFrame(Rect frame) override;
+    void setSplitViewNeedsDisplay() override;
+    void setWindowNeedsDisplay() override;
+    void setSearchInfoBarHidden(bool hidden) override;
+    std::optional<std::size_t> actionPopupSelectedIndex() const override;
+    void selectActionPopupItem(std::size_t index) override;
+    void focusNoteView() override;
+    void noteViewPerformFindPanelAction(std::int64_t tag) override;
+
+  signals:
+    // The window painted itself for the first time.
+    void firstPaint();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    void buildWidgets();
+    void buildMenus();
+    QAction* addCommand(QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys,
+                        std::function<void()> run);
+    void dropOnTable(const QMimeData& mime, int row);
+    void copyNoteToClipboard();
+    void updateTitle();
+    void updateSortIndicator();
+    void headerClicked(int column);
+    void tableSelectionChanged();
+    void showSelectedNote();
+    void editUndo();
+    void editRedo();
+    bool editorHasFocus() const;
+    void forwardToFocus(const char* slot);
+
+    // ArrayControllerListener
+    void selectionChanged() override;
+    void rowsChanged(std::size_t first, std::size_t count) override;
+
+    std::unique_ptr<Document> document_;
+    QString path_;
+    QPointer<DocumentManager> controller_;
+
+    QTableView* table_ = nullptr;
+    NoteTableModel* model_ = nullptr;
+    SplitterView* splitter_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QFrame* infoBar_ = nullptr;
+    QLabel* infoLabel_ = nullptr;
+    QLineEdit* titleField_ = nullptr;
+    QTextEdit* noteView_ = nullptr;
+    NoteEditorWidget* editor_ = nullptr;
+    std::array<QToolButton*, 3> segments_{};
+    std::map<QString, QAction*> actions_;
+    gui::EditorWidgets editorWidgets_;
+
+    std::unique_ptr<WidgetWindowFrame> frameView_;
+    std::unique_ptr<HeaderColumnsView> columnsView_;
+    std::unique_ptr<ColumnSwitchesView> segmentsView_;
+    std::unique_ptr<WidgetFocusTarget> searchFocus_;
+    std::unique_ptr<ScrollAreaView> noteScroll_, tableScroll_, categoryScroll_;
+    std::unique_ptr<gui::DocumentCategories> categories_;
+    gui::CategoryPanel* categoryPanel_ = nullptr;
+    std::unique_ptr<gui::DocumentInfoPanel> infoPanel_;
+    QComboBox* actionPopup_ = nullptr;
+    std::unique_ptr<DocumentWindowController> windowController_;
+    std::unique_ptr<EditorCommands> editorCommands_;
+
+    bool syncingSelection_ = false;
+    bool painted_ = false;
+    bool shownOnce_ = false;
+};
+
+}  // namespace quillet::gui
