@@ -66,6 +66,11 @@ int main(int argc, char** argv) {
     std::stable_sort(commands.begin(), commands.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [order, setup] : commands) setup(app, exitStatus);
+    // After the commands, which would otherwise each repeat it.
+    app.footer(
+        "\nExit status:\n  0  success (update-check: up to date)\n  1  an unreadable or invalid file "
+        "(update-check: no server gave a usable answer)\n  2  a usage error\n  3  a document written by a "
+        "newer release\n  4  update-check: a newer release is available");
 
     try {
         app.parse(argc, argv);

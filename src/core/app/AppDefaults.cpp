@@ -4,7 +4,7 @@ namespace quillet {
 
 RecordPtr registeredDefaults() {
     auto d = Record::make();
-    d->set(prefs::kNotifyUpdate, Value::boolean(true));
+    d->set(prefs::kNotifyUpdate, Value::boolean(false));  // no network without the user's consent
     d->set(prefs::kLastVersionUsedToUpdatePref, Value::integer(0));
     d->set(prefs::kStartupActionTag, Value::integer(0));
     d->set(prefs::kStartupSelectedDoc, Value::string(""));

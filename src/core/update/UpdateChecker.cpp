@@ -73,20 +73,31 @@ std::string UpdateChecker::userAgent(std::string_view appName, std::int64_t rele
 }
 
 bool UpdateChecker::canCheck() const {
-    return !isChekingUpdateSystem_ && services_.mainQueue && services_.alerts;
+    return !isChekingUpdateSystem_ && services_.mainQueue && services_.alerts && checksForUpdates();
 }
 
 void UpdateChecker::startupProcedure() {
-    if (defaults().boolForKey(prefs::kNotifyUpdate)) {
+    if (!checksForUpdates()) return;
+    // The network is asked only with the user's consent: the preference, or "OK" in the invitation.
+    UserDefaults& d = defaults();
+    if (d.boolForKey(prefs::kNotifyUpdate)) {
         dailyVerboseCheckForLastReleaseAvailable();
-    } else {
-        // The invitation reads the date of the last check before this silent check can end.
-        dailySilentCheckForLastReleaseAvailable();
-        inCaseInviteToCheckForLastReleaseAvailable();
+        return;
+    }
+    const std::optional<Date> invited = d.dateForKey(kLastUpdateInvitationDatePreference);
+    const double now = clock().now().seconds;
+    if (invited && invited->seconds - now >= -kUpdateInvitationInterval && invited->seconds <= now) return;
+    if (inCaseInviteToCheckForLastReleaseAvailable()) {
+        d.setDate(kLastUpdateInvitationDatePreference, Date{now});
+        d.synchronize();
     }
 }
 
 bool UpdateChecker::checkForLastReleaseAvailableWithNotify() {
+    if (!checksForUpdates()) {
+        notifyAboutUpdatesFromPackageManager();
+        return false;
+    }
     if (isChekingUpdateSystem_) {
         notifyIsAvailable_ = notifyNotAvailable_ = true;
         return false;
@@ -124,7 +135,7 @@ bool UpdateChecker::lastCheckNotToday() const {
 
 void UpdateChecker::checkForLastReleaseAvailableAndNotifyIsAvailableNotAvailable(bool notifyIsAvailable,
                                                                                  bool notAvailable) {
-    if (isChekingUpdateSystem_ || !services_.mainQueue) return;
+    if (isChekingUpdateSystem_ || !services_.mainQueue || !checksForUpdates()) return;
     isChekingUpdateSystem_ = true;
     notifyIsAvailable_ = notifyIsAvailable;
     notifyNotAvailable_ = notAvailable;
@@ -277,11 +288,23 @@ void UpdateChecker::notifyAboutFailedChechForUpdate() {
     isChekingUpdateSystem_ = false;
 }
 
-void UpdateChecker::inCaseInviteToCheckForLastReleaseAvailable() {
+void UpdateChecker::notifyAboutUpdatesFromPackageManager() {
     if (!services_.alerts) return;
+    AlertRequest alert;
+    alert.style = AlertStyle::Informational;
+    alert.messageText = std::string(kUpdatesFromPackageManagerMessage);
+    alert.informativeText = "This copy of " + myAppName_ +
+                            " does not look for updates itself: newer releases come, like the rest of "
+                            "your system's software, from its package manager.";
+    alert.buttons = {"OK"};
+    services_.alerts->runModal(alert);
+}
+
+bool UpdateChecker::inCaseInviteToCheckForLastReleaseAvailable() {
+    if (!services_.alerts) return false;
     UserDefaults& d = defaults();
     std::optional<Date> last = d.dateForKey(prefs::kLastCheckDateForUpdate);
-    if (last && last->seconds - clock().now().seconds >= -kUpdateInvitationInterval) return;
+    if (last && last->seconds - clock().now().seconds >= -kUpdateInvitationInterval) return false;
 
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
@@ -298,12 +321,13 @@ void UpdateChecker::inCaseInviteToCheckForLastReleaseAvailable() {
             "feature.";
     alert.buttons = {"OK", "Veltrano Site", "Cancel"};
     int answer = services_.alerts->runModal(alert);
-    // A check already running (the silent one of the same start-up) keeps its in-progress state:
-    // "OK" makes it report instead of starting a second one.
+    // A check already running keeps its in-progress state: "OK" makes it report instead of
+    // starting a second one.
     if (answer == kAlertFirstButtonReturn)
         checkForLastReleaseAvailableWithNotify();
     else if (answer == kAlertSecondButtonReturn && services_.workspace)
         AppSupport::visitOrvane(*services_.workspace);
+    return true;
 }
 
 void configureSharedPhoneHome(const UserDefaults& defaults) {

@@ -42,6 +42,11 @@ inline constexpr int kSoftwareUpdateMenuIndex = 1;  // directly below the applic
 
 // Seconds without a successful check after which the user who turned reports off is invited.
 inline constexpr double kUpdateInvitationInterval = 7'776'000;  // 90 days
+// When the start-up last showed the invitation: a user who declined is asked again only after
+// the same interval, as no check of their own moves the date of the last check on.
+inline constexpr std::string_view kLastUpdateInvitationDatePreference = "lastUpdateInvitationDate";
+
+inline constexpr std::string_view kUpdatesFromPackageManagerMessage = "Updates come from the package manager";
 
 // What the last completed check found.
 enum class UpdateCheckOutcome {
@@ -87,8 +92,14 @@ class UpdateChecker {
                                                                        std::string url4);
 
     // The check at the end of launching: a daily check that reports an available update when the
-    // user wants reports; otherwise a silent daily check and, when due, the invitation.
+    // user wants reports; otherwise no check, only the invitation when due (and not shown by a
+    // start-up in the last 90 days), which asks before anything is fetched. Nothing at all
+    // without an update address.
     void startupProcedure();
+
+    // False when no update address is set (a build without update servers, or one that leaves the
+    // check out): then nothing is ever fetched and "Software Update…" says where updates come from.
+    bool checksForUpdates() const { return hasUpdateAddress(myPlistUrls_); }
 
     // The check requests; true when a check started. A request while a check is in progress
     // starts nothing; the on-demand one makes the running check report every outcome, so a user
@@ -107,8 +118,8 @@ class UpdateChecker {
     // True when no check obtained the file on today's date of the current calendar.
     bool lastCheckNotToday() const;
     // When no check obtained the file for more than 90 days (or ever), asks the user whether to
-    // check now.
-    void inCaseInviteToCheckForLastReleaseAvailable();
+    // check now; true when it asked.
+    bool inCaseInviteToCheckForLastReleaseAvailable();
 
     // Tries the addresses in order (empty ones skipped) and answers the first usable file; each
     // failed address adds "address: reason" to `failures`. Any thread.
@@ -124,6 +135,8 @@ class UpdateChecker {
     void notifyAboutUpdateAvailable(const UpdateInformation& info);
     void notifyAboutYourAppIsLastAvailable(const UpdateInformation& info);
     void notifyAboutFailedChechForUpdate();
+    // Without an update address: the package manager brings the updates.
+    void notifyAboutUpdatesFromPackageManager();
 
     bool isChekingUpdateSystem() const { return isChekingUpdateSystem_; }
     std::int64_t myAppRelease() const { return myAppRelease_; }

@@ -39,14 +39,17 @@ void setDefaultPage(QPrinter& printer) {
 }  // namespace
 
 NotePrinter::NotePrinter(QTextEdit* editor, QWidget* window)
-    : QObject(editor),
-      editor_(editor),
-      window_(window),
-      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    setDefaultPage(*printer_);
-}
+    : QObject(editor), editor_(editor), window_(window) {}
 
 NotePrinter::~NotePrinter() = default;
+
+QPrinter& NotePrinter::printer() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        setDefaultPage(*printer_);
+    }
+    return *printer_;
+}
 
 QWidget* NotePrinter::dialogParent() const {
     if (window_) return window_;
@@ -135,8 +138,8 @@ bool NotePrinter::printToPdf(const QTextDocument& doc, const QString& path, cons
 
 void NotePrinter::print() {
     if (!editor_) return;
-    printer_->setDocName(name_);
-    auto* dialog = new QPrintDialog(printer_.get(), dialogParent());
+    printer().setDocName(name_);
+    auto* dialog = new QPrintDialog(&printer(), dialogParent());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
@@ -149,8 +152,8 @@ void NotePrinter::print() {
 
 void NotePrinter::printPreview() {
     if (!editor_) return;
-    printer_->setDocName(name_);
-    auto* dialog = new QPrintPreviewDialog(printer_.get(), dialogParent());
+    printer().setDocName(name_);
+    auto* dialog = new QPrintPreviewDialog(&printer(), dialogParent());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {

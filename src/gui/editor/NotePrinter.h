@@ -33,8 +33,10 @@ class NotePrinter : public QObject {
     void printPreview();
     void exportPdf();
 
-    // The page settings kept between prints (the printer chosen, paper, margins).
-    QPrinter& printer() { return *printer_; }
+    // The page settings kept between prints (the printer chosen, paper, margins). Made on first
+    // use: a printer asks the print server for its default, which a window that never prints
+    // must not do.
+    QPrinter& printer();
 
     // Lays `doc` out on the printer's pages and prints them (the page range the printer asks
     // for). False when the printer cannot be drawn on.

@@ -36,7 +36,8 @@ AboutBox::AboutBox(AppControllerBase& delegate, QWidget* parent)
     release_ = new QLabel(release);
     auto* legal = new QLabel(QString::fromStdString(c.legalNotice));
     legal->setWordWrap(true);
-    for (QLabel* l : {name_, statement_, release_, legal}) {
+    auto* licence = new QLabel(tr("Free software under the GNU General Public License, version 3 or later."));
+    for (QLabel* l : {name_, statement_, release_, legal, licence}) {
         l->setAlignment(Qt::AlignHCenter);
         l->setTextFormat(Qt::PlainText);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);

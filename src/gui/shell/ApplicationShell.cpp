@@ -1,6 +1,7 @@
 #include "gui/shell/ApplicationShell.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -61,6 +62,8 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
         QString::fromUtf8(kSoftwareUpdateMenuTitle.data(), kSoftwareUpdateMenuTitle.size()), this);
     connect(softwareUpdate_, &QAction::triggered, this,
             [] { UpdateChecker::sharedPhoneHome().checkForLastReleaseAvailableWithNotify(); });
+    if (!UpdateChecker::sharedPhoneHome().checksForUpdates())
+        softwareUpdate_->setStatusTip(tr("Updates come from the package manager"));
 
     userGuide_ = new QAction(tr("Quillet User Guide"), this);
     userGuide_->setShortcut(QKeySequence::HelpContents);
@@ -146,6 +149,9 @@ PreferencesWindow& ApplicationShell::preferencesWindow() {
         preferencesWindow_ = std::make_unique<PreferencesWindow>(defaults_, delegate_.get());
         preferencesWindow_->setCheckNowAction(
             [] { UpdateChecker::sharedPhoneHome().checkForLastReleaseAvailableWithNotify(); });
+        // Without update servers there are no reports to turn on.
+        preferencesWindow_->notifyUpdateBox()->setEnabled(
+            UpdateChecker::sharedPhoneHome().checksForUpdates());
     }
     return *preferencesWindow_;
 }

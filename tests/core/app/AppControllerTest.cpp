@@ -27,7 +27,7 @@ TEST(AppDefaults, TheRegisteredTableExactly) {
         Value value;
     };
     const Row rows[] = {
-        {"notifyUpdate", Value::boolean(true)},
+        {"notifyUpdate", Value::boolean(false)},  // asked for, never assumed
         {"lastVersionUsedToUpdatePref", Value::integer(0)},
         {"StartupActionTag", Value::integer(0)},
         {"StartupSelectedDoc", Value::string("")},

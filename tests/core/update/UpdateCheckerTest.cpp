@@ -362,6 +362,7 @@ TEST_F(UpdateCheckerTest, OnceADayInTheCurrentCalendar) {
 }
 
 TEST_F(UpdateCheckerTest, StartUpWithReportsOn) {
+    defaults.setBool(prefs::kNotifyUpdate, true);
     server.route("/f", TestHttpServer::ok(updateFile(40100)));
     auto checker = checkerFor({"/f"});
     // First launch of the day: the update is reported.
@@ -385,37 +386,108 @@ TEST_F(UpdateCheckerTest, StartUpWithReportsOn) {
     EXPECT_EQ(server.requests().size(), 3u);
 }
 
-TEST_F(UpdateCheckerTest, StartUpWithReportsOffInvites) {
-    defaults.setBool(prefs::kNotifyUpdate, false);
+TEST_F(UpdateCheckerTest, StartUpWithReportsOffAsksBeforeAnyRequest) {
+    EXPECT_FALSE(defaults.boolForKey(prefs::kNotifyUpdate)) << "reports are off until the user turns them on";
     server.route("/f", TestHttpServer::ok(updateFile(40100)));
     auto checker = checkerFor({"/f"});
-    alerts.scriptAnswers({kAlertThirdButtonReturn});  // "Cancel"
-    checker->startupProcedure();
-    // The invitation came at once, while the silent check was under way.
-    ASSERT_EQ(alerts.shown().size(), 1u);
-    EXPECT_EQ(alerts.shown()[0].alert.messageText, kShortInvitation);
+    // Start-ups declining the invitation (or closing it): the server never hears from us, and a
+    // declined invitation comes back only after 90 days.
+    std::vector<std::string> shown;
+    for (int answer : {kAlertThirdButtonReturn, kAlertThirdButtonReturn + 7}) {
+        for (double days : {0.0, 1.0, 89.0}) {
+            clock->advance(days * kDay);
+            alerts.clear();
+            alerts.scriptAnswers({answer});
+            checker->startupProcedure();
+            EXPECT_FALSE(checker->isChekingUpdateSystem());
+            for (const std::string& m : messages()) shown.push_back(m);
+        }
+        clock->advance(kDay);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{kShortInvitation, kShortInvitation}));
+    alerts.clear();
+    alerts.scriptAnswers({kAlertThirdButtonReturn});
+    checker->inCaseInviteToCheckForLastReleaseAvailable();
     EXPECT_EQ(
         alerts.shown()[0].alert.informativeText,
         "Suggested option is to have the update report enabled.\nUse the Preference Dialog to enable this "
         "feature.");
     EXPECT_EQ(alerts.shown()[0].alert.buttons, (std::vector<std::string>{"OK", "Veltrano Site", "Cancel"}));
-    EXPECT_TRUE(checker->isChekingUpdateSystem()) << "the silent check goes on";
-    finish(*checker);
-    EXPECT_EQ(alerts.shown().size(), 1u) << "the silent check reports nothing";
-    EXPECT_TRUE(defaults.dateForKey(prefs::kLastCheckDateForUpdate));
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(defaults.dateForKey(prefs::kLastCheckDateForUpdate));
 
-    // "OK" while the silent check runs: one fetch, and its answer is shown.
-    auto gate = std::make_shared<GateHttp>();
-    UpdateChecker second(services(gate));
-    configure(second, {"http://127.0.0.1:9/a", "", "", ""});
-    defaults.removeObjectForKey(prefs::kLastCheckDateForUpdate);
+    // "OK": one fetch, and its answer is shown.
+    clock->advance(91 * kDay);
     alerts.clear();
     alerts.scriptAnswers({kAlertFirstButtonReturn});
-    second.startupProcedure();
-    gate->open();
-    finish(second);
-    EXPECT_EQ(gate->callCount(), 1);
+    checker->startupProcedure();
+    finish(*checker);
+    EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(messages(), (std::vector<std::string>{kShortInvitation, kUpdateAvailable}));
+    EXPECT_TRUE(defaults.dateForKey(prefs::kLastCheckDateForUpdate));
+    // Then no invitation, and no request, for 90 days.
+    alerts.clear();
+    clock->advance(30 * kDay);
+    checker->startupProcedure();
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// A build without update addresses (none set, or the check left out) never fetches, whoever
+// asks, and says where updates come from.
+TEST_F(UpdateCheckerTest, WithoutAnAddressNothingIsFetched) {
+    auto gate = std::make_shared<GateHttp>();
+    gate->open();
+    UpdateChecker checker(services(gate));
+    configure(checker, {});
+    EXPECT_FALSE(checker.checksForUpdates());
+    for (bool reports : {true, false}) {
+        defaults.setBool(prefs::kNotifyUpdate, reports);
+        alerts.scriptAnswers({kAlertFirstButtonReturn});
+        checker.startupProcedure();
+        EXPECT_FALSE(checker.dailyVerboseCheckForLastReleaseAvailable());
+        EXPECT_FALSE(checker.dailySilentCheckForLastReleaseAvailable());
+        EXPECT_FALSE(checker.silentCheckForLastReleaseAvailable());
+        checker.checkForLastReleaseAvailableAndNotifyIsAvailableNotAvailable(true, true);
+        EXPECT_FALSE(checker.isChekingUpdateSystem());
+    }
+    EXPECT_TRUE(alerts.shown().empty()) << "start-up says nothing: " << alerts.shown()[0].alert.messageText;
+
+    // "Software Update…" answers at once.
+    EXPECT_FALSE(checker.checkForLastReleaseAvailableWithNotify());
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].alert.messageText, "Updates come from the package manager");
+    EXPECT_NE(alerts.shown()[0].alert.informativeText.find("package manager"), std::string::npos);
+    EXPECT_EQ(alerts.shown()[0].alert.buttons, std::vector<std::string>{"OK"});
+    EXPECT_FALSE(checker.isChekingUpdateSystem());
+    queue.drain();
+    EXPECT_EQ(gate->callCount(), 0);
+    EXPECT_FALSE(defaults.dateForKey(prefs::kLastCheckDateForUpdate));
+}
+
+// What the build puts in: with the check left out (QUILLET_UPDATE_CHECK=OFF), not even a tester's
+// addresses in the preferences reach the server; otherwise they replace the built-in ones.
+TEST_F(UpdateCheckerTest, TheBuildsUpdateCheckSwitch) {
+    server.route("/f", TestHttpServer::ok(updateFile(40100)));
+    defaults.setObject(kUpdateAddressesPreference,
+                       Value::list(ValueList::make({Value::string(server.url("/f"))})));
+    defaults.setBool(prefs::kNotifyUpdate, true);
+    UpdateChecker checker(services());
+    UpdateAddresses urls = updateAddresses(defaults);
+    configure(checker, urls);
+    checker.startupProcedure();
+    finish(checker);
+    checker.checkForLastReleaseAvailableWithNotify();
+    finish(checker);
+    if (updateCheckBuiltIn()) {
+        EXPECT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(messages(), (std::vector<std::string>{kUpdateAvailable, kUpdateAvailable}));
+    } else {
+        EXPECT_EQ(urls, UpdateAddresses{});
+        EXPECT_EQ(builtInUpdateAddresses(), UpdateAddresses{});
+        EXPECT_TRUE(server.requests().empty());
+        EXPECT_EQ(messages(), std::vector<std::string>{"Updates come from the package manager"});
+    }
 }
 
 TEST_F(UpdateCheckerTest, InvitationAfterNinetyDays) {

@@ -121,13 +121,19 @@ TEST(UpdateInformation, OnlyWebAddressesAreKept) {
 }
 
 TEST(UpdateSettings, BuiltInAddressesAndThePreferenceThatReplacesThem) {
+    // None until the build names its servers.
     UpdateAddresses builtIn = builtInUpdateAddresses();
     for (const auto& a : builtIn) {
+        if (a.empty()) continue;
         EXPECT_TRUE(a.starts_with("https://")) << a;
         EXPECT_TRUE(a.ends_with("/mac/quillet.plist")) << a;
         EXPECT_TRUE(isWebAddress(a)) << a;
     }
-    EXPECT_NE(builtIn[0], builtIn[1]);
+    if (!builtIn[1].empty()) {
+        EXPECT_NE(builtIn[0], builtIn[1]);
+    }
+    EXPECT_FALSE(hasUpdateAddress({}));
+    EXPECT_TRUE(hasUpdateAddress({"", "", "", "http://h/4"}));
 
     struct Case {
         Value preference;
@@ -149,6 +155,6 @@ TEST(UpdateSettings, BuiltInAddressesAndThePreferenceThatReplacesThem) {
     for (const auto& c : cases) {
         UserDefaults defaults;
         defaults.setObject(kUpdateAddressesPreference, c.preference);
-        EXPECT_EQ(updateAddresses(defaults), c.expected);
+        EXPECT_EQ(updateAddresses(defaults), updateCheckBuiltIn() ? c.expected : UpdateAddresses{});
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -133,6 +134,21 @@ TEST_F(ApplicationShellTest, StartupDocumentWithAGoodBookmarkOpens) {
     EXPECT_TRUE(alerts.shown().empty());
 }
 
+TEST_F(ApplicationShellTest, WithoutUpdateServersSoftwareUpdatePointsToThePackageManager) {
+    makeShell();
+    if (UpdateChecker::sharedPhoneHome().checksForUpdates())
+        GTEST_SKIP() << "this build names update servers";
+    shell->launch({});
+    EXPECT_TRUE(alerts.shown().empty()) << "the start-up neither checks nor invites";
+    EXPECT_EQ(shell->softwareUpdateAction()->statusTip(),
+              QStringLiteral("Updates come from the package manager"));
+    shell->softwareUpdateAction()->trigger();
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].alert.messageText, "Updates come from the package manager");
+    EXPECT_FALSE(UpdateChecker::sharedPhoneHome().isChekingUpdateSystem());
+    EXPECT_FALSE(shell->preferencesWindow().notifyUpdateBox()->isEnabled()) << "no reports to turn on";
+}
+
 TEST_F(ApplicationShellTest, HelpMenuHasAboutThenSoftwareUpdateAndTheGuideOnlyWhenInstalled) {
     makeShell();
     shell->setResourceFolder(home.path() + "/resources");
@@ -173,6 +189,10 @@ TEST_F(ApplicationShellTest, AboutBoxShowsTheReleaseAndItsLinksReachTheDesktop) 
     EXPECT_EQ(box.nameLabel()->text(), "Quillet");
     EXPECT_EQ(box.statementLabel()->text(), "Free format notes");
     EXPECT_TRUE(box.releaseLabel()->text().contains("4.0"));
+    QStringList texts;
+    for (const QLabel* l : box.findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains("Free software under the GNU General Public License, version 3 or later."))
+        << texts.join(" | ").toStdString();
 
     QTest::mouseClick(box.supportMailButton(), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1u);

@@ -1,0 +1,80 @@
+# bash completion for quillet-cli                                    -*- shell-script -*-
+# Commands, their options, and the files each one reads: Quillet documents (.quilx), the files
+# import and text read (.txt, .text, .rtf, .rtfd folders), property lists.
+
+_quillet_cli_files() {
+    # $1: the extensions to offer, as "txt|rtf" (empty: every file); folders are always offered.
+    local pattern=$1 cur=$2 IFS=$'\n' f
+    for f in $(compgen -f -- "$cur"); do
+        if [[ -d $f || -z $pattern || ${f,,} =~ \.($pattern)$ ]]; then
+            COMPREPLY+=("$f")
+        fi
+    done
+}
+
+_quillet_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    local commands="dump check export upgrade new import list plist text update-check version"
+    local command="" i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        if [[ " $commands " == *" ${COMP_WORDS[i]} "* ]]; then
+            command=${COMP_WORDS[i]}
+            break
+        fi
+    done
+    COMPREPLY=()
+
+    if [[ -z $command ]]; then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "-h --help" -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        fi
+        return
+    fi
+
+    case $command:$prev in
+        list:--sort)
+            COMPREPLY=($(compgen -W "name name:desc category category:desc creationDate creationDate:desc
+                modificationDate modificationDate:desc" -- "$cur"))
+            return ;;
+        list:--compare) COMPREPLY=($(compgen -W "0 1 2" -- "$cur")); return ;;
+        list:--search | list:--category | export:--note | update-check:--url) return ;;
+        export:--format) COMPREPLY=($(compgen -W "rtf rtfd txt html" -- "$cur")); return ;;
+        export:-o | export:--output) _quillet_cli_files "" "$cur"; return ;;
+    esac
+
+    local options="-h --help"
+    case $command in
+        list) options+=" --search --category --sort --compare --json" ;;
+        export) options+=" --note --format -o --output" ;;
+        update-check) options+=" --url" ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        return
+    fi
+
+    # The position among the arguments that are not options decides what is asked for.
+    local arguments=0
+    for ((i = i + 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+            --search | --category | --sort | --compare | --note | --format | -o | --output | --url) ((i++)) ;;
+            -*) ;;
+            *) ((arguments++)) ;;
+        esac
+    done
+    case $command in
+        dump | check | export | list | new | upgrade) _quillet_cli_files "quilx" "$cur" ;;
+        import)
+            if ((arguments == 0)); then
+                _quillet_cli_files "quilx" "$cur"
+            else
+                _quillet_cli_files "txt|text|rtf|rtfd" "$cur"
+            fi ;;
+        text) _quillet_cli_files "txt|text|rtf|rtfd" "$cur" ;;
+        plist) _quillet_cli_files "" "$cur" ;;
+    esac
+}
+
+complete -o filenames -F _quillet_cli quillet-cli
