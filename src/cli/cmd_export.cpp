@@ -10,6 +10,7 @@
 #include "core/text/HtmlWriter.h"
 #include "core/text/RtfWriter.h"
 #include "core/text/Rtfd.h"
+#include "model/NoteFolderExport.h"
 
 namespace quillet::cli {
 namespace {
@@ -28,13 +29,15 @@ void writeBytesOrFail(const std::string& path, const Bytes& bytes) {
 }
 
 const CommandRegistration reg(120, [](CLI::App& app, int&) {
-    auto* cmd = app.add_subcommand("export", "Export one note's body as RTF, RTFD, plain text or HTML");
+    auto* cmd =
+        app.add_subcommand("export", "Export one note's body as RTF, RTFD, plain text, HTML or Markdown");
     auto opt = std::make_shared<ExportOptions>();
     cmd->add_option("FILE", opt->file, "the document (.quilx)")->required();
     cmd->add_option("--note", opt->note, "index of the note in the stored note list (from 0)")->required();
-    cmd->add_option("--format", opt->format, "rtf, rtfd (a package folder), txt (UTF-8) or html (standalone)")
+    cmd->add_option("--format", opt->format,
+                    "rtf, rtfd (a package folder), txt (UTF-8), html (standalone) or md (pictures beside it)")
         ->required()
-        ->check(CLI::IsMember({"rtf", "rtfd", "txt", "html"}));
+        ->check(CLI::IsMember({"rtf", "rtfd", "txt", "html", "md"}));
     cmd->add_option("-o,--output", opt->out, "the file (or .rtfd folder) to write")->required();
     cmd->callback([opt] {
         CliServices services;
@@ -63,6 +66,11 @@ const CommandRegistration reg(120, [](CLI::App& app, int&) {
             if (!ok) throw Failure{kExitBadFile, error};
         } else if (opt->format == "rtf") {
             writeBytesOrFail(opt->out, writeRtf(*text));
+        } else if (opt->format == "md") {
+            std::string error;
+            auto title = note.get(key::name).stringValue();
+            if (!writeMarkdownFile(*text, title ? *title : std::string(), opt->out, &error))
+                throw Failure{kExitBadFile, "cannot write \"" + opt->out + "\": " + error};
         } else if (opt->format == "txt") {
             std::string utf8 = text->plainUtf8();
             writeBytesOrFail(opt->out, Bytes(utf8.begin(), utf8.end()));

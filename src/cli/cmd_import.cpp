@@ -6,6 +6,7 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
+#include "model/NoteImport.h"
 
 namespace quillet::cli {
 namespace {
@@ -15,9 +16,21 @@ struct ImportOptions {
     std::vector<std::string> paths;
 };
 
+// A .txt, .text, .rtf or .rtfd file named on its own comes in as it always has: a file that
+// cannot be read still gives a note, without a body.
+bool isLegacyImport(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::error_code ec;
+    const bool folder = std::filesystem::is_directory(path, ec);
+    return ext == ".rtfd" || (!folder && (ext == ".txt" || ext == ".text" || ext == ".rtf"));
+}
+
 const CommandRegistration reg(140, [](CLI::App& app, int&) {
     auto* cmd = app.add_subcommand(
-        "import", "Add files as new notes, titled with their names (creates FILE if needed)");
+        "import",
+        "Add files and folders as new notes: .txt, .rtf, .rtfd, Markdown, HTML, CherryTree (.ctd, .ctb) and "
+        "Gnote/Tomboy (.note); a folder's subfolders become categories (creates FILE if needed)");
     auto o = std::make_shared<ImportOptions>();
     cmd->add_option("FILE", o->file, "the document (.quilx)")->required();
     cmd->add_option("PATH", o->paths, "the files to add, in this order")->required();
@@ -42,19 +55,31 @@ const CommandRegistration reg(140, [](CLI::App& app, int&) {
         // after it under the category of the note added before.
         doc.myArrayController.setSelectionIndexes({});
 
+        std::size_t added = 0;
         for (const auto& path : o->paths) {
-            std::string why;
-            if (!doc.addNoteFromFile(path, &why)) {
-                std::cerr << "quillet-cli: " << path << ": added without a body (" << why << ")\n";
+            if (isLegacyImport(path)) {
+                std::string why;
+                if (!doc.addNoteFromFile(path, &why)) {
+                    std::cerr << "quillet-cli: " << path << ": added without a body (" << why << ")\n";
+                }
+                services.mainQueue.drain();
+                ++added;
+                continue;
             }
+            ImportResult result = readImport(std::vector<std::filesystem::path>{path});
+            for (const auto& f : result.failures)
+                std::cerr << "quillet-cli: " << f.path << ": not imported (" << f.reason << ")\n";
+            for (const auto& w : result.warnings)
+                std::cerr << "quillet-cli: " << w.path << ": " << w.reason << "\n";
+            added += addImportedNotes(doc, std::move(result.notes));
             services.mainQueue.drain();
         }
 
         SaveOptions options;
         options.overwrite = exists;
         saveDocumentOrFail(doc, o->file, options);
-        std::cout << o->file << ": " << (exists ? "" : "created, ") << o->paths.size()
-                  << (o->paths.size() == 1 ? " note" : " notes") << " added\n";
+        std::cout << o->file << ": " << (exists ? "" : "created, ") << added
+                  << (added == 1 ? " note" : " notes") << " added\n";
     });
 });
 

@@ -49,17 +49,19 @@ TEST_F(WindowTest, DroppedFilesBecomeNotesAndOthersAreRefused) {
          {"Files without an extension can't be handled"},
          "The Dropped file has not an extension specifying the kind of data inside\nHandled files are: .txt "
          ".text .rtf "
-         ".rtfd"},
+         ".rtfd .md .markdown .html .htm .ctd .ctb .note and folders"},
         {"unhandled kind",
          {"x.Doc"},
          {},
          {"This kind of files can't be handled"},
-         "The Dropped file has extension: Doc\nHandled files are: .txt .text .rtf .rtfd"},
+         "The Dropped file has extension: Doc\nHandled files are: .txt .text .rtf .rtfd .md .markdown .html "
+         ".htm .ctd .ctb .note and folders"},
         {"second of three unhandled",
          {"one.text", "two.pdf", "three.txt"},
          {"one.text", "three.txt"},
          {"This kind of files can't be handled"},
-         "The Dropped file has extension: pdf\nHandled files are: .txt .text .rtf .rtfd"},
+         "The Dropped file has extension: pdf\nHandled files are: .txt .text .rtf .rtfd .md .markdown .html "
+         ".htm .ctd .ctb .note and folders"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

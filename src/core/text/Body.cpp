@@ -9,7 +9,6 @@
 #include "core/text/RtfWriter.h"
 
 namespace quillet {
-namespace {
 
 bool isValidUtf8(ByteView b) {
     std::size_t i = 0;
@@ -40,6 +39,8 @@ bool isValidUtf8(ByteView b) {
     }
     return true;
 }
+
+namespace {
 
 bool readFile(const std::filesystem::path& p, Bytes& out, std::string* error) {
     std::ifstream in(p, std::ios::binary);

@@ -30,6 +30,9 @@ std::u16string plainTextOfBody(ByteView body);
 // The styled text of RTFD contents (attachments resolved by name).
 AttributedText attributedTextFromRtfd(const RtfdContents& contents);
 
+// Whether the bytes are UTF-8 throughout (no overlong forms, no surrogates).
+bool isValidUtf8(ByteView bytes);
+
 // Plain-text file bytes: UTF-8 (optional BOM), UTF-16 with a BOM, else Mac Roman.
 std::u16string decodePlainText(ByteView bytes);
 

@@ -34,6 +34,16 @@ void escapeInto(std::string& out, std::string_view s) {
     }
 }
 
+}  // namespace
+
+std::string escapedHtml(std::string_view text) {
+    std::string out;
+    escapeInto(out, text);
+    return out;
+}
+
+namespace {
+
 std::string base64(const Bytes& data) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;

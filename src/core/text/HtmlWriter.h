@@ -14,6 +14,9 @@ namespace quillet {
 // mailto, ftp, tel, news and relative references), others are left as plain text.
 std::string writeHtml(const AttributedText& text, std::string_view title = {});
 
+// Text escaped for HTML element content and quoted attribute values.
+std::string escapedHtml(std::string_view text);
+
 // The MIME type of attachment bytes from their signature (image types browsers show), or
 // "application/octet-stream".
 std::string mimeTypeOf(const Bytes& data, std::string_view fileName);

@@ -6,16 +6,19 @@
 
 #include "core/app/AppDefaults.h"
 #include "core/model/ColorConversion.h"
+#include "core/model/NoteImport.h"
 #include "core/model/Records.h"
 #include "core/platform/Alert.h"
 #include "core/platform/UserDefaults.h"
 #include "core/storage/Document.h"
+#include "core/window/ImportSession.h"
 
 namespace quillet {
 
 namespace {
 
-constexpr std::string_view kHandledFiles = "Handled files are: .txt .text .rtf .rtfd";
+constexpr std::string_view kHandledFiles =
+    "Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders";
 
 std::string asciiLower(std::string s) {
     for (char& c : s) {
@@ -60,11 +63,17 @@ DragOperation NoteTableController::tableViewValidateDropProposedRowProposedDropO
 bool NoteTableController::tableViewAcceptDropRowDropOperation(const TableDrop& drop, long) {
     // The table's own rows come first; dropping them changes nothing.
     if (drop.hasRows || !drop.filePaths) return true;
+    std::vector<std::string> imports;
     for (const std::string& dropped : *drop.filePaths) {
         const std::string path = standardizedPath(dropped);
         const std::string extension = pathExtension(path);
         if (isHandledExtension(asciiLower(extension))) {
             importDroppedFile(path);
+            continue;
+        }
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec) || isImportableFile(path)) {
+            imports.push_back(path);
             continue;
         }
         AlertRequest alert;
@@ -82,6 +91,14 @@ bool NoteTableController::tableViewAcceptDropRowDropOperation(const TableDrop& d
         }
         // The loop goes on without waiting for the sheet.
         document_.alerts().beginSheet(alert, document_.window(), [](int) {});
+    }
+    if (!imports.empty()) {
+        if (importPaths) {
+            importPaths(std::move(imports));
+        } else {
+            ImportSession::importNow(document_,
+                                     std::vector<std::filesystem::path>(imports.begin(), imports.end()));
+        }
     }
     return true;
 }

@@ -81,6 +81,10 @@ class NoteTableController {
     // The extension as written in the last component ("" when there is none).
     static std::string pathExtension(const std::string& path);
 
+    // Runs the import of dropped folders and of the formats other notes programs write (the
+    // window shows its progress); unset, they are imported at once.
+    std::function<void(std::vector<std::string> paths)> importPaths;
+
   private:
     void importDroppedFile(const std::string& path);
 

@@ -46,6 +46,7 @@
 #include "gui/text/NoteTextEdit.h"
 #include "gui/window/CategoryLabelDelegate.h"
 #include "gui/window/DocumentInfoPanel.h"
+#include "gui/window/ImportExportCommands.h"
 #include "gui/window/NoteEditorWidget.h"
 #include "gui/window/NoteTableModel.h"
 #include "gui/window/NoteTableView.h"
@@ -108,6 +109,9 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
     infoPanel_->followMainWindowChanges(*windowController_);
     gui::WindowHandles::add(static_cast<const DocumentWindow*>(windowController_.get()), this);
     columnsView_->onUserResize = [this] { windowController_->tableDelegate().tableViewColumnDidResize(); };
+    windowController_->tableDelegate().importPaths = [this](std::vector<std::string> paths) {
+        gui::runImport(this, *document_, std::move(paths));
+    };
     document_->myArrayController.addListener(this);
 
     windowController_->setUpWindow();
@@ -385,6 +389,13 @@ void MainWindow::buildMenus() {
         });
     }
     file->addSeparator();
+    addCommand(file, "exportNoteAsMarkdown", tr("Export Note as Markdown…"), {}, [this] {
+        editor_->commitPendingEdit();
+        gui::exportNoteAsMarkdown(this, editor_->noteViewText(), titleField_->text());
+    });
+    addCommand(file, "exportAllNotes", tr("Export All Notes…"), {},
+               [this, &doc] { gui::exportAllNotes(this, doc); });
+    file->addSeparator();
     gui::addPrintActions(*file, *editorWidgets_.printer);
     file->addSeparator();
     addCommand(file, "performClose", tr("&Close"), QKeySequence::Close, [this] { close(); });
@@ -413,7 +424,9 @@ void MainWindow::buildMenus() {
     addCommand(note, "addNewNote", tr("New Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
                [&doc] { doc.addNewNote(); });
     addCommand(note, "addNoteFromFileSelect", tr("Import…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
-               [&doc] { doc.addNoteFromFileSelect(); });
+               [this, &doc] { gui::importChosenFiles(this, doc); });
+    addCommand(note, "importFolder", tr("Import Folder…"), {},
+               [this, &doc] { gui::importChosenFolder(this, doc); });
     addCommand(note, "duplicateNote", tr("Duplicate Note"), QKeySequence(Qt::CTRL | Qt::Key_D), [this, &doc] {
         editor_->commitPendingEdit();
         doc.duplicateNote();

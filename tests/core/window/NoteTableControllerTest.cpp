@@ -80,12 +80,14 @@ TEST_F(NoteTableControllerTest, UnhandledFilesGetAnAlertSheetAndNoNote) {
     const Case cases[] = {
         {"Read Me", "Files without an extension can't be handled",
          "The Dropped file has not an extension specifying the kind of data inside\n"
-         "Handled files are: .txt .text .rtf .rtfd"},
+         "Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders"},
         {"x.doc", "This kind of files can't be handled",
-         "The Dropped file has extension: doc\nHandled files are: .txt .text .rtf .rtfd"},
+         "The Dropped file has extension: doc\nHandled files are: .txt .text .rtf .rtfd .md .markdown .html "
+         ".htm .ctd .ctb .note and folders"},
         // The extension as written, not lower-cased.
         {"Y.PDF", "This kind of files can't be handled",
-         "The Dropped file has extension: PDF\nHandled files are: .txt .text .rtf .rtfd"},
+         "The Dropped file has extension: PDF\nHandled files are: .txt .text .rtf .rtfd .md .markdown .html "
+         ".htm .ctd .ctb .note and folders"},
     };
     for (const Case& c : cases) {
         alerts.clear();

@@ -1,0 +1,46 @@
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "CliDocument.h"
+#include "Commands.h"
+#include "model/NoteFolderExport.h"
+
+namespace quillet::cli {
+namespace {
+
+struct ExportAllOptions {
+    std::string file;
+    std::string format;
+    std::string out;
+};
+
+const CommandRegistration reg(125, [](CLI::App& app, int&) {
+    auto* cmd = app.add_subcommand("export-all",
+                                   "Export every note as a folder of Markdown or HTML files, one a note, "
+                                   "categories as subfolders");
+    auto opt = std::make_shared<ExportAllOptions>();
+    cmd->add_option("FILE", opt->file, "the document (.quilx)")->required();
+    cmd->add_option("--format", opt->format, "md (pictures beside each file) or html (with an index.html)")
+        ->required()
+        ->check(CLI::IsMember({"md", "html"}));
+    cmd->add_option("-o,--output", opt->out, "the folder to write (created when missing)")->required();
+    cmd->callback([opt] {
+        CliServices services;
+        Document doc(services.context());
+        openDocumentOrFail(doc, opt->file);
+        FolderExportResult result = exportNotesToFolder(
+            doc.myArray, opt->out,
+            opt->format == "md" ? FolderExportFormat::Markdown : FolderExportFormat::Html);
+        for (const auto& f : result.failures)
+            std::cerr << "quillet-cli: " << f.path << ": not exported (" << f.reason << ")\n";
+        std::cout << opt->out << ": " << result.written << (result.written == 1 ? " note" : " notes")
+                  << " written\n";
+        if (!result.failures.empty())
+            throw Failure{kExitBadFile,
+                          std::to_string(result.failures.size()) + " notes could not be written"};
+    });
+});
+
+}  // namespace
+}  // namespace quillet::cli

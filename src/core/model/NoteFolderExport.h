@@ -1,0 +1,38 @@
+#pragma once
+
+// Taking notes out as files other programs read: one note as Markdown, or every note of a
+// document as a folder of Markdown or HTML files (one file a note, named from its title;
+// categories as subfolders; pictures beside each file in a folder of their own; the notes'
+// modification dates as the files' times; an index.html listing the notes for HTML).
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/model/Records.h"
+#include "core/text/AttributedText.h"
+#include "model/NoteImport.h"
+
+namespace quillet {
+
+enum class FolderExportFormat { Markdown, Html };
+
+// A file name from a note title: characters that are unsafe in file names on any common system
+// replaced, never empty, without the extension.
+std::string fileNameForTitle(std::string_view title);
+
+// Writes the text as Markdown to `file`; its pictures go into "<name> files" beside it.
+bool writeMarkdownFile(const AttributedText& text, std::string_view title, const std::filesystem::path& file,
+                       std::string* error = nullptr);
+
+struct FolderExportResult {
+    std::size_t written = 0;
+    std::vector<ImportFailure> failures;  // notes that could not be written, with the reason
+};
+
+// Writes every note into `folder` (created when missing; files of the same names are replaced).
+FolderExportResult exportNotesToFolder(const RecordArray& notes, const std::filesystem::path& folder,
+                                       FolderExportFormat format);
+
+}  // namespace quillet

@@ -1,0 +1,426 @@
+#include "text/NotesApps.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+namespace quillet {
+
+namespace {
+
+using namespace importtext;
+
+constexpr double kTableTabInterval = 120;
+
+std::optional<Color> parseGtkColor(std::string_view v) {
+    // "#rrggbb" or GTK's "#rrrrggggbbbb".
+    if (v.size() != 7 && v.size() != 13) return std::nullopt;
+    if (v[0] != '#') return std::nullopt;
+    const std::size_t w = (v.size() - 1) / 3;
+    double c[3];
+    for (int i = 0; i < 3; ++i) {
+        unsigned value = 0;
+        const char* b = v.data() + 1 + i * w;
+        auto [p, ec] = std::from_chars(b, b + w, value, 16);
+        if (ec != std::errc() || p != b + w) return std::nullopt;
+        c[i] = value / (w == 2 ? 255.0 : 65535.0);
+    }
+    return Color{c[0], c[1], c[2], 1};
+}
+
+double attributeNumber(const XmlNode& n, std::string_view name) {
+    const std::string* v = n.attribute(name);
+    if (!v) return 0;
+    double d = 0;
+    auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), d);
+    return ec == std::errc() ? d : 0;
+}
+
+TextAlignment alignmentOf(std::string_view j) {
+    if (j == "center") return TextAlignment::Center;
+    if (j == "right") return TextAlignment::Right;
+    if (j == "fill") return TextAlignment::Justified;
+    return TextAlignment::Natural;
+}
+
+CharAttributes cherryAttributes(const XmlNode& rt) {
+    CharAttributes a = body();
+    for (const auto& [k, v] : rt.attributes) {
+        if (k == "weight" && v == "heavy") a.bold = true;
+        if (k == "style" && v == "italic") a.italic = true;
+        if (k == "underline" && !v.empty() && v != "none")
+            a.underline = v == "double" ? UnderlineStyle::Double : UnderlineStyle::Single;
+        if (k == "strikethrough" && v == "true") a.strikethrough = true;
+        if (k == "foreground") a.foreground = parseGtkColor(v);
+        if (k == "background") a.background = parseGtkColor(v);
+        if (k == "family" && v == "monospace") {
+            a.fontName = monospaced().fontName;
+            a.fontFamily = monospaced().fontFamily;
+        }
+        if (k == "scale") {
+            if (v.size() == 2 && v[0] == 'h' && v[1] >= '1' && v[1] <= '6') {
+                const CharAttributes h = heading(v[1] - '0');
+                a.bold = true;
+                a.fontSize = h.fontSize;
+            } else if (v == "small") {
+                a.fontSize = 10;
+            } else if (v == "sup") {
+                a.superscript = 1;
+            } else if (v == "sub") {
+                a.superscript = -1;
+            }
+        }
+        // Only web links are kept: file and folder links would point into the other machine.
+        if (k == "link" && v.starts_with("webs ")) a.link = v.substr(5);
+    }
+    return a;
+}
+
+// Builds a node's text: runs and anchored objects in CherryTree's offsets.
+class NodeText {
+  public:
+    explicit NodeText(std::vector<CherryTreeObject> objects) : objects_(std::move(objects)) {
+        std::stable_sort(
+            objects_.begin(), objects_.end(),
+            [](const CherryTreeObject& a, const CherryTreeObject& b) { return a.offset < b.offset; });
+    }
+
+    void run(std::string_view utf8, const CharAttributes& a, const ParagraphAttributes& p) {
+        std::u16string s = fromUtf8(utf8);
+        std::size_t pos = 0;
+        while (pos < s.size()) {
+            // Characters until the next object's offset (in code points).
+            std::size_t end = pos;
+            while (end < s.size() && (next_ >= objects_.size() || objects_[next_].offset > counted_)) {
+                const bool pair = s[end] >= 0xD800 && s[end] <= 0xDBFF && end + 1 < s.size();
+                end += pair ? 2 : 1;
+                ++counted_;
+            }
+            appendLines(out_, std::u16string_view(s).substr(pos, end - pos), a, p);
+            pos = end;
+            placeObjectsHere();
+        }
+        placeObjectsHere();
+    }
+
+    AttributedText finish() {
+        while (next_ < objects_.size()) place(objects_[next_++]);
+        return std::move(out_);
+    }
+
+  private:
+    void placeObjectsHere() {
+        while (next_ < objects_.size() && objects_[next_].offset <= counted_) {
+            place(objects_[next_++]);
+            ++counted_;
+        }
+    }
+
+    void place(const CherryTreeObject& o) {
+        switch (o.kind) {
+            case CherryTreeObject::Kind::Anchor:
+                return;
+            case CherryTreeObject::Kind::Image: {
+                if (!o.data) return;
+                Attachment att;
+                att.fileName = o.fileName.empty() ? "image.png" : o.fileName;
+                att.data = o.data;
+                out_.appendAttachment(std::move(att), body());
+                return;
+            }
+            case CherryTreeObject::Kind::Table: {
+                if (!atParagraphStart(out_)) appendLines(out_, u"\n", body(), {});
+                ParagraphAttributes p;
+                p.defaultTabInterval = kTableTabInterval;
+                bool header = true;
+                for (const auto& row : o.rows) {
+                    CharAttributes a = body();
+                    a.bold = header;
+                    header = false;
+                    for (std::size_t i = 0; i < row.size(); ++i) {
+                        std::u16string cell = fromUtf8(row[i]);
+                        std::replace(cell.begin(), cell.end(), u'\n', u' ');
+                        std::replace(cell.begin(), cell.end(), u'\t', u' ');
+                        if (i > 0) out_.append(u"\t", a);
+                        out_.append(cell, a);
+                    }
+                    appendLines(out_, u"\n", a, p);
+                }
+                return;
+            }
+            case CherryTreeObject::Kind::CodeBox: {
+                if (!atParagraphStart(out_)) appendLines(out_, u"\n", body(), {});
+                std::u16string code = fromUtf8(o.code);
+                if (code.empty() || code.back() != u'\n') code += u'\n';
+                appendLines(out_, code, monospaced(), {});
+                return;
+            }
+        }
+    }
+
+    std::vector<CherryTreeObject> objects_;
+    std::size_t next_ = 0;
+    std::size_t counted_ = 0;  // code points of text and objects so far
+    AttributedText out_;
+};
+
+}  // namespace
+
+std::vector<std::string> cherryTreeTags(std::string_view tags) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos < tags.size()) {
+        std::size_t end = tags.find_first_of(", ", pos);
+        if (end == std::string_view::npos) end = tags.size();
+        if (end > pos) out.emplace_back(tags.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return out;
+}
+
+namespace {
+
+void readCherryNode(const XmlNode& node, const std::string& parentPath, NotesReadResult& result) {
+    const std::string* name = node.attribute("name");
+    const std::string title = name && !name->empty() ? *name : std::string("Untitled");
+    const std::string path =
+        parentPath.empty() ? title : parentPath + std::string(kCherryTreePathSeparator) + title;
+
+    std::vector<CherryTreeObject> objects;
+    for (const auto& c : node.children) {
+        if (c.kind != XmlNode::Kind::Element) continue;
+        CherryTreeObject o;
+        o.offset = static_cast<std::size_t>(std::max(0.0, attributeNumber(c, "char_offset")));
+        if (c.name == "encoded_png") {
+            o.kind = CherryTreeObject::Kind::Image;
+            if (const std::string* anchor = c.attribute("anchor"); anchor && !anchor->empty()) {
+                o.kind = CherryTreeObject::Kind::Anchor;
+                objects.push_back(std::move(o));
+                continue;
+            }
+            auto data = decodeBase64(c.innerText());
+            if (!data) {
+                result.warnings.push_back("\"" + path + "\": a picture that is not base64 data was left out");
+                continue;
+            }
+            o.data = std::make_shared<const Bytes>(std::move(*data));
+            if (const std::string* f = c.attribute("filename")) o.fileName = *f;
+        } else if (c.name == "table") {
+            o.kind = CherryTreeObject::Kind::Table;
+            o.rows = cherryTreeTableRows(c);
+        } else if (c.name == "codebox") {
+            o.kind = CherryTreeObject::Kind::CodeBox;
+            o.code = c.innerText();
+        } else {
+            continue;
+        }
+        objects.push_back(std::move(o));
+    }
+    const std::string* lang = node.attribute("prog_lang");
+    const std::string syntax = lang && *lang != "custom-colors" ? *lang : std::string();
+
+    ImportedNote note;
+    note.title = path;
+    note.text = cherryTreeNodeText(node, std::move(objects), syntax);
+    if (double c = attributeNumber(node, "ts_creation"); c > 0) note.created = dateFromUnixSeconds(c);
+    if (double m = attributeNumber(node, "ts_lastsave"); m > 0) note.modified = dateFromUnixSeconds(m);
+    if (const std::string* tags = node.attribute("tags")) note.tags = cherryTreeTags(*tags);
+    result.notes.push_back(std::move(note));
+
+    for (const auto& c : node.children) {
+        if (c.isElement("node")) readCherryNode(c, path, result);
+    }
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> cherryTreeTableRows(const XmlNode& table) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& r : table.children) {
+        if (!r.isElement("row")) continue;
+        auto& row = rows.emplace_back();
+        for (const auto& cell : r.children) {
+            if (cell.isElement("cell")) row.push_back(cell.innerText());
+        }
+    }
+    // CherryTree keeps the header row last.
+    if (rows.size() > 1) std::rotate(rows.begin(), rows.end() - 1, rows.end());
+    return rows;
+}
+
+AttributedText cherryTreeNodeText(const XmlNode& node, std::vector<CherryTreeObject> objects,
+                                  std::string_view plainSyntax) {
+    NodeText text(std::move(objects));
+    const bool code = !plainSyntax.empty() && plainSyntax != "plain-text";
+    for (const auto& c : node.children) {
+        if (!c.isElement("rich_text")) continue;
+        CharAttributes a = code ? monospaced() : cherryAttributes(c);
+        ParagraphAttributes p;
+        if (const std::string* j = c.attribute("justification")) p.alignment = alignmentOf(*j);
+        text.run(c.innerText(), a, p);
+    }
+    return text.finish();
+}
+
+std::optional<NotesReadResult> readCherryTreeXml(std::string_view document, std::string* error) {
+    std::string why;
+    auto root = parseXml(document, &why);
+    if (!root) {
+        if (error) *error = why;
+        return std::nullopt;
+    }
+    if (root->name != "cherrytree") {
+        if (error) *error = "not a CherryTree document (its root element is <" + root->name + ">)";
+        return std::nullopt;
+    }
+    NotesReadResult result;
+    for (const auto& c : root->children) {
+        if (c.isElement("node")) readCherryNode(c, {}, result);
+    }
+    return result;
+}
+
+// --- Gnote and Tomboy ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kNotebookTag = "system:notebook:";
+constexpr std::string_view kTemplateTag = "system:template";
+
+// Strips a namespace prefix Tomboy's older files may use on elements ("tomboy:bold").
+std::string_view localName(std::string_view n) {
+    if (n.starts_with("size:") || n.starts_with("link:")) return n;
+    std::size_t colon = n.find(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+class GnoteContent {
+  public:
+    void walk(const XmlNode& n, CharAttributes a) {
+        for (const auto& c : n.children) {
+            if (c.kind == XmlNode::Kind::Text) {
+                appendLines(out_, fromUtf8(c.text), a, paragraph());
+                continue;
+            }
+            const std::string_view tag = localName(c.name);
+            CharAttributes inner = a;
+            if (tag == "bold") inner.bold = true;
+            if (tag == "italic") inner.italic = true;
+            if (tag == "strikethrough") inner.strikethrough = true;
+            if (tag == "underline") inner.underline = UnderlineStyle::Single;
+            if (tag == "highlight") inner.background = Color{1, 1, 0, 1};
+            if (tag == "monospace") {
+                inner.fontName = monospaced().fontName;
+                inner.fontFamily = monospaced().fontFamily;
+            }
+            if (tag == "size:small") inner.fontSize = 10;
+            if (tag == "size:large") inner.fontSize = 16;
+            if (tag == "size:huge") inner.fontSize = 20;
+            if (tag == "link:url") inner.link = std::string(trimmed(c.innerText()));
+            if (tag == "list") {
+                ++depth_;
+                walk(c, inner);
+                --depth_;
+                continue;
+            }
+            if (tag == "list-item") {
+                if (!atParagraphStart(out_)) appendLines(out_, u"\n", a, paragraph());
+                out_.append(listMarker(false, 0), body());
+                walk(c, inner);
+                if (!atParagraphStart(out_)) appendLines(out_, u"\n", a, paragraph());
+                continue;
+            }
+            walk(c, inner);
+        }
+    }
+
+    AttributedText finish() {
+        if (!out_.empty() && !atParagraphStart(out_)) out_.endParagraphs({});
+        return std::move(out_);
+    }
+
+  private:
+    ParagraphAttributes paragraph() const {
+        if (depth_ == 0) return {};
+        ParagraphAttributes p = listParagraph(1, depth_ - 1, false);
+        return p;
+    }
+
+    AttributedText out_;
+    int depth_ = 0;
+};
+
+}  // namespace
+
+std::optional<GnoteReadResult> readGnoteNote(std::string_view document, std::string* error) {
+    std::string why;
+    auto root = parseXml(document, &why);
+    if (!root) {
+        if (error) *error = why;
+        return std::nullopt;
+    }
+    if (localName(root->name) != "note") {
+        if (error) *error = "not a Gnote or Tomboy note (its root element is <" + root->name + ">)";
+        return std::nullopt;
+    }
+    const XmlNode* text = root->child("text");
+    const XmlNode* content = text ? text->child("note-content") : nullptr;
+    if (!content) {
+        if (error) *error = "the note has no <note-content>";
+        return std::nullopt;
+    }
+    GnoteReadResult result;
+    ImportedNote note;
+    if (const XmlNode* t = root->child("title")) note.title = std::string(trimmed(t->innerText()));
+    if (const XmlNode* tags = root->child("tags")) {
+        for (const auto& tag : tags->children) {
+            if (!tag.isElement("tag")) continue;
+            const std::string v(trimmed(tag.innerText()));
+            if (v == kTemplateTag) result.isTemplate = true;
+            if (v.starts_with(kNotebookTag)) {
+                note.category = v.substr(kNotebookTag.size());
+            } else if (!v.starts_with("system:")) {
+                note.tags.push_back(v);
+            }
+        }
+    }
+    if (result.isTemplate) return result;
+    if (const XmlNode* d = root->child("create-date")) note.created = parseIsoDate(d->innerText());
+    if (const XmlNode* d = root->child("last-change-date")) note.modified = parseIsoDate(d->innerText());
+
+    GnoteContent builder;
+    builder.walk(*content, body());
+    AttributedText all = builder.finish();
+    // The content starts with the title on a line of its own; the note's title says it already.
+    const std::u16string& s = all.text();
+    std::size_t firstLine = s.find(u'\n');
+    std::u16string head = s.substr(0, firstLine);
+    if (!note.title.empty() && head == fromUtf8(note.title)) {
+        std::size_t from = firstLine == std::u16string::npos ? s.size() : firstLine + 1;
+        // Blank lines between the title and the text go too.
+        while (from < s.size() && s[from] == u'\n') ++from;
+        auto shifted = [from](auto runs) {
+            std::erase_if(runs, [from](const auto& r) { return r.start + r.length <= from; });
+            for (auto& r : runs) {
+                const std::size_t b = std::max(r.start, from);
+                r.length = r.start + r.length - b;
+                r.start = b - from;
+            }
+            return runs;
+        };
+        std::vector<PlacedAttachment> atts;
+        for (PlacedAttachment a : all.attachments()) {
+            if (a.position < from) continue;
+            a.position -= from;
+            atts.push_back(std::move(a));
+        }
+        all = AttributedText::fromParts(s.substr(from), shifted(all.characterRuns()),
+                                        shifted(all.paragraphRuns()), std::move(atts));
+    }
+    if (note.title.empty()) note.title = toUtf8(head);
+    note.text = std::move(all);
+    result.note = std::move(note);
+    return result;
+}
+
+}  // namespace quillet

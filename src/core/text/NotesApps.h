@@ -1,0 +1,65 @@
+#pragma once
+
+// The documents of the notes applications Linux users have: CherryTree (.ctd, its XML form;
+// the SQLite form .ctb is read in storage/ and uses the node text reader here) and Gnote and
+// Tomboy (one .note XML file per note). All XML goes through the safe reader (text/SafeXml.h).
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/text/ImportedNote.h"
+#include "text/SafeXml.h"
+
+namespace quillet {
+
+struct NotesReadResult {
+    std::vector<ImportedNote> notes;
+    std::vector<std::string> warnings;
+};
+
+// --- CherryTree ----------------------------------------------------------------------------------
+
+// An object anchored in a node's text: a picture (or an embedded file), a table, a code box, or
+// an anchor (a link target, which shows nothing but takes its place in the offsets).
+struct CherryTreeObject {
+    enum class Kind { Image, Table, CodeBox, Anchor };
+    Kind kind = Kind::Image;
+    std::size_t offset = 0;             // in characters of the node's text, each earlier object counting one
+    std::shared_ptr<const Bytes> data;  // Image
+    std::string fileName;               // Image: the embedded file's name, empty for a picture
+    std::vector<std::vector<std::string>> rows;  // Table, header first
+    std::string code;                            // CodeBox
+};
+
+// A node's tags as CherryTree keeps them (separated by blanks or commas).
+std::vector<std::string> cherryTreeTags(std::string_view tags);
+
+// The cells of a <table> element as CherryTree writes it (header row last), header first.
+std::vector<std::vector<std::string>> cherryTreeTableRows(const XmlNode& table);
+
+// The styled text of a node: the <rich_text> children of `node` with `objects` (sorted or not)
+// put at their offsets. `plainSyntax`: the node is not rich text but plain text or code in that
+// syntax ("plain-text" is prose, anything else code in a monospaced font).
+AttributedText cherryTreeNodeText(const XmlNode& node, std::vector<CherryTreeObject> objects,
+                                  std::string_view plainSyntax = {});
+
+// Every node of a .ctd document, depth first, titled with its path ("Parent / Child").
+std::optional<NotesReadResult> readCherryTreeXml(std::string_view document, std::string* error = nullptr);
+
+// " / "-joined path titles.
+inline constexpr std::string_view kCherryTreePathSeparator = " / ";
+
+// --- Gnote and Tomboy ----------------------------------------------------------------------------
+
+// One .note file. A template note gives no note (and no error): `isTemplate` says so.
+struct GnoteReadResult {
+    std::optional<ImportedNote> note;
+    bool isTemplate = false;
+};
+std::optional<GnoteReadResult> readGnoteNote(std::string_view document, std::string* error = nullptr);
+
+}  // namespace quillet

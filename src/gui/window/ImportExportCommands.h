@@ -1,0 +1,31 @@
+#pragma once
+
+// The window's import and export commands: importing files and folders with progress, exporting
+// the shown note as Markdown and every note as a folder of Markdown or HTML files.
+
+#include <QString>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace quillet {
+class AttributedText;
+class Document;
+}  // namespace quillet
+
+namespace quillet::gui {
+
+// Reads the paths on a thread; a progress dialog shows after half a second and can cancel (then
+// nothing is added). The notes go in as one undo step; one alert lists what could not be read.
+void runImport(QWidget* window, Document& document, std::vector<std::string> paths);
+// Asks for files of every kind an import reads, or for a folder, and imports them.
+void importChosenFiles(QWidget* window, Document& document);
+void importChosenFolder(QWidget* window, Document& document);
+
+// Asks where, then writes the text as Markdown with its pictures in a folder beside it.
+void exportNoteAsMarkdown(QWidget* window, const AttributedText& text, const QString& title);
+// Asks for a folder and a format, then writes one file a note.
+void exportAllNotes(QWidget* window, Document& document);
+
+}  // namespace quillet::gui

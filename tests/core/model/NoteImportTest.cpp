@@ -1,0 +1,319 @@
+// Importing files and folders into a document: what is read, what is refused and why, the
+// categories a folder brings, and the import as one undoable step that a cancel never starts.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "NoteCommandsTestSupport.h"
+#include "core/model/NoteImport.h"
+#include "core/text/ImportedNote.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string kPng = "\x89PNG\r\n\x1A\n\x01\x02\x03"s;
+
+class FileImport : public testing::DocumentWithServices {
+  protected:
+    void SetUp() override {
+        DocumentWithServices::SetUp();
+        base = fs::temp_directory_path() / ("quillet-import-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(base);
+        fs::create_directories(base);
+    }
+    void TearDown() override { fs::remove_all(base); }
+
+    fs::path write(const fs::path& rel, const std::string& bytes) {
+        const fs::path p = base / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+
+    const ImportFailure* failureFor(const ImportResult& r, std::string_view name) {
+        for (const auto& f : r.failures) {
+            if (fs::path(f.path).filename() == name) return &f;
+        }
+        return nullptr;
+    }
+
+    const ImportedNote* noteTitled(const ImportResult& r, std::string_view title) {
+        for (const auto& n : r.notes) {
+            if (n.title == title) return &n;
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> titles() {
+        std::vector<std::string> out;
+        for (const auto& n : doc->myArray) out.push_back(n->stringForKey(key::name).value_or(""));
+        return out;
+    }
+
+    fs::path base;
+};
+
+TEST_F(FileImport, AFolderBringsEveryKnownFileAndSaysWhyOthersWereNotRead) {
+    const fs::path root = base / "notes";
+    write("outside.png", kPng);  // beside the chosen folder, never to be read
+    write("notes/pics/p.png", kPng);
+    write("notes/Top.md", "# Top\n\n![p](pics/p.png)\n");
+    write("notes/Work/Plan.md",
+          "---\ntitle: The plan\n---\n![up](../pics/p.png) ![out](../../outside.png) "
+          "![abs](" +
+              (base / "outside.png").string() + ") ![net](https://example.org/a.png)\n");
+    write("notes/Work/Deep/page.html",
+          "<title>Page</title><p>hi <img src=\"../../../outside.png\" alt=\"x\"></p>");
+    write("notes/Work/todo.txt", "buy milk\n");
+    write("notes/.obsidian/hidden.md", "hidden\n");
+    write("notes/.git/HEAD.md", "hidden\n");
+    write("notes/Work/.draft.md", "hidden\n");
+    write("notes/picture.png", kPng);  // not a kind of note: left alone, no failure
+    write("notes/latin1.md", "caf\xE9\n");
+    write("notes/laughs.note",
+          "<?xml version=\"1.0\"?><!DOCTYPE n [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+          "<note><title>&b;</title></note>");
+    write("notes/fake.ctb", "this is not a database at all, just text");
+    write("notes/bad.ctd", "<cherrytree><node name=\"x\">");
+    fs::resize_file(write("notes/huge.md", ""), 100u * 1024 * 1024);  // sparse: nothing is really written
+    fs::create_symlink(base / "outside.png", root / "link.md");
+
+    ImportResult r = readImport(std::vector<fs::path>{root});
+    ASSERT_FALSE(r.cancelled);
+
+    std::vector<std::string> found;
+    for (const auto& n : r.notes) found.push_back(n.title + " [" + n.category + "]");
+    EXPECT_EQ(found, (std::vector<std::string>{"Top []", "Page [Deep]", "The plan [Work]", "todo.txt [Work]",
+                                               "latin1 []"}));
+
+    struct Expected {
+        const char* file;
+        const char* reason;
+    } refused[] = {
+        {"laughs.note", "declares entities"},     {"fake.ctb", "not an SQLite database"},
+        {"bad.ctd", "not well-formed"},           {"huge.md", "larger than 64 MB"},
+        {"link.md", "outside the chosen folder"},
+    };
+    EXPECT_EQ(r.failures.size(), std::size(refused));
+    for (const auto& e : refused) {
+        const ImportFailure* f = failureFor(r, e.file);
+        ASSERT_TRUE(f) << e.file;
+        EXPECT_NE(f->reason.find(e.reason), std::string::npos) << e.file << ": " << f->reason;
+    }
+
+    // Pictures: inside the folder, embedded; outside it, above it, absolute or on the network, not.
+    const ImportedNote* top = noteTitled(r, "Top");
+    ASSERT_TRUE(top);
+    ASSERT_EQ(top->text.attachments().size(), 1u);
+    const ImportedNote* plan = noteTitled(r, "The plan");
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->text.attachments().size(), 1u);  // ../pics/p.png only
+    EXPECT_NE(plan->text.text().find(u"out abs net"), std::u16string::npos) << plan->text.plainUtf8();
+    const ImportedNote* page = noteTitled(r, "Page");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->text.attachments().empty());
+    std::size_t outside = 0, absolute = 0, network = 0;
+    for (const auto& w : r.warnings) {
+        outside += w.reason.find("outside the chosen folder") != std::string::npos;
+        absolute += w.reason.find("absolute path") != std::string::npos;
+        network += w.reason.find("never fetched") != std::string::npos;
+    }
+    EXPECT_EQ(outside, 2u);  // ../../outside.png and the page's ../../../outside.png
+    EXPECT_EQ(absolute, 1u);
+    EXPECT_EQ(network, 1u);
+
+    const ImportedNote* latin = noteTitled(r, "latin1");
+    ASSERT_TRUE(latin);
+    EXPECT_NE(latin->text.text().find(u"caf\uFFFD"), std::u16string::npos);
+    bool toldUtf8 = false;
+    for (const auto& w : r.warnings) toldUtf8 |= w.reason.find("not valid UTF-8") != std::string::npos;
+    EXPECT_TRUE(toldUtf8);
+}
+
+TEST_F(FileImport, TheImportIsOneUndoStepThatTakesItsNewCategoriesAlong) {
+    RecordPtr existing = category("Work");
+    addNote("Before");
+    const std::size_t categoriesBefore = doc->myCategoryArray.size();
+    const std::size_t undoBefore = undo().undoCount();
+
+    std::vector<ImportedNote> notes(3);
+    notes[0].title = "In Work";
+    notes[0].category = "Work";
+    notes[1].title = "In Travel";
+    notes[1].category = "Travel";
+    notes[1].created = Date{100};
+    notes[1].modified = Date{200};
+    notes[1].text = AttributedText(u"body", importtext::body());
+    notes[2].title = "Tagged";
+    notes[2].tags = {"nothing", "Work"};
+    undo().closeEventGroup();
+    EXPECT_EQ(addImportedNotes(*doc, std::move(notes)), 3u);
+    queue.drain();
+    undo().closeEventGroup();
+
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Before", "In Work", "In Travel", "Tagged"}));
+    ASSERT_EQ(doc->myCategoryArray.size(), categoriesBefore + 1);
+    RecordPtr travel = doc->myCategoryArrayController.categoryWithTitle("Travel");
+    ASSERT_TRUE(travel);
+    EXPECT_EQ(doc->myArray[1]->get(key::categoryPtr).asRecord(), existing);
+    EXPECT_EQ(doc->myArray[2]->get(key::categoryPtr).asRecord(), travel);
+    EXPECT_EQ(doc->myArray[3]->get(key::categoryPtr).asRecord(), existing);
+    EXPECT_EQ(doc->myArray[2]->get(key::creationDate).asDate()->seconds, 100);
+    EXPECT_EQ(doc->myArray[2]->get(key::modificationDate).asDate()->seconds, 200);
+    auto body = doc->myArray[2]->get(key::dataBody).asData();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(plainTextOfBody(ByteView(body->data(), body->size())), u"body");
+    expectCategoriesConsistent();
+
+    EXPECT_EQ(undo().undoCount(), undoBefore + 1);
+    EXPECT_EQ(undo().undoActionName(), kImportActionName);
+    ASSERT_TRUE(undo().undo());
+    queue.drain();
+    EXPECT_EQ(titles(), std::vector<std::string>{"Before"});
+    EXPECT_EQ(doc->myCategoryArray.size(), categoriesBefore);
+    expectCategoriesConsistent();
+
+    ASSERT_TRUE(undo().redo());
+    queue.drain();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Before", "In Work", "In Travel", "Tagged"}));
+    EXPECT_EQ(doc->myCategoryArrayController.categoryWithTitle("Travel"), travel);
+    expectCategoriesConsistent();
+}
+
+TEST_F(FileImport, ACancelledImportBringsNothing) {
+    write("f/a.md", "a\n");
+    write("f/b.md", "b\n");
+    write("f/c.md", "c\n");
+    std::vector<std::size_t> seen;
+    ImportResult r = readImport(std::vector<fs::path>{base / "f"}, [&](std::size_t done, std::size_t total) {
+        seen.push_back(done);
+        EXPECT_EQ(total, 3u);
+        return done < 2;
+    });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.notes.empty());
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(addImportedNotes(*doc, std::move(r.notes)), 0u);
+    EXPECT_TRUE(doc->myArray.empty());
+}
+
+TEST_F(FileImport, GnoteFolderNotebooksBecomeCategoriesAndTemplatesAndBackupsStayOut) {
+    auto note = [](const std::string& title, const std::string& tags) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<note version=\"0.3\" "
+               "xmlns:link=\"http://beatniksoftware.com/tomboy/link\" "
+               "xmlns:size=\"http://beatniksoftware.com/tomboy/size\" "
+               "xmlns=\"http://beatniksoftware.com/tomboy\">"
+               "<title>" +
+               title + "</title><text xml:space=\"preserve\"><note-content version=\"0.1\">" + title +
+               "\n\nbody of " + title +
+               "</note-content></text>"
+               "<last-change-date>2020-01-02T03:04:05.0000000+00:00</last-change-date>"
+               "<create-date>2020-01-01T00:00:00.0000000+00:00</create-date><tags>" +
+               tags + "</tags></note>";
+    };
+    write("gnote/1.note", note("One", "<tag>system:notebook:Recipes</tag>"));
+    write("gnote/2.note", note("Two", ""));
+    write("gnote/3.note",
+          note("Recipes Template", "<tag>system:template</tag><tag>system:notebook:Recipes</tag>"));
+    write("gnote/Backup/0.note", note("Deleted long ago", ""));  // where Gnote keeps deleted notes
+    ImportResult r = readImport(std::vector<fs::path>{base / "gnote"});
+    EXPECT_TRUE(r.failures.empty());
+    EXPECT_EQ(r.skippedTemplates, 1u);
+    ASSERT_EQ(r.notes.size(), 2u);
+    EXPECT_EQ(r.notes[0].category, "Recipes");
+    EXPECT_EQ(r.notes[0].text.plainUtf8(), "body of One");
+    addImportedNotes(*doc, std::move(r.notes));
+    queue.drain();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_TRUE(doc->myCategoryArrayController.categoryWithTitle("Recipes"));
+    expectCategoriesConsistent();
+}
+
+// --- CherryTree's SQLite document ----------------------------------------------------------------
+
+void exec(sqlite3* db, const std::string& sql) {
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << sql;
+}
+
+// The tables CherryTree makes, filled with nested nodes, a picture, a table and a code box.
+void writeCherryTreeDatabase(const fs::path& p) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+    exec(db,
+         "CREATE TABLE node (node_id INTEGER UNIQUE, name TEXT, txt TEXT, syntax TEXT, tags TEXT, is_ro "
+         "INTEGER,"
+         " is_richtxt INTEGER, has_codebox INTEGER, has_table INTEGER, has_image INTEGER, level INTEGER,"
+         " ts_creation INTEGER, ts_lastsave INTEGER);"
+         "CREATE TABLE codebox (node_id INTEGER, offset INTEGER, justification TEXT, txt TEXT, syntax TEXT,"
+         " width INTEGER, height INTEGER, is_width_pix INTEGER, do_highl_bra INTEGER, do_show_linenum "
+         "INTEGER);"
+         "CREATE TABLE grid (node_id INTEGER, offset INTEGER, justification TEXT, txt TEXT, col_min INTEGER,"
+         " col_max INTEGER);"
+         "ALTER TABLE grid RENAME TO \"table\";"
+         "CREATE TABLE image (node_id INTEGER, offset INTEGER, justification TEXT, anchor TEXT, png BLOB,"
+         " filename TEXT, link TEXT, time INTEGER);"
+         "CREATE TABLE children (node_id INTEGER UNIQUE, father_id INTEGER, sequence INTEGER);"
+         "CREATE TABLE bookmark (node_id INTEGER UNIQUE, sequence INTEGER);");
+    exec(db,
+         "INSERT INTO node VALUES (1, 'Root', '<?xml version=\"1.0\" ?><node><rich_text weight=\"heavy\">Bold"
+         "</rich_text><rich_text> and plain\n</rich_text></node>', 'custom-colors', 'misc', 0, 1, 1, 1, 1, 0,"
+         " 1600000000, 1600000500);"
+         "INSERT INTO node VALUES (2, 'Kid', '<?xml version=\"1.0\" ?><node><rich_text>kid "
+         "text</rich_text></node>',"
+         " 'custom-colors', '', 0, 1, 0, 0, 0, 1, 1600001000, 1600002000);"
+         "INSERT INTO node VALUES (3, 'Script', 'echo hi', 'sh', '', 0, 0, 0, 0, 0, 2, 0, 0);"
+         "INSERT INTO node VALUES (4, 'Later', '<?xml version=\"1.0\" "
+         "?><node><rich_text>later</rich_text></node>',"
+         " 'custom-colors', '', 0, 1, 0, 0, 0, 0, 0, 0);"
+         "INSERT INTO children VALUES (1, 0, 1), (4, 0, 2), (2, 1, 1), (3, 2, 1);"
+         "INSERT INTO image VALUES (1, 4, 'left', '', X'89504E470D0A1A0A010203', '', '', 0);"
+         // An anchor takes a character of the text too, and shows nothing.
+         "INSERT INTO image VALUES (1, 5, 'left', 'here', NULL, '', '', 0);"
+         "INSERT INTO \"table\" VALUES (1, 17, 'left', '<?xml version=\"1.0\" ?><table col_min=\"40\" "
+         "col_max=\"400\">"
+         "<row><cell>v1</cell><cell>v2</cell></row><row><cell>k1</cell><cell>k2</cell></row></table>', 40, "
+         "400);"
+         "INSERT INTO codebox VALUES (1, 18, 'left', 'int x;', 'c', 300, 100, 1, 0, 0);");
+    sqlite3_close(db);
+}
+
+TEST_F(FileImport, CherryTreeDatabaseNodesComeInNestedAndTheFileStaysAsItWas) {
+    const fs::path ctb = base / "tree.ctb";
+    writeCherryTreeDatabase(ctb);
+    std::ifstream before(ctb, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(before)), {});
+
+    ImportResult r = readImport(std::vector<fs::path>{ctb});
+    ASSERT_TRUE(r.failures.empty()) << r.failures[0].reason;
+    std::vector<std::string> found;
+    for (const auto& n : r.notes) found.push_back(n.title);
+    EXPECT_EQ(found, (std::vector<std::string>{"Root", "Root / Kid", "Root / Kid / Script", "Later"}));
+    const AttributedText& t = r.notes[0].text;
+    EXPECT_EQ(t.plainUtf8(), "Bold\xEF\xBF\xBC and plain\nk1\tk2\nv1\tv2\nint x;\n") << t.plainUtf8();
+    EXPECT_TRUE(t.characterAttributesAt(0).bold);
+    ASSERT_EQ(t.attachments().size(), 1u);
+    EXPECT_EQ(t.attachments()[0].attachment.data->size(), 11u);
+    EXPECT_TRUE(importtext::isMonospaced(t.characterAttributesAt(t.text().find(u"int x;"))));
+    EXPECT_EQ(r.notes[0].tags, std::vector<std::string>{"misc"});
+    ASSERT_TRUE(r.notes[1].created);
+    EXPECT_DOUBLE_EQ(r.notes[1].created->seconds, 1600001000.0 - 978307200.0);
+    EXPECT_EQ(r.notes[2].text.plainUtf8(), "echo hi");
+    EXPECT_TRUE(importtext::isMonospaced(r.notes[2].text.characterAttributesAt(0)));
+
+    std::ifstream after(ctb, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(base), fs::directory_iterator()),
+              1);  // no journal beside it
+}
+
+}  // namespace
+}  // namespace quillet
