@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "core/model/NoteImport.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Workspace.h"
 #include "core/storage/Document.h"
-#include "model/NoteImport.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "text/HtmlReader.h"
-#include "text/Markdown.h"
-#include "text/NotesApps.h"
-#include "text/SafeXml.h"
+#include "core/text/HtmlReader.h"
+#include "core/text/Markdown.h"
+#include "core/text/NotesApps.h"
+#include "core/text/SafeXml.h"
 
 using namespace quillet;
 

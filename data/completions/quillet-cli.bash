@@ -14,7 +14,7 @@ _quillet_cli_files() {
 
 _quillet_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="dump check export upgrade new import list plist text update-check version"
+    local commands="dump check export export-all upgrade new import list plist text update-check version"
     local command="" i
     for ((i = 1; i < COMP_CWORD; i++)); do
         if [[ " $commands " == *" ${COMP_WORDS[i]} "* ]]; then
@@ -40,7 +40,9 @@ _quillet_cli() {
             return ;;
         list:--compare) COMPREPLY=($(compgen -W "0 1 2" -- "$cur")); return ;;
         list:--search | list:--category | export:--note | update-check:--url) return ;;
-        export:--format) COMPREPLY=($(compgen -W "rtf rtfd txt html" -- "$cur")); return ;;
+        export:--format) COMPREPLY=($(compgen -W "rtf rtfd txt html md" -- "$cur")); return ;;
+        export-all:--format) COMPREPLY=($(compgen -W "md html" -- "$cur")); return ;;
+        export-all:-o | export-all:--output) COMPREPLY=($(compgen -d -- "$cur")); return ;;
         export:-o | export:--output) _quillet_cli_files "" "$cur"; return ;;
     esac
 
@@ -48,6 +50,7 @@ _quillet_cli() {
     case $command in
         list) options+=" --search --category --sort --compare --json" ;;
         export) options+=" --note --format -o --output" ;;
+        export-all) options+=" --format -o --output" ;;
         update-check) options+=" --url" ;;
     esac
     if [[ $cur == -* ]]; then
@@ -65,12 +68,12 @@ _quillet_cli() {
         esac
     done
     case $command in
-        dump | check | export | list | new | upgrade) _quillet_cli_files "quilx" "$cur" ;;
+        dump | check | export | export-all | list | new | upgrade) _quillet_cli_files "quilx" "$cur" ;;
         import)
             if ((arguments == 0)); then
                 _quillet_cli_files "quilx" "$cur"
             else
-                _quillet_cli_files "txt|text|rtf|rtfd" "$cur"
+                _quillet_cli_files "txt|text|rtf|rtfd|md|markdown|html|htm|ctd|ctb|note" "$cur"
             fi ;;
         text) _quillet_cli_files "txt|text|rtf|rtfd" "$cur" ;;
         plist) _quillet_cli_files "" "$cur" ;;

@@ -1,6 +1,6 @@
 # fish completion for quillet-cli: commands, their options, and the files each one reads.
 
-set -l commands dump check export upgrade new import list plist text update-check version
+set -l commands dump check export export-all upgrade new import list plist text update-check version
 
 function __quillet_cli_files --argument-names pattern
     set -l token (commandline -ct)
@@ -18,7 +18,8 @@ complete -c quillet-cli -s h -l help -d 'Show the help and exit'
 
 complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a dump -d 'Print a document as JSON'
 complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a check -d 'Validate a document'
-complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a export -d 'Export one note as RTF, RTFD, text or HTML'
+complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a export -d 'Export one note as RTF, RTFD, text, HTML or Markdown'
+complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a export-all -d 'Export every note into a folder as Markdown or HTML'
 complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a upgrade -d 'Save a document in the current format'
 complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a new -d 'Create an empty document'
 complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a import -d 'Add files as new notes'
@@ -29,8 +30,8 @@ complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a update
 complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a version -d 'Print the version of quillet-cli'
 
 # Documents, then the files that become notes or whose text is printed.
-complete -c quillet-cli -n "__fish_seen_subcommand_from dump check export upgrade new list" -a '(__quillet_cli_files "\.quilx\$")'
-complete -c quillet-cli -n "__fish_seen_subcommand_from import" -a '(__quillet_cli_files "\.(quilx|txt|text|rtf|rtfd)\$")'
+complete -c quillet-cli -n "__fish_seen_subcommand_from dump check export export-all upgrade new list" -a '(__quillet_cli_files "\.quilx\$")'
+complete -c quillet-cli -n "__fish_seen_subcommand_from import" -a '(__quillet_cli_files "\.(quilx|txt|text|rtf|rtfd|md|markdown|html|htm|ctd|ctb|note)\$")'
 complete -c quillet-cli -n "__fish_seen_subcommand_from text" -a '(__quillet_cli_files "\.(txt|text|rtf|rtfd)\$")'
 complete -c quillet-cli -n "__fish_seen_subcommand_from plist" -F
 
@@ -41,7 +42,10 @@ complete -c quillet-cli -n "__fish_seen_subcommand_from list" -l compare -x -a '
 complete -c quillet-cli -n "__fish_seen_subcommand_from list" -l json -d 'Print a JSON array'
 
 complete -c quillet-cli -n "__fish_seen_subcommand_from export" -l note -x -d 'Index of the note in the stored note list'
-complete -c quillet-cli -n "__fish_seen_subcommand_from export" -l format -x -a 'rtf rtfd txt html' -d 'The format to write'
+complete -c quillet-cli -n "__fish_seen_subcommand_from export" -l format -x -a 'rtf rtfd txt html md' -d 'The format to write'
 complete -c quillet-cli -n "__fish_seen_subcommand_from export" -s o -l output -r -F -d 'The file or .rtfd folder to write'
+
+complete -c quillet-cli -n "__fish_seen_subcommand_from export-all" -l format -x -a 'md html' -d 'The format to write'
+complete -c quillet-cli -n "__fish_seen_subcommand_from export-all" -s o -l output -r -a '(__fish_complete_directories)' -d 'The folder to write'
 
 complete -c quillet-cli -n "__fish_seen_subcommand_from update-check" -l url -x -d 'Ask this address instead of the update servers'

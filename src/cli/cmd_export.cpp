@@ -4,13 +4,13 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
+#include "core/model/NoteFolderExport.h"
 #include "core/model/Records.h"
 #include "core/platform/AtomicFile.h"
 #include "core/text/Body.h"
 #include "core/text/HtmlWriter.h"
 #include "core/text/RtfWriter.h"
 #include "core/text/Rtfd.h"
-#include "model/NoteFolderExport.h"
 
 namespace quillet::cli {
 namespace {

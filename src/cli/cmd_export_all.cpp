@@ -4,7 +4,7 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
-#include "model/NoteFolderExport.h"
+#include "core/model/NoteFolderExport.h"
 
 namespace quillet::cli {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
-#include "model/NoteImport.h"
+#include "core/model/NoteImport.h"
 
 namespace quillet::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "model/NoteFolderExport.h"
+#include "core/model/NoteFolderExport.h"
 
 #include <chrono>
 #include <map>
@@ -7,8 +7,8 @@
 #include "core/platform/AtomicFile.h"
 #include "core/text/Body.h"
 #include "core/text/HtmlWriter.h"
+#include "core/text/Markdown.h"
 #include "core/text/Rtfd.h"
-#include "text/Markdown.h"
 
 namespace quillet {
 

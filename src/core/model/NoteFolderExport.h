@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/model/NoteImport.h"
 #include "core/model/Records.h"
 #include "core/text/AttributedText.h"
-#include "model/NoteImport.h"
 
 namespace quillet {
 

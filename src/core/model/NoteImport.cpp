@@ -1,4 +1,4 @@
-#include "model/NoteImport.h"
+#include "core/model/NoteImport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,13 +11,13 @@
 
 #include "core/filter/ParallelFor.h"
 #include "core/model/Records.h"
+#include "core/storage/CherryTreeDatabase.h"
 #include "core/storage/Document.h"
 #include "core/text/Body.h"
+#include "core/text/HtmlReader.h"
+#include "core/text/Markdown.h"
+#include "core/text/NotesApps.h"
 #include "core/text/RtfWriter.h"
-#include "storage/CherryTreeDatabase.h"
-#include "text/HtmlReader.h"
-#include "text/Markdown.h"
-#include "text/NotesApps.h"
 
 namespace quillet {
 

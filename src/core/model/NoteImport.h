@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "text/ImportedNote.h"
+#include "core/text/ImportedNote.h"
 
 namespace quillet {
 

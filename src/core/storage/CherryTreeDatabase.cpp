@@ -1,4 +1,4 @@
-#include "storage/CherryTreeDatabase.h"
+#include "core/storage/CherryTreeDatabase.h"
 
 #include <sqlite3.h>
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "text/NotesApps.h"
+#include "core/text/NotesApps.h"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "text/HtmlReader.h"
+#include "core/text/HtmlReader.h"
 
 #include <algorithm>
 #include <charconv>

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/ImportedNote.h"
-#include "text/Markdown.h"
+#include "core/text/ImportedNote.h"
+#include "core/text/Markdown.h"
 
 namespace quillet {
 

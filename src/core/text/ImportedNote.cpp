@@ -1,4 +1,4 @@
-#include "text/ImportedNote.h"
+#include "core/text/ImportedNote.h"
 
 #include <algorithm>
 #include <array>

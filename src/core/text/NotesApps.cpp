@@ -1,4 +1,4 @@
-#include "text/NotesApps.h"
+#include "core/text/NotesApps.h"
 
 #include <algorithm>
 #include <charconv>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/text/ImportedNote.h"
-#include "text/SafeXml.h"
+#include "core/text/SafeXml.h"
 
 namespace quillet {
 

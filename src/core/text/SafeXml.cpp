@@ -1,4 +1,4 @@
-#include "text/SafeXml.h"
+#include "core/text/SafeXml.h"
 
 #include <charconv>
 

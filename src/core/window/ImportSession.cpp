@@ -1,4 +1,4 @@
-#include "window/ImportSession.h"
+#include "core/window/ImportSession.h"
 
 #include "core/storage/Document.h"
 

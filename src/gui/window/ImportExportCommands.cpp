@@ -1,4 +1,4 @@
-#include "window/ImportExportCommands.h"
+#include "gui/window/ImportExportCommands.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
