@@ -16,6 +16,7 @@
 #include "core/platform/UserDefaults.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/shell/ApplicationShell.h"
+#include "gui/platform/Translations.h"
 #include "gui/shell/SingleInstance.h"
 #include "gui/window/MainWindow.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     QApplication::setOrganizationName(QStringLiteral("Quillet"));
+    quillet::gui::installTranslations(QLocale());
     if (qEnvironmentVariableIntValue("QUILLET_DARK") == 1) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(darkPalette());
