@@ -115,8 +115,15 @@ bool decode(std::span<const std::uint8_t> bytes, JournalContent& c, std::string&
 }  // namespace
 
 std::string EditJournal::defaultFolder() {
-    std::string data = quilletDataFolder();
-    return data.empty() ? std::string() : data + "/journal";
+    const std::string state = quilletStateFolder();
+    if (state.empty()) return {};
+    const std::string folder = state + "/journal";
+    // Older builds journaled under the data folder; their unsaved edits must still be offered.
+    const std::string data = quilletDataFolder();
+    std::string error;
+    if (!data.empty() && !moveLegacyFolder(data + "/journal", folder, error))
+        std::fprintf(stderr, "quillet: %s\n", error.c_str());
+    return folder;
 }
 
 EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), session_(randomHex()) {
