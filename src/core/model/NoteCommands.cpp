@@ -18,8 +18,8 @@ namespace quillet {
 
 namespace {
 
-constexpr const char* kAddNoteAction = "Add Note";
-constexpr const char* kDeleteNoteAction = "Delete Note";
+constexpr const char* kAddNoteAction = QUILLET_TEXT("Undo", "Add Note");
+constexpr const char* kDeleteNoteAction = QUILLET_TEXT("Undo", "Delete Note");
 // The size of the new-note font when the preference holds none that can be used.
 constexpr double kFallbackFontSize = 12;
 
