@@ -239,6 +239,44 @@ Handled files are: .txt .text .rtf .rtfd</source>
     </message>
 </context>
 <context>
+    <name>Menu</name>
+    <message>
+        <source>Software Update…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Categories</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Category</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prevent Editing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow Editing</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Preferences</name>
+    <message>
+        <source>Please select a file or change startup option</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stale bookmark. Please re-select</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not valid bookmark. Please re-select</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Find</source>
@@ -282,6 +320,33 @@ Handled files are: .txt .text .rtf .rtfd</source>
     </message>
     <message>
         <source>Clear Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Undo</name>
+    <message>
+        <source>Add Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undo %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

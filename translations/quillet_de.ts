@@ -263,6 +263,44 @@ Verarbeitet werden: .txt .text .rtf .rtfd</translation>
     </message>
 </context>
 <context>
+    <name>Menu</name>
+    <message>
+        <source>Software Update…</source>
+        <translation>Softwareaktualisierung…</translation>
+    </message>
+    <message>
+        <source>All Categories</source>
+        <translation>Alle Kategorien</translation>
+    </message>
+    <message>
+        <source>Show Category</source>
+        <translation>Kategorie anzeigen</translation>
+    </message>
+    <message>
+        <source>Prevent Editing</source>
+        <translation>Bearbeiten verhindern</translation>
+    </message>
+    <message>
+        <source>Allow Editing</source>
+        <translation>Bearbeiten erlauben</translation>
+    </message>
+</context>
+<context>
+    <name>Preferences</name>
+    <message>
+        <source>Please select a file or change startup option</source>
+        <translation>Bitte eine Datei auswählen oder die Startoption ändern</translation>
+    </message>
+    <message>
+        <source>Stale bookmark. Please re-select</source>
+        <translation>Veraltetes Lesezeichen. Bitte erneut auswählen</translation>
+    </message>
+    <message>
+        <source>Not valid bookmark. Please re-select</source>
+        <translation>Ungültiges Lesezeichen. Bitte erneut auswählen</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Find</source>

@@ -10,14 +10,16 @@
 #include "core/platform/Bookmarks.h"
 #include "core/platform/UserDefaults.h"
 #include "core/platform/Window.h"
+#include "core/util/Message.h"
 
 namespace quillet {
 
 namespace {
 
-constexpr const char* kPleaseSelect = "Please select a file or change startup option";
-constexpr const char* kStale = "Stale bookmark. Please re-select";
-constexpr const char* kNotValid = "Not valid bookmark. Please re-select";
+constexpr const char* kPleaseSelect =
+    QUILLET_TEXT("Preferences", "Please select a file or change startup option");
+constexpr const char* kStale = QUILLET_TEXT("Preferences", "Stale bookmark. Please re-select");
+constexpr const char* kNotValid = QUILLET_TEXT("Preferences", "Not valid bookmark. Please re-select");
 
 }  // namespace
 

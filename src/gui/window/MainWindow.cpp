@@ -765,7 +765,7 @@ void MainWindow::updateActions() {
         const MenuItemValidation v = validateUserInterfaceItem(which, state);
         if (v.passedOn) continue;
         a->setEnabled(v.enabled);
-        if (v.title) a->setText(QString::fromStdString(*v.title));
+        if (v.title) a->setText(translatedText("Menu", *v.title));
         if (v.checked) a->setChecked(*v.checked);
     }
     // Commands of their own: any selected note can be deleted or exported as text.
