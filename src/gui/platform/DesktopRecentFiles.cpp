@@ -21,6 +21,14 @@ QString stamp(const QDateTime& when) {
     return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z"));
 }
 
+// The first child `tag` whose `attribute` is `value`, or null.
+QDomElement childWith(const QDomElement& parent, const QString& tag, const QString& attribute,
+                      const QString& value) {
+    for (QDomElement e = parent.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag))
+        if (e.attribute(attribute) == value) return e;
+    return {};
+}
+
 QDomElement child(QDomElement parent, const QString& tag, bool create) {
     QDomElement e = parent.firstChildElement(tag);
     if (e.isNull() && create) e = parent.appendChild(parent.ownerDocument().createElement(tag)).toElement();
@@ -64,14 +72,7 @@ bool DesktopRecentFiles::add(const QString& path, const QString& mimeType, QStri
     if (!root.hasAttribute(QStringLiteral("xmlns:mime")))
         root.setAttribute(QStringLiteral("xmlns:mime"), kMimeNamespace);
 
-    QDomElement bookmark;
-    for (QDomElement b = root.firstChildElement(QStringLiteral("bookmark")); !b.isNull();
-         b = b.nextSiblingElement(QStringLiteral("bookmark"))) {
-        if (b.attribute(QStringLiteral("href")) == href) {
-            bookmark = b;
-            break;
-        }
-    }
+    QDomElement bookmark = childWith(root, QStringLiteral("bookmark"), QStringLiteral("href"), href);
     if (bookmark.isNull()) {
         bookmark = root.appendChild(doc.createElement(QStringLiteral("bookmark"))).toElement();
         bookmark.setAttribute(QStringLiteral("href"), href);
@@ -81,28 +82,16 @@ bool DesktopRecentFiles::add(const QString& path, const QString& mimeType, QStri
     bookmark.setAttribute(QStringLiteral("visited"), when);
 
     QDomElement info = child(bookmark, QStringLiteral("info"), true);
-    QDomElement metadata;
-    for (QDomElement m = info.firstChildElement(QStringLiteral("metadata")); !m.isNull();
-         m = m.nextSiblingElement(QStringLiteral("metadata"))) {
-        if (m.attribute(QStringLiteral("owner")) == QLatin1String("http://freedesktop.org")) {
-            metadata = m;
-            break;
-        }
-    }
+    QDomElement metadata = childWith(info, QStringLiteral("metadata"), QStringLiteral("owner"),
+                                     QStringLiteral("http://freedesktop.org"));
     if (metadata.isNull()) {
         metadata = info.appendChild(doc.createElement(QStringLiteral("metadata"))).toElement();
         metadata.setAttribute(QStringLiteral("owner"), QStringLiteral("http://freedesktop.org"));
     }
     child(metadata, QStringLiteral("mime:mime-type"), true).setAttribute(QStringLiteral("type"), mimeType);
     QDomElement applications = child(metadata, QStringLiteral("bookmark:applications"), true);
-    QDomElement application;
-    for (QDomElement a = applications.firstChildElement(QStringLiteral("bookmark:application")); !a.isNull();
-         a = a.nextSiblingElement(QStringLiteral("bookmark:application"))) {
-        if (a.attribute(QStringLiteral("name")) == kApplicationName) {
-            application = a;
-            break;
-        }
-    }
+    QDomElement application = childWith(applications, QStringLiteral("bookmark:application"),
+                                        QStringLiteral("name"), kApplicationName);
     if (application.isNull()) {
         application =
             applications.appendChild(doc.createElement(QStringLiteral("bookmark:application"))).toElement();
