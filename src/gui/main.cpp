@@ -4,57 +4,30 @@
 // QUILLET_SMOKE_SCREENSHOT=PATH  saves the first window, once painted, as a PNG and quits
 // QUILLET_QUIT_AFTER_PAINT=1     quits once the first window has painted (start-up timing)
 // QUILLET_SMOKE_LINGER_MS=N      with the screenshot: stays N ms longer before quitting
-// QUILLET_DARK=1                 the Fusion style with a dark palette
+// QUILLET_DARK=1                 the Fusion style with a dark palette, whatever the desktop prefers
 
 #include <QApplication>
-#include <QPalette>
 #include <QPixmap>
-#include <QStyleFactory>
 #include <QTimer>
 #include <algorithm>
 
 #include "core/platform/UserDefaults.h"
 #include "gui/app/DocumentManager.h"
+#include "gui/platform/DesktopAppearance.h"
+#include "gui/platform/Translations.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/SingleInstance.h"
 #include "gui/window/MainWindow.h"
-
-namespace {
-
-QPalette darkPalette() {
-    QPalette p;
-    const QColor window(45, 45, 48), base(30, 30, 32), text(230, 230, 230), disabled(127, 127, 127);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor(40, 40, 43));
-    p.setColor(QPalette::ToolTipBase, window);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, disabled);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, window);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::red);
-    p.setColor(QPalette::Link, QColor(90, 160, 255));
-    p.setColor(QPalette::Highlight, QColor(38, 110, 200));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Disabled, QPalette::Text, disabled);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
-    return p;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     QApplication::setOrganizationName(QStringLiteral("Quillet"));
-    if (qEnvironmentVariableIntValue("QUILLET_DARK") == 1) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(darkPalette());
-    }
+    quillet::gui::installTranslations(QLocale());
+    // The desktop's dark mode, from the portal, where the platform theme does not follow it itself.
+    quillet::gui::DesktopAppearance appearance;
+    quillet::gui::DarkModeFollower darkMode(&appearance, qEnvironmentVariableIntValue("QUILLET_DARK") == 1);
 
     const QStringList files = QApplication::arguments().mid(1);
     const QString screenshot = qEnvironmentVariable("QUILLET_SMOKE_SCREENSHOT");

@@ -10,14 +10,16 @@
 #include "core/platform/Bookmarks.h"
 #include "core/platform/UserDefaults.h"
 #include "core/platform/Window.h"
+#include "core/util/Message.h"
 
 namespace quillet {
 
 namespace {
 
-constexpr const char* kPleaseSelect = "Please select a file or change startup option";
-constexpr const char* kStale = "Stale bookmark. Please re-select";
-constexpr const char* kNotValid = "Not valid bookmark. Please re-select";
+constexpr const char* kPleaseSelect =
+    QUILLET_TEXT("Preferences", "Please select a file or change startup option");
+constexpr const char* kStale = QUILLET_TEXT("Preferences", "Stale bookmark. Please re-select");
+constexpr const char* kNotValid = QUILLET_TEXT("Preferences", "Not valid bookmark. Please re-select");
 
 }  // namespace
 
@@ -38,18 +40,20 @@ void AppControllerBase::notifyStartupDocState() {
 AlertRequest AppControllerBase::unspecifiedStartupDocAlert() {
     AlertRequest a;
     a.style = AlertStyle::Warning;
-    a.messageText = "Preference was set to open at startup a document without specifying it";
-    a.informativeText = "You can fix the problem in the preferences";
-    a.buttons = {"Open Preferences", "Cancel"};
+    a.setMessage(
+        translatable("Alert", "Preference was set to open at startup a document without specifying it"));
+    a.setInformative(translatable("Alert", "You can fix the problem in the preferences"));
+    a.buttons = {QUILLET_TEXT("Alert", "Open Preferences"), QUILLET_TEXT("Alert", "Cancel")};
     return a;
 }
 
 AlertRequest AppControllerBase::startupDocAccessAlert() {
     AlertRequest a;
     a.style = AlertStyle::Warning;
-    a.messageText = "The system is negating the access to the document selected to be opened at startup";
-    a.informativeText = "It must be re-selected in the preferences";
-    a.buttons = {"Open Preferences", "Cancel"};
+    a.setMessage(translatable(
+        "Alert", "The system is negating the access to the document selected to be opened at startup"));
+    a.setInformative(translatable("Alert", "It must be re-selected in the preferences"));
+    a.buttons = {QUILLET_TEXT("Alert", "Open Preferences"), QUILLET_TEXT("Alert", "Cancel")};
     return a;
 }
 

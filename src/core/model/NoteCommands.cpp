@@ -18,8 +18,8 @@ namespace quillet {
 
 namespace {
 
-constexpr const char* kAddNoteAction = "Add Note";
-constexpr const char* kDeleteNoteAction = "Delete Note";
+constexpr const char* kAddNoteAction = QUILLET_TEXT("Undo", "Add Note");
+constexpr const char* kDeleteNoteAction = QUILLET_TEXT("Undo", "Delete Note");
 // The size of the new-note font when the preference holds none that can be used.
 constexpr double kFallbackFontSize = 12;
 
@@ -263,9 +263,10 @@ void Document::removeNote() {
     if (selected.size() != 1) return;
     RecordPtr note = selected.front();
     AlertRequest alert;
-    alert.messageText = "Delete selected note?\n\"" + note->stringForKey(key::name).value_or("") + "\"";
-    alert.informativeText = "The selected note will be removed from the document";
-    alert.buttons = {"Delete", "Cancel"};
+    alert.setMessage(translatable("Alert", "Delete selected note?\n\"%1\"")
+                         .arg(note->stringForKey(key::name).value_or("")));
+    alert.setInformative(translatable("Alert", "The selected note will be removed from the document"));
+    alert.buttons = {QUILLET_TEXT("Alert", "Delete"), QUILLET_TEXT("Alert", "Cancel")};
     alert.style = AlertStyle::Warning;
     std::weak_ptr<int> alive = alive_;
     context_.alerts.beginSheet(alert, window_, [this, alive, note](int answer) {
@@ -283,9 +284,11 @@ void Document::removeSelectedNotes() {
         return;
     }
     AlertRequest alert;
-    alert.messageText = "Delete the " + std::to_string(selected.size()) + " selected notes";
-    alert.informativeText = "Are you sure to delete the selected notes?\nThe Operation is not undoable";
-    alert.buttons = {"Cancel", "Delete Selected Notes"};
+    alert.setMessage(translatablePlural("Alert", "Delete the %n selected notes", "Delete the selected note",
+                                        selected.size()));
+    alert.setInformative(
+        translatable("Alert", "Are you sure to delete the selected notes?\nThe Operation is not undoable"));
+    alert.buttons = {QUILLET_TEXT("Alert", "Cancel"), QUILLET_TEXT("Alert", "Delete Selected Notes")};
     alert.style = AlertStyle::Warning;
     std::weak_ptr<int> alive = alive_;
     context_.alerts.beginSheet(alert, window_, [this, alive, selected](int answer) {

@@ -57,10 +57,10 @@ void Document::saveConcatSelectedNotesToDisk() {
         if (writeFileAtomically(*path, std::span<const std::uint8_t>(begin, text->size()), error)) return;
         // The user confirmed the save: say that the file was not written, and why.
         AlertRequest alert;
-        alert.messageText =
-            "The file \"" + std::filesystem::path(*path).filename().string() + "\" could not be saved.";
+        alert.setMessage(translatable("Alert", "The file \"%1\" could not be saved.")
+                             .arg(std::filesystem::path(*path).filename().string()));
         alert.informativeText = error;
-        alert.buttons = {"OK"};
+        alert.buttons = {QUILLET_TEXT("Alert", "OK")};
         alert.style = AlertStyle::Warning;
         context_.alerts.beginSheet(alert, window_, [](int) {});
     });

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/util/Message.h"
+
 namespace quillet {
 
 constexpr int kAlertFirstButtonReturn = 1000;
@@ -15,11 +17,25 @@ constexpr int kAlertThirdButtonReturn = 1002;
 
 enum class AlertStyle { Warning, Informational, Critical };
 
+// The texts are English; the core sets them with setMessage()/setInformative(), which keep the
+// catalog message too, and marks button titles with QUILLET_TEXT("Alert", ...): the window shows all
+// of them translated.
 struct AlertRequest {
     std::string messageText;
     std::string informativeText;
     std::vector<std::string> buttons;  // first is the default button
     AlertStyle style = AlertStyle::Warning;
+    Message message;
+    Message informative;
+
+    void setMessage(Message m) {
+        messageText = toEnglish(m);
+        message = std::move(m);
+    }
+    void setInformative(Message m) {
+        informativeText = toEnglish(m);
+        informative = std::move(m);
+    }
 };
 
 class AlertPresenter {

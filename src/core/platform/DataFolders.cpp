@@ -17,6 +17,50 @@ std::string quilletDataFolder() {
     return {};
 }
 
+std::string quilletStateFolder() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/quillet";
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::string(home) + "/.local/state/quillet";
+    return {};
+}
+
+bool moveLegacyFolder(const std::string& from, const std::string& to, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (from.empty() || to.empty() || !fs::is_directory(fs::symlink_status(from, ec))) return true;
+    if (!makePrivateFolder(to, error)) return false;
+    for (const auto& entry : fs::directory_iterator(from, ec)) {
+        const fs::path target = fs::path(to) / entry.path().filename();
+        if (fs::exists(fs::symlink_status(target, ec))) {
+            // Both builds wrote here: the entry in use wins; the older one stays where it was.
+            if (fs::is_directory(entry.symlink_status(ec)) &&
+                fs::is_directory(fs::symlink_status(target, ec)) &&
+                !moveLegacyFolder(entry.path().string(), target.string(), error))
+                return false;
+            continue;
+        }
+        // The state folder is on the same file system in any usual set-up; else copy, then remove.
+        fs::rename(entry.path(), target, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy(entry.path(), target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+            if (!ec) fs::remove_all(entry.path(), ec);
+        }
+        if (ec) {
+            error = "cannot move \"" + entry.path().string() + "\" to \"" + target.string() +
+                    "\": " + ec.message();
+            return false;
+        }
+    }
+    if (ec) {
+        error = "cannot read \"" + from + "\": " + ec.message();
+        return false;
+    }
+    fs::remove(from, ec);  // only when empty
+    return true;
+}
+
 std::uint64_t stableHash(const std::string& text) {
     std::uint64_t h = 14695981039346656037ull;
     for (unsigned char c : text) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Where Quillet keeps its own files in the user's home (backups, the edit journal, the guide).
+// Where Quillet keeps its own files in the user's home: data (backups, the guide) and state (the
+// edit journal and its session locks), as the XDG base directories divide them.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +11,15 @@ namespace quillet {
 // "$XDG_DATA_HOME/quillet", with ~/.local/share when XDG_DATA_HOME is unset or not absolute.
 // Empty when neither it nor HOME is known.
 std::string quilletDataFolder();
+
+// "$XDG_STATE_HOME/quillet", with ~/.local/state when XDG_STATE_HOME is unset or not absolute.
+// Empty when neither it nor HOME is known.
+std::string quilletStateFolder();
+
+// Moves what an older build kept in `from` into `to` (created when needed), entry by entry, so
+// that nothing already in `to` is replaced: an entry present in both stays in `from`. `from` is
+// removed once empty. Nothing to do (true) when `from` does not exist.
+bool moveLegacyFolder(const std::string& from, const std::string& to, std::string& error);
 
 // A short name for a document's file that stays the same across runs: its readable name (letters,
 // digits, '-', '_' and '.' kept, anything else as '_', at most 40 bytes) and a hash of its absolute

@@ -53,14 +53,16 @@ std::string AppSupport::calcReleaseString(std::int64_t release) {
 AlertRequest AppSupport::newerVersionAlert() {
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
-    alert.buttons = {"Go to Download Last Version", "Cancel"};
-    alert.messageText =
-        "The document you requested to open was created with a more recent version of this application";
-    alert.informativeText =
+    alert.buttons = {QUILLET_TEXT("Alert", "Go to Download Last Version"), QUILLET_TEXT("Alert", "Cancel")};
+    alert.setMessage(translatable(
+        "Alert",
+        "The document you requested to open was created with a more recent version of this application"));
+    alert.setInformative(translatable(
+        "Alert",
         "To open this file you need a release of this application equal or successive to the one used to "
         "create this file.\n\nProbably you are using an outdated release.\nYou can download for free the "
         "last "
-        "version of this application from our site";
+        "version of this application from our site"));
     return alert;
 }
 

@@ -115,8 +115,15 @@ bool decode(std::span<const std::uint8_t> bytes, JournalContent& c, std::string&
 }  // namespace
 
 std::string EditJournal::defaultFolder() {
-    std::string data = quilletDataFolder();
-    return data.empty() ? std::string() : data + "/journal";
+    const std::string state = quilletStateFolder();
+    if (state.empty()) return {};
+    const std::string folder = state + "/journal";
+    // Older builds journaled under the data folder; their unsaved edits must still be offered.
+    const std::string data = quilletDataFolder();
+    std::string error;
+    if (!data.empty() && !moveLegacyFolder(data + "/journal", folder, error))
+        std::fprintf(stderr, "quillet: %s\n", error.c_str());
+    return folder;
 }
 
 EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), session_(randomHex()) {
@@ -248,15 +255,19 @@ bool EditJournal::read(const JournalRecord& record, JournalContent& out, std::st
 AlertRequest EditJournal::recoveryAlert(const std::vector<JournalRecord>& records) {
     AlertRequest a;
     a.style = AlertStyle::Warning;
-    a.messageText = "Quillet stopped before some changes were saved";
-    a.informativeText = records.size() == 1 ? "Unsaved changes to this document can be recovered:\n"
-                                            : "Unsaved changes to these documents can be recovered:\n";
+    a.setMessage(translatable("Alert", "Quillet stopped before some changes were saved"));
+    std::string list;
     for (const auto& r : records) {
         std::string name = r.displayName.empty() ? std::string("Untitled") : r.displayName;
-        a.informativeText += "\n\u2022 " + name;
-        if (!r.documentPath.empty()) a.informativeText += " (" + r.documentPath + ")";
+        list += "\n\u2022 " + name;
+        if (!r.documentPath.empty()) list += " (" + r.documentPath + ")";
     }
-    a.buttons = {"Recover", "Not Now", "Discard"};
+    a.setInformative(translatablePlural("Alert", "Unsaved changes to these documents can be recovered:\n%1",
+                                        "Unsaved changes to this document can be recovered:\n%1",
+                                        records.size())
+                         .arg(list));
+    a.buttons = {QUILLET_TEXT("Alert", "Recover"), QUILLET_TEXT("Alert", "Not Now"),
+                 QUILLET_TEXT("Alert", "Discard")};
     return a;
 }
 

@@ -2,7 +2,7 @@
 
 // The journal of unsaved edits: while a document has changes that are not saved, the window
 // writes the whole document, as it would be saved, into a journal file under
-// "$XDG_DATA_HOME/quillet/journal/" (at most a second after the user typed). A save, or closing
+// "$XDG_STATE_HOME/quillet/journal/" (at most a second after the user typed). A save, or closing
 // without saving, discards it. A journal left by a session that ended without discarding it
 // (a crash, a kill, a power cut) is offered for recovery at the next start.
 //
@@ -49,6 +49,7 @@ class EditJournal {
     EditJournal(const EditJournal&) = delete;
     EditJournal& operator=(const EditJournal&) = delete;
 
+    // "$XDG_STATE_HOME/quillet/journal", after moving there what older builds left in
     // "$XDG_DATA_HOME/quillet/journal".
     static std::string defaultFolder();
     const std::string& folder() const { return folder_; }

@@ -16,22 +16,26 @@ std::string displayName(const std::string& path) {
 AlertRequest externalChangeAlert(const std::string& path) {
     AlertRequest a;
     a.style = AlertStyle::Warning;
-    a.messageText = "The document \u201c" + displayName(path) + "\u201d was changed by another application";
-    a.informativeText =
+    a.setMessage(translatable("Alert", "The document \u201c%1\u201d was changed by another application")
+                     .arg(displayName(path)));
+    a.setInformative(translatable(
+        "Alert",
         "This window has changes that are not saved. Keep your version to replace the other one, load the "
-        "other version and lose your changes, or save your version as a copy.";
-    a.buttons = {"Keep My Version", "Load Other Version", "Save Mine as Copy\u2026"};
+        "other version and lose your changes, or save your version as a copy."));
+    a.buttons = {QUILLET_TEXT("Alert", "Keep My Version"), QUILLET_TEXT("Alert", "Load Other Version"),
+                 QUILLET_TEXT("Alert", "Save Mine as Copy\u2026")};
     return a;
 }
 
 AlertRequest saveFailedAlert(const SaveResult& result) {
     AlertRequest a;
     a.style = AlertStyle::Critical;
-    a.messageText = "The document could not be saved";
-    a.informativeText = result.message +
-                        "\n\nYour changes are still open in the window, and the file on disk "
-                        "is as it was.";
-    a.buttons = {"OK"};
+    a.setMessage(translatable("Alert", "The document could not be saved"));
+    a.setInformative(translatable("Alert",
+                                  "%1\n\nYour changes are still open in the window, and the file on disk "
+                                  "is as it was.")
+                         .arg(result.message));
+    a.buttons = {QUILLET_TEXT("Alert", "OK")};
     return a;
 }
 
@@ -48,9 +52,9 @@ void documentFileChangedOnDisk(Document& document,
         if (r) return finish(success);
         AlertRequest a;
         a.style = AlertStyle::Critical;
-        a.messageText = "The other version could not be loaded";
+        a.setMessage(translatable("Alert", "The other version could not be loaded"));
         a.informativeText = r.message;
-        a.buttons = {"OK"};
+        a.buttons = {QUILLET_TEXT("Alert", "OK")};
         document.alerts().beginSheet(a, window, [](int) {});
         finish(ExternalChangeOutcome::Failed, r.message);
     };

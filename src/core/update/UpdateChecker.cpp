@@ -244,12 +244,15 @@ void UpdateChecker::notifyAboutUpdateAvailable(const UpdateInformation& info) {
     if (!services_.alerts) return;
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
-    alert.messageText = "There is an update available for " + myAppName_;
-    alert.informativeText =
-        "You are using release: " + AppSupport::calcReleaseString(myAppRelease_) +
-        "\nLatest available release is: " + AppSupport::calcReleaseString(info.latestRelease.value_or(0)) +
-        "\nVeltrano recommends to use always the latest release";
-    alert.buttons = {"Download Update", "Download Page", "Later"};
+    alert.setMessage(translatable("Alert", "There is an update available for %1").arg(myAppName_));
+    alert.setInformative(translatable("Alert",
+                                      "You are using release: %1"
+                                      "\nLatest available release is: %2"
+                                      "\nVeltrano recommends to use always the latest release")
+                             .arg(AppSupport::calcReleaseString(myAppRelease_))
+                             .arg(AppSupport::calcReleaseString(info.latestRelease.value_or(0))));
+    alert.buttons = {QUILLET_TEXT("Alert", "Download Update"), QUILLET_TEXT("Alert", "Download Page"),
+                     QUILLET_TEXT("Alert", "Later")};
     int answer = services_.alerts->runModal(alert);
     isChekingUpdateSystem_ = false;
     if (answer == kAlertFirstButtonReturn)
@@ -262,13 +265,14 @@ void UpdateChecker::notifyAboutYourAppIsLastAvailable(const UpdateInformation& i
     if (!services_.alerts) return;
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
-    alert.messageText = myAppName_ + " is up to date";
-    alert.informativeText =
+    alert.setMessage(translatable("Alert", "%1 is up to date").arg(myAppName_));
+    alert.setInformative(translatable(
+        "Alert",
         "You are using the latest available release.\nIf you like, you can go to the Veltrano download page "
         "to "
         "manually check it.\n\nVisit us and see all the OS X software we have available.\nWe are one of the "
-        "developers in the world with more OS X apps!\n";
-    alert.buttons = {"Go to Veltrano Download Page", "Close"};
+        "developers in the world with more OS X apps!\n"));
+    alert.buttons = {QUILLET_TEXT("Alert", "Go to Veltrano Download Page"), QUILLET_TEXT("Alert", "Close")};
     int answer = services_.alerts->runModal(alert);
     isChekingUpdateSystem_ = false;
     if (answer == kAlertFirstButtonReturn) openAddress(info.downloadPageAddress, std::nullopt);
@@ -278,12 +282,14 @@ void UpdateChecker::notifyAboutFailedChechForUpdate() {
     if (!services_.alerts) return;
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
-    alert.messageText = myAppName_ + " was not able to connect to the Veltrano server";
-    alert.informativeText =
+    alert.setMessage(
+        translatable("Alert", "%1 was not able to connect to the Veltrano server").arg(myAppName_));
+    alert.setInformative(translatable(
+        "Alert",
         "It was not possible to enstablish a internet connection on the net with the Veltrano upgrade "
         "server. "
-        "Check your internet connection or try later.";
-    alert.buttons = {"OK"};
+        "Check your internet connection or try later."));
+    alert.buttons = {QUILLET_TEXT("Alert", "OK")};
     services_.alerts->runModal(alert);
     isChekingUpdateSystem_ = false;
 }
@@ -308,18 +314,25 @@ bool UpdateChecker::inCaseInviteToCheckForLastReleaseAvailable() {
 
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
-    const std::string question =
-        "Would you like that " + myAppName_ + " informs you now for any available update?";
-    alert.messageText = last ? "It is more then " +
-                                   std::to_string(static_cast<long>(kUpdateInvitationInterval / 86400)) +
-                                   " days this app doesn't report to you for updates.\n" + question
-                             : question;
+    const long long days = static_cast<long long>(kUpdateInvitationInterval / 86400);
+    alert.setMessage(
+        last ? translatablePlural("Alert",
+                                  "It is more then %n days this app doesn't report to you for updates.\n"
+                                  "Would you like that %1 informs you now for any available update?",
+                                  "It is more then %n day this app doesn't report to you for updates.\n"
+                                  "Would you like that %1 informs you now for any available update?",
+                                  days)
+                   .arg(myAppName_)
+             : translatable("Alert", "Would you like that %1 informs you now for any available update?")
+                   .arg(myAppName_));
     if (!d.boolForKey(prefs::kNotifyUpdate))
-        alert.informativeText =
+        alert.setInformative(translatable(
+            "Alert",
             "Suggested option is to have the update report enabled.\nUse the Preference Dialog to enable "
             "this "
-            "feature.";
-    alert.buttons = {"OK", "Veltrano Site", "Cancel"};
+            "feature."));
+    alert.buttons = {QUILLET_TEXT("Alert", "OK"), QUILLET_TEXT("Alert", "Veltrano Site"),
+                     QUILLET_TEXT("Alert", "Cancel")};
     int answer = services_.alerts->runModal(alert);
     // A check already running keeps its in-progress state: "OK" makes it report instead of
     // starting a second one.

@@ -28,6 +28,7 @@
 #include "core/platform/Http.h"
 #include "core/update/UpdateInformation.h"
 #include "core/update/UpdateSettings.h"
+#include "core/util/Message.h"
 
 namespace quillet {
 
@@ -37,7 +38,7 @@ class MainQueue;
 class UserDefaults;
 class Workspace;
 
-inline constexpr std::string_view kSoftwareUpdateMenuTitle = "Software Update\u2026";
+inline constexpr std::string_view kSoftwareUpdateMenuTitle = QUILLET_TEXT("Menu", "Software Update\u2026");
 inline constexpr int kSoftwareUpdateMenuIndex = 1;  // directly below the application menu's first item
 
 // Seconds without a successful check after which the user who turned reports off is invited.

@@ -13,6 +13,7 @@
 
 #include "core/model/ArrayController.h"
 #include "core/model/Records.h"
+#include "core/util/Message.h"
 
 namespace quillet {
 
@@ -47,9 +48,9 @@ class CategoryMenus {
     // The action pop-up's fixed items: "All Categories" (shows every note), then a separator.
     static constexpr std::size_t kFixedActionPopupItems = 2;
     static constexpr std::size_t kShowAllItem = 0;
-    static constexpr std::string_view kShowAllCategoriesTitle = "All Categories";
+    static constexpr std::string_view kShowAllCategoriesTitle = QUILLET_TEXT("Menu", "All Categories");
     // The action menu's entry the category submenu hangs under.
-    static constexpr std::string_view kCategorySuperMenuItemTitle = "Show Category";
+    static constexpr std::string_view kCategorySuperMenuItemTitle = QUILLET_TEXT("Menu", "Show Category");
 
     explicit CategoryMenus(Document& document);
     CategoryMenus(const CategoryMenus&) = delete;

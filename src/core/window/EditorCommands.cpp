@@ -27,11 +27,12 @@ EditorCommands::~EditorCommands() = default;
 
 AlertRequest EditorCommands::makePlainTextAlert() {
     AlertRequest alert;
-    alert.messageText = "Converting all the content in plain text?";
-    alert.informativeText =
+    alert.setMessage(translatable("Alert", "Converting all the content in plain text?"));
+    alert.setInformative(translatable(
+        "Alert",
         "Making a rich text content plain will lose all text styles (such as fonts and colors), images, "
-        "attachments and document properties.";
-    alert.buttons = {"OK", "Cancel"};
+        "attachments and document properties."));
+    alert.buttons = {QUILLET_TEXT("Alert", "OK"), QUILLET_TEXT("Alert", "Cancel")};
     alert.style = AlertStyle::Informational;
     return alert;
 }

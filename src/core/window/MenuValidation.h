@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/util/Message.h"
+
 namespace quillet {
 
 class ArrayController;
@@ -50,8 +52,8 @@ WindowAction windowActionForName(std::string_view name);
 std::string_view nameOfWindowAction(WindowAction action);
 
 // The titles of the editing-lock item.
-inline constexpr std::string_view kPreventEditingTitle = "Prevent Editing";
-inline constexpr std::string_view kAllowEditingTitle = "Allow Editing";
+inline constexpr std::string_view kPreventEditingTitle = QUILLET_TEXT("Menu", "Prevent Editing");
+inline constexpr std::string_view kAllowEditingTitle = QUILLET_TEXT("Menu", "Allow Editing");
 
 struct MenuValidationState {
     std::size_t selectedNotes = 0;

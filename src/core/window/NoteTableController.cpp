@@ -17,9 +17,6 @@ namespace quillet {
 
 namespace {
 
-constexpr std::string_view kHandledFiles =
-    "Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders";
-
 std::string asciiLower(std::string s) {
     for (char& c : s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -78,16 +75,19 @@ bool NoteTableController::tableViewAcceptDropRowDropOperation(const TableDrop& d
         }
         AlertRequest alert;
         alert.style = AlertStyle::Warning;
-        alert.buttons = {"OK"};
+        alert.buttons = {QUILLET_TEXT("Alert", "OK")};
         if (extension.empty()) {
-            alert.messageText = "Files without an extension can't be handled";
-            alert.informativeText =
-                "The Dropped file has not an extension specifying the kind of data inside\n" +
-                std::string(kHandledFiles);
+            alert.setMessage(translatable("Alert", "Files without an extension can't be handled"));
+            alert.setInformative(
+                translatable("Alert",
+                             "The Dropped file has not an extension specifying the kind of data inside\n"
+                             "Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders"));
         } else {
-            alert.messageText = "This kind of files can't be handled";
-            alert.informativeText =
-                "The Dropped file has extension: " + extension + "\n" + std::string(kHandledFiles);
+            alert.setMessage(translatable("Alert", "This kind of files can't be handled"));
+            alert.setInformative(translatable("Alert",
+                                              "The Dropped file has extension: %1\n"
+                                              "Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders")
+                                     .arg(extension));
         }
         // The loop goes on without waiting for the sheet.
         document_.alerts().beginSheet(alert, document_.window(), [](int) {});

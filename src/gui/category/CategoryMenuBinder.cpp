@@ -5,21 +5,17 @@
 #include <QMenu>
 #include <QSignalBlocker>
 
+#include "gui/platform/Translations.h"
+
 namespace quillet::gui {
-
-namespace {
-
-QString qstr(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
 
 CategoryMenuBinder::CategoryMenuBinder(CategoryMenus& menus, QMenu* subMenu, QComboBox* actionPopup,
                                        QObject* parent)
     : QObject(parent), menus_(menus), subMenu_(subMenu), popup_(actionPopup) {
     if (subMenu_) {
-        if (subMenu_->title().isEmpty()) subMenu_->setTitle(qstr(CategoryMenus::kCategorySuperMenuItemTitle));
+        if (subMenu_->title().isEmpty())
+            subMenu_->setTitle(
+                translatedText("Menu", std::string(CategoryMenus::kCategorySuperMenuItemTitle)));
         connect(subMenu_, &QMenu::aboutToShow, this, &CategoryMenuBinder::refreshChecks);
     }
     if (popup_) {
@@ -62,7 +58,7 @@ void CategoryMenuBinder::rebuild() {
     if (popup_) {
         QSignalBlocker block(popup_);
         popup_->clear();
-        popup_->addItem(qstr(CategoryMenus::kShowAllCategoriesTitle));
+        popup_->addItem(translatedText("Menu", std::string(CategoryMenus::kShowAllCategoriesTitle)));
         popup_->insertSeparator(static_cast<int>(CategoryMenus::kFixedActionPopupItems) - 1);
         for (const auto& item : menus_.actionPopupCategoryItems())
             popup_->addItem(QString::fromStdString(item.title));

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <memory>
 
+#include "gui/platform/Translations.h"
 #include "gui/platform/WindowHandles.h"
 
 namespace quillet::gui {
@@ -33,9 +34,12 @@ QMessageBox* MessageBoxAlerts::makeMessageBox(const AlertRequest& alert, QWidget
     box->setWindowTitle(QGuiApplication::applicationDisplayName());
     // Note titles and file names end up in these texts: never read them as markup.
     box->setTextFormat(Qt::PlainText);
-    box->setText(QString::fromStdString(alert.messageText));
+    box->setText(alert.message.isTranslatable() ? translated(alert.message)
+                                                : translatedText("Alert", alert.messageText));
     if (!alert.informativeText.empty()) {
-        box->setInformativeText(QString::fromStdString(alert.informativeText));
+        box->setInformativeText(alert.informative.isTranslatable()
+                                    ? translated(alert.informative)
+                                    : translatedText("Alert", alert.informativeText));
         if (auto* info = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
             info->setTextFormat(Qt::PlainText);
     }
@@ -49,7 +53,7 @@ QMessageBox* MessageBoxAlerts::makeMessageBox(const AlertRequest& alert, QWidget
         QMessageBox::ButtonRole role = i == 0     ? QMessageBox::AcceptRole
                                        : isCancel ? QMessageBox::RejectRole
                                                   : QMessageBox::ActionRole;
-        QPushButton* b = box->addButton(QString::fromStdString(titles[i]), role);
+        QPushButton* b = box->addButton(translatedText("Alert", titles[i]), role);
         if (isCancel) cancel = b;
         buttons.push_back(b);
     }

@@ -10,6 +10,7 @@
 
 #include "core/app/AppDefaults.h"
 #include "core/update/UpdateChecker.h"
+#include "gui/platform/Translations.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/AutosaveController.h"
 #include "gui/shell/PreferencesWindow.h"
@@ -58,8 +59,7 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
     about_->setMenuRole(QAction::AboutRole);
     connect(about_, &QAction::triggered, this, [this] { aboutBox().showBox(); });
 
-    softwareUpdate_ = new QAction(
-        QString::fromUtf8(kSoftwareUpdateMenuTitle.data(), kSoftwareUpdateMenuTitle.size()), this);
+    softwareUpdate_ = new QAction(translatedText("Menu", std::string(kSoftwareUpdateMenuTitle)), this);
     connect(softwareUpdate_, &QAction::triggered, this,
             [] { UpdateChecker::sharedPhoneHome().checkForLastReleaseAvailableWithNotify(); });
     if (!UpdateChecker::sharedPhoneHome().checksForUpdates())

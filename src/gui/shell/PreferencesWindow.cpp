@@ -24,6 +24,7 @@
 #include "core/app/AppController.h"
 #include "core/app/AppDefaults.h"
 #include "core/app/ValueTransformers.h"
+#include "gui/platform/Translations.h"
 #include "gui/platform/WindowHandles.h"
 
 namespace quillet::gui {
@@ -351,7 +352,8 @@ void PreferencesWindow::refreshStartupDocument() {
         startupDocPath_->setText(tr("No document selected"));
     }
     const bool specified = delegate_ ? delegate_->StartupDocSpecified() : true;
-    startupDocStatus_->setText(delegate_ ? qs(delegate_->StartupDocPathMessageString()) : QString());
+    startupDocStatus_->setText(
+        delegate_ ? translatedText("Preferences", delegate_->StartupDocPathMessageString()) : QString());
     startupDocStatus_->setVisible(!startupDocStatus_->text().isEmpty());
     for (QWidget* w : {static_cast<QWidget*>(startupDocPath_), static_cast<QWidget*>(selectDoc_)}) {
         w->setEnabled(opensDocument);

@@ -31,6 +31,9 @@ void RecentDocuments::noteNewRecentDocument(const QString& path) {
     paths.prepend(absolute);
     while (paths.size() > kMaximum) paths.removeLast();
     store(paths);
+    QString error;
+    if (!desktop_.add(absolute, QStringLiteral("application/x-quillet"), &error))
+        qWarning("quillet: the desktop's recent files were left as they are: %s", qPrintable(error));
 }
 
 QStringList RecentDocuments::recentDocuments() {

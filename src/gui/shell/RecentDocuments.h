@@ -1,13 +1,15 @@
 #pragma once
 
 // File > Open Recent: the documents opened or saved last, newest first, kept in the preferences
-// under kRecentDocumentsKey. Files that are gone are dropped from the list when it is read.
+// under kRecentDocumentsKey. Files that are gone are dropped from the list when it is read. Each one
+// noted goes to the desktop's recent files too, so that file choosers and the shell offer it.
 
 #include <QObject>
 #include <QStringList>
 #include <functional>
 
 #include "core/platform/UserDefaults.h"
+#include "gui/platform/DesktopRecentFiles.h"
 
 class QMenu;
 
@@ -18,7 +20,8 @@ class RecentDocuments {
     static constexpr const char* kRecentDocumentsKey = "RecentDocuments";
     static constexpr int kMaximum = 10;
 
-    explicit RecentDocuments(UserDefaults& defaults) : defaults_(defaults) {}
+    explicit RecentDocuments(UserDefaults& defaults, DesktopRecentFiles desktop = DesktopRecentFiles())
+        : defaults_(defaults), desktop_(std::move(desktop)) {}
 
     // Puts the file first (absolute path), dropping an earlier entry for it.
     void noteNewRecentDocument(const QString& path);
@@ -35,6 +38,7 @@ class RecentDocuments {
     void store(const QStringList& paths);
 
     UserDefaults& defaults_;
+    DesktopRecentFiles desktop_;
 };
 
 }  // namespace quillet::gui

@@ -38,6 +38,7 @@
 #include "gui/editor/FindReplaceBar.h"
 #include "gui/editor/FormatBar.h"
 #include "gui/editor/NotePrinter.h"
+#include "gui/platform/Translations.h"
 #include "gui/platform/WindowHandles.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/AutosaveController.h"
@@ -66,6 +67,17 @@ constexpr const char* kToggleNames[3] = {"toggleEditableVisibility", "toggleData
 // Designed layout of a new document.
 constexpr int kDefaultWidth = 1100, kDefaultHeight = 700, kDefaultLeftWidth = 524;
 constexpr int kDefaultColumnWidths[NoteTableModel::ColumnCount] = {24, 166, 84, 116, 116};
+
+// "Undo Add Note": the action names the core gives are catalog texts under "Undo".
+QString undoMenuTitle(const std::string& name) {
+    return name.empty() ? QCoreApplication::translate("Undo", "Undo")
+                        : QCoreApplication::translate("Undo", "Undo %1").arg(translatedText("Undo", name));
+}
+
+QString redoMenuTitle(const std::string& name) {
+    return name.empty() ? QCoreApplication::translate("Undo", "Redo")
+                        : QCoreApplication::translate("Undo", "Redo %1").arg(translatedText("Undo", name));
+}
 
 }  // namespace
 
@@ -743,7 +755,8 @@ void MainWindow::updateActions() {
     if (QAction* a = action("undo")) {
         const bool typed = field ? field->isUndoAvailable() : typing && text->isUndoAvailable();
         a->setEnabled(typed || undo.canUndo());
-        a->setText(typed ? tr("Undo Typing") : QString::fromStdString(undo.undoMenuItemTitle()));
+        a->setText(typed ? tr("Undo Typing")
+                         : undoMenuTitle(undo.canUndo() ? undo.undoActionName() : std::string()));
     }
     if (QAction* a = action("ToggleRuler")) a->setChecked(editor_->isRulerVisible());
     if (QAction* a = action("revertDocumentToSaved"))
@@ -751,7 +764,8 @@ void MainWindow::updateActions() {
     if (QAction* a = action("redo")) {
         const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
         a->setEnabled(typed || undo.canRedo());
-        a->setText(typed ? tr("Redo Typing") : QString::fromStdString(undo.redoMenuItemTitle()));
+        a->setText(typed ? tr("Redo Typing")
+                         : redoMenuTitle(undo.canRedo() ? undo.redoActionName() : std::string()));
     }
     // The note and column commands as the window's validation decides them.
     MenuValidationState state = MenuValidationState::ofNotes(list);
@@ -764,7 +778,7 @@ void MainWindow::updateActions() {
         const MenuItemValidation v = validateUserInterfaceItem(which, state);
         if (v.passedOn) continue;
         a->setEnabled(v.enabled);
-        if (v.title) a->setText(QString::fromStdString(*v.title));
+        if (v.title) a->setText(translatedText("Menu", *v.title));
         if (v.checked) a->setChecked(*v.checked);
     }
     // Commands of their own: any selected note can be deleted or exported as text.

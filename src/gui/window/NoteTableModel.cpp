@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLocale>
 #include <algorithm>
 #include <unordered_map>
@@ -34,8 +35,12 @@ QString dateText(const Value& v) {
     // The locale's short date and the time to the minute: narrow enough for the default column.
     const QDateTime local = t.toLocalTime();
     const QLocale locale;
-    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(local.time(), QStringLiteral("HH:mm"));
+    const QString text = locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                         locale.toString(local.time(), QStringLiteral("HH:mm"));
+    // A left-to-right date in a mirrored window: a left-to-right mark keeps its numbers in order.
+    if (QGuiApplication::layoutDirection() == Qt::RightToLeft && locale.textDirection() == Qt::LeftToRight)
+        return QChar(0x200E) + text;
+    return text;
 }
 
 }  // namespace

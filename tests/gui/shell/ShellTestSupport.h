@@ -15,12 +15,15 @@ class PrivateHome {
     PrivateHome() {
         saveEnv("XDG_CONFIG_HOME", config_);
         saveEnv("XDG_DATA_HOME", data_);
+        saveEnv("XDG_STATE_HOME", state_);
         qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
         qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8());
+        qputenv("XDG_STATE_HOME", (dir_.path() + "/state").toUtf8());
     }
     ~PrivateHome() {
         restoreEnv("XDG_CONFIG_HOME", config_);
         restoreEnv("XDG_DATA_HOME", data_);
+        restoreEnv("XDG_STATE_HOME", state_);
     }
     PrivateHome(const PrivateHome&) = delete;
     PrivateHome& operator=(const PrivateHome&) = delete;
@@ -48,6 +51,7 @@ class PrivateHome {
     QTemporaryDir dir_;
     Saved config_;
     Saved data_;
+    Saved state_;
 };
 
 }  // namespace quillet::gui::test

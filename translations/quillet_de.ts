@@ -1,0 +1,1457 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>Alert</name>
+    <message>
+        <source>Preference was set to open at startup a document without specifying it</source>
+        <translation>In den Einstellungen ist festgelegt, beim Start ein Dokument zu öffnen, aber es ist keines angegeben</translation>
+    </message>
+    <message>
+        <source>You can fix the problem in the preferences</source>
+        <translation>Das lässt sich in den Einstellungen beheben</translation>
+    </message>
+    <message>
+        <source>Open Preferences</source>
+        <translation>Einstellungen öffnen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>The system is negating the access to the document selected to be opened at startup</source>
+        <translation>Das System verweigert den Zugriff auf das Dokument, das beim Start geöffnet werden soll</translation>
+    </message>
+    <message>
+        <source>It must be re-selected in the preferences</source>
+        <translation>Es muss in den Einstellungen erneut ausgewählt werden</translation>
+    </message>
+    <message>
+        <source>The selected note will be removed from the document</source>
+        <translation>Die ausgewählte Notiz wird aus dem Dokument entfernt</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Are you sure to delete the selected notes?
+The Operation is not undoable</source>
+        <translation>Sollen die ausgewählten Notizen wirklich gelöscht werden?
+Dies kann nicht rückgängig gemacht werden.</translation>
+    </message>
+    <message>
+        <source>Delete Selected Notes</source>
+        <translation>Ausgewählte Notizen löschen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Go to Download Last Version</source>
+        <translation>Zum Download der neuesten Version</translation>
+    </message>
+    <message>
+        <source>The document you requested to open was created with a more recent version of this application</source>
+        <translation>Das Dokument, das geöffnet werden soll, wurde mit einer neueren Version dieses Programms erstellt</translation>
+    </message>
+    <message>
+        <source>To open this file you need a release of this application equal or successive to the one used to create this file.
+
+Probably you are using an outdated release.
+You can download for free the last version of this application from our site</source>
+        <translation>Zum Öffnen dieser Datei wird dieselbe oder eine neuere Version dieses Programms benötigt als die, mit der sie erstellt wurde.
+
+Vermutlich ist die verwendete Version veraltet.
+Die neueste Version gibt es kostenlos auf unserer Website</translation>
+    </message>
+    <message>
+        <source>Quillet stopped before some changes were saved</source>
+        <translation>Quillet wurde beendet, bevor alle Änderungen gespeichert waren</translation>
+    </message>
+    <message>
+        <source>Recover</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation>Nicht jetzt</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Verwerfen</translation>
+    </message>
+    <message>
+        <source>This window has changes that are not saved. Keep your version to replace the other one, load the other version and lose your changes, or save your version as a copy.</source>
+        <translation>Dieses Fenster enthält ungespeicherte Änderungen. Behalten Sie Ihre Version, um die andere zu ersetzen, laden Sie die andere Version und verwerfen Ihre Änderungen, oder speichern Sie Ihre Version als Kopie.</translation>
+    </message>
+    <message>
+        <source>Keep My Version</source>
+        <translation>Meine Version behalten</translation>
+    </message>
+    <message>
+        <source>Load Other Version</source>
+        <translation>Andere Version laden</translation>
+    </message>
+    <message>
+        <source>Save Mine as Copy…</source>
+        <translation>Meine als Kopie speichern…</translation>
+    </message>
+    <message>
+        <source>The document could not be saved</source>
+        <translation>Das Dokument konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>The other version could not be loaded</source>
+        <translation>Die andere Version konnte nicht geladen werden</translation>
+    </message>
+    <message>
+        <source>Download Update</source>
+        <translation>Aktualisierung herunterladen</translation>
+    </message>
+    <message>
+        <source>Download Page</source>
+        <translation>Download-Seite</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>You are using the latest available release.
+If you like, you can go to the Veltrano download page to manually check it.
+
+Visit us and see all the OS X software we have available.
+We are one of the developers in the world with more OS X apps!
+</source>
+        <translation>Sie verwenden die neueste verfügbare Version.
+Wenn Sie möchten, können Sie das auf der Download-Seite von Veltrano selbst nachprüfen.
+
+Besuchen Sie uns und entdecken Sie all unsere OS-X-Programme.
+Wir gehören zu den Entwicklern mit den meisten OS-X-Programmen weltweit!
+</translation>
+    </message>
+    <message>
+        <source>Go to Veltrano Download Page</source>
+        <translation>Zur Veltrano-Download-Seite</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>It was not possible to enstablish a internet connection on the net with the Veltrano upgrade server. Check your internet connection or try later.</source>
+        <translation>Es konnte keine Verbindung zum Aktualisierungsserver von Veltrano hergestellt werden. Bitte die Internetverbindung prüfen oder es später erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>Suggested option is to have the update report enabled.
+Use the Preference Dialog to enable this feature.</source>
+        <translation>Empfohlen ist, die Benachrichtigung über Aktualisierungen einzuschalten.
+Das geht in den Einstellungen.</translation>
+    </message>
+    <message>
+        <source>Veltrano Site</source>
+        <translation>Veltrano-Website</translation>
+    </message>
+    <message>
+        <source>Converting all the content in plain text?</source>
+        <translation>Den gesamten Inhalt in reinen Text umwandeln?</translation>
+    </message>
+    <message>
+        <source>Making a rich text content plain will lose all text styles (such as fonts and colors), images, attachments and document properties.</source>
+        <translation>Beim Umwandeln in reinen Text gehen alle Textstile (etwa Schriften und Farben), Bilder, Anhänge und Dokumenteigenschaften verloren.</translation>
+    </message>
+    <message>
+        <source>Files without an extension can&apos;t be handled</source>
+        <translation>Dateien ohne Endung können nicht verarbeitet werden</translation>
+    </message>
+    <message>
+        <source>The Dropped file has not an extension specifying the kind of data inside
+Handled files are: .txt .text .rtf .rtfd</source>
+        <translation>Die abgelegte Datei hat keine Endung, die die Art ihres Inhalts angibt
+Verarbeitet werden: .txt .text .rtf .rtfd</translation>
+    </message>
+    <message>
+        <source>This kind of files can&apos;t be handled</source>
+        <translation>Dateien dieser Art können nicht verarbeitet werden</translation>
+    </message>
+    <message>
+        <source>Delete selected note?
+&quot;%1&quot;</source>
+        <translation>Ausgewählte Notiz löschen?
+„%1“</translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete the %n selected notes</source>
+        <comment>Delete the selected note</comment>
+        <translation>
+            <numerusform>Die ausgewählte Notiz löschen</numerusform>
+            <numerusform>Die %n ausgewählten Notizen löschen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; could not be saved.</source>
+        <translation>Die Datei „%1“ konnte nicht gespeichert werden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Unsaved changes to these documents can be recovered:
+%1</source>
+        <comment>Unsaved changes to this document can be recovered:
+%1</comment>
+        <translation>
+            <numerusform>Ungespeicherte Änderungen an diesem Dokument können wiederhergestellt werden:
+%1</numerusform>
+            <numerusform>Ungespeicherte Änderungen an diesen Dokumenten können wiederhergestellt werden:
+%1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The document “%1” was changed by another application</source>
+        <translation>Das Dokument „%1“ wurde von einem anderen Programm geändert</translation>
+    </message>
+    <message>
+        <source>%1
+
+Your changes are still open in the window, and the file on disk is as it was.</source>
+        <translation>%1
+
+Ihre Änderungen sind im Fenster noch offen, und die Datei auf dem Datenträger ist unverändert.</translation>
+    </message>
+    <message>
+        <source>There is an update available for %1</source>
+        <translation>Für %1 ist eine Aktualisierung verfügbar</translation>
+    </message>
+    <message>
+        <source>You are using release: %1
+Latest available release is: %2
+Veltrano recommends to use always the latest release</source>
+        <translation>Verwendete Version: %1
+Neueste verfügbare Version: %2
+Veltrano empfiehlt, immer die neueste Version zu verwenden</translation>
+    </message>
+    <message>
+        <source>%1 is up to date</source>
+        <translation>%1 ist auf dem neuesten Stand</translation>
+    </message>
+    <message>
+        <source>%1 was not able to connect to the Veltrano server</source>
+        <translation>%1 konnte keine Verbindung zum Veltrano-Server herstellen</translation>
+    </message>
+    <message numerus="yes">
+        <source>It is more then %n days this app doesn&apos;t report to you for updates.
+Would you like that %1 informs you now for any available update?</source>
+        <comment>It is more then %n day this app doesn&apos;t report to you for updates.
+Would you like that %1 informs you now for any available update?</comment>
+        <translation>
+            <numerusform>Seit mehr als %n Tag hat dieses Programm nicht über Aktualisierungen berichtet.
+Soll %1 Sie ab jetzt über verfügbare Aktualisierungen informieren?</numerusform>
+            <numerusform>Seit mehr als %n Tagen hat dieses Programm nicht über Aktualisierungen berichtet.
+Soll %1 Sie ab jetzt über verfügbare Aktualisierungen informieren?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Would you like that %1 informs you now for any available update?</source>
+        <translation>Soll %1 Sie ab jetzt über verfügbare Aktualisierungen informieren?</translation>
+    </message>
+    <message>
+        <source>The Dropped file has extension: %1
+Handled files are: .txt .text .rtf .rtfd</source>
+        <translation>Die abgelegte Datei hat die Endung: %1
+Verarbeitet werden: .txt .text .rtf .rtfd</translation>
+    </message>
+</context>
+<context>
+    <name>Menu</name>
+    <message>
+        <source>Software Update…</source>
+        <translation>Softwareaktualisierung…</translation>
+    </message>
+    <message>
+        <source>All Categories</source>
+        <translation>Alle Kategorien</translation>
+    </message>
+    <message>
+        <source>Show Category</source>
+        <translation>Kategorie anzeigen</translation>
+    </message>
+    <message>
+        <source>Prevent Editing</source>
+        <translation>Bearbeiten verhindern</translation>
+    </message>
+    <message>
+        <source>Allow Editing</source>
+        <translation>Bearbeiten erlauben</translation>
+    </message>
+</context>
+<context>
+    <name>Preferences</name>
+    <message>
+        <source>Please select a file or change startup option</source>
+        <translation>Bitte eine Datei auswählen oder die Startoption ändern</translation>
+    </message>
+    <message>
+        <source>Stale bookmark. Please re-select</source>
+        <translation>Veraltetes Lesezeichen. Bitte erneut auswählen</translation>
+    </message>
+    <message>
+        <source>Not valid bookmark. Please re-select</source>
+        <translation>Ungültiges Lesezeichen. Bitte erneut auswählen</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Print…</source>
+        <translation>Drucken…</translation>
+    </message>
+    <message>
+        <source>Print Preview…</source>
+        <translation>Druckvorschau…</translation>
+    </message>
+    <message>
+        <source>Export as PDF…</source>
+        <translation>Als PDF exportieren…</translation>
+    </message>
+    <message>
+        <source>Create a New Document</source>
+        <translation>Ein neues Dokument anlegen</translation>
+    </message>
+    <message>
+        <source>Show the Open Dialog Unless a Document Is Open</source>
+        <translation>Den Öffnen-Dialog zeigen, wenn kein Dokument offen ist</translation>
+    </message>
+    <message>
+        <source>Show the Open Dialog</source>
+        <translation>Den Öffnen-Dialog zeigen</translation>
+    </message>
+    <message>
+        <source>Exact (character codes)</source>
+        <translation>Exakt (Zeichencodes)</translation>
+    </message>
+    <message>
+        <source>Language Order</source>
+        <translation>Sprachliche Reihenfolge</translation>
+    </message>
+    <message>
+        <source>Language Order, Ignoring Case</source>
+        <translation>Sprachliche Reihenfolge, ohne Groß-/Kleinschreibung</translation>
+    </message>
+    <message>
+        <source>Clear Menu</source>
+        <translation>Liste leeren</translation>
+    </message>
+</context>
+<context>
+    <name>Undo</name>
+    <message>
+        <source>Add Note</source>
+        <translation>Notiz hinzufügen</translation>
+    </message>
+    <message>
+        <source>Delete Note</source>
+        <translation>Notiz löschen</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Undo %1</source>
+        <translation>Rückgängig: %1</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
+        <translation>Wiederherstellen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::AboutBox</name>
+    <message>
+        <source>Release %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source> (build %1)</source>
+        <translation> (Build %1)</translation>
+    </message>
+    <message>
+        <source>Web Site</source>
+        <translation>Website</translation>
+    </message>
+    <message>
+        <source>Write to Support…</source>
+        <translation>An den Support schreiben…</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::ApplicationShell</name>
+    <message>
+        <source>Preferences…</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message>
+        <source>About %1</source>
+        <translation>Über %1</translation>
+    </message>
+    <message>
+        <source>Quillet User Guide</source>
+        <translation>Quillet-Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>Write to Support…</source>
+        <translation>An den Support schreiben…</translation>
+    </message>
+    <message>
+        <source>Quillet Web Site</source>
+        <translation>Quillet-Website</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>The user guide is not installed with this copy of Quillet.</source>
+        <translation>Das Benutzerhandbuch ist mit diesem Quillet nicht installiert.</translation>
+    </message>
+    <message>
+        <source>Open Recent</source>
+        <translation>Zuletzt geöffnet</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::CategoryMenuBinder</name>
+    <message>
+        <source>Show notes of category</source>
+        <translation>Notizen der Kategorie anzeigen</translation>
+    </message>
+    <message>
+        <source>Show only the notes of one category</source>
+        <translation>Nur die Notizen einer Kategorie anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::CategoryNameDelegate</name>
+    <message>
+        <source>Category name</source>
+        <translation>Name der Kategorie</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::CategoryPanel</name>
+    <message>
+        <source>Category panel</source>
+        <translation>Kategorienleiste</translation>
+    </message>
+    <message>
+        <source>Category of the note</source>
+        <translation>Kategorie der Notiz</translation>
+    </message>
+    <message>
+        <source>File the selected note under a category</source>
+        <translation>Die ausgewählte Notiz einer Kategorie zuordnen</translation>
+    </message>
+    <message>
+        <source>Edit Categories…</source>
+        <translation>Kategorien bearbeiten…</translation>
+    </message>
+    <message>
+        <source>Edit Categories</source>
+        <translation>Kategorien bearbeiten</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::CategorySheetDialog</name>
+    <message>
+        <source>Categories</source>
+        <translation>Kategorien</translation>
+    </message>
+    <message>
+        <source>Add Category</source>
+        <translation>Kategorie hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove Category</source>
+        <translation>Kategorie entfernen</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Hintergrund</translation>
+    </message>
+    <message>
+        <source>Background Color</source>
+        <translation>Hintergrundfarbe</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Text Color</source>
+        <translation>Textfarbe</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::CategoryTableModel</name>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::CategoryView</name>
+    <message>
+        <source>Category of the selected note</source>
+        <translation>Kategorie der ausgewählten Notiz</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::DocumentInfoPanel</name>
+    <message>
+        <source>1 byte</source>
+        <translation>1 Byte</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Byte</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 Byte)</translation>
+    </message>
+    <message>
+        <source>Document information</source>
+        <translation>Dokumentinformationen</translation>
+    </message>
+    <message>
+        <source>Document Info</source>
+        <translation>Dokumentinformationen</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Folder:</source>
+        <translation>Ordner:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <source>Read from release:</source>
+        <translation>Gelesen aus Version:</translation>
+    </message>
+    <message>
+        <source>Contents</source>
+        <translation>Inhalt</translation>
+    </message>
+    <message>
+        <source>Notes:</source>
+        <translation>Notizen:</translation>
+    </message>
+    <message>
+        <source>Categories:</source>
+        <translation>Kategorien:</translation>
+    </message>
+    <message>
+        <source>Notes per category</source>
+        <translation>Notizen je Kategorie</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notizen</translation>
+    </message>
+    <message>
+        <source>Selected Note</source>
+        <translation>Ausgewählte Notiz</translation>
+    </message>
+    <message>
+        <source>Title:</source>
+        <translation>Titel:</translation>
+    </message>
+    <message>
+        <source>Category:</source>
+        <translation>Kategorie:</translation>
+    </message>
+    <message>
+        <source>Created:</source>
+        <translation>Erstellt:</translation>
+    </message>
+    <message>
+        <source>Modified:</source>
+        <translation>Geändert:</translation>
+    </message>
+    <message>
+        <source>Body:</source>
+        <translation>Inhalt:</translation>
+    </message>
+    <message>
+        <source>Editing:</source>
+        <translation>Bearbeitung:</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>Not saved yet</source>
+        <translation>Noch nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>Document Info — Untitled</source>
+        <translation>Dokumentinformationen – Unbenannt</translation>
+    </message>
+    <message>
+        <source>The file is missing</source>
+        <translation>Die Datei fehlt</translation>
+    </message>
+    <message>
+        <source>Document Info — %1</source>
+        <translation>Dokumentinformationen – %1</translation>
+    </message>
+    <message>
+        <source>%1 (%2 shown)</source>
+        <translation>%1 (%2 angezeigt)</translation>
+    </message>
+    <message>
+        <source>(no name)</source>
+        <translation>(ohne Namen)</translation>
+    </message>
+    <message>
+        <source>No note selected</source>
+        <translation>Keine Notiz ausgewählt</translation>
+    </message>
+    <message>
+        <source>%1 notes selected</source>
+        <translation>%1 Notizen ausgewählt</translation>
+    </message>
+    <message>
+        <source>Empty</source>
+        <translation>Leer</translation>
+    </message>
+    <message>
+        <source>Editable</source>
+        <translation>Bearbeitbar</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>Gesperrt</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::DocumentManager</name>
+    <message>
+        <source>The kept version could not be opened.</source>
+        <translation>Die aufbewahrte Version konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>The document “%1” could not be opened.</source>
+        <translation>Das Dokument „%1“ konnte nicht geöffnet werden.</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::FindReplaceBar</name>
+    <message>
+        <source>Find and Replace</source>
+        <translation>Suchen und Ersetzen</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Find Previous</source>
+        <translation>Rückwärts suchen</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Find Next</source>
+        <translation>Weitersuchen</translation>
+    </message>
+    <message>
+        <source>Ignore Case</source>
+        <translation>Groß-/Kleinschreibung ignorieren</translation>
+    </message>
+    <message>
+        <source>Find Status</source>
+        <translation>Suchstatus</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Close Find Bar</source>
+        <translation>Suchleiste schließen</translation>
+    </message>
+    <message>
+        <source>Close Find Bar (Esc)</source>
+        <translation>Suchleiste schließen (Esc)</translation>
+    </message>
+    <message>
+        <source>Replace With</source>
+        <translation>Ersetzen durch</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ersetzen</translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation>Alle ersetzen</translation>
+    </message>
+    <message>
+        <source>Find…</source>
+        <translation>Suchen…</translation>
+    </message>
+    <message>
+        <source>Find and Replace…</source>
+        <translation>Suchen und Ersetzen…</translation>
+    </message>
+    <message>
+        <source>Use Selection for Find</source>
+        <translation>Auswahl zum Suchen verwenden</translation>
+    </message>
+    <message>
+        <source>The note is locked</source>
+        <translation>Die Notiz ist gesperrt</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n replaced</source>
+        <translation>
+            <numerusform>%n ersetzt</numerusform>
+            <numerusform>%n ersetzt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Wrapped to the beginning</source>
+        <translation>Am Anfang fortgesetzt</translation>
+    </message>
+    <message>
+        <source>Wrapped to the end</source>
+        <translation>Am Ende fortgesetzt</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::FormatBar</name>
+    <message>
+        <source>Formatting</source>
+        <translation>Formatierung</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Schrift</translation>
+    </message>
+    <message>
+        <source>Font Size</source>
+        <translation>Schriftgröße</translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation>Fett</translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation>Kursiv</translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation>Unterstrichen</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>F</translation>
+    </message>
+    <message>
+        <source>I</source>
+        <translation>K</translation>
+    </message>
+    <message>
+        <source>U</source>
+        <translation>U</translation>
+    </message>
+    <message>
+        <source>Text Color</source>
+        <translation>Textfarbe</translation>
+    </message>
+    <message>
+        <source>Highlight Color</source>
+        <translation>Markierungsfarbe</translation>
+    </message>
+    <message>
+        <source>Align Left</source>
+        <translation>Linksbündig</translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation>Zentriert</translation>
+    </message>
+    <message>
+        <source>Align Right</source>
+        <translation>Rechtsbündig</translation>
+    </message>
+    <message>
+        <source>Justify</source>
+        <translation>Blocksatz</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+    <message>
+        <source>Bulleted List</source>
+        <translation>Aufzählung</translation>
+    </message>
+    <message>
+        <source>Numbered List</source>
+        <translation>Nummerierte Liste</translation>
+    </message>
+    <message>
+        <source>1.</source>
+        <translation>1.</translation>
+    </message>
+    <message>
+        <source>Decrease Indent</source>
+        <translation>Einzug verkleinern</translation>
+    </message>
+    <message>
+        <source>Increase Indent</source>
+        <translation>Einzug vergrößern</translation>
+    </message>
+    <message>
+        <source>Line Spacing</source>
+        <translation>Zeilenabstand</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <translation>H</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::MainWindow</name>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation>Sperre</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Erstellt</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Geändert</translation>
+    </message>
+    <message>
+        <source>Editable column</source>
+        <translation>Spalte „Bearbeitbar“</translation>
+    </message>
+    <message>
+        <source>Creation date column</source>
+        <translation>Spalte „Erstellt“</translation>
+    </message>
+    <message>
+        <source>Modification date column</source>
+        <translation>Spalte „Geändert“</translation>
+    </message>
+    <message>
+        <source>Show or hide the %1</source>
+        <translation>%1 ein- oder ausblenden</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Show All</source>
+        <translation>Alle anzeigen</translation>
+    </message>
+    <message>
+        <source>Show all notes</source>
+        <translation>Alle Notizen anzeigen</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notizen</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Note text</source>
+        <translation>Text der Notiz</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>&amp;Neu</translation>
+    </message>
+    <message>
+        <source>&amp;Open…</source>
+        <translation>Ö&amp;ffnen…</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>Save &amp;As…</source>
+        <translation>Speichern &amp;unter…</translation>
+    </message>
+    <message>
+        <source>Revert to Saved</source>
+        <translation>Auf gespeicherte Version zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Restore From Backup…</source>
+        <translation>Aus Sicherung wiederherstellen…</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation>&amp;Ausschneiden</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>E&amp;infügen</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>&amp;Alles auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;Note</source>
+        <translation>&amp;Notiz</translation>
+    </message>
+    <message>
+        <source>New Note</source>
+        <translation>Neue Notiz</translation>
+    </message>
+    <message>
+        <source>Import…</source>
+        <translation>Importieren…</translation>
+    </message>
+    <message>
+        <source>Duplicate Note</source>
+        <translation>Notiz duplizieren</translation>
+    </message>
+    <message>
+        <source>Delete Note</source>
+        <translation>Notiz löschen</translation>
+    </message>
+    <message>
+        <source>Prevent Editing</source>
+        <translation>Bearbeiten verhindern</translation>
+    </message>
+    <message>
+        <source>Edit Categories…</source>
+        <translation>Kategorien bearbeiten…</translation>
+    </message>
+    <message>
+        <source>Copy Note</source>
+        <translation>Notiz kopieren</translation>
+    </message>
+    <message>
+        <source>Copy Note Text Only</source>
+        <translation>Nur den Text der Notiz kopieren</translation>
+    </message>
+    <message>
+        <source>Copy Selected Notes as Text</source>
+        <translation>Ausgewählte Notizen als Text kopieren</translation>
+    </message>
+    <message>
+        <source>Save Selected Notes as Text…</source>
+        <translation>Ausgewählte Notizen als Text speichern…</translation>
+    </message>
+    <message>
+        <source>Previous Note</source>
+        <translation>Vorherige Notiz</translation>
+    </message>
+    <message>
+        <source>Next Note</source>
+        <translation>Nächste Notiz</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Editable Column</source>
+        <translation>Spalte „Bearbeitbar“</translation>
+    </message>
+    <message>
+        <source>Creation Date Column</source>
+        <translation>Spalte „Erstellt“</translation>
+    </message>
+    <message>
+        <source>Modification Date Column</source>
+        <translation>Spalte „Geändert“</translation>
+    </message>
+    <message>
+        <source>Sort Notes</source>
+        <translation>Notizen sortieren</translation>
+    </message>
+    <message>
+        <source>By Title, Ascending</source>
+        <translation>Nach Titel, aufsteigend</translation>
+    </message>
+    <message>
+        <source>By Title, Descending</source>
+        <translation>Nach Titel, absteigend</translation>
+    </message>
+    <message>
+        <source>By Category, Ascending</source>
+        <translation>Nach Kategorie, aufsteigend</translation>
+    </message>
+    <message>
+        <source>By Category, Descending</source>
+        <translation>Nach Kategorie, absteigend</translation>
+    </message>
+    <message>
+        <source>By Creation Date, Ascending</source>
+        <translation>Nach Erstellungsdatum, aufsteigend</translation>
+    </message>
+    <message>
+        <source>By Creation Date, Descending</source>
+        <translation>Nach Erstellungsdatum, absteigend</translation>
+    </message>
+    <message>
+        <source>By Modification Date, Ascending</source>
+        <translation>Nach Änderungsdatum, aufsteigend</translation>
+    </message>
+    <message>
+        <source>By Modification Date, Descending</source>
+        <translation>Nach Änderungsdatum, absteigend</translation>
+    </message>
+    <message>
+        <source>Ruler</source>
+        <translation>Lineal</translation>
+    </message>
+    <message>
+        <source>Search Notes</source>
+        <translation>Notizen durchsuchen</translation>
+    </message>
+    <message>
+        <source>Document Info</source>
+        <translation>Dokumentinformationen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>About Quillet</source>
+        <translation>Über Quillet</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Quillet&lt;/b&gt;&lt;p&gt;Free format notes&lt;/p&gt;</source>
+        <translation>&lt;b&gt;Quillet&lt;/b&gt;&lt;p&gt;Notizen in freier Form&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>About Qt</source>
+        <translation>Über Qt</translation>
+    </message>
+    <message>
+        <source>Undo Typing</source>
+        <translation>Eingabe rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Redo Typing</source>
+        <translation>Eingabe wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>Speichern unter</translation>
+    </message>
+    <message>
+        <source>Untitled.quilx</source>
+        <translation>Unbenannt.quilx</translation>
+    </message>
+    <message>
+        <source>Revert “%1” to the version saved on disk?</source>
+        <translation>„%1“ auf die gespeicherte Version zurücksetzen?</translation>
+    </message>
+    <message>
+        <source>The changes made since then are lost.</source>
+        <translation>Die seitdem vorgenommenen Änderungen gehen verloren.</translation>
+    </message>
+    <message>
+        <source>The document “%1” could not be read again.</source>
+        <translation>Das Dokument „%1“ konnte nicht erneut gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The document “%1” was changed by another application since it was opened.</source>
+        <translation>Das Dokument „%1“ wurde seit dem Öffnen von einem anderen Programm geändert.</translation>
+    </message>
+    <message>
+        <source>Saving replaces that version with this one.</source>
+        <translation>Beim Speichern wird jene Version durch diese ersetzt.</translation>
+    </message>
+    <message>
+        <source>The document “%1” could not be saved.</source>
+        <translation>Das Dokument „%1“ konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The document “%1” was saved.</source>
+        <translation>Das Dokument „%1“ wurde gespeichert.</translation>
+    </message>
+    <message>
+        <source>Do you want to save the changes made to the document “%1”?</source>
+        <translation>Sollen die Änderungen am Dokument „%1“ gespeichert werden?</translation>
+    </message>
+    <message>
+        <source>Your changes will be lost if you don’t save them.</source>
+        <translation>Ihre Änderungen gehen verloren, wenn Sie sie nicht speichern.</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::NotePrinter</name>
+    <message>
+        <source>Export as PDF</source>
+        <translation>Als PDF exportieren</translation>
+    </message>
+    <message>
+        <source>PDF Documents (*.pdf)</source>
+        <translation>PDF-Dokumente (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>The PDF could not be saved.</source>
+        <translation>Das PDF konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>“%1” could not be written. Check that the folder exists and that you may write to it.</source>
+        <translation>„%1“ konnte nicht geschrieben werden. Bitte prüfen, ob der Ordner existiert und beschreibbar ist.</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::NoteTableModel</name>
+    <message>
+        <source>Editable</source>
+        <translation>Bearbeitbar</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>Gesperrt</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Erstellt</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Geändert</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::NoteTextEdit</name>
+    <message>
+        <source>Note text</source>
+        <translation>Text der Notiz</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::PreferencesWindow</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>At start</source>
+        <translation>Beim Start</translation>
+    </message>
+    <message>
+        <source>At start:</source>
+        <translation>Beim Start:</translation>
+    </message>
+    <message>
+        <source>Start-up document</source>
+        <translation>Startdokument</translation>
+    </message>
+    <message>
+        <source>Document:</source>
+        <translation>Dokument:</translation>
+    </message>
+    <message>
+        <source>Select…</source>
+        <translation>Auswählen…</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Open Now</source>
+        <translation>Jetzt öffnen</translation>
+    </message>
+    <message>
+        <source>Show in Folder</source>
+        <translation>Im Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>Select the start-up document</source>
+        <translation>Startdokument auswählen</translation>
+    </message>
+    <message>
+        <source>Clear the start-up document</source>
+        <translation>Startdokument entfernen</translation>
+    </message>
+    <message>
+        <source>Open the start-up document now</source>
+        <translation>Das Startdokument jetzt öffnen</translation>
+    </message>
+    <message>
+        <source>Show the start-up document in its folder</source>
+        <translation>Das Startdokument in seinem Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>Start-up document status</source>
+        <translation>Zustand des Startdokuments</translation>
+    </message>
+    <message>
+        <source>Show the ruler in new windows</source>
+        <translation>Lineal in neuen Fenstern anzeigen</translation>
+    </message>
+    <message>
+        <source>Check spelling while typing</source>
+        <translation>Rechtschreibung während der Eingabe prüfen</translation>
+    </message>
+    <message>
+        <source> pt</source>
+        <translation> pt</translation>
+    </message>
+    <message>
+        <source> size</source>
+        <translation> – Größe</translation>
+    </message>
+    <message>
+        <source>List font:</source>
+        <translation>Schrift der Liste:</translation>
+    </message>
+    <message>
+        <source>List font</source>
+        <translation>Schrift der Liste</translation>
+    </message>
+    <message>
+        <source>New note font:</source>
+        <translation>Schrift neuer Notizen:</translation>
+    </message>
+    <message>
+        <source>New note font</source>
+        <translation>Schrift neuer Notizen</translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation>Fett</translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation>Kursiv</translation>
+    </message>
+    <message>
+        <source>New note font bold</source>
+        <translation>Schrift neuer Notizen fett</translation>
+    </message>
+    <message>
+        <source>New note font italic</source>
+        <translation>Schrift neuer Notizen kursiv</translation>
+    </message>
+    <message>
+        <source>Sort names and categories by</source>
+        <translation>Namen und Kategorien sortieren nach</translation>
+    </message>
+    <message>
+        <source>Sort names and categories by:</source>
+        <translation>Namen und Kategorien sortieren nach:</translation>
+    </message>
+    <message>
+        <source>Tell me when a new release is available</source>
+        <translation>Benachrichtigen, wenn eine neue Version verfügbar ist</translation>
+    </message>
+    <message>
+        <source>Last check</source>
+        <translation>Letzte Prüfung</translation>
+    </message>
+    <message>
+        <source>Last check:</source>
+        <translation>Letzte Prüfung:</translation>
+    </message>
+    <message>
+        <source>Check Now</source>
+        <translation>Jetzt prüfen</translation>
+    </message>
+    <message>
+        <source>%1 (not installed)</source>
+        <translation>%1 (nicht installiert)</translation>
+    </message>
+    <message>
+        <source>%1 (cannot be found)</source>
+        <translation>%1 (nicht auffindbar)</translation>
+    </message>
+    <message>
+        <source>No document selected</source>
+        <translation>Kein Dokument ausgewählt</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <source>Panes</source>
+        <translation>Bereiche</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::RestoreFromBackupDialog</name>
+    <message>
+        <source>Restore From Backup</source>
+        <translation>Aus Sicherung wiederherstellen</translation>
+    </message>
+    <message>
+        <source>No earlier versions of “%1” are kept yet. A version is kept each time a save replaces the file.</source>
+        <translation>Von „%1“ sind noch keine früheren Versionen aufbewahrt. Jedes Mal, wenn das Speichern die Datei ersetzt, wird eine Version aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>Earlier versions of “%1”. The one you choose opens in a new window as an untitled copy; the document itself stays as it is.</source>
+        <translation>Frühere Versionen von „%1“. Die gewählte Version öffnet sich in einem neuen Fenster als unbenannte Kopie; das Dokument selbst bleibt, wie es ist.</translation>
+    </message>
+    <message>
+        <source>Kept versions</source>
+        <translation>Aufbewahrte Versionen</translation>
+    </message>
+    <message>
+        <source>Saved</source>
+        <translation>Gespeichert</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Open Copy</source>
+        <translation>Kopie öffnen</translation>
+    </message>
+    <message>
+        <source>%1 (saved %2)</source>
+        <translation>%1 (gespeichert %2)</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::SpellChecker</name>
+    <message>
+        <source>No Guesses Found</source>
+        <translation>Keine Vorschläge gefunden</translation>
+    </message>
+    <message>
+        <source>Add to Dictionary</source>
+        <translation>Zum Wörterbuch hinzufügen</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>Ignorieren</translation>
+    </message>
+    <message>
+        <source>Spelling Language</source>
+        <translation>Sprache der Rechtschreibprüfung</translation>
+    </message>
+    <message>
+        <source>No Dictionaries</source>
+        <translation>Keine Wörterbücher</translation>
+    </message>
+    <message>
+        <source>Check Spelling While Typing</source>
+        <translation>Rechtschreibung während der Eingabe prüfen</translation>
+    </message>
+</context>
+</TS>
