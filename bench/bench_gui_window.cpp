@@ -21,10 +21,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchInputs.h"
 #include "core/platform/Alert.h"
@@ -34,6 +36,7 @@
 #include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
 #include "gui/app/DocumentManager.h"
+#include "gui/editor/SpellChecker.h"
 #include "gui/text/TextBridge.h"
 #include "gui/window/MainWindow.h"
 
@@ -297,6 +300,81 @@ void BM_LargeNoteSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeNoteSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SelectLargeNoteWarm)->Unit(benchmark::kMillisecond)->Iterations(24);
+
+// A search keystroke that filters out a shown 900,000-character note with pictures, until the
+// list and the editor have been repainted; argument 1 with spelling on, 0 the same keystroke with
+// it off, measured in the same run for reference. Before each keystroke the note is shown again
+// and spelling has had a moment to start marking it.
+void BM_SearchKeystrokeLeavingLargeNote(benchmark::State& state) {
+    const bool spelling = state.range(0) != 0;
+    const QString path = scratch().filePath(QStringLiteral("large-spelling.quilx"));
+    if (!QFileInfo::exists(path)) {
+        Services services;
+        Document doc(services.context());
+        fill(doc, 20);
+        doc.myArray[0]->set("dataBody", Value::data(largeBody(0)));
+        std::string error;
+        if (!doc.writeToFile(path.toStdString(), error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    HeadlessAlertPresenter alerts;
+    DocumentManager documents;
+    documents.setAlertPresenter(&alerts);
+    MainWindow* w = openPainted(documents, path);
+    if (!w) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    auto* checker = w->findChild<gui::SpellChecker*>();
+    if (!checker) {
+        state.SkipWithError("no spell checker");
+        return;
+    }
+    checker->setEnabled(spelling);
+    const RecordPtr large = w->document().myArray[0];
+    QLineEdit* field = w->searchField();
+    QTableView* table = w->noteTable();
+    QWidget* editor = w->noteView()->viewport();
+    const auto showLarge = [&] {
+        field->setText(QStringLiteral("number "));
+        settle();
+        const auto& rows = w->document().myArrayController.arrangedObjects();
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (rows[r] == large) table->selectRow(static_cast<int>(r));
+        editor->repaint();
+        QElapsedTimer marking;
+        marking.start();
+        while (marking.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    std::vector<double> times, keyMs, queueMs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        showLarge();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        field->setText(QStringLiteral("number 7"));
+        const double keyed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        QCoreApplication::processEvents();
+        const double queued = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        table->viewport()->repaint();
+        editor->repaint();
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        keyMs.push_back(keyed);
+        queueMs.push_back(queued - keyed);
+    }
+    std::sort(keyMs.begin(), keyMs.end());
+    std::sort(queueMs.begin(), queueMs.end());
+    state.counters["key_ms"] = keyMs[keyMs.size() / 2];
+    state.counters["queue_ms"] = queueMs[queueMs.size() / 2];
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["max_ms"] = times.back();
+    closeAll(documents);
+}
+BENCHMARK(BM_SearchKeystrokeLeavingLargeNote)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // Last: the peak of the whole process, with 50,000 notes open in a window.
 void BM_PeakMemory50k(benchmark::State& state) {
