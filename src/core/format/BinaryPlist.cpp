@@ -23,6 +23,7 @@ std::string_view Plist::string(Ref r) const {
 std::span<const std::uint8_t> Plist::data(Ref r) const {
     const auto& o = objects_[r];
     if (o.flag) return borrowed_.subspan(o.start, o.count);
+    if (o.bits) return external_[o.start];
     return {reinterpret_cast<const std::uint8_t*>(pool_.data()) + o.start, o.count};
 }
 
@@ -72,6 +73,11 @@ Ref Plist::addData(std::span<const std::uint8_t> bytes) {
     pool_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return push({Type::Data, false, static_cast<std::uint32_t>(bytes.size()), start, 0});
 }
+Ref Plist::addBorrowedData(std::span<const std::uint8_t> bytes) {
+    external_.push_back(bytes);
+    externalBytes_ += bytes.size();
+    return push({Type::Data, false, static_cast<std::uint32_t>(bytes.size()), external_.size() - 1, 1});
+}
 Ref Plist::addString(std::string_view utf8) {
     std::uint64_t start = pool_.size();
     pool_.append(utf8);
@@ -106,6 +112,8 @@ void Plist::clear() {
     refs_.clear();
     pool_.clear();
     borrowed_ = {};
+    external_.clear();
+    externalBytes_ = 0;
     top_ = kNoRef;
 }
 
