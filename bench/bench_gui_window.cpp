@@ -301,6 +301,18 @@ void BM_LargeNoteSteps(benchmark::State& state) {
 BENCHMARK(BM_LargeNoteSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SelectLargeNoteWarm)->Unit(benchmark::kMillisecond)->Iterations(24);
 
+// With BENCH_PERF_CTL naming the control fifo of `perf record --control=fifo:PATH -D -1`, only
+// the timed part of a benchmark is profiled.
+void perfControl(const char* command) {
+    static std::FILE* fifo = [] {
+        const QByteArray path = qgetenv("BENCH_PERF_CTL");
+        return path.isEmpty() ? nullptr : std::fopen(path.constData(), "w");
+    }();
+    if (!fifo) return;
+    std::fprintf(fifo, "%s\n", command);
+    std::fflush(fifo);
+}
+
 // A search keystroke that filters out a shown 900,000-character note with pictures, until the
 // list and the editor have been repainted; argument 1 with spelling on, 0 the same keystroke with
 // it off, measured in the same run for reference. Before each keystroke the note is shown again
@@ -353,6 +365,7 @@ void BM_SearchKeystrokeLeavingLargeNote(benchmark::State& state) {
         state.PauseTiming();
         showLarge();
         state.ResumeTiming();
+        perfControl("enable");
         QElapsedTimer clock;
         clock.start();
         field->setText(QStringLiteral("number 7"));
@@ -362,6 +375,7 @@ void BM_SearchKeystrokeLeavingLargeNote(benchmark::State& state) {
         table->viewport()->repaint();
         editor->repaint();
         times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        perfControl("disable");
         keyMs.push_back(keyed);
         queueMs.push_back(queued - keyed);
     }

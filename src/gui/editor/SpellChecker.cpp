@@ -2,6 +2,7 @@
 
 #include <enchant.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -38,7 +39,7 @@ constexpr int kChunk = 256;
 constexpr auto kSuggestionWait = std::chrono::milliseconds(1500);
 // How long one turn of the event loop may spend redrawing marks, in nanoseconds: well under
 // what a keystroke may cost.
-constexpr qint64 kRedrawSliceNs = 1'500'000;
+constexpr qint64 kRedrawSliceNs = 1'000'000;
 // Paragraphs drawn at once when a whole note is drawn; enough for a screenful.
 constexpr int kParagraphsAtOnce = 80;
 
@@ -330,9 +331,27 @@ void SpellChecker::followDocument() {
         // Taking the marks off a document lays the whole of it out again, which for a long note
         // costs far more than a frame just as it leaves the screen. A document nobody shows
         // needs no layout: the editor's next showing of it lays out what it shows.
-        if (leaving) leaving->setLayoutEnabled(false);
+        if (leaving) {
+            leaving->setLayoutEnabled(false);
+            // Its layout may still be laying out the rest of a long note a chunk per timer tick
+            // (up to 200,000 characters a tick), and would go on once hidden: its timers are
+            // held back until the editor shows it again, which starts its layout afresh.
+            QObject* layout = leaving->documentLayout();
+            if (!idleLayouts_.contains(layout)) {
+                idleLayouts_.insert(layout);
+                layout->installEventFilter(this);
+                connect(layout, &QObject::destroyed, this, [this, layout] { idleLayouts_.remove(layout); });
+            }
+        }
         QTextDocument* coming = editor_->document();
-        if (coming && !coming->isLayoutEnabled()) coming->setLayoutEnabled(true);
+        if (coming) {
+            QObject* layout = coming->documentLayout();
+            if (idleLayouts_.remove(layout)) {
+                layout->removeEventFilter(this);
+                disconnect(layout, &QObject::destroyed, this, nullptr);
+            }
+            if (!coming->isLayoutEnabled()) coming->setLayoutEnabled(true);
+        }
         setDocument(coming);
     }
     forgetDrawing();
@@ -713,6 +732,7 @@ QMenu* SpellChecker::createContextMenu(const QPoint& viewportPos) {
 }
 
 bool SpellChecker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Timer && idleLayouts_.contains(watched)) return true;
     // The type first: the editor is not looked at while it is being taken apart.
     if (event->type() == QEvent::ContextMenu && editor_ && watched == editor_->viewport()) {
         auto* e = static_cast<QContextMenuEvent*>(event);

@@ -139,6 +139,8 @@ class SpellChecker : public QSyntaxHighlighter {
     int deferredLeft_ = 0;
     int deferredScan_ = 0;
     bool deferredWrapped_ = false;
+    // Layouts of documents the editor left, whose timers are held back.
+    QSet<QObject*> idleLayouts_;
     std::array<int, 4> visibleKey_{};
     QTextBlock visibleFirst_;
     int visibleCount_ = 0;
