@@ -94,6 +94,12 @@ MainWindow* openPainted(DocumentManager& documents, const QString& path) {
     return w;
 }
 
+MainWindow* openOrSkip(benchmark::State& state, DocumentManager& documents, const QString& path) {
+    MainWindow* w = openPainted(documents, path);
+    if (!w) state.SkipWithError("open failed");
+    return w;
+}
+
 void closeAll(DocumentManager& documents) {
     for (MainWindow* w : documents.windows()) {
         w->document().updateChangeCount(ChangeType::Cleared);
@@ -210,32 +216,42 @@ Bytes largeBody(int variant) {
 // `largeNotes` notes of 1 MB each, selected in turn: more of them than the editor keeps
 // documents of, every selection builds its document (cold); two of them, every selection after
 // the first finds it kept (warm).
-void selectLargeNotes(benchmark::State& state, int largeNotes) {
-    const QString path = scratch().filePath(QString("large-%1.quilx").arg(largeNotes));
-    std::size_t bodySize = 0;
-    {
+// 20 notes, the first `largeNotes` of them with 1 MB bodies; written once per run. Empty (and
+// the benchmark skipped) when it cannot be written.
+QString largeNotesDocument(benchmark::State& state, int largeNotes, std::size_t* bodySize = nullptr) {
+    static std::map<int, std::pair<QString, std::size_t>> made;
+    auto it = made.find(largeNotes);
+    if (it == made.end()) {
+        const QString path = scratch().filePath(QString("large-%1.quilx").arg(largeNotes));
         Services services;
         Document doc(services.context());
         fill(doc, 20);
+        std::size_t size = 0;
         for (int i = 0; i < largeNotes; ++i) {
             Bytes big = largeBody(i);
-            bodySize = big.size();
+            size = big.size();
             doc.myArray[static_cast<std::size_t>(i)]->set("dataBody", Value::data(std::move(big)));
         }
         std::string error;
         if (!doc.writeToFile(path.toStdString(), error)) {
             state.SkipWithError(error.c_str());
-            return;
+            return {};
         }
+        it = made.emplace(largeNotes, std::make_pair(path, size)).first;
     }
+    if (bodySize) *bodySize = it->second.second;
+    return it->second.first;
+}
+
+void selectLargeNotes(benchmark::State& state, int largeNotes) {
+    std::size_t bodySize = 0;
+    const QString path = largeNotesDocument(state, largeNotes, &bodySize);
+    if (path.isEmpty()) return;
     HeadlessAlertPresenter alerts;
     DocumentManager documents;
     documents.setAlertPresenter(&alerts);
-    MainWindow* w = openPainted(documents, path);
-    if (!w) {
-        state.SkipWithError("open failed");
-        return;
-    }
+    MainWindow* w = openOrSkip(state, documents, path);
+    if (!w) return;
     std::vector<int> largeRows;
     const Document& doc = w->document();
     const auto& rows = doc.myArrayController.arrangedObjects();
@@ -319,26 +335,13 @@ void perfControl(const char* command) {
 // and spelling has had a moment to start marking it.
 void BM_SearchKeystrokeLeavingLargeNote(benchmark::State& state) {
     const bool spelling = state.range(0) != 0;
-    const QString path = scratch().filePath(QStringLiteral("large-spelling.quilx"));
-    if (!QFileInfo::exists(path)) {
-        Services services;
-        Document doc(services.context());
-        fill(doc, 20);
-        doc.myArray[0]->set("dataBody", Value::data(largeBody(0)));
-        std::string error;
-        if (!doc.writeToFile(path.toStdString(), error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-    }
+    const QString path = largeNotesDocument(state, 1);
+    if (path.isEmpty()) return;
     HeadlessAlertPresenter alerts;
     DocumentManager documents;
     documents.setAlertPresenter(&alerts);
-    MainWindow* w = openPainted(documents, path);
-    if (!w) {
-        state.SkipWithError("open failed");
-        return;
-    }
+    MainWindow* w = openOrSkip(state, documents, path);
+    if (!w) return;
     auto* checker = w->findChild<gui::SpellChecker*>();
     if (!checker) {
         state.SkipWithError("no spell checker");
