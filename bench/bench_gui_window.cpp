@@ -21,10 +21,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchInputs.h"
 #include "core/platform/Alert.h"
@@ -34,6 +36,7 @@
 #include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
 #include "gui/app/DocumentManager.h"
+#include "gui/editor/SpellChecker.h"
 #include "gui/text/TextBridge.h"
 #include "gui/window/MainWindow.h"
 
@@ -88,6 +91,12 @@ MainWindow* openPainted(DocumentManager& documents, const QString& path) {
     QObject::connect(w, &MainWindow::firstPaint, w, [&painted] { painted = true; });
     while (!painted)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    return w;
+}
+
+MainWindow* openOrSkip(benchmark::State& state, DocumentManager& documents, const QString& path) {
+    MainWindow* w = openPainted(documents, path);
+    if (!w) state.SkipWithError("open failed");
     return w;
 }
 
@@ -207,32 +216,42 @@ Bytes largeBody(int variant) {
 // `largeNotes` notes of 1 MB each, selected in turn: more of them than the editor keeps
 // documents of, every selection builds its document (cold); two of them, every selection after
 // the first finds it kept (warm).
-void selectLargeNotes(benchmark::State& state, int largeNotes) {
-    const QString path = scratch().filePath(QString("large-%1.quilx").arg(largeNotes));
-    std::size_t bodySize = 0;
-    {
+// 20 notes, the first `largeNotes` of them with 1 MB bodies; written once per run. Empty (and
+// the benchmark skipped) when it cannot be written.
+QString largeNotesDocument(benchmark::State& state, int largeNotes, std::size_t* bodySize = nullptr) {
+    static std::map<int, std::pair<QString, std::size_t>> made;
+    auto it = made.find(largeNotes);
+    if (it == made.end()) {
+        const QString path = scratch().filePath(QString("large-%1.quilx").arg(largeNotes));
         Services services;
         Document doc(services.context());
         fill(doc, 20);
+        std::size_t size = 0;
         for (int i = 0; i < largeNotes; ++i) {
             Bytes big = largeBody(i);
-            bodySize = big.size();
+            size = big.size();
             doc.myArray[static_cast<std::size_t>(i)]->set("dataBody", Value::data(std::move(big)));
         }
         std::string error;
         if (!doc.writeToFile(path.toStdString(), error)) {
             state.SkipWithError(error.c_str());
-            return;
+            return {};
         }
+        it = made.emplace(largeNotes, std::make_pair(path, size)).first;
     }
+    if (bodySize) *bodySize = it->second.second;
+    return it->second.first;
+}
+
+void selectLargeNotes(benchmark::State& state, int largeNotes) {
+    std::size_t bodySize = 0;
+    const QString path = largeNotesDocument(state, largeNotes, &bodySize);
+    if (path.isEmpty()) return;
     HeadlessAlertPresenter alerts;
     DocumentManager documents;
     documents.setAlertPresenter(&alerts);
-    MainWindow* w = openPainted(documents, path);
-    if (!w) {
-        state.SkipWithError("open failed");
-        return;
-    }
+    MainWindow* w = openOrSkip(state, documents, path);
+    if (!w) return;
     std::vector<int> largeRows;
     const Document& doc = w->document();
     const auto& rows = doc.myArrayController.arrangedObjects();
@@ -297,6 +316,82 @@ void BM_LargeNoteSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeNoteSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SelectLargeNoteWarm)->Unit(benchmark::kMillisecond)->Iterations(24);
+
+// With BENCH_PERF_CTL naming the control fifo of `perf record --control=fifo:PATH -D -1`, only
+// the timed part of a benchmark is profiled.
+void perfControl(const char* command) {
+    static std::FILE* fifo = [] {
+        const QByteArray path = qgetenv("BENCH_PERF_CTL");
+        return path.isEmpty() ? nullptr : std::fopen(path.constData(), "w");
+    }();
+    if (!fifo) return;
+    std::fprintf(fifo, "%s\n", command);
+    std::fflush(fifo);
+}
+
+// A search keystroke that filters out a shown 900,000-character note with pictures, until the
+// list and the editor have been repainted; argument 1 with spelling on, 0 the same keystroke with
+// it off, measured in the same run for reference. Before each keystroke the note is shown again
+// and spelling has had a moment to start marking it.
+void BM_SearchKeystrokeLeavingLargeNote(benchmark::State& state) {
+    const bool spelling = state.range(0) != 0;
+    const QString path = largeNotesDocument(state, 1);
+    if (path.isEmpty()) return;
+    HeadlessAlertPresenter alerts;
+    DocumentManager documents;
+    documents.setAlertPresenter(&alerts);
+    MainWindow* w = openOrSkip(state, documents, path);
+    if (!w) return;
+    auto* checker = w->findChild<gui::SpellChecker*>();
+    if (!checker) {
+        state.SkipWithError("no spell checker");
+        return;
+    }
+    checker->setEnabled(spelling);
+    const RecordPtr large = w->document().myArray[0];
+    QLineEdit* field = w->searchField();
+    QTableView* table = w->noteTable();
+    QWidget* editor = w->noteView()->viewport();
+    const auto showLarge = [&] {
+        field->setText(QStringLiteral("number "));
+        settle();
+        const auto& rows = w->document().myArrayController.arrangedObjects();
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (rows[r] == large) table->selectRow(static_cast<int>(r));
+        editor->repaint();
+        QElapsedTimer marking;
+        marking.start();
+        while (marking.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    std::vector<double> times, keyMs, queueMs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        showLarge();
+        state.ResumeTiming();
+        perfControl("enable");
+        QElapsedTimer clock;
+        clock.start();
+        field->setText(QStringLiteral("number 7"));
+        const double keyed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        QCoreApplication::processEvents();
+        const double queued = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        table->viewport()->repaint();
+        editor->repaint();
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        perfControl("disable");
+        keyMs.push_back(keyed);
+        queueMs.push_back(queued - keyed);
+    }
+    std::sort(keyMs.begin(), keyMs.end());
+    std::sort(queueMs.begin(), queueMs.end());
+    state.counters["key_ms"] = keyMs[keyMs.size() / 2];
+    state.counters["queue_ms"] = queueMs[queueMs.size() / 2];
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["max_ms"] = times.back();
+    closeAll(documents);
+}
+BENCHMARK(BM_SearchKeystrokeLeavingLargeNote)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // Last: the peak of the whole process, with 50,000 notes open in a window.
 void BM_PeakMemory50k(benchmark::State& state) {

@@ -268,6 +268,65 @@ constexpr std::size_t kParallelMinimum = 8192;
 constexpr std::size_t kSortThreads = 3;
 }  // namespace
 
+namespace {
+
+// Breaks of an order that are mended by moving records rather than sorting.
+constexpr std::size_t kFewBreaks = 4;
+
+// Takes the records on either side of each break out of `order`; when the rest is in order,
+// puts each back where the stable sort of the whole would put it (after the equal records that
+// came before it in `order`, before those after it) and returns true. Otherwise leaves `order`
+// as it was and returns false.
+// Takes the records at `outAt` (ascending positions) out of `order` and puts each back where the
+// stable sort would; with `check`, only when the rest is in order.
+template <class Before>
+bool reinsert(std::vector<std::uint32_t>& order, const std::vector<std::size_t>& outAt, Before before,
+              bool check) {
+    // The rest, with each one's position in the old order (for ties).
+    std::vector<std::uint32_t> rest;
+    std::vector<std::uint32_t> restAt;
+    rest.reserve(order.size());
+    restAt.reserve(order.size());
+    for (std::size_t i = 0, k = 0; i < order.size(); ++i) {
+        if (k < outAt.size() && outAt[k] == i) {
+            ++k;
+            continue;
+        }
+        rest.push_back(order[i]);
+        restAt.push_back(static_cast<std::uint32_t>(i));
+    }
+    for (std::size_t i = 1; check && i < rest.size(); ++i)
+        if (before(rest[i], rest[i - 1])) return false;
+    for (std::size_t at : outAt) {
+        const std::uint32_t record = order[at];
+        // Among the records it ties with, it goes by its old position.
+        const auto first = std::lower_bound(rest.begin(), rest.end(), record,
+                                            [&](std::uint32_t a, std::uint32_t b) { return before(a, b); });
+        const auto last = std::upper_bound(first, rest.end(), record,
+                                           [&](std::uint32_t a, std::uint32_t b) { return before(a, b); });
+        const auto fromAt = restAt.begin() + (first - rest.begin());
+        const auto toAt = restAt.begin() + (last - rest.begin());
+        const auto place = std::upper_bound(fromAt, toAt, static_cast<std::uint32_t>(at));
+        const std::ptrdiff_t where = place - restAt.begin();
+        rest.insert(rest.begin() + where, record);
+        restAt.insert(restAt.begin() + where, static_cast<std::uint32_t>(at));
+    }
+    order = std::move(rest);
+    return true;
+}
+
+template <class Before>
+bool reinsertFew(std::vector<std::uint32_t>& order, const std::vector<std::size_t>& breaks, Before before) {
+    std::vector<std::size_t> outAt;  // positions in `order`, ascending
+    for (std::size_t b : breaks) {
+        if (outAt.empty() || outAt.back() != b - 1) outAt.push_back(b - 1);
+        outAt.push_back(b);
+    }
+    return reinsert(order, outAt, before, true);
+}
+
+}  // namespace
+
 bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& descriptors,
                SortKeyCache& cache, std::vector<std::uint32_t>& order, bool orderIsPrevious,
                const std::function<void(std::size_t)>& visit) {
@@ -319,10 +378,15 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
         }
     };
     // Brings the entry up to date with the value read into `k`.
+    // The records whose keys changed, while they are few.
+    std::vector<std::uint32_t> changedRecords;
     auto update = [&](SortKeyCache::Impl::Entry& e, const Value& v, icu::Collator* coll, const Key& k,
-                      std::size_t hash, std::size_t size) {
+                      std::size_t hash, std::size_t size, std::size_t i) {
         if (e.made && e.rank == k.rank && e.sourceHash == hash && e.sourceSize == size) return;
         changed = true;
+        if (changedRecords.size() <= kFewBreaks &&
+            (changedRecords.empty() || changedRecords.back() != static_cast<std::uint32_t>(i)))
+            changedRecords.push_back(static_cast<std::uint32_t>(i));
         e.made = true;
         e.rank = k.rank;
         e.sourceHash = hash;
@@ -368,7 +432,7 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
                 std::size_t hash, size;
                 read(v, !coll, k, hash, size);
                 auto& e = table.entries[slots[i]];
-                update(e, v, coll, k, hash, size);
+                update(e, v, coll, k, hash, size, i);
                 if (coll && k.rank == kString) {
                     k.prefix = e.prefix;
                     k.bytes = e.key;
@@ -389,7 +453,7 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
             auto& e = table.entryFor(records[i].get());
             std::size_t hash, size;
             read(v, !coll, k, hash, size);
-            update(e, v, coll, k, hash, size);
+            update(e, v, coll, k, hash, size, i);
             if (coll && k.rank == kString) {
                 k.prefix = e.prefix;
                 entryOf[i] = static_cast<std::uint32_t>(&e - table.entries.data());
@@ -426,9 +490,26 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
         seen[i] = true;
     }
     if (!permutation) std::iota(order.begin(), order.end(), std::uint32_t{0});
-    bool inOrder = permutation;
-    for (std::size_t i = 1; i < n && inOrder; ++i) inOrder = !before(order[i], order[i - 1]);
-    if (inOrder) return false;
+    // Where the order breaks. An edit of one record (a rename) breaks it in one place or two:
+    // the few records there are taken out and put back where they belong, which is what the
+    // stable sort would do, at the cost of two passes instead of a sort of the whole list.
+    if (permutation && orderIsPrevious && changedRecords.size() <= kFewBreaks) {
+        // The last order with a few keys changed: the rest is in order without a look.
+        std::sort(changedRecords.begin(), changedRecords.end());
+        changedRecords.erase(std::unique(changedRecords.begin(), changedRecords.end()), changedRecords.end());
+        std::vector<std::size_t> outAt;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::binary_search(changedRecords.begin(), changedRecords.end(), order[i]))
+                outAt.push_back(i);
+        if (reinsert(order, outAt, before, false)) return true;
+    }
+    std::vector<std::size_t> breaks;
+    if (permutation) {
+        for (std::size_t i = 1; i < n && breaks.size() <= kFewBreaks; ++i)
+            if (before(order[i], order[i - 1])) breaks.push_back(i);
+        if (breaks.empty()) return false;
+        if (breaks.size() <= kFewBreaks && reinsertFew(order, breaks, before)) return true;
+    }
     std::stable_sort(order.begin(), order.end(), before);
     return true;
 }

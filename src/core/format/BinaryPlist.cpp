@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 namespace quillet::plist {
 
@@ -23,6 +22,7 @@ std::string_view Plist::string(Ref r) const {
 std::span<const std::uint8_t> Plist::data(Ref r) const {
     const auto& o = objects_[r];
     if (o.flag) return borrowed_.subspan(o.start, o.count);
+    if (o.bits) return external_[o.start];
     return {reinterpret_cast<const std::uint8_t*>(pool_.data()) + o.start, o.count};
 }
 
@@ -72,6 +72,11 @@ Ref Plist::addData(std::span<const std::uint8_t> bytes) {
     pool_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return push({Type::Data, false, static_cast<std::uint32_t>(bytes.size()), start, 0});
 }
+Ref Plist::addBorrowedData(std::span<const std::uint8_t> bytes) {
+    external_.push_back(bytes);
+    externalBytes_ += bytes.size();
+    return push({Type::Data, false, static_cast<std::uint32_t>(bytes.size()), external_.size() - 1, 1});
+}
 Ref Plist::addString(std::string_view utf8) {
     std::uint64_t start = pool_.size();
     pool_.append(utf8);
@@ -106,6 +111,8 @@ void Plist::clear() {
     refs_.clear();
     pool_.clear();
     borrowed_ = {};
+    external_.clear();
+    externalBytes_ = 0;
     top_ = kNoRef;
 }
 
@@ -608,10 +615,56 @@ class BinaryWriter {
         }
     }
 
+    // The number of leaf `r`: that of an equal leaf already numbered, else the next one. Keyed
+    // archives hold a UID leaf for nearly every reference, so those small values are looked up
+    // by value; the rest go through an open-addressing table holding the first leaf of each value.
+    Ref leafNumber(Ref r, Type t) {
+        if (t == Type::Uid && p_.uid(r) < uidNumbers_.size()) {
+            Ref& n = uidNumbers_[p_.uid(r)];
+            if (n == kNoRef) {
+                n = static_cast<Ref>(order_.size());
+                order_.push_back(r);
+            }
+            return n;
+        }
+        const LeafKey key = keyOf(r);
+        // Mixed: the standard hash of an integer is the integer, whose low bits (reals, dates)
+        // are often all zero.
+        std::uint64_t hash = LeafHash{}(key);
+        hash ^= hash >> 33;
+        hash *= 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 33;
+        if ((leafCount_ + 1) * 2 > slots_.size()) growSlots();
+        for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[i];
+            if (slot.object == kNoRef) {
+                slot = {hash, r, static_cast<Ref>(order_.size())};
+                ++leafCount_;
+                order_.push_back(r);
+                return slot.number;
+            }
+            if (slot.hash == hash && keyOf(slot.object) == key) return slot.number;
+        }
+    }
+
+    void growSlots() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+        for (const Slot& slot : old) {
+            if (slot.object == kNoRef) continue;
+            std::size_t i = slot.hash & (slots_.size() - 1);
+            while (slots_[i].object != kNoRef) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = slot;
+        }
+    }
+
     // Numbers objects in pre-order from the top; equal leaves share one number.
     void flatten() {
         number_.assign(p_.size(), kNoRef);
-        leaves_.reserve(p_.size());
+        uidNumbers_.assign(p_.size(), kNoRef);
+        std::size_t slots = 64;
+        while (slots < p_.size() / 2) slots *= 2;
+        slots_.assign(slots, Slot{});
         std::vector<Ref> stack{p_.top()};
         while (!stack.empty()) {
             Ref r = stack.back();
@@ -619,9 +672,7 @@ class BinaryWriter {
             if (number_[r] != kNoRef) continue;
             Type t = p_.type(r);
             if (!isContainer(t)) {
-                auto [it, inserted] = leaves_.try_emplace(keyOf(r), static_cast<Ref>(order_.size()));
-                number_[r] = it->second;
-                if (inserted) order_.push_back(r);
+                number_[r] = leafNumber(r, t);
                 continue;
             }
             number_[r] = static_cast<Ref>(order_.size());
@@ -757,7 +808,14 @@ class BinaryWriter {
     std::vector<Ref> number_;
     std::vector<Ref> order_;
     std::vector<std::uint64_t> offsets_;
-    std::unordered_map<LeafKey, Ref, LeafHash> leaves_;
+    struct Slot {
+        std::uint64_t hash = 0;
+        Ref object = kNoRef;
+        Ref number = kNoRef;
+    };
+    std::vector<Slot> slots_;
+    std::size_t leafCount_ = 0;
+    std::vector<Ref> uidNumbers_;
     std::vector<std::uint16_t> units_;
     std::vector<std::uint8_t> out_;
     unsigned refSize_ = 1;

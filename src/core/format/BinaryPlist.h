@@ -31,7 +31,7 @@ class Plist {
     Ref top() const { return top_; }
     std::size_t size() const { return objects_.size(); }
     // Bytes of string and data content held.
-    std::size_t poolSize() const { return pool_.size(); }
+    std::size_t poolSize() const { return pool_.size() + externalBytes_; }
     Type type(Ref r) const { return objects_[r].type; }
     bool boolean(Ref r) const { return objects_[r].bits != 0; }
     // Int: the signed value. UInt: a value above INT64_MAX (the 16-byte form).
@@ -63,6 +63,9 @@ class Plist {
     Ref addReal(double d, bool single = false);
     Ref addDate(double secondsSince2001);
     Ref addData(std::span<const std::uint8_t> bytes);
+    // Data left where it is, not copied into the pool: it must outlive the plist (or last until it
+    // is cleared). What encoders use for large bodies they already hold.
+    Ref addBorrowedData(std::span<const std::uint8_t> bytes);
     Ref addString(std::string_view utf8);
     Ref addUid(std::uint64_t uid);
     Ref addArray(std::span<const Ref> elements);
@@ -90,6 +93,9 @@ class Plist {
     std::string pool_;
     // The file a reader left data objects in.
     std::span<const std::uint8_t> borrowed_;
+    // Data added by addBorrowedData (its objects have `bits` 1 and `start` indexing here).
+    std::vector<std::span<const std::uint8_t>> external_;
+    std::size_t externalBytes_ = 0;
     Ref top_ = kNoRef;
 };
 

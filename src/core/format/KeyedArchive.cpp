@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -398,6 +399,9 @@ struct SvHash {
 };
 template <class V>
 using SvMap = std::unordered_map<std::string, V, SvHash, std::equal_to<>>;
+// Keyed by text the encoded graph holds (or the encoder keeps): no copy per string.
+template <class V>
+using ViewMap = std::unordered_map<std::string_view, V, SvHash, std::equal_to<>>;
 
 // A scalar leaf by kind tag and bits, for sharing equal ones.
 struct LeafKey {
@@ -414,6 +418,8 @@ struct LeafHash {
 class Encoder {
   public:
     Bytes run(const Value& root) {
+        byPointer_.reserve(1024);
+        strings_.reserve(1024);
         objects_.push_back(p_.addString("$null"));
         std::uint64_t rootUid = encode(root);
         Ref objects = p_.addArray(objects_);
@@ -427,11 +433,12 @@ class Encoder {
     }
 
   private:
+    // `k` must outlive the encoder: a literal or a key of the graph.
     Ref key(std::string_view k) {
         auto it = keys_.find(k);
         if (it != keys_.end()) return it->second;
         Ref r = p_.addString(k);
-        keys_.emplace(std::string(k), r);
+        keys_.emplace(k, r);
         return r;
     }
 
@@ -485,13 +492,13 @@ class Encoder {
         return uid;
     }
 
+    // `s` must outlive the encoder: text of the graph, or kept in owned_.
     std::uint64_t stringUid(std::string_view s) {
-        auto it = strings_.find(s);
-        if (it != strings_.end()) return it->second;
+        auto [it, inserted] = strings_.try_emplace(s, 0);
+        if (!inserted) return it->second;
         objects_.push_back(p_.addString(s));
-        std::uint64_t uid = objects_.size() - 1;
-        strings_.emplace(std::string(s), uid);
-        return uid;
+        it->second = objects_.size() - 1;
+        return it->second;
     }
 
     Ref inlineScalar(const Value& v) {
@@ -533,13 +540,13 @@ class Encoder {
                 return stringUid(*v.asString());
             case Value::Kind::Data: {
                 if (v.isMutable()) {
-                    return wrapped("NS.data", p_.addData(*v.asData()),
+                    return wrapped("NS.data", p_.addBorrowedData(*v.asData()),
                                    {"NSMutableData", "NSData", "NSObject"});
                 }
                 auto bytes = v.asData();
                 auto it = byPointer_.find(bytes.get());
                 if (it != byPointer_.end()) return it->second;
-                objects_.push_back(p_.addData(*bytes));
+                objects_.push_back(p_.addBorrowedData(*bytes));
                 byPointer_.emplace(bytes.get(), objects_.size() - 1);
                 return objects_.size() - 1;
             }
@@ -557,7 +564,7 @@ class Encoder {
                 std::string text = "{{" + shortestNumber(rc.x) + ", " + shortestNumber(rc.y) + "}, {" +
                                    shortestNumber(rc.width) + ", " + shortestNumber(rc.height) + "}}";
                 std::uint64_t uid = reserveUid();
-                std::uint64_t textUid = stringUid(text);
+                std::uint64_t textUid = stringUid(owned_.emplace_back(std::move(text)));
                 std::vector<Ref> kv{key("NS.special"), p_.addInt(3), key("NS.rectval"), p_.addUid(textUid)};
                 return finish(uid, kv, classUid({"NSValue", "NSObject"}));
             }
@@ -575,13 +582,21 @@ class Encoder {
         if (auto it = byPointer_.find(list.get()); it != byPointer_.end()) return it->second;
         std::uint64_t uid = reserveUid();
         byPointer_.emplace(list.get(), uid);
-        std::vector<Ref> items;
-        items.reserve(list->items.size());
+        // The members' refs go to the end of the arena; members encoded meanwhile put theirs
+        // after them and take them back before they return, so the slots are written by index.
+        const std::size_t start = arena_.size();
+        std::size_t n = 0;
+        for (const auto& item : list->items) n += item.kind() != Value::Kind::Reference;
+        arena_.resize(start + n);
+        std::size_t at = start;
         for (const auto& item : list->items) {
             if (item.kind() == Value::Kind::Reference) continue;
-            items.push_back(p_.addUid(encode(item)));
+            const Ref ref = p_.addUid(encode(item));
+            arena_[at++] = ref;
         }
-        std::vector<Ref> kv{key("NS.objects"), p_.addArray(items)};
+        const Ref items = p_.addArray(std::span(arena_).subspan(start, n));
+        arena_.resize(start);
+        std::vector<Ref> kv{key("NS.objects"), items};
         return finish(uid, kv,
                       list->isMutable ? classUid({"NSMutableArray", "NSArray", "NSObject"})
                                       : classUid({"NSArray", "NSObject"}));
@@ -591,18 +606,24 @@ class Encoder {
         if (auto it = byPointer_.find(rec.get()); it != byPointer_.end()) return it->second;
         std::uint64_t uid = reserveUid();
         byPointer_.emplace(rec.get(), uid);
-        std::vector<Ref> keys, values;
-        keys.reserve(rec->size());
+        // Keys, then values, in the arena (see encodeList).
+        const std::size_t start = arena_.size();
         for (const auto& [k, val] : rec->entries()) {
             if (val.kind() == Value::Kind::Reference || val.isNone()) continue;
-            keys.push_back(p_.addUid(stringUid(k)));
+            arena_.push_back(p_.addUid(stringUid(k)));
         }
-        values.reserve(keys.size());
+        const std::size_t n = arena_.size() - start;
+        arena_.resize(start + 2 * n);
+        std::size_t at = start + n;
         for (const auto& [k, val] : rec->entries()) {
             if (val.kind() == Value::Kind::Reference || val.isNone()) continue;
-            values.push_back(p_.addUid(encode(val)));
+            const Ref ref = p_.addUid(encode(val));
+            arena_[at++] = ref;
         }
-        std::vector<Ref> kv{key("NS.keys"), p_.addArray(keys), key("NS.objects"), p_.addArray(values)};
+        const Ref keys = p_.addArray(std::span(arena_).subspan(start, n));
+        const Ref values = p_.addArray(std::span(arena_).subspan(start + n, n));
+        arena_.resize(start);
+        std::vector<Ref> kv{key("NS.keys"), keys, key("NS.objects"), values};
         return finish(uid, kv,
                       rec->isMutable() ? classUid({"NSMutableDictionary", "NSDictionary", "NSObject"})
                                        : classUid({"NSDictionary", "NSObject"}));
@@ -654,8 +675,10 @@ class Encoder {
     Plist p_;
     std::vector<Ref> objects_;
     std::vector<Ref> scratch_;
-    SvMap<Ref> keys_;
-    SvMap<std::uint64_t> strings_;
+    std::vector<Ref> arena_;
+    std::deque<std::string> owned_;
+    ViewMap<Ref> keys_;
+    ViewMap<std::uint64_t> strings_;
     SvMap<std::uint64_t> classUids_;
     std::unordered_map<LeafKey, std::uint64_t, LeafHash> leaves_;
     std::unordered_map<const void*, std::uint64_t> byPointer_;

@@ -2,6 +2,7 @@
 
 #include <enchant.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -16,6 +17,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -35,8 +37,9 @@ constexpr int kLongestWord = 64;
 constexpr int kChunk = 256;
 // How long the context menu waits for suggestions.
 constexpr auto kSuggestionWait = std::chrono::milliseconds(1500);
-// How long one turn of the event loop may spend redrawing marks.
-constexpr qint64 kRedrawSliceMs = 2;
+// How long one turn of the event loop may spend redrawing marks, in nanoseconds: well under
+// what a keystroke may cost.
+constexpr qint64 kRedrawSliceNs = 1'000'000;
 // Paragraphs drawn at once when a whole note is drawn; enough for a screenful.
 constexpr int kParagraphsAtOnce = 80;
 
@@ -323,8 +326,33 @@ void SpellChecker::attach(QTextEdit* editor) {
 void SpellChecker::followDocument() {
     if (!editor_ || editor_->document() == document()) return;
     {
-        const QSignalBlocker quiet(document());
-        setDocument(editor_->document());
+        QTextDocument* leaving = document();
+        const QSignalBlocker quiet(leaving);
+        // Taking the marks off a document lays the whole of it out again, which for a long note
+        // costs far more than a frame just as it leaves the screen. A document nobody shows
+        // needs no layout: the editor's next showing of it lays out what it shows.
+        if (leaving) {
+            leaving->setLayoutEnabled(false);
+            // Its layout may still be laying out the rest of a long note a chunk per timer tick
+            // (up to 200,000 characters a tick), and would go on once hidden: its timers are
+            // held back until the editor shows it again, which starts its layout afresh.
+            QObject* layout = leaving->documentLayout();
+            if (!idleLayouts_.contains(layout)) {
+                idleLayouts_.insert(layout);
+                layout->installEventFilter(this);
+                connect(layout, &QObject::destroyed, this, [this, layout] { idleLayouts_.remove(layout); });
+            }
+        }
+        QTextDocument* coming = editor_->document();
+        if (coming) {
+            QObject* layout = coming->documentLayout();
+            if (idleLayouts_.remove(layout)) {
+                layout->removeEventFilter(this);
+                disconnect(layout, &QObject::destroyed, this, nullptr);
+            }
+            if (!coming->isLayoutEnabled()) coming->setLayoutEnabled(true);
+        }
+        setDocument(coming);
     }
     forgetDrawing();
     redraw();
@@ -335,7 +363,10 @@ void SpellChecker::forgetDrawing() {
     waitingFor_.clear();
     redrawQueue_.clear();
     settled_.clear();
-    deferred_.clear();
+    deferredLeft_ = 0;
+    deferredScan_ = 0;
+    deferredWrapped_ = false;
+    visibleFirst_ = QTextBlock();
     // Paragraphs marked as left over from an earlier pass are not any more.
     ++pass_;
 }
@@ -382,7 +413,7 @@ void SpellChecker::redraw(const QTextBlock& block) {
 
 bool SpellChecker::isIdle() const {
     return asked_.isEmpty() && toAsk_.isEmpty() && settled_.isEmpty() && redrawQueue_.isEmpty() &&
-           deferred_.isEmpty();
+           deferredLeft_ == 0;
 }
 
 bool SpellChecker::isCorrect(const QString& word, bool* known) const {
@@ -413,11 +444,14 @@ void SpellChecker::highlightBlock(const QString& text) {
         }
         if (data->deferredPass != pass_) {
             data->deferredPass = pass_;
-            deferred_.append(QTextCursor(currentBlock()));
+            if (deferredLeft_++ == 0) deferredScan_ = 0;
+            // Behind the scan: it takes one more pass from the top.
+            if (currentBlock().position() < deferredScan_) deferredWrapped_ = false;
             redrawTimer_.start();
         }
         return;
     }
+    if (data && data->deferredPass == pass_ && deferredLeft_ > 0) --deferredLeft_;
     if (data) data->deferredPass = 0;
     Waiting* waiting = nullptr;
     for (const Word& w : wordsToCheck(text)) {
@@ -482,24 +516,57 @@ void SpellChecker::settle(const Answer& a) {
     }
 }
 
+std::pair<QTextBlock, int> SpellChecker::visibleBlocks() {
+    if (!editor_ || !document()) return {};
+    // One hit test per end of the viewport, and only when the view or the text moved.
+    const QWidget* viewport = editor_->viewport();
+    const std::array<int, 4> view{editor_->verticalScrollBar()->value(), viewport->width(),
+                                  viewport->height(), document()->revision()};
+    if (view != visibleKey_ || !visibleFirst_.isValid()) {
+        visibleKey_ = view;
+        visibleFirst_ = editor_->cursorForPosition(QPoint(0, 0)).block();
+        const QPoint corner(viewport->width() - 1, viewport->height() - 1);
+        visibleCount_ = editor_->cursorForPosition(corner).blockNumber() - visibleFirst_.blockNumber() + 1;
+    }
+    return {visibleFirst_, visibleCount_};
+}
+
+bool SpellChecker::drawIfPending(const QTextBlock& block) {
+    const auto* data = dynamic_cast<BlockData*>(block.userData());
+    if (!data) return false;
+    if (data->deferredPass == pass_) {
+        redraw(block);
+        return true;
+    }
+    if (!data->id) return false;
+    const auto it = waitingBlocks_.constFind(data->id);
+    if (it == waitingBlocks_.constEnd() || !it->redraw) return false;
+    redraw(block);
+    return true;
+}
+
 void SpellChecker::drainRedraws() {
     // A slice of the marks per turn of the event loop, the paragraphs on screen first, so
-    // keystrokes never wait behind a note's worth of redrawing.
+    // keystrokes never wait behind a note's worth of redrawing. Nothing here walks all the
+    // paragraphs waiting: the screen's few, then the queue from its front, then the note from
+    // where the last slice stopped.
     QElapsedTimer clock;
     clock.start();
+    const auto timeLeft = [&clock](qint64 budget = kRedrawSliceNs) { return clock.nsecsElapsed() < budget; };
     qsizetype settled = 0;
-    while (settled < settled_.size() && (settled % 64 != 0 || clock.elapsed() < kRedrawSliceMs / 2))
+    while (settled < settled_.size() && (settled % 64 != 0 || timeLeft(kRedrawSliceNs / 2)))
         settle(settled_[settled++]);
     settled_.remove(0, settled);
-    int firstVisible = 0, lastVisible = -1;
-    if (editor_) {
-        firstVisible = editor_->cursorForPosition(QPoint(0, 0)).blockNumber();
-        const QPoint corner(editor_->viewport()->width() - 1, editor_->viewport()->height() - 1);
-        lastVisible = editor_->cursorForPosition(corner).blockNumber();
+
+    if ((!redrawQueue_.isEmpty() || deferredLeft_ > 0) && timeLeft()) {
+        auto [block, count] = visibleBlocks();
+        for (int i = 0; i < count && block.isValid() && timeLeft(); ++i, block = block.next())
+            drawIfPending(block);
     }
-    const auto draw = [this](int id) {
+    while (!redrawQueue_.isEmpty() && timeLeft()) {
+        const int id = redrawQueue_.takeFirst();
         const auto it = waitingBlocks_.constFind(id);
-        if (it == waitingBlocks_.constEnd()) return;
+        if (it == waitingBlocks_.constEnd()) continue;
         const QTextBlock block = it->cursor.block();
         const auto* data = dynamic_cast<BlockData*>(block.userData());
         if (data && data->id == id)
@@ -507,34 +574,30 @@ void SpellChecker::drainRedraws() {
         else
             // The paragraph went away (joined with another, which was drawn afresh then).
             waitingBlocks_.remove(id);
-    };
-    QList<int> order, later;
-    for (int id : std::as_const(redrawQueue_)) {
-        const auto it = waitingBlocks_.constFind(id);
-        if (it == waitingBlocks_.constEnd()) continue;
-        const int number = it->cursor.blockNumber();
-        (number >= firstVisible && number <= lastVisible ? order : later).append(id);
     }
-    order += later;
-    qsizetype done = 0;
-    while (done < order.size() && (done == 0 || clock.elapsed() < kRedrawSliceMs)) draw(order[done++]);
-    redrawQueue_ = order.mid(done);
-
-    // Paragraphs left over from drawing a whole note, those on screen first.
-    QList<QTextCursor> first, rest;
-    for (const QTextCursor& c : std::as_const(deferred_)) {
-        const int number = c.blockNumber();
-        (number >= firstVisible && number <= lastVisible ? first : rest).append(c);
+    // Paragraphs left over from drawing a whole note, in the note's order. Edits may move a
+    // paragraph behind the scan: one more pass from the top finds it, and a pass that finds
+    // none means the rest went away with their text.
+    if (deferredLeft_ > 0 && document()) {
+        QTextBlock block = document()->findBlock(deferredScan_);
+        bool found = false;
+        while (deferredLeft_ > 0 && timeLeft()) {
+            if (!block.isValid()) {
+                if (deferredWrapped_ && !found) {
+                    deferredLeft_ = 0;
+                    break;
+                }
+                deferredWrapped_ = true;
+                found = false;
+                block = document()->begin();
+                continue;
+            }
+            found = drawIfPending(block) || found;
+            block = block.next();
+        }
+        deferredScan_ = block.isValid() ? block.position() : document()->characterCount();
     }
-    first += rest;
-    qsizetype drawn = 0;
-    while (drawn < first.size() && clock.elapsed() < kRedrawSliceMs) {
-        const QTextBlock block = first[drawn++].block();
-        const auto* data = dynamic_cast<BlockData*>(block.userData());
-        if (data && data->deferredPass == pass_) redraw(block);
-    }
-    deferred_ = first.mid(drawn);
-    if (!redrawQueue_.isEmpty() || !settled_.isEmpty() || !deferred_.isEmpty()) redrawTimer_.start();
+    if (!redrawQueue_.isEmpty() || !settled_.isEmpty() || deferredLeft_ > 0) redrawTimer_.start();
 }
 
 void SpellChecker::receiveLanguages(const QStringList& languages, const QString& chosen) {
@@ -669,6 +732,7 @@ QMenu* SpellChecker::createContextMenu(const QPoint& viewportPos) {
 }
 
 bool SpellChecker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Timer && idleLayouts_.contains(watched)) return true;
     // The type first: the editor is not looked at while it is being taken apart.
     if (event->type() == QEvent::ContextMenu && editor_ && watched == editor_->viewport()) {
         auto* e = static_cast<QContextMenuEvent*>(event);

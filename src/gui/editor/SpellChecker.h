@@ -18,7 +18,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <array>
 #include <memory>
+#include <utility>
 
 class QMenu;
 
@@ -96,6 +98,9 @@ class SpellChecker : public QSyntaxHighlighter {
     void receiveLanguages(const QStringList& languages, const QString& chosen);
     void sendPending();
     void drainRedraws();
+    bool drawIfPending(const QTextBlock& block);
+    // The first paragraph on screen and how many are.
+    std::pair<QTextBlock, int> visibleBlocks();
     void settle(const Answer& answer);
     void rehighlightWord(const QString& word);
     void redraw(const QTextBlock& block = {});
@@ -129,8 +134,16 @@ class SpellChecker : public QSyntaxHighlighter {
     // Paragraphs whose answers say they hold a misspelt word, drawn a slice at a time.
     QList<int> redrawQueue_;
     QList<Answer> settled_;
-    // Paragraphs of a note drawn at once beyond the first screenful, still to be checked.
-    QList<QTextCursor> deferred_;
+    // Paragraphs of a note drawn at once beyond the first screenful, still to be checked (their
+    // user data says so), and where in the note the next slice looks for them.
+    int deferredLeft_ = 0;
+    int deferredScan_ = 0;
+    bool deferredWrapped_ = false;
+    // Layouts of documents the editor left, whose timers are held back.
+    QSet<QObject*> idleLayouts_;
+    std::array<int, 4> visibleKey_{};
+    QTextBlock visibleFirst_;
+    int visibleCount_ = 0;
     int drawnThisTurn_ = 0;
     bool drawingOne_ = false;
     quint64 pass_ = 1;

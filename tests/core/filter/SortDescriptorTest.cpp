@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,51 @@ TEST(SortDescriptor, CachedKeysFollowChangedValues) {
     list[1]->set("name", Value());             // b loses its title
     sortRecords(list, byName, cache);
     EXPECT_EQ(names(list), (std::vector<std::string>{"<none>", "c", "z"}));
+}
+
+// Renaming a few notes of an ordered list mends the order by moving them: the result must be the
+// stable sort's, ties included (equal titles keep their places relative to each other), for a
+// note moved up, down, to either end, onto a title others share, and several at once.
+TEST(SortDescriptor, AReorderAfterRenamesIsTheStableSortsOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::string>> renames;
+    };
+    const std::vector<Case> cases{
+        {"up", {{30, "b 000"}}},
+        {"down", {{3, "t 999"}}},
+        {"to the front", {{20, "0"}}},
+        {"to the end", {{5, "zzz"}}},
+        {"onto shared titles", {{40, "m"}, {2, "m"}}},
+        {"several", {{1, "q"}, {10, "c"}, {25, "k 1"}, {33, "a"}}},
+        {"many (sorted in full)", {{1, "q"}, {7, "c"}, {13, "k"}, {19, "a"}, {29, "z"}, {37, "e"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordArray records;
+        // Titles with repeats, so that ties decide places.
+        for (int i = 0; i < 50; ++i)
+            records.push_back(
+                note(std::string(1, static_cast<char>('a' + (i * 7) % 26)) + (i % 3 ? "" : " x")));
+        const std::vector<SortDescriptor> byName{{"name", true, TextComparison::LocalizedCaseInsensitive}};
+        SortKeyCache cache;
+        std::vector<std::uint32_t> order;
+        sortOrder(records, byName, cache, order);
+        // The arranged list as the user sees it, then the renames of records at those rows.
+        for (const auto& [row, title] : c.renames) records[order[row]]->set("name", Value::string(title));
+        std::vector<std::uint32_t> expected = order;
+        std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return compareValues(records[a]->valueForKeyPath("name"), records[b]->valueForKeyPath("name"),
+                                 TextComparison::LocalizedCaseInsensitive) < 0;
+        });
+        // Told the order is the last one (the changed keys say which records moved), and not
+        // told (where the order breaks says it).
+        std::vector<std::uint32_t> unknown = order;
+        EXPECT_TRUE(sortOrder(records, byName, cache, order, true));
+        EXPECT_EQ(order, expected);
+        EXPECT_TRUE(sortOrder(records, byName, cache, unknown, false));
+        EXPECT_EQ(unknown, expected);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/format/BinaryPlist.h"
 #include "core/format/KeyedArchive.h"
 #include "core/format/XmlPlist.h"
+#include "tests/core/format/ArchiveBytesFixture.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;
@@ -466,4 +467,19 @@ TEST(KeyedArchive, PlainTextOfTypedstreamAttributedStrings) {
         readFile(dir / "solarized-terminal" / "typedstream_blackColour.bin")));
     EXPECT_FALSE(
         plainTextOfArchivedAttributedString(readFile(dir / "python-typedstream" / "Empty2D macOS 13.gcx")));
+}
+
+// The writer's output for a large document, pinned: the checksum was taken from the writer as it
+// was before it learnt to write from the records directly, so the bytes of every saved file stay
+// what they were. A change here means saved files change.
+TEST(KeyedArchiveBytes, LargeDocumentKeepsItsBytes) {
+    const Value graph = fixtures::largeArchiveFixture();
+    const Bytes bytes = encodeKeyedArchive(graph);
+    EXPECT_EQ(bytes.size(), 3559020u);
+    EXPECT_EQ(fixtures::checksum(bytes), 0x5cf822b15863a7e4ULL);
+    // And what it decodes to writes the same bytes again.
+    Value back;
+    std::string error;
+    ASSERT_TRUE(decodeKeyedArchive(bytes, back, error)) << error;
+    EXPECT_EQ(encodeKeyedArchive(back), bytes);
 }

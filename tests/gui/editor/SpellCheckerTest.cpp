@@ -205,11 +205,15 @@ TEST_F(SpellChecking, FollowsTheEditorToAnotherDocument) {
         QTRY_VERIFY_WITH_TIMEOUT(e->checker.isIdle(), 10000);
         EXPECT_EQ(e->checker.document(), &first);
         EXPECT_TRUE(e->checker.isMarkedAt(7));
+        EXPECT_GT(first.firstBlock().layout()->lineCount(), 0);
         const qsizetype changes = changed.count();
         e->edit->setDocument(&second);
         QTRY_VERIFY_WITH_TIMEOUT(e->checker.isIdle(), 10000);
         EXPECT_EQ(e->checker.document(), &second);
         EXPECT_TRUE(e->checker.isMarkedAt(lastMistake));
+        // The document left is not laid out again as its marks come off (for a long note that
+        // costs seconds just as it is hidden); showing it again lays out what is shown.
+        EXPECT_EQ(first.firstBlock().layout()->lineCount(), 0);
         // Only the switch itself reports a change.
         EXPECT_LE(changed.count(), changes + 1);
     }

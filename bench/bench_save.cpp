@@ -1,0 +1,150 @@
+// Saving 50,000 notes (about 1.2 KB of file a note): the whole save (encode, write, fsync, read
+// back and check), its parts, and the references measured in the same run: the same bytes written
+// with one write and fsync (what `dd conv=fsync` does), decoding the same bytes, and Python's
+// plistlib reading and writing the same document (run as a subprocess; skipped without python3).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/BenchInputs.h"
+#include "core/format/KeyedArchive.h"
+
+namespace {
+
+using namespace quillet;
+
+using bench::Services;
+
+constexpr int kNotes = 50000;
+
+struct Fixture {
+    Services services;
+    Document doc{services.context()};
+    Bytes bytes;
+    std::filesystem::path folder;
+    Fixture() {
+        bench::fill(doc, kNotes, 960);
+        bytes = doc.dataOfType();
+        folder =
+            std::filesystem::temp_directory_path() / ("quillet-bench-save-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    ~Fixture() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <class F>
+double timeMs(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The figures of every step are medians over the iterations, reported side by side.
+void BM_Save50k(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string path = (f.folder / "notes.quilx").string();
+    const std::string raw = (f.folder / "raw.bin").string();
+    std::vector<double> save, encode, decode, write;
+    for (auto _ : state) {
+        save.push_back(timeMs([&] {
+            if (!f.doc.saveToFile(path).ok()) state.SkipWithError("save failed");
+        }));
+        encode.push_back(timeMs([&] { benchmark::DoNotOptimize(f.doc.dataOfType().size()); }));
+        decode.push_back(timeMs([&] {
+            Value root;
+            std::string error;
+            if (!decodeKeyedArchive(f.bytes, root, error)) state.SkipWithError("decode failed");
+        }));
+        write.push_back(timeMs([&] {
+            const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const bool ok =
+                fd >= 0 &&
+                ::write(fd, f.bytes.data(), f.bytes.size()) == static_cast<ssize_t>(f.bytes.size()) &&
+                ::fsync(fd) == 0;
+            if (fd >= 0) ::close(fd);
+            if (!ok) state.SkipWithError("write failed");
+        }));
+        state.SetIterationTime(save.back() / 1e3);
+    }
+    state.counters["fileMB"] = static_cast<double>(f.bytes.size()) / 1e6;
+    state.counters["save_ms"] = median(save);
+    state.counters["encode_ms"] = median(encode);
+    state.counters["decode_ms"] = median(decode);
+    state.counters["write_fsync_ms"] = median(write);
+    state.counters["save_per_write_fsync"] = median(save) / median(write);
+}
+BENCHMARK(BM_Save50k)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// plistlib reading and writing the same file, timed inside Python (no interpreter start-up).
+void BM_Save50kPlistlib(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string path = (f.folder / "plistlib.quilx").string();
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out || std::fwrite(f.bytes.data(), 1, f.bytes.size(), out) != f.bytes.size()) {
+            state.SkipWithError("cannot write the document");
+            if (out) std::fclose(out);
+            return;
+        }
+        std::fclose(out);
+    }
+    const std::string script =
+        "import plistlib,time,sys\n"
+        "p=sys.argv[1]\n"
+        "ts=[]\n"
+        "for i in range(" +
+        std::to_string(state.max_iterations) +
+        "):\n"
+        "  t=time.perf_counter()\n"
+        "  d=plistlib.load(open(p,'rb'))\n"
+        "  plistlib.dump(d,open(p+'.out','wb'),fmt=plistlib.FMT_BINARY)\n"
+        "  ts.append((time.perf_counter()-t)*1000)\n"
+        "print(' '.join('%.3f'%x for x in ts))\n";
+    const std::string scriptPath = (f.folder / "roundtrip.py").string();
+    if (std::FILE* s = std::fopen(scriptPath.c_str(), "w")) {
+        std::fputs(script.c_str(), s);
+        std::fclose(s);
+    }
+    const std::string command = "python3 '" + scriptPath + "' '" + path + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::vector<double> times;
+    if (pipe) {
+        double t = 0;
+        while (std::fscanf(pipe, "%lf", &t) == 1) times.push_back(t);
+        ::pclose(pipe);
+    }
+    if (times.empty()) {
+        state.SkipWithError("python3 plistlib did not run");
+        return;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) state.SetIterationTime(times[std::min(i++, times.size() - 1)] / 1e3);
+    state.counters["plistlib_ms"] = median(times);
+}
+BENCHMARK(BM_Save50kPlistlib)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
