@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quillet {
@@ -147,6 +149,70 @@ void removeStaleTemporaries(const std::string& folder, const std::string& fileNa
     closedir(dir);  // closes dirFd
 }
 
+// The save lock of a file: an flock on the file itself. A save replaces the file by a rename, so
+// a waiter may get the lock of a file that is no longer at the path; it then locks the new one.
+class SaveLock {
+  public:
+    ~SaveLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // False when another save held the lock for longer than the wait. A file that cannot be
+    // opened (gone, unreadable) is not locked: the write's own checks then decide.
+    bool acquire(const std::string& target) {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) return true;
+            struct stat locked {};
+            if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+                ::close(fd);
+                return true;
+            }
+            while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                if (errno != EWOULDBLOCK && errno != EINTR) {
+                    ::close(fd);
+                    return true;  // a file system without locks
+                }
+                if (Clock::now() > deadline) {
+                    ::close(fd);
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            struct stat now {};
+            if (::stat(target.c_str(), &now) == 0 && now.st_dev == locked.st_dev &&
+                now.st_ino == locked.st_ino) {
+                fd_ = fd;
+                return true;
+            }
+            ::close(fd);  // replaced while waiting: lock what is there now
+        }
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// Reads at most `limit` bytes: what a regular file held when it was opened, not what it grows to.
+bool readUpTo(int fd, Bytes& out, int& err, std::size_t limit) {
+    out.resize(limit);
+    std::size_t size = 0;
+    while (size < limit) {
+        ssize_t n = ::read(fd, out.data() + size, limit - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    out.resize(size);
+    return true;
+}
+
 }  // namespace
 
 FileStamp FileStamp::ofStat(const struct stat& st) {
@@ -207,7 +273,7 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
         return result;
     };
 
-    const std::string target = resolveTarget(path);
+    const std::string target = options.followLinks ? resolveTarget(path) : path;
     std::filesystem::path targetPath(target);
     std::string folder = targetPath.parent_path().string();
     if (folder.empty()) folder = ".";
@@ -221,18 +287,29 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
     };
     const char* changedText = "another program changed the file since it was opened";
 
-    mode_t mode = static_cast<mode_t>(0666) & ~currentUmask();
+    SaveLock lock;
+    if (options.lockFile && !lock.acquire(target)) {
+        return refuse(WriteFailure::Busy, "another program has been saving it for too long");
+    }
+
+    mode_t mode =
+        options.privateFile ? static_cast<mode_t>(0600) : static_cast<mode_t>(0666) & ~currentUmask();
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists) {
+    const bool exists =
+        (options.followLinks ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st)) == 0;
+    if (exists && !options.followLinks && S_ISLNK(st.st_mode)) {
+        if (!options.overwrite) return refuse(WriteFailure::Exists, "the file already exists");
+        // The link itself is replaced by the rename; what it points at is never touched.
+    } else if (exists) {
         if (!options.overwrite) return refuse(WriteFailure::Exists, "the file already exists");
         if (!S_ISREG(st.st_mode)) {
             return refuse(WriteFailure::NotAFile,
                           S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
         }
         if (changedOnDisk(&st)) return refuse(WriteFailure::ChangedOnDisk, changedText);
-        mode = st.st_mode & 07777;
+        if (!options.privateFile) mode = st.st_mode & 07777;
     }
+    const bool replacesFile = exists && S_ISREG(st.st_mode);
 
     removeStaleTemporaries(folder, fileName);
 
@@ -257,7 +334,7 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
     int err = 0;
     if (fchmod(fd, mode) != 0) return failErr(errno);
     // The owner and group stay too where the system allows it (a save by root of a user's file).
-    if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
+    if (replacesFile && !options.privateFile && (st.st_uid != geteuid() || st.st_gid != getegid())) {
         if (fchown(fd, st.st_uid, st.st_gid) == 0) fchmod(fd, mode);
     }
     if (!writeAll(fd, bytes, err)) return failErr(err);
@@ -279,9 +356,11 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
     struct stat written {};
     if (fstat(fd, &written) != 0) return failErr(errno);
 
-    if (exists && options.overwrite) {
+    if (replacesFile && options.overwrite) {
         struct stat now {};
-        const bool stillThere = ::stat(target.c_str(), &now) == 0;
+        const bool stillThere =
+            (options.followLinks ? ::stat(target.c_str(), &now) : ::lstat(target.c_str(), &now)) == 0 &&
+            S_ISREG(now.st_mode);
         if (changedOnDisk(stillThere ? &now : nullptr)) return fail(WriteFailure::ChangedOnDisk, changedText);
         if (stillThere && options.beforeReplace) {
             Bytes old;
@@ -328,14 +407,40 @@ MappedFile::~MappedFile() {
     if (map_) ::munmap(map_, size_);
 }
 
-bool MappedFile::open(const std::string& path, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int openRegularFileForReading(const std::string& path, struct stat& st, std::string& error,
+                              std::int64_t maxSize) {
+    // O_NONBLOCK: opening a pipe with no writer, or a device, must not wait; only a regular file
+    // is read, and then in blocking mode again.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = errnoText(errno);
-        return false;
+        return -1;
     }
+    if (fstat(fd, &st) != 0) {
+        error = errnoText(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    if (st.st_size > maxSize) {
+        error = "the file is larger than " + std::to_string(maxSize / (1024 * 1024)) + " MB";
+        ::close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool MappedFile::open(const std::string& path, std::string& error) {
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    int fd = openRegularFileForReading(path, st, error);
+    if (fd < 0) return false;
+    if (st.st_size > 0) {
         // Every page at once, straight from the page cache: no copy and no fault per page.
         void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
                          fd, 0);
@@ -346,8 +451,11 @@ bool MappedFile::open(const std::string& path, std::string& error) {
             return true;
         }
     }
+    int err = 0;
+    const bool ok = readUpTo(fd, copy_, err, static_cast<std::size_t>(st.st_size));
     ::close(fd);
-    return readWholeFile(path, copy_, error);
+    if (!ok) error = errnoText(err);
+    return ok;
 }
 
 std::span<const std::uint8_t> MappedFile::bytes() const {
@@ -355,27 +463,13 @@ std::span<const std::uint8_t> MappedFile::bytes() const {
     return {copy_.data(), copy_.size()};
 }
 
-bool readWholeFile(const std::string& path, Bytes& out, std::string& error, FileStamp* stamp) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errnoText(errno);
-        return false;
-    }
+bool readWholeFile(const std::string& path, Bytes& out, std::string& error, FileStamp* stamp,
+                   std::int64_t maxSize) {
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        error = errnoText(errno);
-        ::close(fd);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        error = "it is a folder";
-        ::close(fd);
-        return false;
-    }
-    const std::size_t sizeHint =
-        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    int fd = openRegularFileForReading(path, st, error, maxSize);
+    if (fd < 0) return false;
     int err = 0;
-    if (!readAllFrom(fd, out, err, sizeHint)) {
+    if (!readUpTo(fd, out, err, static_cast<std::size_t>(st.st_size))) {
         error = errnoText(err);
         ::close(fd);
         return false;

@@ -124,7 +124,8 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
         error_ = "no folder for the edit journal (HOME is not set)";
         return;
     }
-    if (!makePrivateFolder(folder_ + "/" + kSessions, error_)) return;
+    // Unsaved words are the user's eyes only, whatever the umask.
+    if (!makePrivateFolder(folder_, error_) || !makePrivateFolder(folder_ + "/" + kSessions, error_)) return;
     const std::string lock = folder_ + "/" + kSessions + "/" + session_ + ".lock";
     int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -172,7 +173,15 @@ bool EditJournal::write(const std::string& name, JournalContent content, std::st
     }
     content.writtenAt = Clock::current().now();
     Bytes bytes = encode(content, session_);
-    return writeFileAtomically(folder_ + "/" + name + std::string(kExtension), bytes, error);
+    // A temporary renamed into place: a link planted at the journal's name is replaced, never
+    // followed.
+    AtomicWriteOptions options;
+    options.followLinks = false;
+    options.privateFile = true;
+    AtomicWriteResult written =
+        writeFileAtomically(folder_ + "/" + name + std::string(kExtension), bytes, options);
+    if (!written) error = written.error;
+    return written.ok();
 }
 
 bool EditJournal::writeDocument(const std::string& name, const Document& document,
