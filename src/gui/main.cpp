@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/platform/AtomicFile.h"
 #include "core/platform/UserDefaults.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/shell/ApplicationShell.h"
@@ -47,6 +48,8 @@ QPalette darkPalette() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A journal or save over the file-size limit is reported in the window, the edit kept.
+    quillet::ignoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));

@@ -91,6 +91,10 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
                          bool overwrite = true);
 
+// Makes a write over the file-size limit (RLIMIT_FSIZE) fail with EFBIG, reported like any other
+// failure, instead of ending the process with SIGXFSZ and losing what it holds.
+void ignoreFileSizeLimitSignal();
+
 // The user-facing reason for a system error of a write ("the disk is full", ...).
 std::string writeFailureReason(int systemError);
 

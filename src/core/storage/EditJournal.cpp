@@ -162,7 +162,9 @@ std::string EditJournal::newUntitledJournalName() {
     return "untitled-" + session_ + "-" + std::to_string(++untitledCount_);
 }
 
-bool EditJournal::write(const std::string& name, JournalContent content, std::string& error) {
+bool EditJournal::write(const std::string& name, JournalContent content, std::string& error,
+                        WriteFailure* failure) {
+    if (failure) *failure = WriteFailure::Other;
     if (!usable()) {
         error = error_;
         return false;
@@ -181,17 +183,18 @@ bool EditJournal::write(const std::string& name, JournalContent content, std::st
     AtomicWriteResult written =
         writeFileAtomically(folder_ + "/" + name + std::string(kExtension), bytes, options);
     if (!written) error = written.error;
+    if (failure) *failure = written.failure;
     return written.ok();
 }
 
 bool EditJournal::writeDocument(const std::string& name, const Document& document,
-                                const std::string& displayName, std::string& error) {
+                                const std::string& displayName, std::string& error, WriteFailure* failure) {
     JournalContent content;
     content.documentPath = document.fileURL();
     content.displayName = displayName;
     content.archive = document.dataOfType();
     content.baseStamp = document.fileStamp();
-    return write(name, std::move(content), error);
+    return write(name, std::move(content), error, failure);
 }
 
 bool EditJournal::discard(const std::string& name) {

@@ -61,10 +61,12 @@ class EditJournal {
     std::string newUntitledJournalName();
 
     // Replaces the journal `name` atomically with `content` (its writtenAt is set to now).
-    bool write(const std::string& name, JournalContent content, std::string& error);
+    // `failure`, when given, receives why a write failed.
+    bool write(const std::string& name, JournalContent content, std::string& error,
+               WriteFailure* failure = nullptr);
     // The same for a document: its data, file and the file's stamp.
     bool writeDocument(const std::string& name, const Document& document, const std::string& displayName,
-                       std::string& error);
+                       std::string& error, WriteFailure* failure = nullptr);
     // Removes the journal; true when none is left.
     bool discard(const std::string& name);
 

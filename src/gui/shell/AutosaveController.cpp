@@ -82,6 +82,8 @@ void AutosaveController::documentFileChanged() {
         journalName_.clear();
     }
     watch();
+    // The window saved the document: what failed before is behind it.
+    emit saved();
 }
 
 bool AutosaveController::saveNow() {
@@ -117,6 +119,7 @@ bool AutosaveController::saveNow() {
         // The journal keeps the changes safe while the file cannot be written.
         writeJournalNow();
         emit saveFailed(QString::fromStdString(r.message));
+        emit problem({SaveProblemKind::SaveFailed, r.failure, r.message});
         return false;
     }
     keepMine_ = false;
@@ -142,8 +145,10 @@ bool AutosaveController::writeJournalNow() {
     if (beforeSnapshot_) beforeSnapshot_();
     if (!document_.isDocumentEdited() || !ensureJournalName()) return false;
     std::string error;
-    if (!journal_->writeDocument(journalName_, document_, displayName_, error)) {
+    WriteFailure failure = WriteFailure::None;
+    if (!journal_->writeDocument(journalName_, document_, displayName_, error, &failure)) {
         lastError_ = error;
+        emit problem({SaveProblemKind::JournalFailed, failure, error});
         return false;
     }
     return true;
@@ -183,6 +188,11 @@ void AutosaveController::loadTheirs() {
     const ReadResult r = document_.reloadFromDiskKeepingSelection();
     if (!r) {
         lastError_ = r.message;
+        // What the window shows is the document now: the unreadable file is the one a save
+        // replaces, without asking, and a newer version of it is still noticed.
+        const std::string path = document_.fileURL();
+        if (!document_.isDocumentEdited()) document_.setFileOrigin(path, FileStamp::ofPath(path));
+        emit problem({SaveProblemKind::UnreadableOnDisk, WriteFailure::None, r.message});
         return;
     }
     discardJournal();
@@ -291,6 +301,7 @@ void AutosaveController::finishSave(const SaveResult& r, const FileStamp& stamp,
     } else if (!r) {
         lastError_ = r.message;
         emit saveFailed(QString::fromStdString(r.message));
+        emit problem({SaveProblemKind::SaveFailed, r.failure, r.message});
     } else if (document_.fileURL() == path) {
         document_.setFileOrigin(path, stamp);
         keepMine_ = false;
@@ -326,16 +337,20 @@ void AutosaveController::journalInBackground() {
                            journal = journal_, name = journalName_]() mutable {
         content.archive = Document::encodeSaveSnapshot(snapshot);
         std::string error;
-        const bool ok = journal->write(name, std::move(content), error);
+        WriteFailure failure = WriteFailure::None;
+        const bool ok = journal->write(name, std::move(content), error, &failure);
         QMetaObject::invokeMethod(
-            this, [this, ok, error] { finishJournal(ok, error); }, Qt::QueuedConnection);
+            this, [this, ok, error, failure] { finishJournal(ok, error, failure); }, Qt::QueuedConnection);
     });
 }
 
-void AutosaveController::finishJournal(bool ok, const std::string& error) {
+void AutosaveController::finishJournal(bool ok, const std::string& error, WriteFailure failure) {
     if (worker_.joinable()) worker_.join();
     busy_ = false;
-    if (!ok) lastError_ = error;
+    if (!ok) {
+        lastError_ = error;
+        emit problem({SaveProblemKind::JournalFailed, failure, error});
+    }
     // Saved meanwhile: the journal has nothing left to keep.
     if (!document_.isDocumentEdited() && journal_ && !journalName_.empty()) journal_->discard(journalName_);
     runPending();
