@@ -122,7 +122,8 @@ std::string tempPrefix(const std::string& fileName) {
 // Removes what earlier writes of this file left behind when they were killed. Only regular files
 // of the exact temporary pattern go, never through a symbolic link, and never one whose writer
 // still holds its lock (a save running in another process).
-void removeStaleTemporaries(const std::string& folder, const std::string& fileName) {
+template <class IsTemporary>
+void removeUnheldTemporaries(const std::string& folder, IsTemporary isTemporary) {
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
     DIR* dir = fdopendir(dirFd);
@@ -132,7 +133,7 @@ void removeStaleTemporaries(const std::string& folder, const std::string& fileNa
     }
     std::vector<std::string> stale;
     while (struct dirent* entry = readdir(dir)) {
-        if (isTemporarySaveName(entry->d_name, fileName)) stale.emplace_back(entry->d_name);
+        if (isTemporary(std::string(entry->d_name))) stale.emplace_back(entry->d_name);
     }
     for (const auto& name : stale) {
         // Only regular files are opened: opening a device or a pipe can have effects of its own.
@@ -148,6 +149,11 @@ void removeStaleTemporaries(const std::string& folder, const std::string& fileNa
         ::close(fd);
     }
     closedir(dir);  // closes dirFd
+}
+
+void removeStaleTemporaries(const std::string& folder, const std::string& fileName) {
+    removeUnheldTemporaries(folder,
+                            [&](const std::string& name) { return isTemporarySaveName(name, fileName); });
 }
 
 // The save lock of a file: an flock on the file itself. A save replaces the file by a rename, so
@@ -231,6 +237,13 @@ std::optional<FileStamp> FileStamp::ofPath(const std::string& path) {
     return ofStat(st);
 }
 
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 void ignoreFileSizeLimitSignal() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -260,6 +273,18 @@ std::string writeFailureReason(int err) {
             return errnoText(err);
     }
     return reason + " (" + errnoText(err) + ")";
+}
+
+void removeStaleTemporariesIn(const std::string& folder, std::string_view suffix) {
+    removeUnheldTemporaries(folder, [&](const std::string& name) {
+        // ".<file name>.quillet-save-XXXXXX" of a file name ending in `suffix`.
+        const std::size_t marker = name.rfind(kTempMarker);
+        if (name.size() < 2 || name[0] != '.' || marker == std::string::npos) return false;
+        const std::string target = name.substr(1, marker - 1);
+        return target.size() > suffix.size() &&
+               target.compare(target.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+               isTemporarySaveName(name, target);
+    });
 }
 
 bool isTemporarySaveName(const std::string& entryName, const std::string& fileName) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/value/Value.h"
 
@@ -91,12 +92,21 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
                          bool overwrite = true);
 
+// True when both paths name one file on disk (same device and inode, links followed), whatever
+// path each takes to it.
+bool isSameFile(const std::string& a, const std::string& b);
+
 // Makes a write over the file-size limit (RLIMIT_FSIZE) fail with EFBIG, reported like any other
 // failure, instead of ending the process with SIGXFSZ and losing what it holds.
 void ignoreFileSizeLimitSignal();
 
 // The user-facing reason for a system error of a write ("the disk is full", ...).
 std::string writeFailureReason(int systemError);
+
+// Removes from `folder` the temporary files of writes that died, for every file whose name ends
+// in `suffix`: only regular files of writeFileAtomically's pattern, and none that a live write
+// still holds.
+void removeStaleTemporariesIn(const std::string& folder, std::string_view suffix);
 
 // True for the name of a temporary file that writeFileAtomically makes for `fileName`.
 bool isTemporarySaveName(const std::string& entryName, const std::string& fileName);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,7 +136,8 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
     }
     lockFd_ = fd;
 
-    // Lock files of sessions that were killed, whatever journals they left.
+    // Lock files of sessions that were killed, whatever journals they left, and the claims of
+    // their writers.
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder_ + "/" + kSessions, ec), end; !ec && it != end;
          it.increment(ec)) {
@@ -144,11 +146,18 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
         if (name.size() > suffix.size() &&
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
             sessionIsLive(name.substr(0, name.size() - suffix.size()));
+        } else if (name.size() > 6 && name.compare(name.size() - 6, 6, ".claim") == 0) {
+            int claimFd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (claimFd >= 0 && flock(claimFd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+            if (claimFd >= 0) ::close(claimFd);
         }
     }
+    // Half-written journals of writes that were killed (a live write holds its own).
+    removeStaleTemporariesIn(folder_, kExtension);
 }
 
 EditJournal::~EditJournal() {
+    while (!claims_.empty()) release(claims_.begin()->first);
     if (lockFd_ < 0) return;
     ::unlink((folder_ + "/" + kSessions + "/" + session_ + ".lock").c_str());
     ::close(lockFd_);
@@ -160,6 +169,36 @@ std::string EditJournal::journalNameFor(const std::string& documentPath) {
 
 std::string EditJournal::newUntitledJournalName() {
     return "untitled-" + session_ + "-" + std::to_string(++untitledCount_);
+}
+
+std::string EditJournal::claim(const std::string& name) {
+    if (!usable() || !plainName(name)) return name;
+    for (unsigned n = 0;; ++n) {
+        const std::string candidate = n == 0 ? name : name + "-" + session_ + "-" + std::to_string(n);
+        if (claims_.count(candidate)) continue;
+        const std::string lock = folder_ + "/" + kSessions + "/" + candidate + ".claim";
+        int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return candidate;  // no lock to be had: the journal still works
+        struct stat held {
+        }, there{};
+        // Locked, and still the file at that name (a releasing writer removes it).
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+            ::lstat(lock.c_str(), &there) == 0 && held.st_ino == there.st_ino &&
+            held.st_dev == there.st_dev) {
+            claims_[candidate] = fd;
+            return candidate;
+        }
+        ::close(fd);
+        if (n > 1000) return candidate;
+    }
+}
+
+void EditJournal::release(const std::string& name) {
+    auto it = claims_.find(name);
+    if (it == claims_.end()) return;
+    ::unlink((folder_ + "/" + kSessions + "/" + name + ".claim").c_str());
+    ::close(it->second);
+    claims_.erase(it);
 }
 
 bool EditJournal::write(const std::string& name, JournalContent content, std::string& error,
@@ -288,11 +327,12 @@ DocumentJournalWriter::DocumentJournalWriter(EditJournal& journal, MainQueue& qu
 
 DocumentJournalWriter::~DocumentJournalWriter() {
     if (timer_) queue_.cancelTimer(*timer_);
+    journal_.release(name_);
 }
 
 std::string DocumentJournalWriter::nameForDocument() {
     return document_.fileURL().empty() ? journal_.newUntitledJournalName()
-                                       : EditJournal::journalNameFor(document_.fileURL());
+                                       : journal_.claim(EditJournal::journalNameFor(document_.fileURL()));
 }
 
 void DocumentJournalWriter::documentChanged() {
@@ -329,6 +369,7 @@ void DocumentJournalWriter::discard() {
 
 void DocumentJournalWriter::documentSaved() {
     discard();
+    journal_.release(name_);
     name_ = nameForDocument();
 }
 

@@ -10,6 +10,7 @@
 // free are the recoverable ones, so a second running instance never offers the first's edits.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,11 @@ class EditJournal {
     // untitled document.
     static std::string journalNameFor(const std::string& documentPath);
     std::string newUntitledJournalName();
+    // Takes the journal `name` for one writer until release: the name itself when no other
+    // writer holds it (another window or another running Quillet with the same file), else a
+    // name of this session's own, so that two writers never replace each other's journal.
+    std::string claim(const std::string& name);
+    void release(const std::string& name);
 
     // Replaces the journal `name` atomically with `content` (its writtenAt is set to now).
     // `failure`, when given, receives why a write failed.
@@ -89,6 +95,7 @@ class EditJournal {
     std::string error_;
     int lockFd_ = -1;
     unsigned untitledCount_ = 0;
+    std::map<std::string, int> claims_;  // name -> descriptor holding its lock
 };
 
 // Keeps one document's journal up to date: an edit schedules a write a little later (edits that

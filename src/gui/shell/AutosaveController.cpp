@@ -79,6 +79,7 @@ void AutosaveController::documentFileChanged() {
     if (journal_ && !journalName_.empty() && document_.fileURL().empty() == false) {
         // The untitled journal's content now lives in a file.
         journal_->discard(journalName_);
+        journal_->release(journalName_);
         journalName_.clear();
     }
     watch();
@@ -125,16 +126,26 @@ bool AutosaveController::saveNow() {
     keepMine_ = false;
     lastError_.clear();
     journalTimer_.stop();
-    if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
+    dropJournal();
     emit saved();
     return true;
+}
+
+void AutosaveController::dropJournal() {
+    if (!journal_ || journalName_.empty()) return;
+    journal_->discard(journalName_);
+    // The next edit claims a name again: held only while there is something to keep.
+    journal_->release(journalName_);
+    journalName_.clear();
 }
 
 bool AutosaveController::ensureJournalName() {
     if (!journal_) return false;
     if (journalName_.empty()) {
-        journalName_ = document_.fileURL().empty() ? journal_->newUntitledJournalName()
-                                                   : EditJournal::journalNameFor(document_.fileURL());
+        // Claimed: another window or Quillet writing the same file's journal gets one of its own.
+        journalName_ = document_.fileURL().empty()
+                           ? journal_->newUntitledJournalName()
+                           : journal_->claim(EditJournal::journalNameFor(document_.fileURL()));
     }
     return true;
 }
@@ -165,7 +176,10 @@ void AutosaveController::discardJournal() {
     journalTimer_.stop();
     waitForBackgroundJob();
     pendingSave_ = pendingJournal_ = false;
-    if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
+    if (journal_ && !journalName_.empty()) {
+        journal_->discard(journalName_);
+        journal_->release(journalName_);
+    }
     journalName_.clear();
 }
 
@@ -313,7 +327,7 @@ void AutosaveController::finishSave(const SaveResult& r, const FileStamp& stamp,
             saving_ = false;
             journalTimer_.stop();
             pendingJournal_ = false;
-            if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
+            dropJournal();
         }
         emit saved();
     }

@@ -103,6 +103,7 @@ class AutosaveController : public QObject {
     void finishJournal(bool ok, const std::string& error, WriteFailure failure);
     void runPending();
     bool ensureJournalName();
+    void dropJournal();
 
     Document& document_;
     EditJournal* journal_;
