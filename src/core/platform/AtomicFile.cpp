@@ -73,28 +73,6 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& err) {
     return true;
 }
 
-// Reads straight into place: a file of known size (`sizeHint`) in one piece, growing only if it
-// grew.
-bool readAllFrom(int fd, Bytes& out, int& err, std::size_t sizeHint = 0) {
-    out.clear();
-    if (sizeHint > 0) out.resize(sizeHint + 1);
-    std::size_t size = 0;
-    for (;;) {
-        if (size == out.size()) out.resize(std::max<std::size_t>(65536, out.size() * 2));
-        ssize_t n = ::read(fd, out.data() + size, out.size() - size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            out.clear();
-            return false;
-        }
-        if (n == 0) break;
-        size += static_cast<std::size_t>(n);
-    }
-    out.resize(size);
-    return true;
-}
-
 WriteFailure failureOf(int err) {
     switch (err) {
         case ENOSPC:
@@ -375,7 +353,9 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
 
     // What the system holds for the file, not what we meant to write, is what gets checked.
     Bytes back;
-    if (lseek(fd, 0, SEEK_SET) != 0 || !readAllFrom(fd, back, err)) return failErr(err ? err : errno);
+    // One byte more than meant: a file that grew shows as one of the wrong size.
+    if (lseek(fd, 0, SEEK_SET) != 0 || !readUpTo(fd, back, err, bytes.size() + 1))
+        return failErr(err ? err : errno);
     if (back.size() != bytes.size() || !std::equal(back.begin(), back.end(), bytes.begin())) {
         return fail(WriteFailure::VerifyFailed, "what was written could not be read back unchanged");
     }
