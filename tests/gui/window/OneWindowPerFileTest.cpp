@@ -1,6 +1,9 @@
 // A file opens in one window whatever path reaches it, and its recovered edits take the place of
 // an unchanged window of it.
 
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -44,6 +47,25 @@ TEST_F(WindowTest, RecoveringEditsOfAnOpenUnchangedFileGivesOneWindow) {
 
     EXPECT_TRUE(open.front()->document().isDocumentEdited()) << "recovered edits stay edits: closing asks";
     EXPECT_TRUE(titles(*open.front()).contains(QStringLiteral("Recovered words")));
+}
+
+// A pipe or a link to a device in a document's place gives the usual alert at once: opening does
+// not wait for a writer, nor read without end.
+TEST_F(WindowTest, APipeOrADeviceIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.quilx"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("zero.quilx"))));
+    for (const QString& name : {QStringLiteral("pipe.quilx"), QStringLiteral("zero.quilx")}) {
+        SCOPED_TRACE(name.toStdString());
+        alerts.clear();
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        EXPECT_EQ(controller->openFile(path(name), &error), nullptr);
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_TRUE(error.contains(QStringLiteral("not a regular file"))) << error.toStdString();
+        ASSERT_EQ(alerts.shown().size(), 1u);
+    }
+    EXPECT_TRUE(controller->windows().empty());
 }
 
 }  // namespace
