@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/format/BinaryPlist.h"
+#include "core/format/KeyedArchive.h"
 #include "core/platform/Clock.h"
 #include "core/platform/DataFolders.h"
 
@@ -62,6 +63,16 @@ Bytes encode(const JournalContent& c, const std::string& session) {
         add("baseStamp", p.addDict(stamp));
     }
     add("archive", p.addData(c.archive));
+    if (!c.notesFromBase.empty()) {
+        Bytes order;
+        order.reserve(c.notesFromBase.size() * 4);
+        for (std::int32_t k : c.notesFromBase) {
+            const auto u = static_cast<std::uint32_t>(k);
+            for (int shift = 0; shift < 32; shift += 8)
+                order.push_back(static_cast<std::uint8_t>(u >> shift));
+        }
+        add("notesFromBase", p.addData(order));
+    }
     p.setTop(p.addDict(pairs));
     return plist::writeBinaryPlist(p);
 }
@@ -96,6 +107,22 @@ bool decode(std::span<const std::uint8_t> bytes, JournalContent& c, std::string&
     c.writtenAt = Date{when == plist::kNoRef ? 0.0 : p.real(when)};
     auto data = p.data(archive);
     c.archive.assign(data.begin(), data.end());
+    c.notesFromBase.clear();
+    plist::Ref order = find("notesFromBase", plist::Type::Data);
+    if (order != plist::kNoRef) {
+        auto words = p.data(order);
+        if (words.size() % 4 != 0) {
+            error = "not a journal";
+            return false;
+        }
+        for (std::size_t i = 0; i < words.size(); i += 4) {
+            const std::uint32_t u = static_cast<std::uint32_t>(words[i]) |
+                                    static_cast<std::uint32_t>(words[i + 1]) << 8 |
+                                    static_cast<std::uint32_t>(words[i + 2]) << 16 |
+                                    static_cast<std::uint32_t>(words[i + 3]) << 24;
+            c.notesFromBase.push_back(static_cast<std::int32_t>(u));
+        }
+    }
     c.baseStamp.reset();
     plist::Ref stamp = find("baseStamp", plist::Type::Dict);
     if (stamp != plist::kNoRef) {
@@ -113,7 +140,86 @@ bool decode(std::span<const std::uint8_t> bytes, JournalContent& c, std::string&
     return true;
 }
 
+constexpr std::string_view kContentArray = "contentArray";
+
+ListPtr notesOf(const Value& root) {
+    RecordPtr r = root.asMap();
+    return r ? r->get(kContentArray).asList() : nullptr;
+}
+
+// The whole document again: the journal's changed notes in the places the order gives, the
+// file's notes everywhere else. The file must still be the one the edits began from.
+bool resolveNotesFromBase(JournalContent& c, std::string& error) {
+    if (c.notesFromBase.empty()) return true;
+    Bytes fileBytes;
+    FileStamp stamp;
+    if (c.documentPath.empty() || !c.baseStamp || !readWholeFile(c.documentPath, fileBytes, error, &stamp)) {
+        error = "the document's file cannot be read (" + error + ")";
+        return false;
+    }
+    if (!(stamp == *c.baseStamp)) {
+        error = "the document's file changed since the edits began";
+        return false;
+    }
+    Value journalRoot, fileRoot;
+    if (!decodeKeyedArchive(c.archive, journalRoot, error) || !decodeKeyedArchive(fileBytes, fileRoot, error))
+        return false;
+    ListPtr changed = notesOf(journalRoot), fileNotes = notesOf(fileRoot);
+    if (!changed || !fileNotes) {
+        error = "no notes";
+        return false;
+    }
+    auto whole = ValueList::make({}, changed->isMutable);
+    std::size_t next = 0;
+    for (std::int32_t k : c.notesFromBase) {
+        if (k >= 0 && static_cast<std::size_t>(k) < fileNotes->items.size()) {
+            whole->items.push_back(fileNotes->items[static_cast<std::size_t>(k)]);
+        } else if (k < 0 && next < changed->items.size()) {
+            whole->items.push_back(changed->items[next++]);
+        } else {
+            error = "the journal does not match the document's file";
+            return false;
+        }
+    }
+    journalRoot.asMap()->set(kContentArray, Value::list(whole));
+    c.archive = encodeKeyedArchive(journalRoot);
+    c.notesFromBase.clear();
+    return true;
+}
+
 }  // namespace
+
+Bytes journalArchive(const Value& snapshot, const Value* base, std::vector<std::int32_t>& notesFromBase) {
+    notesFromBase.clear();
+    ListPtr notes = notesOf(snapshot);
+    ListPtr baseNotes = base ? notesOf(*base) : nullptr;
+    if (!notes || !baseNotes) return Document::encodeSaveSnapshot(snapshot);
+    // A note unchanged since the file was written sits at its place in the file or one after the
+    // last unchanged note found (notes added or removed before it shift it): two looks per note.
+    auto changed = ValueList::make({}, notes->isMutable);
+    std::size_t expected = 0;
+    notesFromBase.reserve(notes->items.size());
+    for (std::size_t i = 0; i < notes->items.size(); ++i) {
+        const Value& note = notes->items[i];
+        std::optional<std::size_t> found;
+        for (std::size_t k : {expected, i}) {
+            if (k < baseNotes->items.size() && baseNotes->items[k] == note) {
+                found = k;
+                break;
+            }
+        }
+        if (found) {
+            notesFromBase.push_back(static_cast<std::int32_t>(*found));
+            expected = *found + 1;
+        } else {
+            notesFromBase.push_back(-1);
+            changed->items.push_back(note);
+        }
+    }
+    auto root = snapshot.asMap()->shallowCopy();
+    root->set(kContentArray, Value::list(changed));
+    return Document::encodeSaveSnapshot(Value::map(root));
+}
 
 std::string EditJournal::defaultFolder() {
     std::string data = quilletDataFolder();
@@ -289,7 +395,8 @@ std::vector<JournalRecord> EditJournal::recoverable() const {
 bool EditJournal::read(const JournalRecord& record, JournalContent& out, std::string& error) {
     Bytes bytes;
     std::string session;
-    if (!readWholeFile(record.file, bytes, error) || !decode(bytes, out, session, error)) {
+    if (!readWholeFile(record.file, bytes, error) || !decode(bytes, out, session, error) ||
+        !resolveNotesFromBase(out, error)) {
         error = "cannot read the journal \"" + record.file + "\": " + error;
         return false;
     }

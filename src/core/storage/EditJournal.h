@@ -27,7 +27,11 @@ namespace quillet {
 struct JournalContent {
     std::string documentPath;  // "" for an untitled document
     std::string displayName;   // the window's title
-    Bytes archive;             // the document as it would be saved
+    Bytes archive;             // the document as it would be saved (see `notesFromBase`)
+    // When not empty, `archive` holds only the notes that differ from the file's (the one with
+    // `baseStamp`): entry i of the document's notes is note k of the file for k >= 0, the next
+    // note of the archive for -1. read() puts the whole document back together.
+    std::vector<std::int32_t> notesFromBase;
     // The stamp the document's file had when the edits began; none for a file not on disk.
     std::optional<FileStamp> baseStamp;
     Date writtenAt;
@@ -40,6 +44,11 @@ struct JournalRecord {
     std::string displayName;
     Date writtenAt;
 };
+
+// The archive of a document's save snapshot for its journal. With `base`, the snapshot of what
+// the document's file holds, only the notes that differ from it are archived and `notesFromBase`
+// says where the others are: a journal write stays small whatever the document's size.
+Bytes journalArchive(const Value& snapshot, const Value* base, std::vector<std::int32_t>& notesFromBase);
 
 class EditJournal {
   public:

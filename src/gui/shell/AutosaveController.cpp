@@ -38,6 +38,7 @@ AutosaveController::AutosaveController(Document& document, EditJournal* journal,
     watch();
     // A document that starts edited (recovered, restored) is journaled at once.
     if (document_.isDocumentEdited()) writeJournalNow();
+    takeBase();
 }
 
 AutosaveController::~AutosaveController() {
@@ -83,6 +84,7 @@ void AutosaveController::documentFileChanged() {
         journalName_.clear();
     }
     watch();
+    takeBase();
     // The window saved the document: what failed before is behind it.
     emit saved();
 }
@@ -127,8 +129,15 @@ bool AutosaveController::saveNow() {
     lastError_.clear();
     journalTimer_.stop();
     dropJournal();
+    takeBase();
     emit saved();
     return true;
+}
+
+void AutosaveController::takeBase() {
+    base_ = {};
+    baseStamp_ = document_.fileStamp();
+    if (baseStamp_ && !document_.isDocumentEdited()) base_ = document_.saveSnapshot();
 }
 
 void AutosaveController::dropJournal() {
@@ -210,6 +219,7 @@ void AutosaveController::loadTheirs() {
         return;
     }
     discardJournal();
+    takeBase();
     emit reloaded();
 }
 
@@ -298,7 +308,15 @@ void AutosaveController::saveInBackground() {
         FileStamp stamp;
         SaveResult r = Document::writeSaveData(bytes, path, expected, true, backups, &stamp);
         QMetaObject::invokeMethod(
-            this, [this, r, stamp, path, generation] { finishSave(r, stamp, path, generation); },
+            this,
+            [this, r, stamp, path, generation, snapshot] {
+                finishSave(r, stamp, path, generation);
+                // What the file holds now, for the journal of the edits that follow.
+                if (r && document_.fileStamp() == stamp) {
+                    base_ = snapshot;
+                    baseStamp_ = stamp;
+                }
+            },
             Qt::QueuedConnection);
     });
 }
@@ -346,10 +364,12 @@ void AutosaveController::journalInBackground() {
     content.documentPath = document_.fileURL();
     content.displayName = displayName_;
     content.baseStamp = document_.fileStamp();
+    // Only the notes changed since the file was written: a small write whatever the size.
+    Value base = content.baseStamp && content.baseStamp == baseStamp_ ? base_ : Value{};
     busy_ = true;
-    worker_ = std::thread([this, snapshot = std::move(snapshot), content = std::move(content),
-                           journal = journal_, name = journalName_]() mutable {
-        content.archive = Document::encodeSaveSnapshot(snapshot);
+    worker_ = std::thread([this, snapshot = std::move(snapshot), base = std::move(base),
+                           content = std::move(content), journal = journal_, name = journalName_]() mutable {
+        content.archive = journalArchive(snapshot, base.isNone() ? nullptr : &base, content.notesFromBase);
         std::string error;
         WriteFailure failure = WriteFailure::None;
         const bool ok = journal->write(name, std::move(content), error, &failure);

@@ -129,6 +129,11 @@ class AutosaveController : public QObject {
     bool pendingSave_ = false;
     bool pendingJournal_ = false;
     std::string lastError_;
+    // What the file holds (its save snapshot, and its stamp): the journal keeps only the notes
+    // that differ from it.
+    void takeBase();
+    Value base_;
+    std::optional<FileStamp> baseStamp_;
 };
 
 }  // namespace quillet::gui

@@ -88,3 +88,61 @@ TEST_F(JournalOwnership, TemporariesOfKilledWritesGoAtStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a large document a journal write holds only the notes that changed since the file was
+// written, so it is small and quick whatever the size, and recovery puts the whole document back
+// together from the file.
+TEST_F(JournalOwnership, AJournalOfALargeDocumentHoldsOnlyTheChangedNotes) {
+    const std::string path = (dir / "big.quilx").string();
+    auto doc = services.makeDocument();
+    fillDocument(*doc, 20000, 1200, "first");
+    ASSERT_TRUE(doc->saveToFile(path));
+    const Value base = doc->saveSnapshot();
+
+    doc->myArray[5]->set(key::name, Value::string("typed in note 5"));
+    doc->myArray.erase(doc->myArray.begin() + 100);
+    auto added = Record::make();
+    added->set(key::name, Value::string("a new note"));
+    added->set(key::cat_uniqueID, Value::integer(1));
+    doc->myArray.insert(doc->myArray.begin() + 7, added);
+    doc->markEdited();
+
+    JournalContent content;
+    content.documentPath = path;
+    content.displayName = "big.quilx";
+    content.baseStamp = doc->fileStamp();
+    content.archive = journalArchive(doc->saveSnapshot(), &base, content.notesFromBase);
+    EXPECT_LT(content.archive.size(), 10000u) << "two notes, not " << fs::file_size(path) << " bytes";
+    ASSERT_EQ(content.notesFromBase.size(), doc->myArray.size());
+    {
+        EditJournal journal(journalFolder());
+        std::string error;
+        ASSERT_TRUE(journal.write("big", content, error)) << error;
+        EXPECT_LT(fs::file_size(dir / "journal" / "big.journal"), 200000u);
+    }
+    EditJournal next(journalFolder());
+    auto records = next.recoverable();
+    ASSERT_EQ(records.size(), 1u);
+    JournalContent read;
+    std::string error;
+    ASSERT_TRUE(EditJournal::read(records[0], read, error)) << error;
+    auto recovered = services.makeDocument();
+    ASSERT_TRUE(EditJournal::recoverInto(*recovered, read));
+    // The recovered notes are the edited ones, in their order.
+    ASSERT_EQ(recovered->myArray.size(), doc->myArray.size());
+    for (std::size_t i = 0; i < doc->myArray.size(); ++i) {
+        ASSERT_EQ(recovered->myArray[i]->stringForKey(key::name), doc->myArray[i]->stringForKey(key::name))
+            << i;
+        ASSERT_TRUE(recovered->myArray[i]->get(key::dataBody) == doc->myArray[i]->get(key::dataBody)) << i;
+    }
+
+    // The file changed since: what the journal points at is gone, and recovery says so.
+    fillDocument(*doc, 3, 10, "another program's");
+    ASSERT_TRUE(doc->saveToFile(path, SaveOptions{.force = true}));
+    EXPECT_FALSE(EditJournal::read(records[0], read, error));
+    EXPECT_NE(error.find("changed since the edits began"), std::string::npos) << error;
+}
+
+}  // namespace
