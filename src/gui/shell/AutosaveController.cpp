@@ -365,7 +365,12 @@ void AutosaveController::journalInBackground() {
     content.displayName = displayName_;
     content.baseStamp = document_.fileStamp();
     // Only the notes changed since the file was written: a small write whatever the size.
-    Value base = content.baseStamp && content.baseStamp == baseStamp_ ? base_ : Value{};
+    // The file must still be there as it was: a journal that points into a file another program
+    // replaced could not be put back together, so then the whole document goes in.
+    Value base = content.baseStamp && content.baseStamp == baseStamp_ &&
+                         document_.fileStateOnDisk() == Document::DiskState::Unchanged
+                     ? base_
+                     : Value{};
     busy_ = true;
     worker_ = std::thread([this, snapshot = std::move(snapshot), base = std::move(base),
                            content = std::move(content), journal = journal_, name = journalName_]() mutable {
