@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/platform/AtomicFile.h"
 #include "core/platform/UserDefaults.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/platform/DesktopAppearance.h"
@@ -20,6 +21,8 @@
 #include "gui/window/MainWindow.h"
 
 int main(int argc, char* argv[]) {
+    // A journal or save over the file-size limit is reported in the window, the edit kept.
+    quillet::ignoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));

@@ -292,6 +292,7 @@ SaveResult Document::writeSaveData(std::span<const std::uint8_t> bytes, const st
     AtomicWriteOptions options;
     options.overwrite = overwrite;
     options.expected = expected;
+    options.lockFile = true;
     options.verify = [](std::span<const std::uint8_t> written, std::string& why) {
         DocumentCheckReport report = checkDocumentData(written);
         if (report.status == ReadResult::Status::Ok) return true;

@@ -67,6 +67,7 @@ void DocumentWindowController::releaseObservers() {
 // --- Set-up ----------------------------------------------------------------------------------------
 
 void DocumentWindowController::setUpWindow() {
+    const bool editedBeforeSetUp = document_.isDocumentEdited();
     UserDefaults& defaults = document_.userDefaults();
     NoteEditor& editor = document_.noteEditor();
     editor.setRulerVisible(defaults.boolForKey(prefs::kStartWithRuler));
@@ -123,8 +124,10 @@ void DocumentWindowController::setUpWindow() {
     document_.noteSortOrder.startObserving(defaults);
     observingSortCompare_ = true;
 
-    // Resizing panes and columns above is no edit of the document.
+    // Resizing panes and columns above is no edit of the document; edits it came with (recovered
+    // from the journal) stay edits.
     document_.updateChangeCount(ChangeType::Cleared);
+    if (editedBeforeSetUp) document_.updateChangeCount(ChangeType::Done);
 
     if (views_.categoryMenus) views_.categoryMenus->setUpCategorySubMenu();
     std::weak_ptr<int> alive = alive_;

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "core/platform/AtomicFile.h"
 #include "core/storage/Document.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "gui/window/MainWindow.h"
@@ -58,6 +59,12 @@ MainWindow* DocumentManager::makeUntitledDocument() {
 }
 
 bool DocumentManager::openRecovered(const JournalContent& content, std::string& error) {
+    // The file already open without changes (given on the command line): its recovered edits
+    // take its place, so that it is one window, not two.
+    if (MainWindow* open = windowOf(QString::fromStdString(content.documentPath));
+        open && !open->document().isDocumentEdited()) {
+        open->close();
+    }
     auto document = makeDocument();
     const ReadResult result = EditJournal::recoverInto(*document, content);
     if (!result.ok()) {
@@ -102,12 +109,10 @@ void DocumentManager::openDocumentWithContentsOfURL(const std::string& path, boo
 
 MainWindow* DocumentManager::openFile(const QString& path, QString* error, bool display) {
     const QString canonical = QFileInfo(path).absoluteFilePath();
-    for (MainWindow* w : windows()) {
-        if (QFileInfo(w->filePath()).absoluteFilePath() == canonical) {
-            w->raise();
-            w->activateWindow();
-            return w;
-        }
+    if (MainWindow* w = windowOf(canonical)) {
+        w->raise();
+        w->activateWindow();
+        return w;
     }
     auto document = makeDocument();
     const ReadResult result = document->readFromFile(canonical.toStdString());
@@ -127,6 +132,19 @@ MainWindow* DocumentManager::openFile(const QString& path, QString* error, bool 
         return nullptr;
     }
     return show(new MainWindow(std::move(document), canonical, this), display);
+}
+
+MainWindow* DocumentManager::windowOf(const QString& path) const {
+    if (path.isEmpty()) return nullptr;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (MainWindow* w : windows()) {
+        if (w->filePath().isEmpty()) continue;
+        // By the file itself: a link, another spelling of the path or a hard link is the same.
+        if (QFileInfo(w->filePath()).absoluteFilePath() == absolute ||
+            isSameFile(w->filePath().toStdString(), path.toStdString()))
+            return w;
+    }
+    return nullptr;
 }
 
 bool DocumentManager::closeAll() {

@@ -38,6 +38,7 @@ AutosaveController::AutosaveController(Document& document, EditJournal* journal,
     watch();
     // A document that starts edited (recovered, restored) is journaled at once.
     if (document_.isDocumentEdited()) writeJournalNow();
+    takeBase();
 }
 
 AutosaveController::~AutosaveController() {
@@ -79,9 +80,13 @@ void AutosaveController::documentFileChanged() {
     if (journal_ && !journalName_.empty() && document_.fileURL().empty() == false) {
         // The untitled journal's content now lives in a file.
         journal_->discard(journalName_);
+        journal_->release(journalName_);
         journalName_.clear();
     }
     watch();
+    takeBase();
+    // The window saved the document: what failed before is behind it.
+    emit saved();
 }
 
 bool AutosaveController::saveNow() {
@@ -117,21 +122,39 @@ bool AutosaveController::saveNow() {
         // The journal keeps the changes safe while the file cannot be written.
         writeJournalNow();
         emit saveFailed(QString::fromStdString(r.message));
+        emit problem({SaveProblemKind::SaveFailed, r.failure, r.message});
         return false;
     }
     keepMine_ = false;
     lastError_.clear();
     journalTimer_.stop();
-    if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
+    dropJournal();
+    takeBase();
     emit saved();
     return true;
+}
+
+void AutosaveController::takeBase() {
+    base_ = {};
+    baseStamp_ = document_.fileStamp();
+    if (baseStamp_ && !document_.isDocumentEdited()) base_ = document_.saveSnapshot();
+}
+
+void AutosaveController::dropJournal() {
+    if (!journal_ || journalName_.empty()) return;
+    journal_->discard(journalName_);
+    // The next edit claims a name again: held only while there is something to keep.
+    journal_->release(journalName_);
+    journalName_.clear();
 }
 
 bool AutosaveController::ensureJournalName() {
     if (!journal_) return false;
     if (journalName_.empty()) {
-        journalName_ = document_.fileURL().empty() ? journal_->newUntitledJournalName()
-                                                   : EditJournal::journalNameFor(document_.fileURL());
+        // Claimed: another window or Quillet writing the same file's journal gets one of its own.
+        journalName_ = document_.fileURL().empty()
+                           ? journal_->newUntitledJournalName()
+                           : journal_->claim(EditJournal::journalNameFor(document_.fileURL()));
     }
     return true;
 }
@@ -142,8 +165,10 @@ bool AutosaveController::writeJournalNow() {
     if (beforeSnapshot_) beforeSnapshot_();
     if (!document_.isDocumentEdited() || !ensureJournalName()) return false;
     std::string error;
-    if (!journal_->writeDocument(journalName_, document_, displayName_, error)) {
+    WriteFailure failure = WriteFailure::None;
+    if (!journal_->writeDocument(journalName_, document_, displayName_, error, &failure)) {
         lastError_ = error;
+        emit problem({SaveProblemKind::JournalFailed, failure, error});
         return false;
     }
     return true;
@@ -160,7 +185,10 @@ void AutosaveController::discardJournal() {
     journalTimer_.stop();
     waitForBackgroundJob();
     pendingSave_ = pendingJournal_ = false;
-    if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
+    if (journal_ && !journalName_.empty()) {
+        journal_->discard(journalName_);
+        journal_->release(journalName_);
+    }
     journalName_.clear();
 }
 
@@ -183,9 +211,15 @@ void AutosaveController::loadTheirs() {
     const ReadResult r = document_.reloadFromDiskKeepingSelection();
     if (!r) {
         lastError_ = r.message;
+        // What the window shows is the document now: the unreadable file is the one a save
+        // replaces, without asking, and a newer version of it is still noticed.
+        const std::string path = document_.fileURL();
+        if (!document_.isDocumentEdited()) document_.setFileOrigin(path, FileStamp::ofPath(path));
+        emit problem({SaveProblemKind::UnreadableOnDisk, WriteFailure::None, r.message});
         return;
     }
     discardJournal();
+    takeBase();
     emit reloaded();
 }
 
@@ -274,7 +308,15 @@ void AutosaveController::saveInBackground() {
         FileStamp stamp;
         SaveResult r = Document::writeSaveData(bytes, path, expected, true, backups, &stamp);
         QMetaObject::invokeMethod(
-            this, [this, r, stamp, path, generation] { finishSave(r, stamp, path, generation); },
+            this,
+            [this, r, stamp, path, generation, snapshot] {
+                finishSave(r, stamp, path, generation);
+                // What the file holds now, for the journal of the edits that follow.
+                if (r && document_.fileStamp() == stamp) {
+                    base_ = snapshot;
+                    baseStamp_ = stamp;
+                }
+            },
             Qt::QueuedConnection);
     });
 }
@@ -291,6 +333,7 @@ void AutosaveController::finishSave(const SaveResult& r, const FileStamp& stamp,
     } else if (!r) {
         lastError_ = r.message;
         emit saveFailed(QString::fromStdString(r.message));
+        emit problem({SaveProblemKind::SaveFailed, r.failure, r.message});
     } else if (document_.fileURL() == path) {
         document_.setFileOrigin(path, stamp);
         keepMine_ = false;
@@ -302,7 +345,7 @@ void AutosaveController::finishSave(const SaveResult& r, const FileStamp& stamp,
             saving_ = false;
             journalTimer_.stop();
             pendingJournal_ = false;
-            if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
+            dropJournal();
         }
         emit saved();
     }
@@ -321,21 +364,32 @@ void AutosaveController::journalInBackground() {
     content.documentPath = document_.fileURL();
     content.displayName = displayName_;
     content.baseStamp = document_.fileStamp();
+    // Only the notes changed since the file was written: a small write whatever the size.
+    // The file must still be there as it was: a journal that points into a file another program
+    // replaced could not be put back together, so then the whole document goes in.
+    Value base = content.baseStamp && content.baseStamp == baseStamp_ &&
+                         document_.fileStateOnDisk() == Document::DiskState::Unchanged
+                     ? base_
+                     : Value{};
     busy_ = true;
-    worker_ = std::thread([this, snapshot = std::move(snapshot), content = std::move(content),
-                           journal = journal_, name = journalName_]() mutable {
-        content.archive = Document::encodeSaveSnapshot(snapshot);
+    worker_ = std::thread([this, snapshot = std::move(snapshot), base = std::move(base),
+                           content = std::move(content), journal = journal_, name = journalName_]() mutable {
+        content.archive = journalArchive(snapshot, base.isNone() ? nullptr : &base, content.notesFromBase);
         std::string error;
-        const bool ok = journal->write(name, std::move(content), error);
+        WriteFailure failure = WriteFailure::None;
+        const bool ok = journal->write(name, std::move(content), error, &failure);
         QMetaObject::invokeMethod(
-            this, [this, ok, error] { finishJournal(ok, error); }, Qt::QueuedConnection);
+            this, [this, ok, error, failure] { finishJournal(ok, error, failure); }, Qt::QueuedConnection);
     });
 }
 
-void AutosaveController::finishJournal(bool ok, const std::string& error) {
+void AutosaveController::finishJournal(bool ok, const std::string& error, WriteFailure failure) {
     if (worker_.joinable()) worker_.join();
     busy_ = false;
-    if (!ok) lastError_ = error;
+    if (!ok) {
+        lastError_ = error;
+        emit problem({SaveProblemKind::JournalFailed, failure, error});
+    }
     // Saved meanwhile: the journal has nothing left to keep.
     if (!document_.isDocumentEdited() && journal_ && !journalName_.empty()) journal_->discard(journalName_);
     runPending();

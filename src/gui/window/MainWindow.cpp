@@ -43,6 +43,7 @@
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/AutosaveController.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
+#include "gui/shell/SaveProblemBar.h"
 #include "gui/text/NoteMime.h"
 #include "gui/text/NoteTextEdit.h"
 #include "gui/window/CategoryLabelDelegate.h"
@@ -142,6 +143,12 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
             *document_, this, name.toStdString(), static_cast<DocumentWindow*>(windowController_.get()));
         autosave->setBeforeSnapshot([this] { editor_->commitPendingEdit(); });
         connect(autosave, &gui::AutosaveController::reloaded, this, [this] { showSelectedNote(); });
+        // Failed background saves and journal writes, said above the content without a dialog.
+        auto* problems = new gui::SaveProblemBar(centralWidget());
+        static_cast<QBoxLayout*>(centralWidget()->layout())->insertWidget(0, problems);
+        problems->follow(
+            autosave, [this] { return path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName(); },
+            [this] { return save(); }, [this] { return saveAs(); });
     }
 }
 
