@@ -230,8 +230,15 @@ QAction* FormatBar::makeAction(const QString& text, const QString& iconName, con
                                bool checkable) {
     auto* a = new QAction(QIcon::fromTheme(iconName), text, this);
     a->setCheckable(checkable);
-    a->setToolTip(
-        key.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
+    // The tooltip names the key that runs the action now: a window may take a key for itself.
+    auto showKey = [a, text] {
+        const QKeySequence now = a->shortcut();
+        a->setToolTip(now.isEmpty()
+                          ? text
+                          : QStringLiteral("%1 (%2)").arg(text, now.toString(QKeySequence::NativeText)));
+    };
+    connect(a, &QAction::changed, this, showKey);
+    showKey();
     if (!key.isEmpty()) {
         a->setShortcut(key);
         // Active while the editor (or the bar) has the focus, so two windows never compete.

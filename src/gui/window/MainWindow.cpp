@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -30,6 +29,7 @@
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/MenuValidation.h"
+#include "core/window/WindowKeys.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/category/CategoryMenuBinder.h"
 #include "gui/category/CategoryPanel.h"
@@ -66,6 +66,23 @@ constexpr const char* kToggleNames[3] = {"toggleEditableVisibility", "toggleData
 constexpr int kDefaultWidth = 1100, kDefaultHeight = 700, kDefaultLeftWidth = 524;
 constexpr int kDefaultColumnWidths[NoteTableModel::ColumnCount] = {24, 166, 84, 116, 116};
 
+// `title` with the mnemonic letter `current` has, where the title has that letter too.
+QString keepingMnemonic(const QString& title, const QString& current) {
+    const qsizetype amp = current.indexOf(QLatin1Char('&'));
+    if (amp < 0 || amp + 1 >= current.size()) return title;
+    const qsizetype at = title.indexOf(current.at(amp + 1), 0, Qt::CaseInsensitive);
+    if (at < 0) return title;
+    QString out = title;
+    out.insert(at, QLatin1Char('&'));
+    return out;
+}
+
+QKeySequence windowKey(std::string_view command) {
+    const std::string_view keys = keysForCommand(command);
+    return QKeySequence(QString::fromLatin1(keys.data(), static_cast<qsizetype>(keys.size())),
+                        QKeySequence::PortableText);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, DocumentManager* controller)
@@ -76,6 +93,10 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
     buildMenus();
 
     frameView_ = std::make_unique<WidgetWindowFrame>(this);
+    // The frame a window manager decorated late is the stored one again: a save writes it as read.
+    frameView_->onPlaced = [this] {
+        if (windowController_) windowController_->layoutSettled();
+    };
     std::vector<std::string> identifiers;
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c)
         identifiers.emplace_back(NoteTableModel::columnIdentifier(c));
@@ -276,9 +297,6 @@ void MainWindow::buildWidgets() {
     header->setHighlightSections(false);
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
     connect(header, &QHeaderView::sectionClicked, this, &MainWindow::headerClicked);
-    // Delete in the table deletes the selected notes (elsewhere it deletes text).
-    auto* deleteKey = new QShortcut(QKeySequence::Delete, table_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(deleteKey, &QShortcut::activated, this, [this] { document_->removeSelectedNotes(); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableSelectionChanged(); });
 
@@ -310,8 +328,7 @@ void MainWindow::buildWidgets() {
         updateTitle();
     };
     editor_->onTitleEdited = [this] {
-        if (const RecordPtr& note = editor_->shownNote()) document_->myArrayController.objectDidChange(*note);
-        document_->myArrayController.controlTextDidChange();
+        if (const RecordPtr& note = editor_->shownNote()) windowController_->noteTitleHasChanged(*note);
         updateTitle();
     };
     // The editor's ruler above it, its find bar below it, spelling and printing.
@@ -410,50 +427,69 @@ void MainWindow::buildMenus() {
     connect(edit, &QMenu::aboutToShow, this, &MainWindow::updateActions);
 
     QMenu* note = menuBar()->addMenu(tr("&Note"));
-    addCommand(note, "addNewNote", tr("New Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
-               [&doc] { doc.addNewNote(); });
-    addCommand(note, "addNoteFromFileSelect", tr("Import…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+    addCommand(note, "addNewNote", tr("&New Note"), windowKey("addNewNote"), [&doc] { doc.addNewNote(); });
+    addCommand(note, "addNoteFromFileSelect", tr("&Import…"), windowKey("addNoteFromFileSelect"),
                [&doc] { doc.addNoteFromFileSelect(); });
-    addCommand(note, "duplicateNote", tr("Duplicate Note"), QKeySequence(Qt::CTRL | Qt::Key_D), [this, &doc] {
+    addCommand(note, "duplicateNote", tr("D&uplicate Note"), windowKey("duplicateNote"), [this, &doc] {
         editor_->commitPendingEdit();
         doc.duplicateNote();
     });
-    addCommand(note, "removeSelectedNotes", tr("Delete Note"), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
-               [&doc] { doc.removeSelectedNotes(); });
+    // Delete deletes text in a text field: it deletes notes only while the table has the focus.
+    QAction* remove = addCommand(note, "removeSelectedNotes", tr("&Delete Note"),
+                                 windowKey("removeSelectedNotes"), [&doc] { doc.removeSelectedNotes(); });
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    table_->addAction(remove);
+    addCommand(note, "removeNote", tr("Delete Note After &Asking…"), {}, [this, &doc] {
+        editor_->commitPendingEdit();
+        doc.removeNote();
+    });
     note->addSeparator();
-    addCommand(note, "preventEditing", tr("Prevent Editing"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+    addCommand(note, "preventEditing", tr("Prevent &Editing"), windowKey("preventEditing"), [this] {
         editor_->commitPendingEdit();
         editorCommands_->preventEditing();
         showSelectedNote();
     });
+    addCommand(note, "setSelectedNotesNotEditable", tr("&Lock Selected Notes"), {}, [this, &doc] {
+        editor_->commitPendingEdit();
+        doc.setSelectedNotesNotEditable();
+        showSelectedNote();
+    });
+    addCommand(note, "setSelectedNotesEditable", tr("Unl&ock Selected Notes"), {}, [this, &doc] {
+        doc.setSelectedNotesEditable();
+        showSelectedNote();
+    });
+    addCommand(note, "makePlainText", tr("Make &Plain Text…"), windowKey("makePlainText"), [this] {
+        editor_->commitPendingEdit();
+        editorCommands_->makePlainText();
+    });
     note->addSeparator();
-    QMenu* categoryMenu = note->addMenu(QString());
+    QMenu* categoryMenu = note->addMenu(tr("S&how Category"));
     categoryMenu->setObjectName(QStringLiteral("categorySubMenu"));
-    addCommand(note, "editCategoriesSheet", tr("Edit Categories…"),
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), [this] { categories_->editCategories(); });
+    addCommand(note, "editCategoriesSheet", tr("Edit &Categories…"), windowKey("editCategoriesSheet"),
+               [this] { categories_->editCategories(); });
     categories_->bindMenus(categoryMenu, actionPopup_);
     note->addSeparator();
-    addCommand(note, "copyNote", tr("Copy Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] {
+    addCommand(note, "copyNote", tr("Cop&y Note"), windowKey("copyNote"), [this] {
         editor_->commitPendingEdit();
         copyNoteToClipboard();
     });
-    addCommand(note, "copyNoteTextOnly", tr("Copy Note Text Only"),
-               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), [this, &doc] {
+    addCommand(note, "copyNoteTextOnly", tr("Copy Note &Text Only"), windowKey("copyNoteTextOnly"),
+               [this, &doc] {
                    editor_->commitPendingEdit();
                    doc.copyNoteTextOnly();
                });
-    addCommand(note, "concatSelectedNotesToClipboard", tr("Copy Selected Notes as Text"), {}, [this, &doc] {
+    addCommand(note, "concatSelectedNotesToClipboard", tr("Copy &Selected Notes as Text"), {}, [this, &doc] {
         editor_->commitPendingEdit();
         doc.concatSelectedNotesToClipboard();
     });
-    addCommand(note, "saveConcatSelectedNotesToDisk", tr("Save Selected Notes as Text…"), {}, [this, &doc] {
+    addCommand(note, "saveConcatSelectedNotesToDisk", tr("Sa&ve Selected Notes as Text…"), {}, [this, &doc] {
         editor_->commitPendingEdit();
         doc.saveConcatSelectedNotesToDisk();
     });
     note->addSeparator();
-    addCommand(note, "prevNote", tr("Previous Note"), QKeySequence(Qt::ALT | Qt::Key_Up),
+    addCommand(note, "prevNote", tr("P&revious Note"), windowKey("prevNote"),
                [this] { editorCommands_->prevNote(); });
-    addCommand(note, "nextNote", tr("Next Note"), QKeySequence(Qt::ALT | Qt::Key_Down),
+    addCommand(note, "nextNote", tr("Ne&xt Note"), windowKey("nextNote"),
                [this] { editorCommands_->nextNote(); });
     connect(note, &QMenu::aboutToShow, this, &MainWindow::updateActions);
 
@@ -499,11 +535,11 @@ void MainWindow::buildMenus() {
     view->addSeparator();
     // Ctrl+F finds in the note (Edit > Find).
     addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search Notes"),
-               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), [this] {
+               windowKey("makeToolbarSearchFieldFirstResponder"), [this] {
                    searchField_->setFocus(Qt::ShortcutFocusReason);
                    searchField_->selectAll();
                });
-    addCommand(view, "openInfoWindow", tr("Document Info"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I),
+    addCommand(view, "openInfoWindow", tr("Document Info"), windowKey("openInfoWindow"),
                [this] { windowController_->openInfoWindow(); });
     connect(view, &QMenu::aboutToShow, this, &MainWindow::updateActions);
 
@@ -751,13 +787,15 @@ void MainWindow::updateActions() {
         const MenuItemValidation v = validateUserInterfaceItem(which, state);
         if (v.passedOn) continue;
         a->setEnabled(v.enabled);
-        if (v.title) a->setText(QString::fromStdString(*v.title));
+        if (v.title) a->setText(keepingMnemonic(QString::fromStdString(*v.title), a->text()));
         if (v.checked) a->setChecked(*v.checked);
     }
     // Commands of their own: any selected note can be deleted or exported as text.
     for (const char* name :
          {"removeSelectedNotes", "concatSelectedNotesToClipboard", "saveConcatSelectedNotesToDisk"})
         action(name)->setEnabled(list.canRemove());
+    action("removeSelectedNotes")
+        ->setText(list.selectionIndexes().size() > 1 ? tr("&Delete Notes") : tr("&Delete Note"));
     updateTitle();
 }
 
