@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -29,6 +30,7 @@
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/MenuValidation.h"
+#include "core/window/NotesCopy.h"
 #include "core/window/WindowKeys.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/category/CategoryMenuBinder.h"
@@ -38,6 +40,7 @@
 #include "gui/editor/FindReplaceBar.h"
 #include "gui/editor/FormatBar.h"
 #include "gui/editor/NotePrinter.h"
+#include "gui/editor/SpellChecker.h"
 #include "gui/platform/WindowHandles.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/AutosaveController.h"
@@ -492,6 +495,13 @@ void MainWindow::buildMenus() {
     addCommand(note, "nextNote", tr("Ne&xt Note"), windowKey("nextNote"),
                [this] { editorCommands_->nextNote(); });
     connect(note, &QMenu::aboutToShow, this, &MainWindow::updateActions);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = createTableContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(table_->viewport()->mapToGlobal(at));
+    });
+    editorWidgets_.spellChecker->setExtraContextActions({action("makePlainText")});
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     const QString toggleTexts[3] = {tr("Editable Column"), tr("Creation Date Column"),
@@ -555,6 +565,34 @@ void MainWindow::buildMenus() {
     addCommand(help, "aboutQt", tr("About Qt"), {}, [] {
         QApplication::aboutQt();
     })->setMenuRole(QAction::AboutQtRole);
+}
+
+QMenu* MainWindow::createTableContextMenu() {
+    updateActions();
+    auto* menu = new QMenu(table_);
+    menu->setObjectName(QStringLiteral("noteTableContextMenu"));
+    for (const char* name :
+         {"addNewNote", "duplicateNote", "copyNote", "removeSelectedNotes", "removeNote", "",
+          "preventEditing", "setSelectedNotesNotEditable", "setSelectedNotesEditable"}) {
+        if (QAction* a = action(QString::fromLatin1(name)))
+            menu->addAction(a);
+        else
+            menu->addSeparator();
+    }
+    // The category pop-up's entries: choosing one files the selected notes under it.
+    QComboBox* popup = categoryPanel_->categoryPopup();
+    QMenu* category = menu->addMenu(tr("C&ategory"));
+    category->setEnabled(popup->isEnabled() && popup->count() > 0);
+    for (int i = 0; i < popup->count(); ++i) {
+        QAction* item = category->addAction(popup->itemText(i));
+        item->setCheckable(true);
+        item->setChecked(i == popup->currentIndex());
+        connect(item, &QAction::triggered, this, [this, i] {
+            categories_->menus().categoryWasSet(static_cast<std::size_t>(i));
+            categoryPanel_->refresh();
+        });
+    }
+    return menu;
 }
 
 // --- Filter window --------------------------------------------------------------------------------
@@ -682,6 +720,12 @@ void MainWindow::showSelectedNote() {
 
 void MainWindow::copyNoteToClipboard() {
     if (!document_->myArrayController.canRemove()) return;
+    const RecordArray selected = document_->myArrayController.selectedObjects();
+    if (selected.size() > 1) {
+        // Every selected note, each under its title, in the table's order.
+        QApplication::clipboard()->setMimeData(gui::mimeDataForNote(textOfNotes(selected), {}));
+        return;
+    }
     // The note as other programs take it too: our RTFD (the stored body itself while it is
     // unedited), RTF, HTML, a picture for a note that is one, and plain text.
     const AttributedText text = editor_->noteViewText();
