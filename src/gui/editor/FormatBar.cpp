@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/shell/ApplicationIcon.h"
 #include "gui/text/TextBridge.h"
 
 namespace quillet::gui {
@@ -228,7 +229,7 @@ FormatBar::~FormatBar() {
 
 QAction* FormatBar::makeAction(const QString& text, const QString& iconName, const QKeySequence& key,
                                bool checkable) {
-    auto* a = new QAction(QIcon::fromTheme(iconName), text, this);
+    auto* a = new QAction(themeIconOrOwn(iconName), text, this);
     a->setCheckable(checkable);
     // The tooltip names the key that runs the action now: a window may take a key for itself.
     auto showKey = [a, text] {

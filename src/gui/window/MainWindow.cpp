@@ -42,6 +42,7 @@
 #include "gui/editor/NotePrinter.h"
 #include "gui/editor/SpellChecker.h"
 #include "gui/platform/WindowHandles.h"
+#include "gui/shell/ApplicationIcon.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/AutosaveController.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
     : document_(std::move(document)), path_(std::move(path)), controller_(controller) {
     initQuilletResources();
     setObjectName(QStringLiteral("QuilletDocumentWindow"));
+    setWindowIcon(gui::applicationIcon());
     buildWidgets();
     buildMenus();
 
@@ -612,6 +614,13 @@ void MainWindow::setWindowNeedsDisplay() {
 void MainWindow::setSearchInfoBarHidden(bool hidden) {
     infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
     infoBar_->setVisible(!hidden);
+}
+
+void MainWindow::filterDescriptionChanged() {
+    infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
+    // The check marks of Show Category follow whatever changed the filter.
+    if (gui::CategoryMenuBinder* binder = categories_ ? categories_->menuBinder() : nullptr)
+        binder->refreshChecks();
 }
 
 std::optional<std::size_t> MainWindow::actionPopupSelectedIndex() const {

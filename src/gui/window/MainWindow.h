@@ -102,6 +102,7 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     void setSplitViewNeedsDisplay() override;
     void setWindowNeedsDisplay() override;
     void setSearchInfoBarHidden(bool hidden) override;
+    void filterDescriptionChanged() override;
     std::optional<std::size_t> actionPopupSelectedIndex() const override;
     void selectActionPopupItem(std::size_t index) override;
     void focusNoteView() override;
