@@ -194,7 +194,9 @@ void MainWindow::buildWidgets() {
         b->setAccessibleName(segmentNames[i]);
         b->setToolTip(tr("Show or hide the %1").arg(segmentNames[i].toLower()));
         b->setFocusPolicy(Qt::StrongFocus);
-        connect(b, &QToolButton::clicked, this, [this] {
+        // Toggled however the user toggled it: a click, the keyboard, a screen reader's toggle.
+        connect(b, &QToolButton::toggled, this, [this] {
+            if (!windowController_ || !segmentsView_ || segmentsView_->isSettingSelection()) return;
             windowController_->tableColumns().columnVisibilityClicked();
             updateActions();
         });

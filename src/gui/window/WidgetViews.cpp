@@ -281,7 +281,10 @@ bool ColumnSwitchesView::isSelectedForSegment(int segment) const {
 }
 
 void ColumnSwitchesView::setSelectedForSegment(bool selected, int segment) {
-    if (segment >= 0 && segment < 3) buttons_[static_cast<std::size_t>(segment)]->setChecked(selected);
+    if (segment < 0 || segment >= 3) return;
+    setting_ = true;
+    buttons_[static_cast<std::size_t>(segment)]->setChecked(selected);
+    setting_ = false;
 }
 
 bool WidgetFocusTarget::acceptsFocus() const {

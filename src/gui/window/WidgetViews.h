@@ -107,9 +107,12 @@ class ColumnSwitchesView : public SegmentedControl {
     explicit ColumnSwitchesView(std::array<QToolButton*, 3> buttons) : buttons_(buttons) {}
     bool isSelectedForSegment(int segment) const override;
     void setSelectedForSegment(bool selected, int segment) override;
+    // The window logic is setting a switch (not the user, by mouse, key or screen reader).
+    bool isSettingSelection() const { return setting_; }
 
   private:
     std::array<QToolButton*, 3> buttons_;
+    bool setting_ = false;
 };
 
 class WidgetFocusTarget : public FocusTarget {
