@@ -17,6 +17,7 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -81,14 +82,23 @@ QIcon swatchIcon(const QString& letter, const QColor& color, const QFont& font, 
 
 FormatBar::FormatBar(QWidget* parent) : QWidget(parent) {
     setAccessibleName(tr("Formatting"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 2, 4, 2);
+    // Two rows, the characters' controls above the paragraphs': in one the bar needs more room
+    // than the editor has beside the note table at the window's default width.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(2);
+    auto* row = new QHBoxLayout;
     row->setSpacing(2);
+    rows->addLayout(row);
+    row_ = row;
 
     family_ = new QFontComboBox(this);
     family_->setObjectName(QStringLiteral("fontFamily"));
     family_->setAccessibleName(tr("Font"));
     family_->setToolTip(tr("Font"));
+    // Long family names are elided rather than widening the bar.
+    family_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    family_->setMinimumContentsLength(12);
     connect(family_, &QComboBox::activated, this,
             [this] { applyFontFamily(family_->currentFont().family()); });
     row->addWidget(family_);
@@ -160,7 +170,11 @@ FormatBar::FormatBar(QWidget* parent) : QWidget(parent) {
     highlight_->setToolTip(tr("Highlight Color"));
     connect(highlight_, &QToolButton::clicked, this, [this] { chooseColor(true); });
     row->addWidget(highlight_);
-    row->addSpacing(6);
+    row->addStretch(1);
+    row = new QHBoxLayout;
+    row->setSpacing(2);
+    rows->addLayout(row);
+    row_ = row;
 
     alignment_ = new QActionGroup(this);
     left_ = makeAction(tr("Align Left"), QStringLiteral("format-justify-left"),
@@ -254,7 +268,7 @@ QToolButton* FormatBar::addButton(QAction* action, const QString& name) {
     b->setObjectName(name);
     b->setAccessibleName(action->text());
     b->setAutoRaise(true);
-    layout()->addWidget(b);
+    row_->addWidget(b);
     return b;
 }
 

@@ -41,6 +41,7 @@
 #include "gui/editor/FormatBar.h"
 #include "gui/editor/NotePrinter.h"
 #include "gui/editor/SpellChecker.h"
+#include "gui/platform/SystemFonts.h"
 #include "gui/platform/WindowHandles.h"
 #include "gui/shell/ApplicationIcon.h"
 #include "gui/shell/ApplicationShell.h"
@@ -278,8 +279,15 @@ void MainWindow::buildWidgets() {
     table_->setModel(model_);
     auto* labels = new gui::CategoryLabelDelegate(table_);
     labels->followTableFontPreferences(&document_->userDefaults(), &document_->fontManager());
-    connect(labels, &gui::CategoryLabelDelegate::tableFontChanged, table_->viewport(),
-            [this] { table_->viewport()->update(); });
+    // Titles and dates follow the table font as the labels do, and rows grow to fit it.
+    auto applyTableFont = [this, labels] {
+        const QFont font = qFontFromDescription(labels->tableFont());
+        table_->setFont(font);
+        table_->verticalHeader()->setDefaultSectionSize(
+            std::max(QFontMetrics(font).height(), fontMetrics().height()) + 4);
+        table_->viewport()->update();
+    };
+    connect(labels, &gui::CategoryLabelDelegate::tableFontChanged, table_->viewport(), applyTableFont);
     table_->setItemDelegateForColumn(NoteTableModel::CategoryColumn, labels);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -294,7 +302,7 @@ void MainWindow::buildWidgets() {
     table_->setMaximumWidth(DocumentWindowController::kMaxLeftWidth);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    applyTableFont();
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
