@@ -50,13 +50,20 @@ TEST_F(WindowTest, ALongCategoryNameIsElidedAndSearchStaysInTheToolbar) {
 TEST_F(WindowTest, TheTableFontReachesTitlesAndDatesAndRowsGrow) {
     MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
+    UserDefaults& defaults = w->document().userDefaults();
+    // The user's own preference (none: the registered default) is put back afterwards.
+    const Value kept = defaults.persistentDomain()->get(std::string(prefs::kTableFontSize));
+    defaults.setInteger(prefs::kTableFontSize, 9);
+    settle();
     const int rowBefore = w->noteTable()->verticalHeader()->defaultSectionSize();
-    w->document().userDefaults().setInteger(prefs::kTableFontSize, 28);
+    EXPECT_EQ(w->noteTable()->font().pointSizeF(), 9);
+    defaults.setInteger(prefs::kTableFontSize, 28);
     settle();
     EXPECT_EQ(w->noteTable()->font().pointSizeF(), 28);
     EXPECT_GT(w->noteTable()->verticalHeader()->defaultSectionSize(), rowBefore + 10);
     EXPECT_GE(w->noteTable()->verticalHeader()->defaultSectionSize(),
               QFontMetrics(w->noteTable()->font()).height());
+    defaults.setObject(prefs::kTableFontSize, kept);
 }
 
 TEST_F(WindowTest, NothingOfTheFormattingBarIsClippedAtTheDefaultSize) {
