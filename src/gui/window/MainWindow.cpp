@@ -516,8 +516,8 @@ void MainWindow::buildMenus() {
     editorWidgets_.spellChecker->setExtraContextActions({action("makePlainText")});
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    const QString toggleTexts[3] = {tr("Editable Column"), tr("Creation Date Column"),
-                                    tr("Modification Date Column")};
+    const QString toggleTexts[3] = {tr("&Editable Column"), tr("&Creation Date Column"),
+                                    tr("&Modification Date Column")};
     for (int i = 0; i < 3; ++i) {
         QAction* a = addCommand(view, kToggleNames[i], toggleTexts[i], {}, [this, i] {
             DocumentTableColumns& columns = windowController_->tableColumns();
@@ -529,7 +529,7 @@ void MainWindow::buildMenus() {
         a->setCheckable(true);
     }
     view->addSeparator();
-    QMenu* sort = view->addMenu(tr("Sort Notes"));
+    QMenu* sort = view->addMenu(tr("&Sort Notes"));
     NoteSortOrder& order = doc.noteSortOrder;
     addCommand(sort, "sortByTitleAscending", tr("By Title, Ascending"), {},
                [&order] { order.sortByTitleAscending(); });
@@ -550,18 +550,18 @@ void MainWindow::buildMenus() {
     for (QAction* a : sort->actions())
         connect(a, &QAction::triggered, this, [this] { updateSortIndicator(); });
     view->addSeparator();
-    addCommand(view, "ToggleRuler", tr("Ruler"), {}, [this] {
+    addCommand(view, "ToggleRuler", tr("&Ruler"), {}, [this] {
         editorCommands_->toggleRuler();
         updateActions();
     })->setCheckable(true);
     view->addSeparator();
     // Ctrl+F finds in the note (Edit > Find).
-    addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search Notes"),
+    addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search &Notes"),
                windowKey("makeToolbarSearchFieldFirstResponder"), [this] {
                    searchField_->setFocus(Qt::ShortcutFocusReason);
                    searchField_->selectAll();
                });
-    addCommand(view, "openInfoWindow", tr("Document Info"), windowKey("openInfoWindow"),
+    addCommand(view, "openInfoWindow", tr("Document &Info"), windowKey("openInfoWindow"),
                [this] { windowController_->openInfoWindow(); });
     connect(view, &QMenu::aboutToShow, this, &MainWindow::updateActions);
 
