@@ -81,12 +81,12 @@ TEST_F(WindowTest, LockedNotesAreReadOnlyAndTheMenuSaysSo) {
     selectRow(*w, 3);  // Meeting notes, locked
     QAction* lock = w->action("preventEditing");
     w->updateActions();
-    EXPECT_EQ(lock->text(), "Allow Editing");
+    EXPECT_EQ(QString(lock->text()).remove(QLatin1Char('&')), "Allow Editing");
     EXPECT_TRUE(w->noteView()->isReadOnly());
     lock->trigger();
     settle();
     EXPECT_FALSE(w->noteView()->isReadOnly());
-    EXPECT_EQ(lock->text(), "Prevent Editing");
+    EXPECT_EQ(QString(lock->text()).remove(QLatin1Char('&')), "Prevent Editing");
     EXPECT_FALSE(w->action("nextNote")->isEnabled());
     EXPECT_TRUE(w->action("prevNote")->isEnabled());
     // The keyboard moves through the table, and the editor follows.

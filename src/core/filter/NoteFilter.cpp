@@ -108,8 +108,7 @@ ArrayController::ListFilter NoteFilter::listFilter() const {
 void NoteFilter::setFilterPredicate() {
     const auto& cat = state_->categoryString;
     const auto& search = state_->searchText;
-    showSearchInfoView(isSet(search) || isSet(cat));
-
+    // The description first: the bar that shows says what is in force now.
     std::string display;
     if (isSet(cat)) display += " category = \"" + *cat + "\"";
     if (isSet(search)) {
@@ -117,6 +116,8 @@ void NoteFilter::setFilterPredicate() {
         display += " search string = \"" + *search + "\"";
     }
     usedFilterDisplay_ = std::move(display);
+    showSearchInfoView(isSet(search) || isSet(cat));
+    if (myWindow) myWindow->filterDescriptionChanged();
 
     if (myArrayController) {
         myArrayController->setFilterPredicate(predicate(), listFilter());

@@ -26,6 +26,8 @@ class FilterWindow {
     virtual void setSplitViewNeedsDisplay() = 0;
     virtual void setWindowNeedsDisplay() = 0;
     virtual void setSearchInfoBarHidden(bool hidden) = 0;
+    // The filter in force changed: the bar's description (usedFilterDisplay) is new.
+    virtual void filterDescriptionChanged() {}
     // The action pop-up of the category panel: its selected item, none without one.
     virtual std::optional<std::size_t> actionPopupSelectedIndex() const = 0;
     virtual void selectActionPopupItem(std::size_t index) = 0;

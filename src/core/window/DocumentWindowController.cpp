@@ -190,6 +190,12 @@ void DocumentWindowController::selectedNoteChanged() {
     applyRulerRule(document_, documentShowRule);
 }
 
+void DocumentWindowController::noteTitleHasChanged(Record& note) {
+    note.set(key::modificationDate, Value::date(document_.now().seconds));
+    document_.myArrayController.objectDidChange(note);
+    document_.myArrayController.controlTextDidChange();
+}
+
 void DocumentWindowController::theNoteHasChanged() {
     document_.updateChangeCount(ChangeType::Done);
     const RecordArray selected = document_.myArrayController.selectedObjects();

@@ -84,6 +84,9 @@ class DocumentWindowController : public DocumentWindow {
     // The selected note's text was edited: an edit, and the first selected note's modification
     // date is now.
     void theNoteHasChanged();
+    // The title of `note` was edited: a change of the note like one of its text, so its
+    // modification date moves too.
+    void noteTitleHasChanged(Record& note);
     // The user moved the split view's divider: an edit.
     void splitViewResized();
     void focusSearchField();

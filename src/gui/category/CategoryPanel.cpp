@@ -7,6 +7,7 @@
 
 #include "core/storage/Document.h"
 #include "gui/category/DocumentCategories.h"
+#include "gui/category/ElidedComboBox.h"
 #include "gui/window/CategoryView.h"
 
 namespace quillet::gui {
@@ -21,7 +22,7 @@ CategoryPanel::CategoryPanel(DocumentCategories& categories, QWidget* parent)
     popup_ = new QComboBox(this);
     popup_->setAccessibleName(tr("Category of the note"));
     popup_->setToolTip(tr("File the selected note under a category"));
-    popup_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    elideLongItems(popup_);
     edit_ = new QPushButton(tr("Edit Categories…"), this);
     edit_->setAccessibleName(tr("Edit Categories"));
 

@@ -11,11 +11,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -30,6 +30,8 @@
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/MenuValidation.h"
+#include "core/window/NotesCopy.h"
+#include "core/window/WindowKeys.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/category/CategoryMenuBinder.h"
 #include "gui/category/CategoryPanel.h"
@@ -39,7 +41,10 @@
 #include "gui/editor/FormatBar.h"
 #include "gui/editor/NotePrinter.h"
 #include "gui/platform/Translations.h"
+#include "gui/editor/SpellChecker.h"
+#include "gui/platform/SystemFonts.h"
 #include "gui/platform/WindowHandles.h"
+#include "gui/shell/ApplicationIcon.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/AutosaveController.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
@@ -80,16 +85,38 @@ QString redoMenuTitle(const std::string& name) {
                         : QCoreApplication::translate("Undo", "Redo %1").arg(translatedText("Undo", name));
 }
 
+// `title` with the mnemonic letter `current` has, where the title has that letter too.
+QString keepingMnemonic(const QString& title, const QString& current) {
+    const qsizetype amp = current.indexOf(QLatin1Char('&'));
+    if (amp < 0 || amp + 1 >= current.size()) return title;
+    const qsizetype at = title.indexOf(current.at(amp + 1), 0, Qt::CaseInsensitive);
+    if (at < 0) return title;
+    QString out = title;
+    out.insert(at, QLatin1Char('&'));
+    return out;
+}
+
+QKeySequence windowKey(std::string_view command) {
+    const std::string_view keys = keysForCommand(command);
+    return QKeySequence(QString::fromLatin1(keys.data(), static_cast<qsizetype>(keys.size())),
+                        QKeySequence::PortableText);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, DocumentManager* controller)
     : document_(std::move(document)), path_(std::move(path)), controller_(controller) {
     initQuilletResources();
     setObjectName(QStringLiteral("QuilletDocumentWindow"));
+    setWindowIcon(gui::applicationIcon());
     buildWidgets();
     buildMenus();
 
     frameView_ = std::make_unique<WidgetWindowFrame>(this);
+    // The frame a window manager decorated late is the stored one again: a save writes it as read.
+    frameView_->onPlaced = [this] {
+        if (windowController_) windowController_->layoutSettled();
+    };
     std::vector<std::string> identifiers;
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c)
         identifiers.emplace_back(NoteTableModel::columnIdentifier(c));
@@ -191,7 +218,9 @@ void MainWindow::buildWidgets() {
         b->setAccessibleName(segmentNames[i]);
         b->setToolTip(tr("Show or hide the %1").arg(segmentNames[i].toLower()));
         b->setFocusPolicy(Qt::StrongFocus);
-        connect(b, &QToolButton::clicked, this, [this] {
+        // Toggled however the user toggled it: a click, the keyboard, a screen reader's toggle.
+        connect(b, &QToolButton::toggled, this, [this] {
+            if (!windowController_ || !segmentsView_ || segmentsView_->isSettingSelection()) return;
             windowController_->tableColumns().columnVisibilityClicked();
             updateActions();
         });
@@ -273,8 +302,15 @@ void MainWindow::buildWidgets() {
     table_->setModel(model_);
     auto* labels = new gui::CategoryLabelDelegate(table_);
     labels->followTableFontPreferences(&document_->userDefaults(), &document_->fontManager());
-    connect(labels, &gui::CategoryLabelDelegate::tableFontChanged, table_->viewport(),
-            [this] { table_->viewport()->update(); });
+    // Titles and dates follow the table font as the labels do, and rows grow to fit it.
+    auto applyTableFont = [this, labels] {
+        const QFont font = qFontFromDescription(labels->tableFont());
+        table_->setFont(font);
+        table_->verticalHeader()->setDefaultSectionSize(
+            std::max(QFontMetrics(font).height(), fontMetrics().height()) + 4);
+        table_->viewport()->update();
+    };
+    connect(labels, &gui::CategoryLabelDelegate::tableFontChanged, table_->viewport(), applyTableFont);
     table_->setItemDelegateForColumn(NoteTableModel::CategoryColumn, labels);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -289,7 +325,7 @@ void MainWindow::buildWidgets() {
     table_->setMaximumWidth(DocumentWindowController::kMaxLeftWidth);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    applyTableFont();
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
@@ -299,9 +335,6 @@ void MainWindow::buildWidgets() {
     header->setHighlightSections(false);
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
     connect(header, &QHeaderView::sectionClicked, this, &MainWindow::headerClicked);
-    // Delete in the table deletes the selected notes (elsewhere it deletes text).
-    auto* deleteKey = new QShortcut(QKeySequence::Delete, table_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(deleteKey, &QShortcut::activated, this, [this] { document_->removeSelectedNotes(); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableSelectionChanged(); });
 
@@ -333,8 +366,7 @@ void MainWindow::buildWidgets() {
         updateTitle();
     };
     editor_->onTitleEdited = [this] {
-        if (const RecordPtr& note = editor_->shownNote()) document_->myArrayController.objectDidChange(*note);
-        document_->myArrayController.controlTextDidChange();
+        if (const RecordPtr& note = editor_->shownNote()) windowController_->noteTitleHasChanged(*note);
         updateTitle();
     };
     // The editor's ruler above it, its find bar below it, spelling and printing.
@@ -440,58 +472,83 @@ void MainWindow::buildMenus() {
     connect(edit, &QMenu::aboutToShow, this, &MainWindow::updateActions);
 
     QMenu* note = menuBar()->addMenu(tr("&Note"));
-    addCommand(note, "addNewNote", tr("New Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
-               [&doc] { doc.addNewNote(); });
-    addCommand(note, "addNoteFromFileSelect", tr("Import…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+    addCommand(note, "addNewNote", tr("&New Note"), windowKey("addNewNote"), [&doc] { doc.addNewNote(); });
+    addCommand(note, "addNoteFromFileSelect", tr("&Import…"), windowKey("addNoteFromFileSelect"),
                [this, &doc] { gui::importChosenFiles(this, doc); });
-    addCommand(note, "importFolder", tr("Import Folder…"), {},
-               [this, &doc] { gui::importChosenFolder(this, doc); });
-    addCommand(note, "duplicateNote", tr("Duplicate Note"), QKeySequence(Qt::CTRL | Qt::Key_D), [this, &doc] {
+    addCommand(note, "importFolder", tr("Import &Folder…"), {}, [this, &doc] { gui::importChosenFolder(this, doc); });
+    addCommand(note, "duplicateNote", tr("D&uplicate Note"), windowKey("duplicateNote"), [this, &doc] {
         editor_->commitPendingEdit();
         doc.duplicateNote();
     });
-    addCommand(note, "removeSelectedNotes", tr("Delete Note"), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
-               [&doc] { doc.removeSelectedNotes(); });
+    // Delete deletes text in a text field: it deletes notes only while the table has the focus.
+    QAction* remove = addCommand(note, "removeSelectedNotes", tr("&Delete Note"),
+                                 windowKey("removeSelectedNotes"), [&doc] { doc.removeSelectedNotes(); });
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    table_->addAction(remove);
+    addCommand(note, "removeNote", tr("Delete Note After &Asking…"), {}, [this, &doc] {
+        editor_->commitPendingEdit();
+        doc.removeNote();
+    });
     note->addSeparator();
-    addCommand(note, "preventEditing", tr("Prevent Editing"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+    addCommand(note, "preventEditing", tr("Prevent &Editing"), windowKey("preventEditing"), [this] {
         editor_->commitPendingEdit();
         editorCommands_->preventEditing();
         showSelectedNote();
     });
+    addCommand(note, "setSelectedNotesNotEditable", tr("&Lock Selected Notes"), {}, [this, &doc] {
+        editor_->commitPendingEdit();
+        doc.setSelectedNotesNotEditable();
+        showSelectedNote();
+    });
+    addCommand(note, "setSelectedNotesEditable", tr("Unl&ock Selected Notes"), {}, [this, &doc] {
+        doc.setSelectedNotesEditable();
+        showSelectedNote();
+    });
+    addCommand(note, "makePlainText", tr("Make &Plain Text…"), windowKey("makePlainText"), [this] {
+        editor_->commitPendingEdit();
+        editorCommands_->makePlainText();
+    });
     note->addSeparator();
-    QMenu* categoryMenu = note->addMenu(QString());
+    QMenu* categoryMenu = note->addMenu(tr("S&how Category"));
     categoryMenu->setObjectName(QStringLiteral("categorySubMenu"));
-    addCommand(note, "editCategoriesSheet", tr("Edit Categories…"),
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), [this] { categories_->editCategories(); });
+    addCommand(note, "editCategoriesSheet", tr("Edit &Categories…"), windowKey("editCategoriesSheet"),
+               [this] { categories_->editCategories(); });
     categories_->bindMenus(categoryMenu, actionPopup_);
     note->addSeparator();
-    addCommand(note, "copyNote", tr("Copy Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] {
+    addCommand(note, "copyNote", tr("Cop&y Note"), windowKey("copyNote"), [this] {
         editor_->commitPendingEdit();
         copyNoteToClipboard();
     });
-    addCommand(note, "copyNoteTextOnly", tr("Copy Note Text Only"),
-               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), [this, &doc] {
+    addCommand(note, "copyNoteTextOnly", tr("Copy Note &Text Only"), windowKey("copyNoteTextOnly"),
+               [this, &doc] {
                    editor_->commitPendingEdit();
                    doc.copyNoteTextOnly();
                });
-    addCommand(note, "concatSelectedNotesToClipboard", tr("Copy Selected Notes as Text"), {}, [this, &doc] {
+    addCommand(note, "concatSelectedNotesToClipboard", tr("Copy &Selected Notes as Text"), {}, [this, &doc] {
         editor_->commitPendingEdit();
         doc.concatSelectedNotesToClipboard();
     });
-    addCommand(note, "saveConcatSelectedNotesToDisk", tr("Save Selected Notes as Text…"), {}, [this, &doc] {
+    addCommand(note, "saveConcatSelectedNotesToDisk", tr("Sa&ve Selected Notes as Text…"), {}, [this, &doc] {
         editor_->commitPendingEdit();
         doc.saveConcatSelectedNotesToDisk();
     });
     note->addSeparator();
-    addCommand(note, "prevNote", tr("Previous Note"), QKeySequence(Qt::ALT | Qt::Key_Up),
+    addCommand(note, "prevNote", tr("P&revious Note"), windowKey("prevNote"),
                [this] { editorCommands_->prevNote(); });
-    addCommand(note, "nextNote", tr("Next Note"), QKeySequence(Qt::ALT | Qt::Key_Down),
+    addCommand(note, "nextNote", tr("Ne&xt Note"), windowKey("nextNote"),
                [this] { editorCommands_->nextNote(); });
     connect(note, &QMenu::aboutToShow, this, &MainWindow::updateActions);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = createTableContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(table_->viewport()->mapToGlobal(at));
+    });
+    editorWidgets_.spellChecker->setExtraContextActions({action("makePlainText")});
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    const QString toggleTexts[3] = {tr("Editable Column"), tr("Creation Date Column"),
-                                    tr("Modification Date Column")};
+    const QString toggleTexts[3] = {tr("&Editable Column"), tr("&Creation Date Column"),
+                                    tr("&Modification Date Column")};
     for (int i = 0; i < 3; ++i) {
         QAction* a = addCommand(view, kToggleNames[i], toggleTexts[i], {}, [this, i] {
             DocumentTableColumns& columns = windowController_->tableColumns();
@@ -503,7 +560,7 @@ void MainWindow::buildMenus() {
         a->setCheckable(true);
     }
     view->addSeparator();
-    QMenu* sort = view->addMenu(tr("Sort Notes"));
+    QMenu* sort = view->addMenu(tr("&Sort Notes"));
     NoteSortOrder& order = doc.noteSortOrder;
     addCommand(sort, "sortByTitleAscending", tr("By Title, Ascending"), {},
                [&order] { order.sortByTitleAscending(); });
@@ -524,18 +581,18 @@ void MainWindow::buildMenus() {
     for (QAction* a : sort->actions())
         connect(a, &QAction::triggered, this, [this] { updateSortIndicator(); });
     view->addSeparator();
-    addCommand(view, "ToggleRuler", tr("Ruler"), {}, [this] {
+    addCommand(view, "ToggleRuler", tr("&Ruler"), {}, [this] {
         editorCommands_->toggleRuler();
         updateActions();
     })->setCheckable(true);
     view->addSeparator();
     // Ctrl+F finds in the note (Edit > Find).
-    addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search Notes"),
-               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), [this] {
+    addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search &Notes"),
+               windowKey("makeToolbarSearchFieldFirstResponder"), [this] {
                    searchField_->setFocus(Qt::ShortcutFocusReason);
                    searchField_->selectAll();
                });
-    addCommand(view, "openInfoWindow", tr("Document Info"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I),
+    addCommand(view, "openInfoWindow", tr("Document &Info"), windowKey("openInfoWindow"),
                [this] { windowController_->openInfoWindow(); });
     connect(view, &QMenu::aboutToShow, this, &MainWindow::updateActions);
 
@@ -551,6 +608,34 @@ void MainWindow::buildMenus() {
     addCommand(help, "aboutQt", tr("About Qt"), {}, [] {
         QApplication::aboutQt();
     })->setMenuRole(QAction::AboutQtRole);
+}
+
+QMenu* MainWindow::createTableContextMenu() {
+    updateActions();
+    auto* menu = new QMenu(table_);
+    menu->setObjectName(QStringLiteral("noteTableContextMenu"));
+    for (const char* name :
+         {"addNewNote", "duplicateNote", "copyNote", "removeSelectedNotes", "removeNote", "",
+          "preventEditing", "setSelectedNotesNotEditable", "setSelectedNotesEditable"}) {
+        if (QAction* a = action(QString::fromLatin1(name)))
+            menu->addAction(a);
+        else
+            menu->addSeparator();
+    }
+    // The category pop-up's entries: choosing one files the selected notes under it.
+    QComboBox* popup = categoryPanel_->categoryPopup();
+    QMenu* category = menu->addMenu(tr("C&ategory"));
+    category->setEnabled(popup->isEnabled() && popup->count() > 0);
+    for (int i = 0; i < popup->count(); ++i) {
+        QAction* item = category->addAction(popup->itemText(i));
+        item->setCheckable(true);
+        item->setChecked(i == popup->currentIndex());
+        connect(item, &QAction::triggered, this, [this, i] {
+            categories_->menus().categoryWasSet(static_cast<std::size_t>(i));
+            categoryPanel_->refresh();
+        });
+    }
+    return menu;
 }
 
 // --- Filter window --------------------------------------------------------------------------------
@@ -570,6 +655,13 @@ void MainWindow::setWindowNeedsDisplay() {
 void MainWindow::setSearchInfoBarHidden(bool hidden) {
     infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
     infoBar_->setVisible(!hidden);
+}
+
+void MainWindow::filterDescriptionChanged() {
+    infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
+    // The check marks of Show Category follow whatever changed the filter.
+    if (gui::CategoryMenuBinder* binder = categories_ ? categories_->menuBinder() : nullptr)
+        binder->refreshChecks();
 }
 
 std::optional<std::size_t> MainWindow::actionPopupSelectedIndex() const {
@@ -678,6 +770,12 @@ void MainWindow::showSelectedNote() {
 
 void MainWindow::copyNoteToClipboard() {
     if (!document_->myArrayController.canRemove()) return;
+    const RecordArray selected = document_->myArrayController.selectedObjects();
+    if (selected.size() > 1) {
+        // Every selected note, each under its title, in the table's order.
+        QApplication::clipboard()->setMimeData(gui::mimeDataForNote(textOfNotes(selected), {}));
+        return;
+    }
     // The note as other programs take it too: our RTFD (the stored body itself while it is
     // unedited), RTF, HTML, a picture for a note that is one, and plain text.
     const AttributedText text = editor_->noteViewText();
@@ -785,13 +883,15 @@ void MainWindow::updateActions() {
         const MenuItemValidation v = validateUserInterfaceItem(which, state);
         if (v.passedOn) continue;
         a->setEnabled(v.enabled);
-        if (v.title) a->setText(translatedText("Menu", *v.title));
+        if (v.title) a->setText(keepingMnemonic(translatedText("Menu", *v.title), a->text()));
         if (v.checked) a->setChecked(*v.checked);
     }
     // Commands of their own: any selected note can be deleted or exported as text.
     for (const char* name :
          {"removeSelectedNotes", "concatSelectedNotesToClipboard", "saveConcatSelectedNotesToDisk"})
         action(name)->setEnabled(list.canRemove());
+    action("removeSelectedNotes")
+        ->setText(list.selectionIndexes().size() > 1 ? tr("&Delete Notes") : tr("&Delete Note"));
     updateTitle();
 }
 

@@ -89,6 +89,9 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     QToolButton* columnSegment(int segment) const { return segments_[static_cast<std::size_t>(segment)]; }
     // Menu commands by their object name ("undo", "addNewNote", "toggleEditableVisibility", ...).
     QAction* action(const QString& name) const;
+    // The table's context menu: the note commands on its selection, and the category to file
+    // the notes under. The caller owns it.
+    QMenu* createTableContextMenu();
     // Brings menu titles, check marks, enabled states and the edited mark up to date (done
     // whenever the event loop goes idle as well).
     void updateActions();
@@ -99,6 +102,7 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     void setSplitViewNeedsDisplay() override;
     void setWindowNeedsDisplay() override;
     void setSearchInfoBarHidden(bool hidden) override;
+    void filterDescriptionChanged() override;
     std::optional<std::size_t> actionPopupSelectedIndex() const override;
     void selectActionPopupItem(std::size_t index) override;
     void focusNoteView() override;

@@ -88,6 +88,9 @@ TEST_F(DocumentCommands, DumpShowsTheDocument) {
 
 TEST_F(DocumentCommands, ExitStatuses) {
     EXPECT_EQ(cli("").status, 2);
+    const CliRun version = cli("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quillet-cli 4.0\n");
     EXPECT_EQ(cli("dump").status, 2);
 
     CliRun missing = cli("dump " + path("missing.quilx"));

@@ -23,7 +23,7 @@ namespace {
 
 QMenu* menuTitled(QWidget& w, const QString& title) {
     for (QMenu* m : w.findChildren<QMenu*>())
-        if (m->title() == title) return m;
+        if (QString(m->title()).remove(QLatin1Char('&')) == title) return m;  // mnemonics aside
     return nullptr;
 }
 

@@ -66,8 +66,14 @@ TEST_F(ApplicationShellTest, StartupActionsRunOnRealOneSecondTimers) {
     };
     const Case cases[] = {
         {0, false, 1, 0},  // the untitled document at launch; the timer then finds it
-        {0, true, 0, 0},  {1, false, 0, 1}, {1, true, 0, 0},
-        {2, true, 0, 1},  {4, false, 0, 0}, {-1, false, 0, 0},
+        {0, true, 0, 0},
+        {1, true, 0, 0},
+        {2, true, 0, 1},
+        // Nothing would be on screen (the dialog cancelled, an action this release does not
+        // know): an untitled document.
+        {1, false, 1, 1},
+        {4, false, 1, 0},
+        {-1, false, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << (c.fileAtLaunch ? " with a file" : ""));
