@@ -36,7 +36,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillet.example.org/")
 # The libraries the programs link come from dpkg-shlibdeps; Qt's platform plugins and the
 # spelling dictionaries are loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# libcurl is opened at run time, so the shared-library scan does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us | hunspell-dictionary")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
 include(CPack)
