@@ -1,9 +1,10 @@
 // RTF reader: never crashes or hangs, the fast plain-text scan gives the full reader's
-// characters, and what the writer makes of the result reads back as the same text.
+// characters less hidden text, and what the writer makes of the result reads back as the same text.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "core/text/RtfReader.h"
 #include "core/text/RtfWriter.h"
@@ -12,7 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quillet;
     ByteView in(data, size);
     AttributedText t = readRtf(in);
-    if (rtfPlainText(in) != t.text()) std::abort();
+    std::u16string shown;  // what the plain-text scan gives: everything but hidden text
+    for (const auto& run : t.characterRuns()) {
+        if (!run.attributes.hidden) shown.append(t.text(), run.start, run.length);
+    }
+    if (rtfPlainText(in) != shown) std::abort();
 
     RtfdContents c = rtfdContentsFromAttributedText(t);
     AttributedText back = readRtf(ByteView(c.rtf->data(), c.rtf->size()), c.lookup());

@@ -114,6 +114,25 @@ std::optional<AttributedText> attributedTextFromBody(ByteView body) {
     return std::nullopt;
 }
 
+std::optional<Bytes> rtfOfBody(ByteView body) {
+    switch (bodyKind(body)) {
+        case BodyKind::FlattenedRtfd: {
+            // RTF leaves attachments out, so their bytes are not needed.
+            auto rtf = flattenedRtfdText(body);
+            if (!rtf) return std::nullopt;
+            return writeRtf(readRtfSharingStyles(*rtf));
+        }
+        case BodyKind::Rtf:
+            return writeRtf(readRtfSharingStyles(body));
+        case BodyKind::Empty:
+        case BodyKind::PlainText:
+            break;
+    }
+    auto text = attributedTextFromBody(body);
+    if (!text) return std::nullopt;
+    return writeRtf(*text);
+}
+
 std::u16string plainTextOfBody(ByteView body) {
     switch (bodyKind(body)) {
         case BodyKind::Empty:
