@@ -27,10 +27,10 @@
 #include <string>
 
 #include "bench/BenchInputs.h"
+#include "core/model/DocumentSession.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Workspace.h"
-#include "core/storage/Document.h"
 #include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
 #include "gui/app/DocumentManager.h"
@@ -45,17 +45,17 @@ using namespace quillet::gui;
 using bench::Services;
 
 // About 960 bytes of RTF per note: 10,000 notes make a 12 MB file.
-void fill(Document& doc, int notes) {
+void fill(DocumentSession& doc, int notes) {
     bench::fill(doc, notes, 960);
 }
 
 bool writeDocument(const std::string& path, int notes, std::size_t* size = nullptr) {
     Services services;
-    Document doc(services.context());
+    DocumentSession doc(services.context());
     fill(doc, notes);
     std::string error;
-    const bool ok = doc.writeToFile(path, error);
-    if (ok && size) *size = doc.dataOfType().size();
+    const bool ok = doc.document().writeToFile(path, error);
+    if (ok && size) *size = doc.document().dataOfType().size();
     return ok;
 }
 
@@ -93,7 +93,7 @@ MainWindow* openPainted(DocumentManager& documents, const QString& path) {
 
 void closeAll(DocumentManager& documents) {
     for (MainWindow* w : documents.windows()) {
-        w->document().updateChangeCount(ChangeType::Cleared);
+        w->document().document().updateChangeCount(ChangeType::Cleared);
         w->close();
     }
     settle();
@@ -106,7 +106,7 @@ void BM_OpenToPaintedWindow(benchmark::State& state) {
     documents.setAlertPresenter(&alerts);
     for (auto _ : state) {
         MainWindow* w = openPainted(documents, path);
-        if (!w || w->document().myArray.size() != 10000) state.SkipWithError("open failed");
+        if (!w || w->document().document().notes.size() != 10000) state.SkipWithError("open failed");
         state.PauseTiming();
         closeAll(documents);
         state.ResumeTiming();
@@ -141,8 +141,7 @@ void BM_SearchKeystroke50k(benchmark::State& state) {
         field->setText(query.left(typed));
         viewport->repaint();
     }
-    state.counters["rowsLeft"] =
-        static_cast<double>(w->document().myArrayController.arrangedObjects().size());
+    state.counters["rowsLeft"] = static_cast<double>(w->document().noteList.arrangedObjects().size());
     closeAll(documents);
 }
 BENCHMARK(BM_SearchKeystroke50k)->Unit(benchmark::kMillisecond)->Iterations(330);
@@ -151,8 +150,8 @@ BENCHMARK(BM_SearchKeystroke50k)->Unit(benchmark::kMillisecond)->Iterations(330)
 // window adds is the difference.
 void BM_SearchKeystroke50kWithoutWindow(benchmark::State& state) {
     Services services;
-    Document doc(services.context());
-    if (!doc.readFromFile(documentWith(50000).toStdString()).ok()) {
+    DocumentSession doc(services.context());
+    if (!doc.document().readFromFile(documentWith(50000).toStdString()).ok()) {
         state.SkipWithError("read failed");
         return;
     }
@@ -212,15 +211,15 @@ void selectLargeNotes(benchmark::State& state, int largeNotes) {
     std::size_t bodySize = 0;
     {
         Services services;
-        Document doc(services.context());
+        DocumentSession doc(services.context());
         fill(doc, 20);
         for (int i = 0; i < largeNotes; ++i) {
             Bytes big = largeBody(i);
             bodySize = big.size();
-            doc.myArray[static_cast<std::size_t>(i)]->set("dataBody", Value::data(std::move(big)));
+            doc.document().notes[static_cast<std::size_t>(i)]->set("dataBody", Value::data(std::move(big)));
         }
         std::string error;
-        if (!doc.writeToFile(path.toStdString(), error)) {
+        if (!doc.document().writeToFile(path.toStdString(), error)) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -234,11 +233,12 @@ void selectLargeNotes(benchmark::State& state, int largeNotes) {
         return;
     }
     std::vector<int> largeRows;
-    const Document& doc = w->document();
-    const auto& rows = doc.myArrayController.arrangedObjects();
+    const DocumentSession& doc = w->document();
+    const auto& rows = doc.noteList.arrangedObjects();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (int i = 0; i < largeNotes; ++i) {
-            if (rows[r] == doc.myArray[static_cast<std::size_t>(i)]) largeRows.push_back(static_cast<int>(r));
+            if (rows[r] == doc.document().notes[static_cast<std::size_t>(i)])
+                largeRows.push_back(static_cast<int>(r));
         }
     }
     QTableView* table = w->noteTable();
@@ -322,8 +322,8 @@ void BM_PeakMemory50kWithoutWindow(benchmark::State& state) {
     const QString& path = documentWith(50000);
     for (auto _ : state) {
         Services services;
-        Document doc(services.context());
-        if (!doc.readFromFile(path.toStdString()).ok()) state.SkipWithError("read failed");
+        DocumentSession doc(services.context());
+        if (!doc.document().readFromFile(path.toStdString()).ok()) state.SkipWithError("read failed");
         doc.noteFilter.searchFieldChanged("number 1");
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);

@@ -4,10 +4,10 @@
 #include <map>
 #include <utility>
 
-#include "core/model/ColorConversion.h"
 #include "core/platform/Bookmarks.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Images.h"
+#include "core/storage/ColorConversion.h"
 #include "core/storage/LegacyVersions.h"
 #include "core/util/DateTag.h"
 #include "core/util/StringUtils.h"

@@ -118,9 +118,9 @@ void NoteFilter::setFilterPredicate() {
     }
     usedFilterDisplay_ = std::move(display);
 
-    if (myArrayController) {
-        myArrayController->setFilterPredicate(predicate(), listFilter());
-        state_->cache.prune(*myArrayController->content());
+    if (noteList) {
+        noteList->setFilterPredicate(predicate(), listFilter());
+        state_->cache.prune(*noteList->content());
     }
 }
 

@@ -44,7 +44,7 @@ class NoteFilter {
     NoteFilter& operator=(const NoteFilter&) = delete;
 
     // The list the filter is applied to, and the window; both may be absent.
-    ArrayController* myArrayController = nullptr;
+    ArrayController* noteList = nullptr;
     FilterWindow* myWindow = nullptr;
     // The shared find pasteboard; the process's one when not set.
     Pasteboard* findPasteboard = nullptr;

@@ -37,7 +37,7 @@ class NoteSortOrder {
     NoteSortOrder(const NoteSortOrder&) = delete;
     NoteSortOrder& operator=(const NoteSortOrder&) = delete;
 
-    ArrayController* myArrayController = nullptr;
+    ArrayController* noteList = nullptr;
     NoteListDocument* myDoc = nullptr;
     // Where the document keeps the remembered column and direction.
     std::optional<std::string>* latestOrderedColumn = nullptr;

@@ -48,7 +48,7 @@ class FilteringArrayController : public ArrayController {
     using ArrayController::ArrayController;
 
     NoteListDocument* myDoc = nullptr;
-    NoteCategoryList* myCategoryArrayController = nullptr;
+    NoteCategoryList* categoryList = nullptr;
 
     // Where add() queues its append; without one, add() appends at once.
     void setMainQueue(MainQueue* queue) { mainQueue_ = queue; }

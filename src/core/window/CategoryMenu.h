@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/model/ArrayController.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 
 namespace quillet {
 
-class Document;
+class DocumentSession;
 
 // The window parts the category panel and sheet reach. Every call may come while the window
 // is being set up; a document without a window has none.
@@ -51,7 +51,7 @@ class CategoryMenus {
     // The action menu's entry the category submenu hangs under.
     static constexpr std::string_view kCategorySuperMenuItemTitle = "Show Category";
 
-    explicit CategoryMenus(Document& document);
+    explicit CategoryMenus(DocumentSession& document);
     CategoryMenus(const CategoryMenus&) = delete;
     CategoryMenus& operator=(const CategoryMenus&) = delete;
 
@@ -94,7 +94,7 @@ class CategoryMenus {
     void executePostCategorySet(const RecordPtr& category);
 
   private:
-    Document& doc_;
+    DocumentSession& doc_;
     ArrayController ordered_;
     std::vector<CategoryMenuItem> subMenu_;
     std::vector<CategoryMenuItem> popup_;

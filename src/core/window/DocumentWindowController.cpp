@@ -1,9 +1,9 @@
 #include "core/window/DocumentWindowController.h"
 
 #include "core/app/AppDefaults.h"
-#include "core/model/Records.h"
+#include "core/model/DocumentSession.h"
 #include "core/platform/UserDefaults.h"
-#include "core/storage/Document.h"
+#include "core/storage/Records.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/FrameGeometry.h"
 
@@ -24,7 +24,7 @@ bool hasArea(Rect r) {
 
 }  // namespace
 
-DocumentWindowController::DocumentWindowController(Document& document, DocumentWindowViews views)
+DocumentWindowController::DocumentWindowController(DocumentSession& document, DocumentWindowViews views)
     : document_(document),
       views_(std::move(views)),
       columns_(views_.tableColumns, views_.columnVisibilityToolbarControl, document.mainQueue(), document),
@@ -32,7 +32,7 @@ DocumentWindowController::DocumentWindowController(Document& document, DocumentW
     mySplitViewDelegate_.awakeFromNib();
     tableDelegate_.categoryViewNeedsDisplay = views_.categoryViewNeedsDisplay;
     tableDelegate_.selectedNoteChanged = [this] { selectedNoteChanged(); };
-    document_.setWindow(this);
+    document_.document().setWindow(this);
     if (views_.noteEditor) {
         previousEditor_ = &document_.noteEditor();
         document_.setNoteEditor(views_.noteEditor);
@@ -47,7 +47,7 @@ DocumentWindowController::DocumentWindowController(Document& document, DocumentW
 
 DocumentWindowController::~DocumentWindowController() {
     releaseObservers();
-    if (document_.window() == this) document_.setWindow(nullptr);
+    if (document_.window() == this) document_.document().setWindow(nullptr);
     if (views_.noteEditor && &document_.noteEditor() == views_.noteEditor)
         document_.setNoteEditor(previousEditor_);
     if (views_.filterWindow && document_.noteFilter.myWindow == views_.filterWindow) {
@@ -85,32 +85,33 @@ void DocumentWindowController::setUpWindow() {
 
     if (views_.categoryMenus) views_.categoryMenus->syncCategorySubmenu();
 
-    if (document_.myOSXDictionary) {
-        const Record& layout = *document_.myOSXDictionary;
-        document_.myWinRectToUse = rectForKey(layout, key::windowFrame);
-        applyWindowFrame(document_.myWinRectToUse);
-        document_.myLeftViewRectToUse = rectForKey(layout, key::splitLeftFrame);
-        if (hasArea(document_.myLeftViewRectToUse)) {
-            views_.splitView.setSubviewFrame(0, document_.myLeftViewRectToUse);
-            keptPaneFrames_[0] = KeptRect{document_.myLeftViewRectToUse, {}};
+    if (document_.document().storedLayout) {
+        const Record& layout = *document_.document().storedLayout;
+        document_.document().legacyWindowFrame = rectForKey(layout, key::windowFrame);
+        applyWindowFrame(document_.document().legacyWindowFrame);
+        document_.document().legacyLeftPaneFrame = rectForKey(layout, key::splitLeftFrame);
+        if (hasArea(document_.document().legacyLeftPaneFrame)) {
+            views_.splitView.setSubviewFrame(0, document_.document().legacyLeftPaneFrame);
+            keptPaneFrames_[0] = KeptRect{document_.document().legacyLeftPaneFrame, {}};
         }
-        document_.myRightViewRectToUse = rectForKey(layout, key::splitRightFrame);
-        if (hasArea(document_.myRightViewRectToUse) && views_.splitView.subviewCount() > 1) {
-            views_.splitView.setSubviewFrame(1, document_.myRightViewRectToUse);
-            keptPaneFrames_[1] = KeptRect{document_.myRightViewRectToUse, {}};
+        document_.document().legacyRightPaneFrame = rectForKey(layout, key::splitRightFrame);
+        if (hasArea(document_.document().legacyRightPaneFrame) && views_.splitView.subviewCount() > 1) {
+            views_.splitView.setSubviewFrame(1, document_.document().legacyRightPaneFrame);
+            keptPaneFrames_[1] = KeptRect{document_.document().legacyRightPaneFrame, {}};
         }
         AdjustWindowObjectSize();
         columns_.applyColumnSize(layout.get(key::columnSizes));
         columns_.applyColumnVisibility(layout.get(key::columnVisibilities));
         AdjustWindowObjectSize();
         if (layout.contains(key::latestOrderedColumn)) {
-            document_.latestOrderedColumn = layout.stringForKey(key::latestOrderedColumn);
-            document_.latestOrderedColumnAscending = layout.boolForKey(key::latestOrderedColumnAscending);
+            document_.document().latestOrderedColumn = layout.stringForKey(key::latestOrderedColumn);
+            document_.document().latestOrderedColumnAscending =
+                layout.boolForKey(key::latestOrderedColumnAscending);
             document_.noteSortOrder.orderByColumnWithIdentifierAscending(
-                document_.latestOrderedColumn, document_.latestOrderedColumnAscending);
+                document_.document().latestOrderedColumn, document_.document().latestOrderedColumnAscending);
         }
-    } else if (document_.useMyWinRect) {
-        applyWindowFrame(document_.myWinRectToUse);
+    } else if (document_.document().hasLegacyWindowFrame) {
+        applyWindowFrame(document_.document().legacyWindowFrame);
         AdjustWindowObjectSize();
     }
 
@@ -124,7 +125,7 @@ void DocumentWindowController::setUpWindow() {
     observingSortCompare_ = true;
 
     // Resizing panes and columns above is no edit of the document.
-    document_.updateChangeCount(ChangeType::Cleared);
+    document_.document().updateChangeCount(ChangeType::Cleared);
 
     if (views_.categoryMenus) views_.categoryMenus->setUpCategorySubMenu();
     std::weak_ptr<int> alive = alive_;
@@ -150,15 +151,15 @@ void DocumentWindowController::applyWindowFrame(Rect stored) {
 }
 
 void DocumentWindowController::AdjustWindowObjectSize() {
-    if (!document_.useMyTableRect) return;
-    if (hasArea(document_.myLeftViewRectToUse)) {
-        views_.splitView.setSubviewFrame(0, document_.myLeftViewRectToUse);
-        keptPaneFrames_[0] = KeptRect{document_.myLeftViewRectToUse, {}};
+    if (!document_.document().hasLegacyLeftPaneFrame) return;
+    if (hasArea(document_.document().legacyLeftPaneFrame)) {
+        views_.splitView.setSubviewFrame(0, document_.document().legacyLeftPaneFrame);
+        keptPaneFrames_[0] = KeptRect{document_.document().legacyLeftPaneFrame, {}};
     }
-    if (document_.useMyNoteRect && hasArea(document_.myRightViewRectToUse) &&
+    if (document_.document().hasLegacyRightPaneFrame && hasArea(document_.document().legacyRightPaneFrame) &&
         views_.splitView.subviewCount() > 1) {
-        views_.splitView.setSubviewFrame(1, document_.myRightViewRectToUse);
-        keptPaneFrames_[1] = KeptRect{document_.myRightViewRectToUse, {}};
+        views_.splitView.setSubviewFrame(1, document_.document().legacyRightPaneFrame);
+        keptPaneFrames_[1] = KeptRect{document_.document().legacyRightPaneFrame, {}};
     }
 }
 
@@ -188,15 +189,15 @@ void DocumentWindowController::selectedNoteChanged() {
 }
 
 void DocumentWindowController::theNoteHasChanged() {
-    document_.updateChangeCount(ChangeType::Done);
-    const RecordArray selected = document_.myArrayController.selectedObjects();
+    document_.document().updateChangeCount(ChangeType::Done);
+    const RecordArray selected = document_.noteList.selectedObjects();
     if (selected.empty()) return;
     selected.front()->set(key::modificationDate, Value::date(document_.now().seconds));
-    document_.myArrayController.objectDidChange(*selected.front());
+    document_.noteList.objectDidChange(*selected.front());
 }
 
 void DocumentWindowController::splitViewResized() {
-    document_.updateChangeCount(ChangeType::Done);
+    document_.document().updateChangeCount(ChangeType::Done);
 }
 
 void DocumentWindowController::focusSearchField() {

@@ -21,7 +21,7 @@
 
 namespace quillet {
 
-class Document;
+class DocumentSession;
 class FilterWindow;
 class NoteEditor;
 
@@ -58,7 +58,7 @@ class DocumentWindowController : public DocumentWindow {
     // Connects to the document (it then asks this window for its layout when saved). The split
     // view's delegate is loaded here; the split view should be given splitViewDelegate(). The
     // document and the views must outlive the controller.
-    DocumentWindowController(Document& document, DocumentWindowViews views);
+    DocumentWindowController(DocumentSession& document, DocumentWindowViews views);
     // Releases the observers and disconnects from the document.
     ~DocumentWindowController() override;
     DocumentWindowController(const DocumentWindowController&) = delete;
@@ -66,7 +66,7 @@ class DocumentWindowController : public DocumentWindow {
 
     static constexpr std::string_view windowNibName() { return "Document"; }
 
-    Document& document() const { return document_; }
+    DocumentSession& document() const { return document_; }
     SplitViewLayout& splitViewDelegate() { return mySplitViewDelegate_; }
     DocumentTableColumns& tableColumns() { return columns_; }
     NoteTableController& tableDelegate() { return tableDelegate_; }
@@ -124,7 +124,7 @@ class DocumentWindowController : public DocumentWindow {
     void applyWindowFrame(Rect stored);
     void releaseObservers();
 
-    Document& document_;
+    DocumentSession& document_;
     DocumentWindowViews views_;
     SplitViewLayout mySplitViewDelegate_;
     DocumentTableColumns columns_;

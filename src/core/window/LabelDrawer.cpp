@@ -5,8 +5,8 @@
 
 #include "core/app/AppDefaults.h"
 #include "core/model/ArrayController.h"
-#include "core/model/ColorConversion.h"
 #include "core/platform/UserDefaults.h"
+#include "core/storage/ColorConversion.h"
 #include "core/util/StringUtils.h"
 
 namespace quillet {

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <memory>
 
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "gui/window/MainWindow.h"
 
@@ -41,9 +41,9 @@ MainWindow* DocumentManager::show(MainWindow* window, bool display) {
     return window;
 }
 
-std::unique_ptr<Document> DocumentManager::makeDocument() {
-    auto document =
-        std::make_unique<Document>(DocumentContext{platform_.mainQueue, alerts(), platform_.workspace, {}});
+std::unique_ptr<DocumentSession> DocumentManager::makeDocument() {
+    auto document = std::make_unique<DocumentSession>(
+        DocumentContext{platform_.mainQueue, alerts(), platform_.workspace, {}});
     document->setPanels(&panels());
     return document;
 }
@@ -59,12 +59,12 @@ MainWindow* DocumentManager::makeUntitledDocument() {
 
 bool DocumentManager::openRecovered(const JournalContent& content, std::string& error) {
     auto document = makeDocument();
-    const ReadResult result = EditJournal::recoverInto(*document, content);
+    const ReadResult result = EditJournal::recoverInto(document->document(), content);
     if (!result.ok()) {
         error = result.message;
         return false;
     }
-    const QString path = QString::fromStdString(document->fileURL());
+    const QString path = QString::fromStdString(document->document().fileURL());
     return show(new MainWindow(std::move(document), path, this)) != nullptr;
 }
 
@@ -110,7 +110,7 @@ MainWindow* DocumentManager::openFile(const QString& path, QString* error, bool 
         }
     }
     auto document = makeDocument();
-    const ReadResult result = document->readFromFile(canonical.toStdString());
+    const ReadResult result = document->document().readFromFile(canonical.toStdString());
     if (!result.ok()) {
         const QString reason = QString::fromStdString(result.message);
         if (error) *error = reason;

@@ -24,7 +24,7 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/text/RtfWriter.h"
 #include "core/window/DocumentTableColumns.h"
 #include "core/window/DocumentWindowController.h"
@@ -68,7 +68,7 @@ constexpr int kDefaultColumnWidths[NoteTableModel::ColumnCount] = {24, 166, 84, 
 
 }  // namespace
 
-MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, DocumentManager* controller)
+MainWindow::MainWindow(std::unique_ptr<DocumentSession> document, QString path, DocumentManager* controller)
     : document_(std::move(document)), path_(std::move(path)), controller_(controller) {
     initQuilletResources();
     setObjectName(QStringLiteral("QuilletDocumentWindow"));
@@ -108,7 +108,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
     infoPanel_->followMainWindowChanges(*windowController_);
     gui::WindowHandles::add(static_cast<const DocumentWindow*>(windowController_.get()), this);
     columnsView_->onUserResize = [this] { windowController_->tableDelegate().tableViewColumnDidResize(); };
-    document_->myArrayController.addListener(this);
+    document_->noteList.addListener(this);
 
     windowController_->setUpWindow();
     updateSortIndicator();
@@ -130,7 +130,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
 }
 
 MainWindow::~MainWindow() {
-    document_->myArrayController.removeListener(this);
+    document_->noteList.removeListener(this);
     gui::WindowHandles::remove(static_cast<const DocumentWindow*>(windowController_.get()));
     editorCommands_.reset();
     windowController_.reset();
@@ -246,7 +246,7 @@ void MainWindow::buildWidgets() {
     table_ = table;
     table_->setObjectName(QStringLiteral("noteTable"));
     table_->setAccessibleName(tr("Notes"));
-    model_ = new NoteTableModel(document_->myArrayController, table_);
+    model_ = new NoteTableModel(document_->noteList, table_);
     table_->setModel(model_);
     auto* labels = new gui::CategoryLabelDelegate(table_);
     labels->followTableFontPreferences(&document_->userDefaults(), &document_->fontManager());
@@ -278,7 +278,8 @@ void MainWindow::buildWidgets() {
     connect(header, &QHeaderView::sectionClicked, this, &MainWindow::headerClicked);
     // Delete in the table deletes the selected notes (elsewhere it deletes text).
     auto* deleteKey = new QShortcut(QKeySequence::Delete, table_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(deleteKey, &QShortcut::activated, this, [this] { document_->removeSelectedNotes(); });
+    connect(deleteKey, &QShortcut::activated, this,
+            [this] { document_->noteCommands().removeSelectedNotes(); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableSelectionChanged(); });
 
@@ -310,8 +311,8 @@ void MainWindow::buildWidgets() {
         updateTitle();
     };
     editor_->onTitleEdited = [this] {
-        if (const RecordPtr& note = editor_->shownNote()) document_->myArrayController.objectDidChange(*note);
-        document_->myArrayController.controlTextDidChange();
+        if (const RecordPtr& note = editor_->shownNote()) document_->noteList.objectDidChange(*note);
+        document_->noteList.controlTextDidChange();
         updateTitle();
     };
     // The editor's ruler above it, its find bar below it, spelling and printing.
@@ -359,7 +360,7 @@ QAction* MainWindow::action(const QString& name) const {
 }
 
 void MainWindow::buildMenus() {
-    Document& doc = *document_;
+    DocumentSession& doc = *document_;
     QMenu* file = menuBar()->addMenu(tr("&File"));
     addCommand(file, "newDocument", tr("&New"), QKeySequence::New, [this] {
         if (controller_) controller_->newDocument();
@@ -411,15 +412,15 @@ void MainWindow::buildMenus() {
 
     QMenu* note = menuBar()->addMenu(tr("&Note"));
     addCommand(note, "addNewNote", tr("New Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
-               [&doc] { doc.addNewNote(); });
+               [&doc] { doc.noteCommands().addNewNote(); });
     addCommand(note, "addNoteFromFileSelect", tr("Import…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
-               [&doc] { doc.addNoteFromFileSelect(); });
+               [&doc] { doc.noteCommands().addNoteFromFileSelect(); });
     addCommand(note, "duplicateNote", tr("Duplicate Note"), QKeySequence(Qt::CTRL | Qt::Key_D), [this, &doc] {
         editor_->commitPendingEdit();
-        doc.duplicateNote();
+        doc.noteCommands().duplicateNote();
     });
     addCommand(note, "removeSelectedNotes", tr("Delete Note"), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
-               [&doc] { doc.removeSelectedNotes(); });
+               [&doc] { doc.noteCommands().removeSelectedNotes(); });
     note->addSeparator();
     addCommand(note, "preventEditing", tr("Prevent Editing"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
         editor_->commitPendingEdit();
@@ -440,15 +441,15 @@ void MainWindow::buildMenus() {
     addCommand(note, "copyNoteTextOnly", tr("Copy Note Text Only"),
                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), [this, &doc] {
                    editor_->commitPendingEdit();
-                   doc.copyNoteTextOnly();
+                   doc.noteExport().copyNoteTextOnly();
                });
     addCommand(note, "concatSelectedNotesToClipboard", tr("Copy Selected Notes as Text"), {}, [this, &doc] {
         editor_->commitPendingEdit();
-        doc.concatSelectedNotesToClipboard();
+        doc.noteExport().concatSelectedNotesToClipboard();
     });
     addCommand(note, "saveConcatSelectedNotesToDisk", tr("Save Selected Notes as Text…"), {}, [this, &doc] {
         editor_->commitPendingEdit();
-        doc.saveConcatSelectedNotesToDisk();
+        doc.noteExport().saveConcatSelectedNotesToDisk();
     });
     note->addSeparator();
     addCommand(note, "prevNote", tr("Previous Note"), QKeySequence(Qt::ALT | Qt::Key_Up),
@@ -564,7 +565,7 @@ void MainWindow::headerClicked(int column) {
 
 void MainWindow::updateSortIndicator() {
     QHeaderView* header = table_->horizontalHeader();
-    const auto& current = document_->myArrayController.sortDescriptors();
+    const auto& current = document_->noteList.sortDescriptors();
     int column = -1;
     if (!current.empty()) {
         for (int c = 0; c < NoteTableModel::ColumnCount; ++c) {
@@ -591,7 +592,7 @@ void MainWindow::tableSelectionChanged() {
     std::sort(rows.begin(), rows.end());
     syncingSelection_ = true;
     editor_->commitPendingEdit();
-    const bool changed = document_->myArrayController.setSelectionIndexes(std::move(rows));
+    const bool changed = document_->noteList.setSelectionIndexes(std::move(rows));
     syncingSelection_ = false;
     if (changed) {
         showSelectedNote();
@@ -605,7 +606,7 @@ void MainWindow::selectionChanged() {
     syncingSelection_ = true;
     QItemSelection selection;
     const int columns = model_->columnCount() - 1;
-    const IndexSet& rows = document_->myArrayController.selectionIndexes();
+    const IndexSet& rows = document_->noteList.selectionIndexes();
     const int rowCount = model_->rowCount();
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t j = i;
@@ -629,13 +630,13 @@ void MainWindow::selectionChanged() {
 
 void MainWindow::rowsChanged(std::size_t, std::size_t) {
     // A lock or title changed elsewhere: the editor's state follows.
-    const RecordArray selected = document_->myArrayController.selectedObjects();
+    const RecordArray selected = document_->noteList.selectedObjects();
     if (selected.size() == 1 && selected.front() == editor_->shownNote())
         editor_->setEditable(selected.front()->boolForKey(key::isEditable));
 }
 
 void MainWindow::showSelectedNote() {
-    const RecordArray selected = document_->myArrayController.selectedObjects();
+    const RecordArray selected = document_->noteList.selectedObjects();
     const RecordPtr note = selected.size() == 1 ? selected.front() : nullptr;
     editor_->showNote(note);
     editor_->setEditable(note && note->boolForKey(key::isEditable));
@@ -645,7 +646,7 @@ void MainWindow::showSelectedNote() {
 // --- Clipboard ---------------------------------------------------------------------------------------
 
 void MainWindow::copyNoteToClipboard() {
-    if (!document_->myArrayController.canRemove()) return;
+    if (!document_->noteList.canRemove()) return;
     // The note as other programs take it too: our RTFD (the stored body itself while it is
     // unedited), RTF, HTML, a picture for a note that is one, and plain text.
     const AttributedText text = editor_->noteViewText();
@@ -720,8 +721,8 @@ void MainWindow::noteViewPerformFindPanelAction(std::int64_t tag) {
 }
 
 void MainWindow::updateActions() {
-    Document& doc = *document_;
-    const ArrayController& list = doc.myArrayController;
+    DocumentSession& doc = *document_;
+    const ArrayController& list = doc.noteList;
     UndoManager& undo = *doc.undoManager();
     // Typing in the focused text control comes first, then the document's commands.
     const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
@@ -734,7 +735,7 @@ void MainWindow::updateActions() {
     }
     if (QAction* a = action("ToggleRuler")) a->setChecked(editor_->isRulerVisible());
     if (QAction* a = action("revertDocumentToSaved"))
-        a->setEnabled(!path_.isEmpty() && doc.isDocumentEdited());
+        a->setEnabled(!path_.isEmpty() && doc.document().isDocumentEdited());
     if (QAction* a = action("redo")) {
         const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
         a->setEnabled(typed || undo.canRedo());
@@ -767,7 +768,7 @@ void MainWindow::updateTitle() {
     const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
     const QString title = name + QStringLiteral("[*] — Quillet");
     if (windowTitle() != title) setWindowTitle(title);
-    const bool edited = document_->isDocumentEdited() || editor_->hasPendingEdit();
+    const bool edited = document_->document().isDocumentEdited() || editor_->hasPendingEdit();
     if (isWindowModified() != edited) setWindowModified(edited);
 }
 
@@ -791,7 +792,7 @@ bool MainWindow::saveAs() {
 }
 
 bool MainWindow::revertToSaved() {
-    if (path_.isEmpty() || !document_->isDocumentEdited()) return false;
+    if (path_.isEmpty() || !document_->document().isDocumentEdited()) return false;
     const QString name = QFileInfo(path_).fileName();
     AlertRequest ask;
     ask.messageText = tr("Revert “%1” to the version saved on disk?").arg(name).toStdString();
@@ -820,7 +821,7 @@ bool MainWindow::saveTo(const QString& path) {
     editor_->commitPendingEdit();
     const QString name = QFileInfo(path).fileName();
     SaveOptions options;
-    SaveResult result = document_->saveToFile(path.toStdString(), options);
+    SaveResult result = document_->document().saveToFile(path.toStdString(), options);
     if (result.status == SaveResult::Status::ChangedOnDisk) {
         // Another program wrote the file since it was opened: its version is not replaced unasked.
         AlertRequest alert;
@@ -837,7 +838,7 @@ bool MainWindow::saveTo(const QString& path) {
         }
         if (answer != kAlertFirstButtonReturn) return false;
         options.force = true;
-        result = document_->saveToFile(path.toStdString(), options);
+        result = document_->document().saveToFile(path.toStdString(), options);
     }
     if (!result.ok()) {
         AlertRequest alert;
@@ -858,7 +859,7 @@ bool MainWindow::saveTo(const QString& path) {
                                        [](int) {});
     }
     path_ = path;
-    document_->updateChangeCount(ChangeType::Cleared);
+    document_->document().updateChangeCount(ChangeType::Cleared);
     if (auto* autosave = findChild<gui::AutosaveController*>()) {
         autosave->setDisplayName(QFileInfo(path_).fileName().toStdString());
         autosave->documentFileChanged();
@@ -872,7 +873,7 @@ bool MainWindow::confirmClose() {
     auto* autosave = findChild<gui::AutosaveController*>();
     // A document with a file saves itself in place; only what could not be saved is asked about.
     if (autosave && !path_.isEmpty()) autosave->flush();
-    if (!document_->isDocumentEdited()) return true;
+    if (!document_->document().isDocumentEdited()) return true;
     AlertRequest alert;
     const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
     alert.messageText =

@@ -5,7 +5,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
 #include "gui/editor/SpellChecker.h"

@@ -13,7 +13,7 @@
 #include <list>
 #include <memory>
 
-#include "core/window/NoteEditor.h"
+#include "core/model/NoteEditor.h"
 
 class QLineEdit;
 class QTextDocument;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/window/LabelDrawer.h"
 #include "gui/window/CategoryLabelDelegate.h"
 

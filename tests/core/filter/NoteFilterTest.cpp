@@ -84,7 +84,7 @@ class NoteFilterTest : public ::testing::Test {
                        "e",
                        "!", home)};
         list.setContent(notes);
-        filter.myArrayController = &list;
+        filter.noteList = &list;
         filter.myWindow = &window;
     }
     std::vector<std::string> shownWith(std::optional<std::string> cat, std::optional<std::string> search) {
@@ -501,7 +501,7 @@ TEST(NoteSearch, TypingShowsWhatAPlainScanFinds) {
             if (sorted) list.setSortDescriptors({{"name", true, TextComparison::Plain}});
             NoteFilter filter(testPlainText);
             filter.searchCache().setThreads(threads, 16);
-            filter.myArrayController = &list;
+            filter.noteList = &list;
             std::string cat;
             for (int word = 0; word < 60; ++word) {
                 std::string typed;

@@ -42,7 +42,7 @@ class NoteSortingTest : public ::testing::Test {
         add("apple", 10, 50, nullptr);
         add("mango", 20, 40, archive);
         list.setContent(notes);
-        order.myArrayController = &list;
+        order.noteList = &list;
         order.myDoc = &doc;
         order.latestOrderedColumn = &latest;
         order.latestOrderedColumnAscending = &latestAscending;

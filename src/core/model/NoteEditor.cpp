@@ -1,4 +1,4 @@
-#include "core/window/NoteEditor.h"
+#include "core/model/NoteEditor.h"
 
 namespace quillet {
 
