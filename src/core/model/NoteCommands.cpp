@@ -4,8 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/app/AppDefaults.h"
 #include "core/model/DocumentSession.h"
+#include "core/model/NotePreferences.h"
 #include "core/platform/Fonts.h"
 #include "core/platform/Pasteboard.h"
 #include "core/platform/UserDefaults.h"
