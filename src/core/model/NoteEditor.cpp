@@ -44,12 +44,6 @@ void HeadlessNoteEditor::setNoteViewFont(const FontDescription& f) {
     typing_.italic = attributes.italic;
 }
 
-bool HeadlessNoteEditor::auxiliaryReadBody(ByteView body) {
-    auto text = attributedTextFromBody(body);
-    auxiliary_ = text ? std::move(*text) : AttributedText();
-    return text.has_value();
-}
-
 void HeadlessNoteEditor::typeText(std::u16string_view s) {
     text_.append(s, typing_);
 }

@@ -6,6 +6,7 @@
 #include "core/platform/AtomicFile.h"
 #include "core/platform/Pasteboard.h"
 #include "core/storage/Records.h"
+#include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
 
 namespace quillet {
@@ -26,13 +27,11 @@ void NoteExport::copyNoteTextOnly() {
 }
 
 std::u16string NoteExport::joinedTextOfSelectedNotes() {
-    NoteEditor& editor = session_.noteEditor();
+    // Straight from the stored bodies: a body that cannot be decoded adds nothing.
     std::u16string joined;
     for (const auto& note : session_.noteList.selectedObjects()) {
         std::shared_ptr<const Bytes> body = note->get(key::dataBody).asData();
-        if (!body) continue;
-        if (editor.auxiliaryReadBody(ByteView(body->data(), body->size())))
-            joined += editor.auxiliaryString();
+        if (body) joined += plainTextOfBody(ByteView(body->data(), body->size()));
     }
     return joined;
 }

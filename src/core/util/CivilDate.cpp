@@ -27,9 +27,15 @@ void civilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
     y += m <= 2;
 }
 
-std::optional<std::string> isoDateWithMilliseconds(Date date) {
+std::optional<std::int64_t> unixMillisecondsOfDate(Date date) {
     if (!std::isfinite(date.seconds) || std::fabs(date.seconds) > 1e14) return std::nullopt;
-    const auto ms = static_cast<std::int64_t>(std::floor((date.seconds + kSecondsFrom1970To2001) * 1000.0));
+    return static_cast<std::int64_t>(std::floor((date.seconds + kSecondsFrom1970To2001) * 1000.0));
+}
+
+std::optional<std::string> isoDateWithMilliseconds(Date date) {
+    const std::optional<std::int64_t> unixMs = unixMillisecondsOfDate(date);
+    if (!unixMs) return std::nullopt;
+    const std::int64_t ms = *unixMs;
     std::int64_t days = ms / 86400000;
     std::int64_t rest = ms % 86400000;
     if (rest < 0) {

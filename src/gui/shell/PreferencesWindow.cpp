@@ -24,6 +24,7 @@
 #include "core/app/AppController.h"
 #include "core/app/AppDefaults.h"
 #include "core/app/ValueTransformers.h"
+#include "core/util/CivilDate.h"
 #include "gui/platform/WindowHandles.h"
 
 namespace quillet::gui {
@@ -374,9 +375,7 @@ void PreferencesWindow::refreshLastCheck() {
         lastCheck_->setText(tr("Never"));
         return;
     }
-    // Dates count seconds from 2001-01-01 UTC.
-    constexpr qint64 k2001 = 978307200;
-    const auto when = QDateTime::fromSecsSinceEpoch(k2001 + static_cast<qint64>(std::llround(date->seconds)));
+    const auto when = QDateTime::fromMSecsSinceEpoch(unixMillisecondsOfDate(*date).value_or(0));
     lastCheck_->setText(QLocale().toString(when.toLocalTime(), QLocale::LongFormat));
 }
 

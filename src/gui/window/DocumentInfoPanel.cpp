@@ -24,6 +24,7 @@
 #include "core/storage/AppSupport.h"
 #include "core/storage/ColorConversion.h"
 #include "core/storage/Records.h"
+#include "core/util/CivilDate.h"
 #include "core/window/DocumentWindowController.h"
 #include "gui/category/DocumentCategories.h"
 #include "gui/window/LabelPainter.h"
@@ -32,15 +33,13 @@ namespace quillet::gui {
 
 namespace {
 
-// Dates are stored as seconds since 1 January 2001 UTC.
-constexpr qint64 kReferenceDateUnix = 978307200;
 constexpr QSize kSwatchSize(22, 14);
 
 QString dateText(const Value& value) {
     const Date* d = value.asDate();
-    if (!d) return QStringLiteral("—");
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>((d->seconds + static_cast<double>(kReferenceDateUnix)) * 1000.0));
+    const std::optional<std::int64_t> ms = d ? unixMillisecondsOfDate(*d) : std::nullopt;
+    if (!ms) return QStringLiteral("—");
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(*ms);
     const QDateTime local = t.toLocalTime();
     const QLocale locale;
     return locale.toString(local.date(), QLocale::LongFormat) + QStringLiteral(", ") +

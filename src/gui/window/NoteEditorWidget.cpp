@@ -209,10 +209,4 @@ void NoteEditorWidget::setNoteViewFont(const FontDescription& font) {
     setTypingAttributes(charAttributesForFont(font));
 }
 
-bool NoteEditorWidget::auxiliaryReadBody(ByteView body) {
-    auto text = attributedTextFromBody(body);
-    auxiliary_ = text.value_or(AttributedText());
-    return text.has_value();
-}
-
 }  // namespace quillet::gui
