@@ -127,24 +127,24 @@ void NoteFilter::setFilterPredicate() {
 void NoteFilter::showSearchInfoView(bool show) {
     if (show == prevFilterInaction_) return;
     if (show) {
-        if (myWindow) myWindow->setSplitViewNeedsDisplay();
+        if (filterWindow) filterWindow->setSplitViewNeedsDisplay();
         prevFilterInaction_ = true;
-        if (myWindow) {
-            Rect f = myWindow->splitViewFrame();
+        if (filterWindow) {
+            Rect f = filterWindow->splitViewFrame();
             f.height -= kSearchInfoBarHeight;
-            myWindow->setSplitViewFrame(f);
-            myWindow->setSplitViewNeedsDisplay();
-            myWindow->setWindowNeedsDisplay();
-            myWindow->setSearchInfoBarHidden(false);
+            filterWindow->setSplitViewFrame(f);
+            filterWindow->setSplitViewNeedsDisplay();
+            filterWindow->setWindowNeedsDisplay();
+            filterWindow->setSearchInfoBarHidden(false);
         }
     } else {
         prevFilterInaction_ = false;
-        if (myWindow) {
-            Rect f = myWindow->splitViewFrame();
+        if (filterWindow) {
+            Rect f = filterWindow->splitViewFrame();
             f.height += kSearchInfoBarHeight;
-            myWindow->setSplitViewFrame(f);
-            myWindow->setSplitViewNeedsDisplay();
-            myWindow->setSearchInfoBarHidden(true);
+            filterWindow->setSplitViewFrame(f);
+            filterWindow->setSplitViewNeedsDisplay();
+            filterWindow->setSearchInfoBarHidden(true);
         }
     }
 }
@@ -163,9 +163,9 @@ void NoteFilter::resetFilterPredicate() {
 void NoteFilter::showAllCategory() {
     setCategoryString(std::string());
     setFilterPredicate();
-    if (myWindow) {
-        auto selected = myWindow->actionPopupSelectedIndex();
-        if (selected && *selected != 0) myWindow->selectActionPopupItem(0);
+    if (filterWindow) {
+        auto selected = filterWindow->actionPopupSelectedIndex();
+        if (selected && *selected != 0) filterWindow->selectActionPopupItem(0);
     }
 }
 
@@ -185,13 +185,13 @@ void NoteFilter::prepareFindDialogForLocalSearch(const std::string& text) {
 }
 
 void NoteFilter::performFindPanelAction(std::int64_t tag) {
-    if (myWindow) myWindow->noteViewPerformFindPanelAction(tag);
+    if (filterWindow) filterWindow->noteViewPerformFindPanelAction(tag);
 }
 
 void NoteFilter::searchInNote(std::int64_t tag) {
-    if (!myWindow) return;
-    myWindow->focusNoteView();
-    myWindow->noteViewPerformFindPanelAction(tag);
+    if (!filterWindow) return;
+    filterWindow->focusNoteView();
+    filterWindow->noteViewPerformFindPanelAction(tag);
 }
 
 }  // namespace quillet

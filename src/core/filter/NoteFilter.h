@@ -45,7 +45,7 @@ class NoteFilter {
 
     // The list the filter is applied to, and the window; both may be absent.
     ArrayController* noteList = nullptr;
-    FilterWindow* myWindow = nullptr;
+    FilterWindow* filterWindow = nullptr;
     // The shared find pasteboard; the process's one when not set.
     Pasteboard* findPasteboard = nullptr;
 

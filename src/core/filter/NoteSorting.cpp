@@ -62,7 +62,7 @@ void NoteSortOrder::orderByColumnWithIdentifierAscending(const std::optional<std
     const TextComparison cmp =
         isDateKey(*identifier) ? TextComparison::Plain : textComparisonForPreference(tableSortCompare());
     setOrder(std::move(key), ascending, cmp);
-    if (myDoc) myDoc->markEdited();
+    if (document) document->markEdited();
 }
 
 void NoteSortOrder::selectedTableColumnWithIdentifierAscending(const std::optional<std::string>& identifier,

@@ -38,7 +38,7 @@ class NoteSortOrder {
     NoteSortOrder& operator=(const NoteSortOrder&) = delete;
 
     ArrayController* noteList = nullptr;
-    NoteListDocument* myDoc = nullptr;
+    NoteListDocument* document = nullptr;
     // Where the document keeps the remembered column and direction.
     std::optional<std::string>* latestOrderedColumn = nullptr;
     bool* latestOrderedColumnAscending = nullptr;

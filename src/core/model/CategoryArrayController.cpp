@@ -57,7 +57,7 @@ RecordPtr CategoryArrayController::getLastCategory() const {
 }
 
 void CategoryArrayController::controlTextDidChange() {
-    if (myDoc) myDoc->document().updateChangeCount(ChangeType::Done);
+    if (document) document->document().updateChangeCount(ChangeType::Done);
 }
 
 // --- ColoredCategoryArrayController ------------------------------------------------------------

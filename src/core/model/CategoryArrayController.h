@@ -33,7 +33,7 @@ class CategoryArrayController : public ArrayController {
     // An entry's name was edited in a text field: the document changed.
     void controlTextDidChange();
 
-    DocumentSession* myDoc = nullptr;
+    DocumentSession* document = nullptr;
 
   protected:
     const RecordArray& storedOrder() const { return *ArrayController::content(); }

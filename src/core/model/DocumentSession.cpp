@@ -15,15 +15,15 @@ DocumentSession::DocumentSession(DocumentContext context)
       noteList(document_.notes),
       allNotes(document_.notes),
       undoManager_(&document_.mainQueue()) {
-    categoryList.myDoc = this;
-    noteList.myDoc = this;
+    categoryList.document = this;
+    noteList.document = this;
     noteList.categoryList = &categoryList;
     noteList.setMainQueue(&document_.mainQueue());
     if (document_.context().clock) noteList.setClock(document_.context().clock);
     allNotes.categoryList = &categoryList;
     noteFilter.noteList = &noteList;
     noteSortOrder.noteList = &noteList;
-    noteSortOrder.myDoc = this;
+    noteSortOrder.document = this;
     noteSortOrder.latestOrderedColumn = &document_.latestOrderedColumn;
     noteSortOrder.latestOrderedColumnAscending = &document_.latestOrderedColumnAscending;
     document_.setObserver(this);

@@ -100,7 +100,7 @@ void FilteringArrayController::setCurrentObjectAccordingToCategory(const RecordP
 }
 
 void FilteringArrayController::controlTextDidChange() {
-    if (myDoc) myDoc->markEdited();
+    if (document) document->markEdited();
 }
 
 }  // namespace quillet

@@ -47,7 +47,7 @@ class FilteringArrayController : public ArrayController {
 
     using ArrayController::ArrayController;
 
-    NoteListDocument* myDoc = nullptr;
+    NoteListDocument* document = nullptr;
     NoteCategoryList* categoryList = nullptr;
 
     // Where add() queues its append; without one, add() appends at once.

@@ -111,11 +111,11 @@ void FilteringArrayController::appendAndFile(const RecordPtr& note) {
     if (!contains(*content(), note)) addObject(note);
     enterCategory(note);
     rearrangeObjects();
-    if (myDoc) myDoc->markEdited();
+    if (document) document->markEdited();
 }
 
 void FilteringArrayController::addTheRecordAgain(const RecordPtr& note) {
-    UndoManager* undo = myDoc ? myDoc->undoManager() : nullptr;
+    UndoManager* undo = document ? document->undoManager() : nullptr;
     if (undo) {
         undo->registerUndo([this, note] { addTheRecordUndo(note); }, note.get());
         undo->setActionName(kAddNoteAction);
@@ -132,14 +132,14 @@ void FilteringArrayController::addTheRecordAgain(const RecordPtr& note) {
 
 void FilteringArrayController::addTheRecord() {
     addTheRecordAgain(newObject());
-    if (myDoc) myDoc->prepareNewNote();
+    if (document) document->prepareNewNote();
     rearrangeObjects();
-    if (myDoc) myDoc->markEdited();
+    if (document) document->markEdited();
 }
 
 void FilteringArrayController::addTheRecordUndo(const RecordPtr& note) {
     if (!note) return;
-    UndoManager* undo = myDoc ? myDoc->undoManager() : nullptr;
+    UndoManager* undo = document ? document->undoManager() : nullptr;
     if (undo) {
         undo->registerUndo([this, note] { addTheRecordAgain(note); }, note.get());
         undo->setActionName(kAddNoteAction);
@@ -147,7 +147,7 @@ void FilteringArrayController::addTheRecordUndo(const RecordPtr& note) {
     removeRecordFromCategory(note);
     removeObject(note);
     rearrangeObjects();
-    if (myDoc) myDoc->markEdited();
+    if (document) document->markEdited();
 }
 
 // --- Adding ---------------------------------------------------------------------------------------

@@ -51,9 +51,9 @@ void UpdateChecker::stopChecking() {
 void UpdateChecker::SetValueAppReleaseAppNamePlistUrl1PlistUrl2PlistUrl3PlistUrl4(
     std::int64_t release, std::string appName, std::string url1, std::string url2, std::string url3,
     std::string url4) {
-    myAppRelease_ = release;
-    myAppName_ = std::move(appName);
-    myPlistUrls_ = {std::move(url1), std::move(url2), std::move(url3), std::move(url4)};
+    applicationRelease_ = release;
+    applicationName_ = std::move(appName);
+    updateAddresses_ = {std::move(url1), std::move(url2), std::move(url3), std::move(url4)};
     http_.reset();  // the user agent names the release
 }
 
@@ -136,12 +136,12 @@ void UpdateChecker::checkForLastReleaseAvailableAndNotifyIsAvailableNotAvailable
             http_ = services_.http;
         } else {
             HttpOptions options = services_.httpOptions;
-            options.userAgent = userAgent(myAppName_, myAppRelease_);
+            options.userAgent = userAgent(applicationName_, applicationRelease_);
             http_ = makeCurlHttpClient(std::move(options));
         }
     }
     control_ = std::make_shared<FetchControl>();
-    auto fetch = [control = control_, http = http_, urls = myPlistUrls_, queue = services_.mainQueue,
+    auto fetch = [control = control_, http = http_, urls = updateAddresses_, queue = services_.mainQueue,
                   alive = std::weak_ptr<int>(alive_), this] {
         auto fetched = std::make_shared<Fetched>();
         fetched->info = getDictionaryFromTheNet(*http, urls, &control->cancel, &fetched->failures);
@@ -196,7 +196,7 @@ void UpdateChecker::finishCheck(Fetched fetched) {
         setInPreferencesTodayWasChecked();
         if (!fetched.info->latestRelease) {
             lastOutcome_ = UpdateCheckOutcome::NoReleaseNumber;
-        } else if (*fetched.info->latestRelease > myAppRelease_) {
+        } else if (*fetched.info->latestRelease > applicationRelease_) {
             lastOutcome_ = UpdateCheckOutcome::UpdateAvailable;
             if (notifyIsAvailable_) notifyAboutUpdateAvailable(*fetched.info);
         } else {
@@ -233,9 +233,9 @@ void UpdateChecker::notifyAboutUpdateAvailable(const UpdateInformation& info) {
     if (!services_.alerts) return;
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
-    alert.messageText = "There is an update available for " + myAppName_;
+    alert.messageText = "There is an update available for " + applicationName_;
     alert.informativeText =
-        "You are using release: " + AppSupport::calcReleaseString(myAppRelease_) +
+        "You are using release: " + AppSupport::calcReleaseString(applicationRelease_) +
         "\nLatest available release is: " + AppSupport::calcReleaseString(info.latestRelease.value_or(0)) +
         "\nVeltrano recommends to use always the latest release";
     alert.buttons = {"Download Update", "Download Page", "Later"};
@@ -251,7 +251,7 @@ void UpdateChecker::notifyAboutYourAppIsLastAvailable(const UpdateInformation& i
     if (!services_.alerts) return;
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
-    alert.messageText = myAppName_ + " is up to date";
+    alert.messageText = applicationName_ + " is up to date";
     alert.informativeText =
         "You are using the latest available release.\nIf you like, you can go to the Veltrano download page "
         "to "
@@ -267,7 +267,7 @@ void UpdateChecker::notifyAboutFailedChechForUpdate() {
     if (!services_.alerts) return;
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
-    alert.messageText = myAppName_ + " was not able to connect to the Veltrano server";
+    alert.messageText = applicationName_ + " was not able to connect to the Veltrano server";
     alert.informativeText =
         "It was not possible to enstablish a internet connection on the net with the Veltrano upgrade "
         "server. "
@@ -286,7 +286,7 @@ void UpdateChecker::inCaseInviteToCheckForLastReleaseAvailable() {
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
     const std::string question =
-        "Would you like that " + myAppName_ + " informs you now for any available update?";
+        "Would you like that " + applicationName_ + " informs you now for any available update?";
     alert.messageText = last ? "It is more then " +
                                    std::to_string(static_cast<long>(kUpdateInvitationInterval / 86400)) +
                                    " days this app doesn't report to you for updates.\n" + question

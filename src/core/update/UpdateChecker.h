@@ -126,9 +126,9 @@ class UpdateChecker {
     void notifyAboutFailedChechForUpdate();
 
     bool isChekingUpdateSystem() const { return isChekingUpdateSystem_; }
-    std::int64_t myAppRelease() const { return myAppRelease_; }
-    const std::string& myAppName() const { return myAppName_; }
-    const UpdateAddresses& myPlistUrls() const { return myPlistUrls_; }
+    std::int64_t applicationRelease() const { return applicationRelease_; }
+    const std::string& applicationName() const { return applicationName_; }
+    const UpdateAddresses& updateAddresses() const { return updateAddresses_; }
 
     // What the last completed check found, the file it read and why each address failed.
     UpdateCheckOutcome lastOutcome() const { return lastOutcome_; }
@@ -155,9 +155,9 @@ class UpdateChecker {
     bool isChekingUpdateSystem_ = false;
     bool notifyIsAvailable_ = false;
     bool notifyNotAvailable_ = false;
-    std::int64_t myAppRelease_ = 0;
-    std::string myAppName_;
-    UpdateAddresses myPlistUrls_;
+    std::int64_t applicationRelease_ = 0;
+    std::string applicationName_;
+    UpdateAddresses updateAddresses_;
 
     UpdateCheckOutcome lastOutcome_ = UpdateCheckOutcome::None;
     std::optional<UpdateInformation> lastInformation_;

@@ -58,7 +58,7 @@ class CategoryMenus {
     CategoryWindow* window = nullptr;
 
     // The categories ordered by name (plain comparison): what the action pop-up lists.
-    ArrayController& myOrderedCategoryArrayController() { return ordered_; }
+    ArrayController& orderedCategoryList() { return ordered_; }
 
     // Hangs the submenu under its entry of the action menu (once, when the window is loaded).
     void setUpCategorySubMenu();

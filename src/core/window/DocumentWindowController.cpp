@@ -29,7 +29,7 @@ DocumentWindowController::DocumentWindowController(DocumentSession& document, Do
       views_(std::move(views)),
       columns_(views_.tableColumns, views_.columnVisibilityToolbarControl, document.mainQueue(), document),
       tableDelegate_(document) {
-    mySplitViewDelegate_.awakeFromNib();
+    splitLayout_.setUp();
     tableDelegate_.categoryViewNeedsDisplay = views_.categoryViewNeedsDisplay;
     tableDelegate_.selectedNoteChanged = [this] { selectedNoteChanged(); };
     document_.document().setWindow(this);
@@ -38,8 +38,8 @@ DocumentWindowController::DocumentWindowController(DocumentSession& document, Do
         document_.setNoteEditor(views_.noteEditor);
     }
     if (views_.filterWindow) {
-        previousFilterWindow_ = document_.noteFilter.myWindow;
-        document_.noteFilter.myWindow = views_.filterWindow;
+        previousFilterWindow_ = document_.noteFilter.filterWindow;
+        document_.noteFilter.filterWindow = views_.filterWindow;
     }
     // The order reads its comparison preference where the document reads its preferences.
     document_.noteSortOrder.setDefaults(&document_.userDefaults());
@@ -50,13 +50,13 @@ DocumentWindowController::~DocumentWindowController() {
     if (document_.window() == this) document_.document().setWindow(nullptr);
     if (views_.noteEditor && &document_.noteEditor() == views_.noteEditor)
         document_.setNoteEditor(previousEditor_);
-    if (views_.filterWindow && document_.noteFilter.myWindow == views_.filterWindow) {
-        document_.noteFilter.myWindow = previousFilterWindow_;
+    if (views_.filterWindow && document_.noteFilter.filterWindow == views_.filterWindow) {
+        document_.noteFilter.filterWindow = previousFilterWindow_;
     }
 }
 
 void DocumentWindowController::releaseObservers() {
-    if (splitObserver_) mySplitViewDelegate_.removeDidResizeSubviewsObserver(splitObserver_);
+    if (splitObserver_) splitLayout_.removeDidResizeSubviewsObserver(splitObserver_);
     splitObserver_ = 0;
     if (observingColorPanel_ && views_.categoryMenus) views_.categoryMenus->stopObservingColorPanel();
     observingColorPanel_ = false;
@@ -74,7 +74,7 @@ void DocumentWindowController::setUpWindow() {
 
     document_.addCategoryIfCategoryIsEmpty();
 
-    SplitViewLayout& split = mySplitViewDelegate_;
+    SplitViewLayout& split = splitLayout_;
     split.setMinHSizeLeft(kMinLeftWidth);
     split.setMaxHSizeLeft(kMaxLeftWidth);
     split.setMinHSizeRight(kMinRightWidth);
@@ -116,7 +116,7 @@ void DocumentWindowController::setUpWindow() {
     }
 
     splitObserver_ = split.addDidResizeSubviewsObserver([this] { splitViewResized(); });
-    if (views_.myNoteScrollView) views_.myNoteScrollView->setLineScroll(kEditorLineScroll);
+    if (views_.noteScrollView) views_.noteScrollView->setLineScroll(kEditorLineScroll);
     if (views_.categoryMenus) {
         views_.categoryMenus->startObservingColorPanel();
         observingColorPanel_ = true;
@@ -173,7 +173,7 @@ void DocumentWindowController::layoutSettled() {
 // --- Reactions -------------------------------------------------------------------------------------
 
 void DocumentWindowController::scrollToBottom() {
-    if (views_.myNoteScrollView) scrollViewToBottom(*views_.myNoteScrollView);
+    if (views_.noteScrollView) scrollViewToBottom(*views_.noteScrollView);
 }
 
 void DocumentWindowController::scrollCategoryViewToBottom() {

@@ -34,7 +34,7 @@ struct DocumentWindowViews {
     SegmentedControl& columnVisibilityToolbarControl;
     FocusTarget* toolbarSearchField = nullptr;
     Panel* infoWindow = nullptr;
-    ScrollView* myNoteScrollView = nullptr;
+    ScrollView* noteScrollView = nullptr;
     ScrollView* leftListView = nullptr;
     ScrollView* categoryScrollView = nullptr;
     // The search-information bar and the find facility (given to the document's filter).
@@ -64,10 +64,10 @@ class DocumentWindowController : public DocumentWindow {
     DocumentWindowController(const DocumentWindowController&) = delete;
     DocumentWindowController& operator=(const DocumentWindowController&) = delete;
 
-    static constexpr std::string_view windowNibName() { return "Document"; }
+    static constexpr std::string_view windowLayoutName() { return "Document"; }
 
     DocumentSession& document() const { return document_; }
-    SplitViewLayout& splitViewDelegate() { return mySplitViewDelegate_; }
+    SplitViewLayout& splitViewDelegate() { return splitLayout_; }
     DocumentTableColumns& tableColumns() { return columns_; }
     NoteTableController& tableDelegate() { return tableDelegate_; }
 
@@ -126,7 +126,7 @@ class DocumentWindowController : public DocumentWindow {
 
     DocumentSession& document_;
     DocumentWindowViews views_;
-    SplitViewLayout mySplitViewDelegate_;
+    SplitViewLayout splitLayout_;
     DocumentTableColumns columns_;
     NoteTableController tableDelegate_;
     std::optional<KeptRect> keptWindowFrame_;

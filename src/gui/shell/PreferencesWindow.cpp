@@ -112,7 +112,7 @@ PreferencesWindow::PreferencesWindow(UserDefaults& defaults, AppControllerBase* 
         delegate_->setPrefToolbarDelegate(&toolbarDelegate_);
         delegate_->setStartupDocStateObserver([this] { refreshStartupDocument(); });
     }
-    toolbarDelegate_.awakeFromNib(*this);
+    toolbarDelegate_.setUp(*this);
     refreshStartupAction();
     refreshStartupDocument();
     refreshSortCompare();

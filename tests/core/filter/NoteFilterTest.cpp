@@ -85,7 +85,7 @@ class NoteFilterTest : public ::testing::Test {
                        "!", home)};
         list.setContent(notes);
         filter.noteList = &list;
-        filter.myWindow = &window;
+        filter.filterWindow = &window;
     }
     std::vector<std::string> shownWith(std::optional<std::string> cat, std::optional<std::string> search) {
         filter.setCategoryString(std::move(cat));
@@ -197,7 +197,7 @@ TEST_F(NoteFilterTest, SearchInformationBar) {
     EXPECT_EQ(filter.splitViewShortening(), 0);
 
     // Without a window only the state changes.
-    filter.myWindow = nullptr;
+    filter.filterWindow = nullptr;
     filter.showSearchInfoView(true);
     EXPECT_TRUE(filter.prevFilterInaction());
 }

@@ -43,7 +43,7 @@ class NoteSortingTest : public ::testing::Test {
         add("mango", 20, 40, archive);
         list.setContent(notes);
         order.noteList = &list;
-        order.myDoc = &doc;
+        order.document = &doc;
         order.latestOrderedColumn = &latest;
         order.latestOrderedColumnAscending = &latestAscending;
         order.setDefaults(&defaults);

@@ -48,7 +48,7 @@ class FilteringArrayControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ctl.setAvoidsEmptySelection(false);
-        ctl.myDoc = &doc;
+        ctl.document = &doc;
         ctl.categoryList = &cats;
         ctl.setClock([this] { return Date{tick += 1.5}; });
     }

@@ -242,7 +242,7 @@ class WindowControllerTest : public DocumentWithServices {
                                    .columnVisibilityToolbarControl = control,
                                    .toolbarSearchField = &search,
                                    .infoWindow = &info,
-                                   .myNoteScrollView = &noteScroll,
+                                   .noteScrollView = &noteScroll,
                                    .leftListView = &listScroll,
                                    .categoryScrollView = &categoryScroll,
                                    .filterWindow = &filterWindow,
@@ -484,7 +484,7 @@ TEST_F(WindowControllerTest, SortComparisonPreferenceReordersUntilTheWindowGoes)
     EXPECT_EQ(log, (Log{"colour panel off"}));
     EXPECT_EQ(doc->window(), nullptr);
     EXPECT_EQ(&doc->noteEditor(), &editor);  // back to the one the document had
-    EXPECT_EQ(doc->noteFilter.myWindow, nullptr);
+    EXPECT_EQ(doc->noteFilter.filterWindow, nullptr);
     defaults.setInteger("tableSortCompare", 0);
     EXPECT_EQ(doc->noteList.sortDescriptors()[0].comparison, textComparisonForPreference(1));
 }
