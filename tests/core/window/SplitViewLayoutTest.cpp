@@ -1,3 +1,4 @@
+#include "core/window/HeadlessWindowViews.h"
 #include "core/window/SplitViewLayout.h"
 
 #include <gtest/gtest.h>
