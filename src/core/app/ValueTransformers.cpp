@@ -306,7 +306,8 @@ Value NameFromBookmark::transformedValue(const Value& v) const {
 Value ExpandedDateTag::transformedValue(const Value& v) const {
     const std::string* s = v.asString();
     if (!s) return Value::string("");
-    return Value::string(expandDateTagTemplate(*s, Clock::current()));
+    const Clock& clock = Clock::current();
+    return Value::string(expandDateTagTemplate(*s, clock.localComponents(clock.now())));
 }
 
 Value DictToColor::transformedValue(const Value& v) const {
