@@ -46,8 +46,8 @@ class NoteFilter {
     NoteFilter& operator=(const NoteFilter&) = delete;
 
     // The list the filter is applied to, and the window; both may be absent.
-    ArrayController* myArrayController = nullptr;
-    FilterWindow* myWindow = nullptr;
+    ArrayController* noteList = nullptr;
+    FilterWindow* filterWindow = nullptr;
     // The shared find pasteboard; the process's one when not set.
     Pasteboard* findPasteboard = nullptr;
 

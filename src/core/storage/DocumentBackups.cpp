@@ -1,14 +1,12 @@
 #include "core/storage/DocumentBackups.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "core/platform/DataFolders.h"
+#include "core/platform/FileSystem.h"
 
 namespace quillet {
 
@@ -99,10 +97,7 @@ bool DocumentBackups::keep(const std::string& documentPath, std::span<const std:
         error = written.error;
         return false;
     }
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(stamp.mtimeNanoseconds / 1000000000);
-    times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(stamp.mtimeNanoseconds % 1000000000);
-    ::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    setFileModificationTime(target, stamp.mtimeNanoseconds);
 
     existing = listBackups(folder);
     while (existing.size() > kKept) {

@@ -15,6 +15,7 @@
 #include "core/format/KeyedArchive.h"
 #include "core/platform/Clock.h"
 #include "core/platform/DataFolders.h"
+#include "core/platform/FileSystem.h"
 
 namespace quillet {
 
@@ -27,7 +28,7 @@ constexpr const char* kSessions = "sessions";
 std::string randomHex() {
     std::random_device device;
     std::uint64_t v = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    v ^= static_cast<std::uint64_t>(::getpid()) << 16;
+    v ^= currentProcessId() << 16;
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
     return buf;
@@ -241,9 +242,8 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
     // Unsaved words are the user's eyes only, whatever the umask.
     if (!makePrivateFolder(folder_, error_) || !makePrivateFolder(folder_ + "/" + kSessions, error_)) return;
     const std::string lock = folder_ + "/" + kSessions + "/" + session_ + ".lock";
-    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (fd >= 0) ::close(fd);
+    const int fd = createHeldLockFile(lock);
+    if (fd < 0) {
         error_ = "cannot lock \"" + lock + "\"";
         return;
     }
@@ -272,8 +272,7 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
 EditJournal::~EditJournal() {
     while (!claims_.empty()) release(claims_.begin()->first);
     if (lockFd_ < 0) return;
-    ::unlink((folder_ + "/" + kSessions + "/" + session_ + ".lock").c_str());
-    ::close(lockFd_);
+    releaseHeldLockFile(folder_ + "/" + kSessions + "/" + session_ + ".lock", lockFd_);
 }
 
 std::string EditJournal::journalNameFor(const std::string& documentPath) {
@@ -352,20 +351,14 @@ bool EditJournal::writeDocument(const std::string& name, const Document& documen
 bool EditJournal::discard(const std::string& name) {
     if (!plainName(name) || folder_.empty()) return false;
     const std::string file = folder_ + "/" + name + std::string(kExtension);
-    return ::unlink(file.c_str()) == 0 || errno == ENOENT;
+    return removeFileIfPresent(file);
 }
 
 bool EditJournal::sessionIsLive(const std::string& session) const {
     if (session == session_) return true;
     if (!plainName(session)) return false;
     const std::string lock = folder_ + "/" + kSessions + "/" + session + ".lock";
-    int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
-    ::close(fd);
-    // A lock file that nobody holds is what a killed session leaves behind.
-    if (!held) ::unlink(lock.c_str());
-    return held;
+    return lockFileIsHeld(lock);
 }
 
 std::vector<JournalRecord> EditJournal::recoverable() const {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/model/ArrayController.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 
 namespace quillet {
 

@@ -5,8 +5,8 @@
 #include <QMessageBox>
 #include <memory>
 
+#include "core/model/DocumentSession.h"
 #include "core/platform/AtomicFile.h"
-#include "core/storage/Document.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "gui/window/MainWindow.h"
 
@@ -42,9 +42,9 @@ MainWindow* DocumentManager::show(MainWindow* window, bool display) {
     return window;
 }
 
-std::unique_ptr<Document> DocumentManager::makeDocument() {
-    auto document =
-        std::make_unique<Document>(DocumentContext{platform_.mainQueue, alerts(), platform_.workspace, {}});
+std::unique_ptr<DocumentSession> DocumentManager::makeDocument() {
+    auto document = std::make_unique<DocumentSession>(
+        DocumentContext{platform_.mainQueue, alerts(), platform_.workspace, {}});
     document->setPanels(&panels());
     return document;
 }
@@ -62,16 +62,16 @@ bool DocumentManager::openRecovered(const JournalContent& content, std::string& 
     // The file already open without changes (given on the command line): its recovered edits
     // take its place, so that it is one window, not two.
     if (MainWindow* open = windowOf(QString::fromStdString(content.documentPath));
-        open && !open->document().isDocumentEdited()) {
+        open && !open->document().document().isDocumentEdited()) {
         open->close();
     }
     auto document = makeDocument();
-    const ReadResult result = EditJournal::recoverInto(*document, content);
+    const ReadResult result = EditJournal::recoverInto(document->document(), content);
     if (!result.ok()) {
         error = result.message;
         return false;
     }
-    const QString path = QString::fromStdString(document->fileURL());
+    const QString path = QString::fromStdString(document->document().fileURL());
     return show(new MainWindow(std::move(document), path, this)) != nullptr;
 }
 
@@ -115,7 +115,7 @@ MainWindow* DocumentManager::openFile(const QString& path, QString* error, bool 
         return w;
     }
     auto document = makeDocument();
-    const ReadResult result = document->readFromFile(canonical.toStdString());
+    const ReadResult result = document->document().readFromFile(canonical.toStdString());
     if (!result.ok()) {
         const QString reason = QString::fromStdString(result.message);
         if (error) *error = reason;

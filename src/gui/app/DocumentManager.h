@@ -15,7 +15,7 @@
 #include "gui/platform/DesktopServices.h"
 
 namespace quillet {
-class Document;
+class DocumentSession;
 }  // namespace quillet
 
 namespace quillet::gui {
@@ -63,7 +63,7 @@ class DocumentManager : public QObject, public DocumentController {
   private:
     MainWindow* show(MainWindow* window, bool display = true);
 
-    std::unique_ptr<Document> makeDocument();
+    std::unique_ptr<DocumentSession> makeDocument();
 
     gui::DesktopServices platform_;
     AlertPresenter* alerts_ = nullptr;

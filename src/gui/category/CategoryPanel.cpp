@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 #include "gui/category/DocumentCategories.h"
 #include "gui/category/ElidedComboBox.h"
 #include "gui/window/CategoryView.h"
@@ -18,7 +18,7 @@ CategoryPanel::CategoryPanel(DocumentCategories& categories, QWidget* parent)
     view_ = new CategoryView(this);
     view_->setMinimumWidth(60);
     view_->setMaximumWidth(280);
-    view_->setArrayController(&categories_.document().myArrayController);
+    view_->setArrayController(&categories_.document().noteList);
     popup_ = new QComboBox(this);
     popup_->setAccessibleName(tr("Category of the note"));
     popup_->setToolTip(tr("File the selected note under a category"));
@@ -40,12 +40,12 @@ CategoryPanel::CategoryPanel(DocumentCategories& categories, QWidget* parent)
     connect(edit_, &QPushButton::clicked, &categories_, &DocumentCategories::editCategories);
     connect(&categories_, &DocumentCategories::categoryViewNeedsDisplay, this, &CategoryPanel::refresh);
     connect(&categories_, &DocumentCategories::menusChanged, this, &CategoryPanel::refresh);
-    categories_.document().myArrayController.addListener(this);
+    categories_.document().noteList.addListener(this);
     refresh();
 }
 
 CategoryPanel::~CategoryPanel() {
-    categories_.document().myArrayController.removeListener(this);
+    categories_.document().noteList.removeListener(this);
     view_->setArrayController(nullptr);
 }
 
@@ -62,7 +62,7 @@ void CategoryPanel::refresh() {
     }
     auto index = menus.categoryPopupIndexForCurrentNote();
     popup_->setCurrentIndex(index ? static_cast<int>(*index) : -1);
-    popup_->setEnabled(categories_.document().myArrayController.canRemove());
+    popup_->setEnabled(categories_.document().noteList.canRemove());
     view_->update();
 }
 

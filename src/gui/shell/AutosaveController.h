@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
+#include "core/model/DocumentSession.h"
 #include "core/platform/Alert.h"
 #include "core/platform/Panels.h"
-#include "core/storage/Document.h"
 #include "core/storage/EditJournal.h"
 #include "core/window/SaveProblemNotice.h"
 #include "gui/shell/ExternalChangePrompt.h"
@@ -41,9 +41,9 @@ class AutosaveController : public QObject {
     // Follows `document`'s change count (the controller installs itself as its observer); it has
     // to go before the document does.
     // `journal` may be null (no journal). Alerts and panels are those of the document's window.
-    AutosaveController(Document& document, EditJournal* journal, AlertPresenter& alerts,
+    AutosaveController(DocumentSession& document, EditJournal* journal, AlertPresenter& alerts,
                        PanelPresenter& panels, Delays delays, QObject* parent = nullptr);
-    AutosaveController(Document& document, EditJournal* journal, AlertPresenter& alerts,
+    AutosaveController(DocumentSession& document, EditJournal* journal, AlertPresenter& alerts,
                        PanelPresenter& panels, QObject* parent = nullptr)
         : AutosaveController(document, journal, alerts, panels, Delays{}, parent) {}
     ~AutosaveController() override;
@@ -105,7 +105,7 @@ class AutosaveController : public QObject {
     bool ensureJournalName();
     void dropJournal();
 
-    Document& document_;
+    DocumentSession& document_;
     EditJournal* journal_;
     AlertPresenter& alerts_;
     PanelPresenter& panels_;

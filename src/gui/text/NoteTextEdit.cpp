@@ -10,8 +10,8 @@
 
 #include <utility>
 
+#include "core/model/NoteEditor.h"
 #include "core/text/RtfWriter.h"
-#include "core/window/NoteEditor.h"
 #include "gui/text/NoteMime.h"
 #include "gui/text/TextBridge.h"
 

@@ -34,9 +34,9 @@
 #include <memory>
 #include <tuple>
 
+#include "core/model/NoteEditor.h"
 #include "core/platform/Fonts.h"
 #include "core/text/HtmlWriter.h"
-#include "core/window/NoteEditor.h"
 
 namespace quillet::gui {
 

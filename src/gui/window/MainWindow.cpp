@@ -24,7 +24,7 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/text/RtfWriter.h"
 #include "core/window/DocumentTableColumns.h"
 #include "core/window/DocumentWindowController.h"
@@ -40,9 +40,9 @@
 #include "gui/editor/FindReplaceBar.h"
 #include "gui/editor/FormatBar.h"
 #include "gui/editor/NotePrinter.h"
-#include "gui/platform/Translations.h"
 #include "gui/editor/SpellChecker.h"
 #include "gui/platform/SystemFonts.h"
+#include "gui/platform/Translations.h"
 #include "gui/platform/WindowHandles.h"
 #include "gui/shell/ApplicationIcon.h"
 #include "gui/shell/ApplicationShell.h"
@@ -104,7 +104,7 @@ QKeySequence windowKey(std::string_view command) {
 
 }  // namespace
 
-MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, DocumentManager* controller)
+MainWindow::MainWindow(std::unique_ptr<DocumentSession> document, QString path, DocumentManager* controller)
     : document_(std::move(document)), path_(std::move(path)), controller_(controller) {
     initQuilletResources();
     setObjectName(QStringLiteral("QuilletDocumentWindow"));
@@ -133,7 +133,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
                               .columnVisibilityToolbarControl = *segmentsView_,
                               .toolbarSearchField = searchFocus_.get(),
                               .infoWindow = infoPanel_.get(),
-                              .myNoteScrollView = noteScroll_.get(),
+                              .noteScrollView = noteScroll_.get(),
                               .leftListView = tableScroll_.get(),
                               .categoryScrollView = categoryScroll_.get(),
                               .filterWindow = this,
@@ -152,7 +152,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
     windowController_->tableDelegate().importPaths = [this](std::vector<std::string> paths) {
         gui::runImport(this, *document_, std::move(paths));
     };
-    document_->myArrayController.addListener(this);
+    document_->noteList.addListener(this);
 
     windowController_->setUpWindow();
     updateSortIndicator();
@@ -180,7 +180,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
 }
 
 MainWindow::~MainWindow() {
-    document_->myArrayController.removeListener(this);
+    document_->noteList.removeListener(this);
     gui::WindowHandles::remove(static_cast<const DocumentWindow*>(windowController_.get()));
     editorCommands_.reset();
     windowController_.reset();
@@ -298,7 +298,7 @@ void MainWindow::buildWidgets() {
     table_ = table;
     table_->setObjectName(QStringLiteral("noteTable"));
     table_->setAccessibleName(tr("Notes"));
-    model_ = new NoteTableModel(document_->myArrayController, table_);
+    model_ = new NoteTableModel(document_->noteList, table_);
     table_->setModel(model_);
     auto* labels = new gui::CategoryLabelDelegate(table_);
     labels->followTableFontPreferences(&document_->userDefaults(), &document_->fontManager());
@@ -414,7 +414,7 @@ QAction* MainWindow::action(const QString& name) const {
 }
 
 void MainWindow::buildMenus() {
-    Document& doc = *document_;
+    DocumentSession& doc = *document_;
     QMenu* file = menuBar()->addMenu(tr("&File"));
     addCommand(file, "newDocument", tr("&New"), QKeySequence::New, [this] {
         if (controller_) controller_->newDocument();
@@ -472,22 +472,25 @@ void MainWindow::buildMenus() {
     connect(edit, &QMenu::aboutToShow, this, &MainWindow::updateActions);
 
     QMenu* note = menuBar()->addMenu(tr("&Note"));
-    addCommand(note, "addNewNote", tr("&New Note"), windowKey("addNewNote"), [&doc] { doc.addNewNote(); });
+    addCommand(note, "addNewNote", tr("&New Note"), windowKey("addNewNote"),
+               [&doc] { doc.noteCommands().addNewNote(); });
     addCommand(note, "addNoteFromFileSelect", tr("&Import…"), windowKey("addNoteFromFileSelect"),
                [this, &doc] { gui::importChosenFiles(this, doc); });
-    addCommand(note, "importFolder", tr("Import &Folder…"), {}, [this, &doc] { gui::importChosenFolder(this, doc); });
+    addCommand(note, "importFolder", tr("Import &Folder…"), {},
+               [this, &doc] { gui::importChosenFolder(this, doc); });
     addCommand(note, "duplicateNote", tr("D&uplicate Note"), windowKey("duplicateNote"), [this, &doc] {
         editor_->commitPendingEdit();
-        doc.duplicateNote();
+        doc.noteCommands().duplicateNote();
     });
     // Delete deletes text in a text field: it deletes notes only while the table has the focus.
-    QAction* remove = addCommand(note, "removeSelectedNotes", tr("&Delete Note"),
-                                 windowKey("removeSelectedNotes"), [&doc] { doc.removeSelectedNotes(); });
+    QAction* remove =
+        addCommand(note, "removeSelectedNotes", tr("&Delete Note"), windowKey("removeSelectedNotes"),
+                   [&doc] { doc.noteCommands().removeSelectedNotes(); });
     remove->setShortcutContext(Qt::WidgetShortcut);
     table_->addAction(remove);
     addCommand(note, "removeNote", tr("Delete Note After &Asking…"), {}, [this, &doc] {
         editor_->commitPendingEdit();
-        doc.removeNote();
+        doc.noteCommands().removeNote();
     });
     note->addSeparator();
     addCommand(note, "preventEditing", tr("Prevent &Editing"), windowKey("preventEditing"), [this] {
@@ -497,11 +500,11 @@ void MainWindow::buildMenus() {
     });
     addCommand(note, "setSelectedNotesNotEditable", tr("&Lock Selected Notes"), {}, [this, &doc] {
         editor_->commitPendingEdit();
-        doc.setSelectedNotesNotEditable();
+        doc.noteCommands().setSelectedNotesNotEditable();
         showSelectedNote();
     });
     addCommand(note, "setSelectedNotesEditable", tr("Unl&ock Selected Notes"), {}, [this, &doc] {
-        doc.setSelectedNotesEditable();
+        doc.noteCommands().setSelectedNotesEditable();
         showSelectedNote();
     });
     addCommand(note, "makePlainText", tr("Make &Plain Text…"), windowKey("makePlainText"), [this] {
@@ -522,15 +525,15 @@ void MainWindow::buildMenus() {
     addCommand(note, "copyNoteTextOnly", tr("Copy Note &Text Only"), windowKey("copyNoteTextOnly"),
                [this, &doc] {
                    editor_->commitPendingEdit();
-                   doc.copyNoteTextOnly();
+                   doc.noteExport().copyNoteTextOnly();
                });
     addCommand(note, "concatSelectedNotesToClipboard", tr("Copy &Selected Notes as Text"), {}, [this, &doc] {
         editor_->commitPendingEdit();
-        doc.concatSelectedNotesToClipboard();
+        doc.noteExport().concatSelectedNotesToClipboard();
     });
     addCommand(note, "saveConcatSelectedNotesToDisk", tr("Sa&ve Selected Notes as Text…"), {}, [this, &doc] {
         editor_->commitPendingEdit();
-        doc.saveConcatSelectedNotesToDisk();
+        doc.noteExport().saveConcatSelectedNotesToDisk();
     });
     note->addSeparator();
     addCommand(note, "prevNote", tr("P&revious Note"), windowKey("prevNote"),
@@ -688,7 +691,7 @@ void MainWindow::headerClicked(int column) {
 
 void MainWindow::updateSortIndicator() {
     QHeaderView* header = table_->horizontalHeader();
-    const auto& current = document_->myArrayController.sortDescriptors();
+    const auto& current = document_->noteList.sortDescriptors();
     int column = -1;
     if (!current.empty()) {
         for (int c = 0; c < NoteTableModel::ColumnCount; ++c) {
@@ -715,7 +718,7 @@ void MainWindow::tableSelectionChanged() {
     std::sort(rows.begin(), rows.end());
     syncingSelection_ = true;
     editor_->commitPendingEdit();
-    const bool changed = document_->myArrayController.setSelectionIndexes(std::move(rows));
+    const bool changed = document_->noteList.setSelectionIndexes(std::move(rows));
     syncingSelection_ = false;
     if (changed) {
         showSelectedNote();
@@ -729,7 +732,7 @@ void MainWindow::selectionChanged() {
     syncingSelection_ = true;
     QItemSelection selection;
     const int columns = model_->columnCount() - 1;
-    const IndexSet& rows = document_->myArrayController.selectionIndexes();
+    const IndexSet& rows = document_->noteList.selectionIndexes();
     const int rowCount = model_->rowCount();
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t j = i;
@@ -753,13 +756,13 @@ void MainWindow::selectionChanged() {
 
 void MainWindow::rowsChanged(std::size_t, std::size_t) {
     // A lock or title changed elsewhere: the editor's state follows.
-    const RecordArray selected = document_->myArrayController.selectedObjects();
+    const RecordArray selected = document_->noteList.selectedObjects();
     if (selected.size() == 1 && selected.front() == editor_->shownNote())
         editor_->setEditable(selected.front()->boolForKey(key::isEditable));
 }
 
 void MainWindow::showSelectedNote() {
-    const RecordArray selected = document_->myArrayController.selectedObjects();
+    const RecordArray selected = document_->noteList.selectedObjects();
     const RecordPtr note = selected.size() == 1 ? selected.front() : nullptr;
     editor_->showNote(note);
     editor_->setEditable(note && note->boolForKey(key::isEditable));
@@ -769,8 +772,8 @@ void MainWindow::showSelectedNote() {
 // --- Clipboard ---------------------------------------------------------------------------------------
 
 void MainWindow::copyNoteToClipboard() {
-    if (!document_->myArrayController.canRemove()) return;
-    const RecordArray selected = document_->myArrayController.selectedObjects();
+    if (!document_->noteList.canRemove()) return;
+    const RecordArray selected = document_->noteList.selectedObjects();
     if (selected.size() > 1) {
         // Every selected note, each under its title, in the table's order.
         QApplication::clipboard()->setMimeData(gui::mimeDataForNote(textOfNotes(selected), {}));
@@ -850,8 +853,8 @@ void MainWindow::noteViewPerformFindPanelAction(std::int64_t tag) {
 }
 
 void MainWindow::updateActions() {
-    Document& doc = *document_;
-    const ArrayController& list = doc.myArrayController;
+    DocumentSession& doc = *document_;
+    const ArrayController& list = doc.noteList;
     UndoManager& undo = *doc.undoManager();
     // Typing in the focused text control comes first, then the document's commands.
     const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
@@ -865,7 +868,7 @@ void MainWindow::updateActions() {
     }
     if (QAction* a = action("ToggleRuler")) a->setChecked(editor_->isRulerVisible());
     if (QAction* a = action("revertDocumentToSaved"))
-        a->setEnabled(!path_.isEmpty() && doc.isDocumentEdited());
+        a->setEnabled(!path_.isEmpty() && doc.document().isDocumentEdited());
     if (QAction* a = action("redo")) {
         const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
         a->setEnabled(typed || undo.canRedo());
@@ -901,7 +904,7 @@ void MainWindow::updateTitle() {
     const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
     const QString title = name + QStringLiteral("[*] — Quillet");
     if (windowTitle() != title) setWindowTitle(title);
-    const bool edited = document_->isDocumentEdited() || editor_->hasPendingEdit();
+    const bool edited = document_->document().isDocumentEdited() || editor_->hasPendingEdit();
     if (isWindowModified() != edited) setWindowModified(edited);
 }
 
@@ -925,7 +928,7 @@ bool MainWindow::saveAs() {
 }
 
 bool MainWindow::revertToSaved() {
-    if (path_.isEmpty() || !document_->isDocumentEdited()) return false;
+    if (path_.isEmpty() || !document_->document().isDocumentEdited()) return false;
     const QString name = QFileInfo(path_).fileName();
     AlertRequest ask;
     ask.messageText = tr("Revert “%1” to the version saved on disk?").arg(name).toStdString();
@@ -954,7 +957,7 @@ bool MainWindow::saveTo(const QString& path) {
     editor_->commitPendingEdit();
     const QString name = QFileInfo(path).fileName();
     SaveOptions options;
-    SaveResult result = document_->saveToFile(path.toStdString(), options);
+    SaveResult result = document_->document().saveToFile(path.toStdString(), options);
     if (result.status == SaveResult::Status::ChangedOnDisk) {
         // Another program wrote the file since it was opened: its version is not replaced unasked.
         AlertRequest alert;
@@ -971,7 +974,7 @@ bool MainWindow::saveTo(const QString& path) {
         }
         if (answer != kAlertFirstButtonReturn) return false;
         options.force = true;
-        result = document_->saveToFile(path.toStdString(), options);
+        result = document_->document().saveToFile(path.toStdString(), options);
     }
     if (!result.ok()) {
         AlertRequest alert;
@@ -992,7 +995,7 @@ bool MainWindow::saveTo(const QString& path) {
                                        [](int) {});
     }
     path_ = path;
-    document_->updateChangeCount(ChangeType::Cleared);
+    document_->document().updateChangeCount(ChangeType::Cleared);
     if (auto* autosave = findChild<gui::AutosaveController*>()) {
         autosave->setDisplayName(QFileInfo(path_).fileName().toStdString());
         autosave->documentFileChanged();
@@ -1006,7 +1009,7 @@ bool MainWindow::confirmClose() {
     auto* autosave = findChild<gui::AutosaveController*>();
     // A document with a file saves itself in place; only what could not be saved is asked about.
     if (autosave && !path_.isEmpty()) autosave->flush();
-    if (!document_->isDocumentEdited()) return true;
+    if (!document_->document().isDocumentEdited()) return true;
     AlertRequest alert;
     const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
     alert.messageText =

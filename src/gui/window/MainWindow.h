@@ -16,7 +16,7 @@
 
 #include "core/filter/NoteFilter.h"
 #include "core/model/ArrayController.h"
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 #include "gui/editor/EditorWidgets.h"
 
 class QFrame;
@@ -55,10 +55,10 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     Q_OBJECT
   public:
     // `path` empty: an untitled document.
-    MainWindow(std::unique_ptr<Document> document, QString path, DocumentManager* controller);
+    MainWindow(std::unique_ptr<DocumentSession> document, QString path, DocumentManager* controller);
     ~MainWindow() override;
 
-    Document& document() { return *document_; }
+    DocumentSession& document() { return *document_; }
     const QString& filePath() const { return path_; }
     DocumentWindowController& windowController() { return *windowController_; }
 
@@ -137,7 +137,7 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     void selectionChanged() override;
     void rowsChanged(std::size_t first, std::size_t count) override;
 
-    std::unique_ptr<Document> document_;
+    std::unique_ptr<DocumentSession> document_;
     QString path_;
     QPointer<DocumentManager> controller_;
 

@@ -21,8 +21,8 @@ class JournalOwnership : public SaveFolderTest {
         std::string error;
         if (!EditJournal::read(record, content, error)) return "unreadable: " + error;
         auto doc = services.makeDocument();
-        if (!doc->readFromData(content.archive)) return "invalid";
-        return *doc->myArray.front()->stringForKey(key::name);
+        if (!doc->document().readFromData(content.archive)) return "invalid";
+        return *doc->document().notes.front()->stringForKey(key::name);
     }
     DocumentServices services;
 };
@@ -36,7 +36,7 @@ TEST_F(JournalOwnership, TwoWritersOfOneFileNeverShareAJournal) {
     {
         auto doc = services.makeDocument();
         fillDocument(*doc, 1, 10, "saved");
-        ASSERT_TRUE(doc->saveToFile(real));
+        ASSERT_TRUE(doc->document().saveToFile(real));
     }
     ASSERT_EQ(EditJournal::journalNameFor(real), EditJournal::journalNameFor(link.string()));
     {
@@ -52,7 +52,7 @@ TEST_F(JournalOwnership, TwoWritersOfOneFileNeverShareAJournal) {
             fillDocument(*doc, 1, 10, title);
             doc->markEdited();
             std::string error;
-            ASSERT_TRUE(journal->writeDocument(name, *doc, "doc", error)) << error;
+            ASSERT_TRUE(journal->writeDocument(name, doc->document(), "doc", error)) << error;
         }
         // Released, the name is free again for the next writer.
         first->release(a);
@@ -98,24 +98,24 @@ TEST_F(JournalOwnership, AJournalOfALargeDocumentHoldsOnlyTheChangedNotes) {
     const std::string path = (dir / "big.quilx").string();
     auto doc = services.makeDocument();
     fillDocument(*doc, 20000, 1200, "first");
-    ASSERT_TRUE(doc->saveToFile(path));
-    const Value base = doc->saveSnapshot();
+    ASSERT_TRUE(doc->document().saveToFile(path));
+    const Value base = doc->document().saveSnapshot();
 
-    doc->myArray[5]->set(key::name, Value::string("typed in note 5"));
-    doc->myArray.erase(doc->myArray.begin() + 100);
+    doc->document().notes[5]->set(key::name, Value::string("typed in note 5"));
+    doc->document().notes.erase(doc->document().notes.begin() + 100);
     auto added = Record::make();
     added->set(key::name, Value::string("a new note"));
     added->set(key::cat_uniqueID, Value::integer(1));
-    doc->myArray.insert(doc->myArray.begin() + 7, added);
+    doc->document().notes.insert(doc->document().notes.begin() + 7, added);
     doc->markEdited();
 
     JournalContent content;
     content.documentPath = path;
     content.displayName = "big.quilx";
-    content.baseStamp = doc->fileStamp();
-    content.archive = journalArchive(doc->saveSnapshot(), &base, content.notesFromBase);
+    content.baseStamp = doc->document().fileStamp();
+    content.archive = journalArchive(doc->document().saveSnapshot(), &base, content.notesFromBase);
     EXPECT_LT(content.archive.size(), 10000u) << "two notes, not " << fs::file_size(path) << " bytes";
-    ASSERT_EQ(content.notesFromBase.size(), doc->myArray.size());
+    ASSERT_EQ(content.notesFromBase.size(), doc->document().notes.size());
     {
         EditJournal journal(journalFolder());
         std::string error;
@@ -129,18 +129,21 @@ TEST_F(JournalOwnership, AJournalOfALargeDocumentHoldsOnlyTheChangedNotes) {
     std::string error;
     ASSERT_TRUE(EditJournal::read(records[0], read, error)) << error;
     auto recovered = services.makeDocument();
-    ASSERT_TRUE(EditJournal::recoverInto(*recovered, read));
+    ASSERT_TRUE(EditJournal::recoverInto(recovered->document(), read));
     // The recovered notes are the edited ones, in their order.
-    ASSERT_EQ(recovered->myArray.size(), doc->myArray.size());
-    for (std::size_t i = 0; i < doc->myArray.size(); ++i) {
-        ASSERT_EQ(recovered->myArray[i]->stringForKey(key::name), doc->myArray[i]->stringForKey(key::name))
+    ASSERT_EQ(recovered->document().notes.size(), doc->document().notes.size());
+    for (std::size_t i = 0; i < doc->document().notes.size(); ++i) {
+        ASSERT_EQ(recovered->document().notes[i]->stringForKey(key::name),
+                  doc->document().notes[i]->stringForKey(key::name))
             << i;
-        ASSERT_TRUE(recovered->myArray[i]->get(key::dataBody) == doc->myArray[i]->get(key::dataBody)) << i;
+        ASSERT_TRUE(recovered->document().notes[i]->get(key::dataBody) ==
+                    doc->document().notes[i]->get(key::dataBody))
+            << i;
     }
 
     // The file changed since: what the journal points at is gone, and recovery says so.
     fillDocument(*doc, 3, 10, "another program's");
-    ASSERT_TRUE(doc->saveToFile(path, SaveOptions{.force = true}));
+    ASSERT_TRUE(doc->document().saveToFile(path, SaveOptions{.force = true}));
     EXPECT_FALSE(EditJournal::read(records[0], read, error));
     EXPECT_NE(error.find("changed since the edits began"), std::string::npos) << error;
 }

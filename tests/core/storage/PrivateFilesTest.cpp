@@ -48,10 +48,10 @@ TEST_F(PrivateFiles, BackupsAndTheirFolders) {
     const fs::path folder = dir / "data" / "backups";
     DocumentBackups backups(folder.string());
     auto doc = services.makeDocument();
-    doc->setBackups(&backups);
+    doc->document().setBackups(&backups);
     const std::string path = (dir / "doc.quilx").string();
     fillDocument(*doc, 1, 10, "one");
-    ASSERT_TRUE(doc->saveToFile(path));
+    ASSERT_TRUE(doc->document().saveToFile(path));
 
     // The next save keeps this version under a name known in advance: a link is planted there.
     const fs::path own = folder / documentKeyForPath(path);
@@ -63,7 +63,7 @@ TEST_F(PrivateFiles, BackupsAndTheirFolders) {
     fs::create_symlink(victim, own / name);
 
     fillDocument(*doc, 1, 10, "two");
-    SaveResult r = doc->saveToFile(path);
+    SaveResult r = doc->document().saveToFile(path);
     ASSERT_TRUE(r) << r.message;
     EXPECT_EQ(r.warning, "");
     EXPECT_EQ(contents(victim), "precious");
@@ -88,8 +88,8 @@ TEST_F(PrivateFiles, JournalsAndTheirFolders) {
     fillDocument(*doc, 1, 10, "unsaved");
     doc->markEdited();
     std::string error;
-    ASSERT_TRUE(journal.writeDocument("planted", *doc, "doc", error)) << error;
-    ASSERT_TRUE(journal.writeDocument("plain", *doc, "doc", error)) << error;
+    ASSERT_TRUE(journal.writeDocument("planted", doc->document(), "doc", error)) << error;
+    ASSERT_TRUE(journal.writeDocument("plain", doc->document(), "doc", error)) << error;
     EXPECT_EQ(contents(victim), "precious");
     EXPECT_FALSE(fs::is_symlink(folder / "planted.journal"));
 

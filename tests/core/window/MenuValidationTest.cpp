@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/ArrayController.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/window/MenuValidation.h"
 
 using namespace quillet;

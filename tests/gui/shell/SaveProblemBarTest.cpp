@@ -41,7 +41,7 @@ class SaveProblemBarTest : public ::testing::Test {
   protected:
     SaveProblemBarTest() {
         fillDocument(*doc, 40, 200, "Mine");
-        EXPECT_TRUE(doc->saveToFile(path));
+        EXPECT_TRUE(doc->document().saveToFile(path));
         controller = std::make_unique<AutosaveController>(*doc, journal.get(), alerts, panels, delays);
         bar = new SaveProblemBar(&window);
         bar->follow(
@@ -54,7 +54,7 @@ class SaveProblemBarTest : public ::testing::Test {
         window.show();
     }
     void retitle(const std::string& title) {
-        doc->myArray.front()->set(key::name, Value::string(title));
+        doc->document().notes.front()->set(key::name, Value::string(title));
         doc->markEdited();
     }
     bool barSays(const QString& text) const { return bar->isVisible() && bar->message().contains(text); }
@@ -62,7 +62,7 @@ class SaveProblemBarTest : public ::testing::Test {
     test::PrivateHome home;
     std::string path = home.file("Notes.quilx");
     DocumentServices services;
-    std::unique_ptr<Document> doc = services.makeDocument();
+    std::unique_ptr<DocumentSession> doc = services.makeDocument();
     std::unique_ptr<EditJournal> journal = std::make_unique<EditJournal>(home.file("journal"));
     HeadlessAlertPresenter alerts;
     HeadlessPanelPresenter panels;
@@ -89,7 +89,7 @@ TEST_F(SaveProblemBarTest, FailedBackgroundWritesAreSaidOnceAndClearedBySaving) 
             },
             5000))
             << bar->message().toStdString();
-        EXPECT_TRUE(doc->isDocumentEdited());
+        EXPECT_TRUE(doc->document().isDocumentEdited());
         EXPECT_EQ(firstTitle(path), "Mine");
 
         // Closed by the user: the same failure again does not bring it back.
@@ -98,7 +98,7 @@ TEST_F(SaveProblemBarTest, FailedBackgroundWritesAreSaidOnceAndClearedBySaving) 
         retitle("Typed again");
         QTest::qWait(800);
         EXPECT_FALSE(bar->isVisible());
-        EXPECT_EQ(*doc->myArray.front()->stringForKey(key::name), "Typed again");
+        EXPECT_EQ(*doc->document().notes.front()->stringForKey(key::name), "Typed again");
     }
     // Lifted: Retry saves, and the bar goes.
     retitle("Typed at last");
@@ -109,7 +109,7 @@ TEST_F(SaveProblemBarTest, FailedBackgroundWritesAreSaidOnceAndClearedBySaving) 
     EXPECT_EQ(retries, 1);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(firstTitle(path), "Typed at last");
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
 
     // A new failure after a success is said again.
     FileSizeLimit limit(1024);
@@ -128,10 +128,10 @@ TEST_F(SaveProblemBarTest, AFileOverwrittenWithGarbageIsSaidAndSaveWritesItBack)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return barSays(QStringLiteral("can no longer be read")); }, 5000))
         << bar->message().toStdString();
-    EXPECT_EQ(*doc->myArray.front()->stringForKey(key::name), "Mine");
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(*doc->document().notes.front()->stringForKey(key::name), "Mine");
+    EXPECT_FALSE(doc->document().isDocumentEdited());
 
-    const SaveResult saved = doc->saveToFile(path);
+    const SaveResult saved = doc->document().saveToFile(path);
     EXPECT_TRUE(saved) << saved.message;
     EXPECT_EQ(firstTitle(path), "Mine");
 }

@@ -29,7 +29,7 @@ TEST_F(WindowTest, AColumnSwitchPressedByAScreenReaderShowsTheColumn) {
     EXPECT_EQ(header->isSectionHidden(NoteTableModel::CreationDateColumn), !wasHidden);
     w->updateActions();
     EXPECT_EQ(w->action("toggleDataCreationVisibility")->isChecked(), wasHidden);
-    EXPECT_TRUE(w->document().isDocumentEdited());
+    EXPECT_TRUE(w->document().document().isDocumentEdited());
 
     // Pressed (an animated click), back again.
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

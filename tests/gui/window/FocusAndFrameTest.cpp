@@ -47,7 +47,7 @@ TEST_F(WindowTest, TabWalksSearchTableCategoryTitleTextAndBack) {
                                  w->noteView()};
     for (QWidget* next : expected) EXPECT_EQ(press(Qt::Key_Tab), next) << next->objectName().toStdString();
     // The selection stayed on the first note all along.
-    EXPECT_EQ(w->document().myArrayController.selectionIndexes(), IndexSet{0});
+    EXPECT_EQ(w->document().noteList.selectionIndexes(), IndexSet{0});
 
     // In the text, Tab types a tab; Ctrl+Tab moves on, Shift+Tab goes back.
     const QString text = w->noteView()->toPlainText();
@@ -69,9 +69,9 @@ TEST_F(WindowTest, TabWalksSearchTableCategoryTitleTextAndBack) {
     w->noteTable()->setFocus(Qt::TabFocusReason);
     settle();
     EXPECT_EQ(press(Qt::Key_Down), w->noteTable());
-    EXPECT_EQ(w->document().myArrayController.selectionIndexes(), IndexSet{1});
+    EXPECT_EQ(w->document().noteList.selectionIndexes(), IndexSet{1});
     EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), w->categoryPanel()->categoryPopup());
-    EXPECT_EQ(w->document().myArrayController.selectionIndexes(), IndexSet{1});
+    EXPECT_EQ(w->document().noteList.selectionIndexes(), IndexSet{1});
 }
 
 // Waits until the window manager framed `w` (a moment at most; never without one).
@@ -88,9 +88,9 @@ TEST_F(WindowTest, AFrameSavedWithoutMovingReopensExactlyWhereAndAsBigAsItWas) {
     const Rect stored{10, 20, 900.5, 600};
     {
         auto doc = readWithCore(file);
-        doc->myOSXDictionary->set("windowFrame", Value::rect(stored));
+        doc->document().storedLayout->set("windowFrame", Value::rect(stored));
         std::string error;
-        ASSERT_TRUE(doc->writeToFile(file.toStdString(), error)) << error;
+        ASSERT_TRUE(doc->document().writeToFile(file.toStdString(), error)) << error;
     }
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -105,7 +105,7 @@ TEST_F(WindowTest, AFrameSavedWithoutMovingReopensExactlyWhereAndAsBigAsItWas) {
         settle();
         ASSERT_TRUE(w->save());
         const auto saved = readWithCore(file);
-        const Rect* again = saved->myOSXDictionary->get("windowFrame").asRect();
+        const Rect* again = saved->document().storedLayout->get("windowFrame").asRect();
         ASSERT_TRUE(again);
         EXPECT_EQ(*again, stored) << again->x << "," << again->y << " " << again->width << "x"
                                   << again->height;

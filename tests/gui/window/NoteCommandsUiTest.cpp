@@ -11,7 +11,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "gui/category/CategoryPanel.h"
 #include "tests/gui/WindowTestSupport.h"
 
@@ -67,13 +67,15 @@ TEST_F(WindowTest, SeveralNotesLockAndUnlockTogether) {
     EXPECT_TRUE(unlock->isEnabled());  // one of them is locked already
     lock->trigger();
     settle();
-    for (const RecordPtr& note : w->document().myArray) EXPECT_FALSE(note->boolForKey(key::isEditable));
+    for (const RecordPtr& note : w->document().document().notes)
+        EXPECT_FALSE(note->boolForKey(key::isEditable));
     w->updateActions();
     EXPECT_FALSE(lock->isEnabled());
     unlock->trigger();
     settle();
-    for (const RecordPtr& note : w->document().myArray) EXPECT_TRUE(note->boolForKey(key::isEditable));
-    EXPECT_TRUE(w->document().isDocumentEdited());
+    for (const RecordPtr& note : w->document().document().notes)
+        EXPECT_TRUE(note->boolForKey(key::isEditable));
+    EXPECT_TRUE(w->document().document().isDocumentEdited());
 }
 
 TEST_F(WindowTest, TheTablesContextMenuOffersTheNoteCommands) {
@@ -92,7 +94,7 @@ TEST_F(WindowTest, TheTablesContextMenuOffersTheNoteCommands) {
     ASSERT_GT(category->actions().size(), 1);
 
     // Filing the note under the last category, from the context menu.
-    const RecordPtr note = w->document().myArrayController.selectedObjects().front();
+    const RecordPtr note = w->document().noteList.selectedObjects().front();
     const QString last = category->actions().back()->text();
     category->actions().back()->trigger();
     settle();
@@ -107,7 +109,8 @@ TEST_F(WindowTest, TheTablesContextMenuOffersTheNoteCommands) {
     w->action("removeNote")->trigger();
     settle();
     EXPECT_EQ(w->tableModel()->rowCount(), rows - 1);
-    EXPECT_EQ(std::count(w->document().myArray.begin(), w->document().myArray.end(), note), 0);
+    EXPECT_EQ(std::count(w->document().document().notes.begin(), w->document().document().notes.end(), note),
+              0);
 }
 
 TEST_F(WindowTest, CopyingSeveralNotesPutsThemAllOnTheClipboardInTableOrder) {
@@ -138,7 +141,7 @@ TEST_F(WindowTest, RenamingANoteIsAChangeOfTheNote) {
     MainWindow* w = open(file);
     ASSERT_TRUE(w);
     selectRow(*w, 0);
-    const RecordPtr note = w->document().myArrayController.selectedObjects().front();
+    const RecordPtr note = w->document().noteList.selectedObjects().front();
     const double before = note->get(key::modificationDate).asDate()->seconds;
     w->titleField()->setFocus();
     w->titleField()->end(false);
@@ -148,7 +151,7 @@ TEST_F(WindowTest, RenamingANoteIsAChangeOfTheNote) {
     ASSERT_TRUE(w->save());
     auto saved = readWithCore(file);
     bool found = false;
-    for (const RecordPtr& n : saved->myArray) {
+    for (const RecordPtr& n : saved->document().notes) {
         if (!n->stringForKey(key::name).value_or("").ends_with(" renamed")) continue;
         found = true;
         EXPECT_GT(n->get(key::modificationDate).asDate()->seconds, before);

@@ -29,12 +29,12 @@ TEST_F(WindowTest, RecoveringEditsOfAnOpenUnchangedFileGivesOneWindow) {
     MainWindow* w = open(file);
     ASSERT_TRUE(w);
     auto edited = readWithCore(file);
-    edited->myArray.front()->set(key::name, Value::string("Recovered words"));
+    edited->document().notes.front()->set(key::name, Value::string("Recovered words"));
     JournalContent content;
     content.documentPath = file.toStdString();
     content.displayName = "sample.quilx";
-    content.archive = edited->dataOfType();
-    content.baseStamp = edited->fileStamp();
+    content.archive = edited->document().dataOfType();
+    content.baseStamp = edited->document().fileStamp();
     std::string error;
     ASSERT_TRUE(controller->openRecovered(content, error)) << error;
     settle();
@@ -45,7 +45,8 @@ TEST_F(WindowTest, RecoveringEditsOfAnOpenUnchangedFileGivesOneWindow) {
     ASSERT_EQ(open.size(), 1u);
     EXPECT_NE(open.front(), w);
 
-    EXPECT_TRUE(open.front()->document().isDocumentEdited()) << "recovered edits stay edits: closing asks";
+    EXPECT_TRUE(open.front()->document().document().isDocumentEdited())
+        << "recovered edits stay edits: closing asks";
     EXPECT_TRUE(titles(*open.front()).contains(QStringLiteral("Recovered words")));
 }
 

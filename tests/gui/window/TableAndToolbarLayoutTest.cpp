@@ -27,8 +27,8 @@ TEST_F(WindowTest, ALongCategoryNameIsElidedAndSearchStaysInTheToolbar) {
     MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     const std::string longName(150, 'W');
-    ASSERT_FALSE(w->document().myCategoryArray.empty());
-    w->document().myCategoryArray.front()->set(key::cat_category, Value::string(longName));
+    ASSERT_FALSE(w->document().document().categories.empty());
+    w->document().document().categories.front()->set(key::cat_category, Value::string(longName));
     w->categories().menus().syncCategorySubmenu();
     w->categoryPanel()->refresh();
     settle();
