@@ -91,7 +91,7 @@ void importInto(benchmark::State& state, const fs::path& path, std::size_t expec
         HeadlessMainQueue queue;
         HeadlessAlertPresenter alerts;
         HeadlessWorkspace workspace;
-        Document doc(DocumentContext{queue, alerts, workspace, nullptr});
+        DocumentSession doc(DocumentContext{queue, alerts, workspace, nullptr});
         doc.addCategoryIfCategoryIsEmpty();
         ImportResult result = readImport(std::vector<fs::path>{path});
         const std::size_t added = addImportedNotes(doc, std::move(result.notes));
