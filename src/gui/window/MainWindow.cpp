@@ -25,12 +25,10 @@
 #include <algorithm>
 
 #include "core/storage/Records.h"
-#include "core/text/RtfWriter.h"
 #include "core/window/DocumentTableColumns.h"
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/MenuValidation.h"
-#include "core/window/NotesCopy.h"
 #include "core/window/WindowKeys.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/category/CategoryMenuBinder.h"
@@ -727,20 +725,11 @@ void MainWindow::showSelectedNote() {
 
 void MainWindow::copyNoteToClipboard() {
     if (!document_->noteList.canRemove()) return;
-    const RecordArray selected = document_->noteList.selectedObjects();
-    if (selected.size() > 1) {
-        // Every selected note, each under its title, in the table's order.
-        QApplication::clipboard()->setMimeData(gui::mimeDataForNote(textOfNotes(selected), {}));
-        return;
-    }
-    // The note as other programs take it too: our RTFD (the stored body itself while it is
-    // unedited), RTF, HTML, a picture for a note that is one, and plain text.
-    const AttributedText text = editor_->noteViewText();
-    const RecordPtr& note = editor_->shownNote();
-    const Bytes* stored = note ? note->get(key::dataBody).dataBytes() : nullptr;
-    const Bytes written = stored ? Bytes() : writeFlattenedRtfd(text);
-    const Bytes& body = stored ? *stored : written;
-    QApplication::clipboard()->setMimeData(gui::mimeDataForNote(text, std::span<const std::uint8_t>(body)));
+    // The note as other programs take it too: our RTFD, RTF, HTML, a picture for a note that is
+    // one, and plain text.
+    const NoteExport::CopiedNote copied = document_->noteExport().copiedNote();
+    QApplication::clipboard()->setMimeData(
+        gui::mimeDataForNote(copied.text, std::span<const std::uint8_t>(copied.rtfd)));
 }
 
 // --- Dropped files -----------------------------------------------------------------------------------
