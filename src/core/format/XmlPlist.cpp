@@ -422,20 +422,10 @@ void appendDate(std::string& out, double secs) {
         out += "<date/>";
         return;
     }
-    std::int64_t t = static_cast<std::int64_t>(secs) + kEpoch2001;  // truncated toward zero first
-    std::int64_t days = t / 86400, rem = t % 86400;
-    if (rem < 0) {
-        rem += 86400;
-        --days;
-    }
-    std::int64_t y = 0;
-    int m = 0, d = 0;
-    civilFromDays(days, y, m, d);
-    char buf[80];
-    int n = std::snprintf(buf, sizeof buf, "<date>%04lld-%02d-%02dT%02lld:%02lld:%02lldZ</date>",
-                          static_cast<long long>(y), m, d, static_cast<long long>(rem / 3600),
-                          static_cast<long long>(rem / 60 % 60), static_cast<long long>(rem % 60));
-    out.append(buf, static_cast<std::size_t>(n));
+    const std::int64_t t = static_cast<std::int64_t>(secs) + kEpoch2001;  // truncated toward zero first
+    out += "<date>";
+    out += isoDateTimeUtc(t * 1000, false);
+    out += "</date>";
 }
 
 void appendEscaped(std::string& out, std::string_view s) {

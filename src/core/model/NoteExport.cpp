@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/model/DocumentSession.h"
+#include "core/model/NotesCopy.h"
 #include "core/platform/AtomicFile.h"
 #include "core/platform/Pasteboard.h"
 #include "core/storage/Records.h"
@@ -11,9 +12,23 @@
 
 namespace quillet {
 
+NoteExport::CopiedNote NoteExport::copiedNote() const {
+    const RecordArray selected = session_.noteList.selectedObjects();
+    CopiedNote copied;
+    if (selected.size() > 1) {
+        copied.text = textOfNotes(selected);
+        copied.rtfd = writeFlattenedRtfd(copied.text);
+        return copied;
+    }
+    copied.text = session_.noteEditor().noteViewText();
+    // The stored body itself while the note has one, so that our own paste gets it unchanged.
+    const Bytes* stored = selected.size() == 1 ? selected.front()->get(key::dataBody).dataBytes() : nullptr;
+    copied.rtfd = stored ? *stored : writeFlattenedRtfd(copied.text);
+    return copied;
+}
+
 void NoteExport::copyNote() {
-    // The editor's text from its first to its last character, attachments included.
-    Bytes rtfd = writeFlattenedRtfd(session_.noteEditor().noteViewText());
+    Bytes rtfd = copiedNote().rtfd;
     Pasteboard& board = session_.pasteboard();
     board.declareTypes({std::string(kPasteboardTypeRTFD)});
     board.setData(kPasteboardTypeRTFD, std::move(rtfd));

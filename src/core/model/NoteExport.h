@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "core/text/AttributedText.h"
+#include "core/value/Value.h"
+
 namespace quillet {
 
 class DocumentSession;
@@ -17,7 +20,15 @@ class NoteExport {
     NoteExport(const NoteExport&) = delete;
     NoteExport& operator=(const NoteExport&) = delete;
 
-    // The editor's whole text as RTFD on the general pasteboard.
+    // What Copy Note copies: with several notes selected, each under its title; else the
+    // editor's whole text, attachments included, whose RTFD is the shown note's stored body
+    // while it has one (commands run after the editor's last edit is stored).
+    struct CopiedNote {
+        AttributedText text;
+        Bytes rtfd;
+    };
+    CopiedNote copiedNote() const;
+    // The copied note's RTFD on the general pasteboard.
     void copyNote();
     // The editor's plain text on the general pasteboard.
     void copyNoteTextOnly();

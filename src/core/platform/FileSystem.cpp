@@ -29,8 +29,25 @@ void releaseHeldLockFile(const std::string& path, int handle) {
     ::close(handle);
 }
 
+LockFileClaim claimLockFile(const std::string& path) {
+    LockFileClaim claim;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return claim;
+    struct stat held {
+    }, there{};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && ::lstat(path.c_str(), &there) == 0 &&
+        held.st_ino == there.st_ino && held.st_dev == there.st_dev) {
+        claim.handle = fd;
+        return claim;
+    }
+    ::close(fd);
+    claim.busy = true;
+    return claim;
+}
+
 bool lockFileIsHeld(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Non-blocking: a FIFO planted at the name must not stall the caller.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
     ::close(fd);

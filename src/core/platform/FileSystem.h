@@ -20,6 +20,15 @@ void releaseHeldLockFile(const std::string& path, int handle);
 // what a killed process leaves behind: it is removed.
 bool lockFileIsHeld(const std::string& path);
 
+// Opens (creating when missing) the lock file at `path` and locks it exclusively, provided it is
+// still the file at that name once locked (a holder releasing it removes it meanwhile). busy:
+// another holder has it; a handle of -1 without busy: no lock file can be had there at all.
+struct LockFileClaim {
+    int handle = -1;
+    bool busy = false;
+};
+LockFileClaim claimLockFile(const std::string& path);
+
 // Removes the file; true when it is gone (also when it was not there).
 bool removeFileIfPresent(const std::string& path);
 

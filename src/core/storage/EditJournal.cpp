@@ -1,10 +1,5 @@
 #include "core/storage/EditJournal.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -260,9 +255,7 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
             sessionIsLive(name.substr(0, name.size() - suffix.size()));
         } else if (name.size() > 6 && name.compare(name.size() - 6, 6, ".claim") == 0) {
-            int claimFd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (claimFd >= 0 && flock(claimFd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
-            if (claimFd >= 0) ::close(claimFd);
+            lockFileIsHeld(it->path().string());  // removes a claim nobody holds
         }
     }
     // Half-written journals of writes that were killed (a live write holds its own).
@@ -289,18 +282,12 @@ std::string EditJournal::claim(const std::string& name) {
         const std::string candidate = n == 0 ? name : name + "-" + session_ + "-" + std::to_string(n);
         if (claims_.count(candidate)) continue;
         const std::string lock = folder_ + "/" + kSessions + "/" + candidate + ".claim";
-        int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return candidate;  // no lock to be had: the journal still works
-        struct stat held {
-        }, there{};
-        // Locked, and still the file at that name (a releasing writer removes it).
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
-            ::lstat(lock.c_str(), &there) == 0 && held.st_ino == there.st_ino &&
-            held.st_dev == there.st_dev) {
-            claims_[candidate] = fd;
+        const LockFileClaim held = claimLockFile(lock);
+        if (held.handle >= 0) {
+            claims_[candidate] = held.handle;
             return candidate;
         }
-        ::close(fd);
+        if (!held.busy) return candidate;  // no lock to be had: the journal still works
         if (n > 1000) return candidate;
     }
 }
@@ -308,8 +295,7 @@ std::string EditJournal::claim(const std::string& name) {
 void EditJournal::release(const std::string& name) {
     auto it = claims_.find(name);
     if (it == claims_.end()) return;
-    ::unlink((folder_ + "/" + kSessions + "/" + name + ".claim").c_str());
-    ::close(it->second);
+    releaseHeldLockFile(folder_ + "/" + kSessions + "/" + name + ".claim", it->second);
     claims_.erase(it);
 }
 

@@ -32,12 +32,9 @@ std::optional<std::int64_t> unixMillisecondsOfDate(Date date) {
     return static_cast<std::int64_t>(std::floor((date.seconds + kSecondsFrom1970To2001) * 1000.0));
 }
 
-std::optional<std::string> isoDateWithMilliseconds(Date date) {
-    const std::optional<std::int64_t> unixMs = unixMillisecondsOfDate(date);
-    if (!unixMs) return std::nullopt;
-    const std::int64_t ms = *unixMs;
-    std::int64_t days = ms / 86400000;
-    std::int64_t rest = ms % 86400000;
+std::string isoDateTimeUtc(std::int64_t unixMilliseconds, bool withMilliseconds) {
+    std::int64_t days = unixMilliseconds / 86400000;
+    std::int64_t rest = unixMilliseconds % 86400000;
     if (rest < 0) {
         rest += 86400000;
         --days;
@@ -46,11 +43,22 @@ std::optional<std::string> isoDateWithMilliseconds(Date date) {
     int month = 0, day = 0;
     civilFromDays(days, year, month, day);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02lld:%02lld:%02lld.%03lldZ",
-                  static_cast<long long>(year), month, day, static_cast<long long>(rest / 3600000),
-                  static_cast<long long>(rest / 60000 % 60), static_cast<long long>(rest / 1000 % 60),
-                  static_cast<long long>(rest % 1000));
-    return std::string(buf);
+    int n =
+        std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02lld:%02lld:%02lld", static_cast<long long>(year),
+                      month, day, static_cast<long long>(rest / 3600000),
+                      static_cast<long long>(rest / 60000 % 60), static_cast<long long>(rest / 1000 % 60));
+    if (withMilliseconds)
+        n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%03lld",
+                           static_cast<long long>(rest % 1000));
+    std::string out(buf, static_cast<std::size_t>(n));
+    out += 'Z';
+    return out;
+}
+
+std::optional<std::string> isoDateWithMilliseconds(Date date) {
+    const std::optional<std::int64_t> unixMs = unixMillisecondsOfDate(date);
+    if (!unixMs) return std::nullopt;
+    return isoDateTimeUtc(*unixMs, true);
 }
 
 std::int64_t unixSecondsOfDate(Date d) {

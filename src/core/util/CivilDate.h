@@ -26,6 +26,10 @@ std::int64_t unixSecondsOfDate(Date date);
 // for the clocks and calendars that count from 1970. None for a date too far out (as below).
 std::optional<std::int64_t> unixMillisecondsOfDate(Date date);
 
+// "2024-03-07T10:00:00Z" (with milliseconds "2024-03-07T10:00:00.000Z"): the ISO 8601 form in
+// UTC of a time in milliseconds since 1970-01-01, the part below a second dropped.
+std::string isoDateTimeUtc(std::int64_t unixMilliseconds, bool withMilliseconds);
+
 // "2024-03-07T10:00:00.000Z": UTC with milliseconds, rounded toward the past; none for a date too
 // far out to print (more than about three million years from 2001).
 std::optional<std::string> isoDateWithMilliseconds(Date date);

@@ -10,9 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "core/platform/Clock.h"
-#include "core/platform/TextMeasurer.h"
-
 namespace quillet {
 
 namespace {
@@ -145,40 +142,19 @@ std::string StringUtils::trimStringAcceptingOnlyChars(std::string_view s, std::s
     return out;
 }
 
-std::string StringUtils::trimStringToFitPixelLengthWithAttributes(std::string_view s, std::int32_t width,
-                                                                  const FontDescription& attributes) {
-    return trimStringToFitPixelLengthWithAttributes(s, width, attributes, TextMeasurer::shared());
-}
-
-std::string StringUtils::trimStringToFitPixelLengthWithAttributes(std::string_view s, std::int32_t width,
-                                                                  const FontDescription& attributes,
-                                                                  const TextMeasurer& measurer) {
-    const double p = width;
+std::string StringUtils::trimStringToFitWidth(std::string_view s, double width,
+                                              const std::function<double(const std::string&)>& widthOf) {
     std::string m(s);
-    if (p >= measurer.widthOfString(m, attributes)) return m;
+    if (width >= widthOf(m)) return m;
     auto chars = characters(m);
     while (true) {
-        if (measurer.widthOfString(m + "..", attributes) <= p) break;
+        if (widthOf(m + "..") <= width) break;
         // One character left (a surrogate pair counts as one): keep it.
         if (chars.size() < 2) break;
         m.resize(chars.back().begin);
         chars.pop_back();
     }
     return m + "..";
-}
-
-std::string StringUtils::uniqueTimeString() {
-    const Clock& clock = Clock::current();
-    DateComponents c = clock.localComponents(clock.now());
-    std::array<char, 64> buf{};
-    std::snprintf(buf.data(), buf.size(), "%lli%02i%02i%02i%02i%02i", static_cast<long long>(c.year), c.month,
-                  c.day, c.hour, c.minute, c.second);
-    return buf.data();
-}
-
-std::string StringUtils::uniqueTimeRandString() {
-    return uniqueTimeString() +
-           formatLong("%05li", static_cast<long>(getRandomNumberFromTo(1, 32000000000000LL)));
 }
 
 std::string StringUtils::getNewSerialForTimeString(const std::string& timeString) {
@@ -190,11 +166,6 @@ std::string StringUtils::getNewSerialForTimeString(const std::string& timeString
     }
     mem.lastTime = timeString;
     return formatLong("%li", static_cast<long>(mem.serial));
-}
-
-std::string StringUtils::uniqueTimeSerialString() {
-    std::string t = uniqueTimeString();
-    return t + getNewSerialForTimeString(t);
 }
 
 std::optional<std::string> StringUtils::removeInitialSpaces(std::string_view s) {

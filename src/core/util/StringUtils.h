@@ -1,21 +1,19 @@
 #pragma once
 
-// String helpers without knowledge of notes: identifiers from UUIDs or the current time,
-// trimming of spaces, quotes and line breaks, filtering to allowed characters, and shortening
-// with ".." to fit a width. Strings are UTF-8; a character is one code point, so a character
+// String helpers without knowledge of notes: identifiers from UUIDs, serials of repeated
+// strings, trimming of spaces, quotes and line breaks, filtering to allowed characters, and
+// shortening with ".." to fit a width (the platform's clock and text measuring are used in
+// platform/PlatformStrings.h). Strings are UTF-8; a character is one code point, so a character
 // outside the Basic Multilingual Plane (two UTF-16 units) is never cut in half.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/platform/Fonts.h"
-
 namespace quillet {
-
-class TextMeasurer;
 
 // Where getRandomNumberFromTo takes its numbers: values in 0 .. 2^31 - 1.
 class RandomSource {
@@ -41,23 +39,13 @@ class StringUtils {
     // The characters of s that occur in allowed, in their order.
     static std::string trimStringAcceptingOnlyChars(std::string_view s, std::string_view allowed);
 
-    // s when it fits `width` points drawn in `attributes`; else s shortened from the end and
-    // followed by "..", stopping at the first length that fits or at one character.
-    static std::string trimStringToFitPixelLengthWithAttributes(std::string_view s, std::int32_t width,
-                                                                const FontDescription& attributes);
-    static std::string trimStringToFitPixelLengthWithAttributes(std::string_view s, std::int32_t width,
-                                                                const FontDescription& attributes,
-                                                                const TextMeasurer& measurer);
+    // s when widthOf(s) <= width; else s shortened from the end and followed by "..", stopping
+    // at the first length that fits or at one character.
+    static std::string trimStringToFitWidth(std::string_view s, double width,
+                                            const std::function<double(const std::string&)>& widthOf);
 
-    // The current local date and time as digits: year (unpadded), then month, day, hour, minute
-    // and second with two digits each.
-    static std::string uniqueTimeString();
-    // uniqueTimeString followed by a random number of at least five digits.
-    static std::string uniqueTimeRandString();
     // 0 for a time string not seen just before, then 1, 2, ... while the same one repeats.
     static std::string getNewSerialForTimeString(const std::string& timeString);
-    // uniqueTimeString followed by its serial.
-    static std::string uniqueTimeSerialString();
 
     // s without leading white space (space, tab and the other space separators); none when
     // nothing else is left.

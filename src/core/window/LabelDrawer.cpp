@@ -5,9 +5,9 @@
 
 #include "core/app/AppDefaults.h"
 #include "core/model/ArrayController.h"
+#include "core/platform/PlatformStrings.h"
 #include "core/platform/UserDefaults.h"
 #include "core/storage/ColorConversion.h"
-#include "core/util/StringUtils.h"
 
 namespace quillet {
 
@@ -51,8 +51,8 @@ LabelShape filledPolygon(std::vector<LabelPoint> points, const Color& fill) {
 // The string shortened to `fitWidth` points and placed in `rect`; nothing when no text is left.
 void placeText(LabelDisplayList& list, std::string_view string, const LabelAttributes& attributes,
                LabelRect rect, std::int32_t fitWidth, const TextMeasurer& measurer) {
-    std::string text =
-        StringUtils::trimStringToFitPixelLengthWithAttributes(string, fitWidth, attributes.font, measurer);
+    std::string text = PlatformStrings::trimStringToFitPixelLengthWithAttributes(string, fitWidth,
+                                                                                 attributes.font, measurer);
     if (text.empty()) return;
     list.texts.push_back(
         {std::move(text), rect, attributes.font, attributes.foregroundColor.value_or(kBlack), fitWidth});

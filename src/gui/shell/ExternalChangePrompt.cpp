@@ -1,31 +1,24 @@
 #include "gui/shell/ExternalChangePrompt.h"
 
+#include "gui/shell/ChoicePrompt.h"
+
 namespace quillet::gui {
 
 AlertRequest ExternalChangePrompt::alertFor(const std::string& displayName) {
-    AlertRequest a;
-    a.messageText = "\u201c" + displayName + "\u201d was changed by another program.";
-    a.informativeText =
+    return warningPrompt(
+        "\u201c" + displayName + "\u201d was changed by another program.",
         "This window has changes that are not saved yet. Keep Mine saves this window's version over the "
         "other one (the other version stays among the backups). Load Theirs shows the other version and "
         "drops "
         "this window's changes. Save Mine As Copy saves this window's version under a new name and then "
         "shows "
-        "the other version.";
-    a.buttons = {"Keep Mine", "Load Theirs", "Save Mine As Copy\u2026"};
-    a.style = AlertStyle::Warning;
-    return a;
+        "the other version.",
+        {"Keep Mine", "Load Theirs", "Save Mine As Copy\u2026"});
 }
 
 ExternalChangePrompt::Choice ExternalChangePrompt::choiceOf(int answer) {
-    switch (answer) {
-        case kAlertSecondButtonReturn:
-            return Choice::LoadTheirs;
-        case kAlertThirdButtonReturn:
-            return Choice::SaveMineAsCopy;
-        default:
-            return Choice::KeepMine;
-    }
+    return choiceOfAnswer(answer, std::array{Choice::KeepMine, Choice::LoadTheirs, Choice::SaveMineAsCopy},
+                          Choice::KeepMine);
 }
 
 void ExternalChangePrompt::begin(AlertPresenter& alerts, void* window, const std::string& displayName,

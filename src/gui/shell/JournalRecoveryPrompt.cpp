@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/util/CivilDate.h"
+#include "gui/shell/ChoicePrompt.h"
 
 namespace quillet::gui {
 
@@ -22,30 +23,21 @@ JournalRecoveryPrompt::JournalRecoveryPrompt(EditJournal& journal, AlertPresente
 
 AlertRequest JournalRecoveryPrompt::alertFor(const JournalRecord& record) {
     const std::string name = record.displayName.empty() ? "Untitled" : record.displayName;
-    AlertRequest a;
-    a.messageText = "Recover the unsaved changes to \u201c" + name + "\u201d?";
     std::string where = record.documentPath.empty()
                             ? "The document was never saved."
                             : "The document is \u201c" + record.documentPath + "\u201d.";
-    a.informativeText =
+    return warningPrompt(
+        "Recover the unsaved changes to \u201c" + name + "\u201d?",
         "Quillet ended before these changes were saved (last change " + describeTime(record.writtenAt) +
-        "). " + where +
-        " Recover opens them in a window for you to save. Discard deletes them for good. Later "
-        "asks again at the next start.";
-    a.buttons = {"Recover", "Discard", "Later"};
-    a.style = AlertStyle::Warning;
-    return a;
+            "). " + where +
+            " Recover opens them in a window for you to save. Discard deletes them for good. "
+            "Later asks again at the next start.",
+        {"Recover", "Discard", "Later"});
 }
 
 JournalRecoveryPrompt::Choice JournalRecoveryPrompt::choiceOf(int answer) {
-    switch (answer) {
-        case kAlertFirstButtonReturn:
-            return Choice::Recover;
-        case kAlertSecondButtonReturn:
-            return Choice::Discard;
-        default:
-            return Choice::Later;  // Escape loses nothing
-    }
+    // Escape loses nothing.
+    return choiceOfAnswer(answer, std::array{Choice::Recover, Choice::Discard, Choice::Later}, Choice::Later);
 }
 
 JournalRecoveryPrompt::Outcome JournalRecoveryPrompt::run() {

@@ -27,14 +27,11 @@
 #include "core/util/CivilDate.h"
 #include "gui/platform/Translations.h"
 #include "gui/platform/WindowHandles.h"
+#include "gui/text/QtStrings.h"
 
 namespace quillet::gui {
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // The pane pictures in the desktop's icon theme.
 QIcon paneIcon(const std::string& imageName) {

@@ -37,6 +37,7 @@
 #include "core/model/NoteEditor.h"
 #include "core/platform/Fonts.h"
 #include "core/text/HtmlWriter.h"
+#include "gui/text/QtStrings.h"
 
 namespace quillet::gui {
 
@@ -51,9 +52,6 @@ double toPt(double pixels) {
     return pixels / kPixelsPerPoint;
 }
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 QByteArray qbytes(const std::string& s) {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }

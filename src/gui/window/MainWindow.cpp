@@ -25,12 +25,10 @@
 #include <algorithm>
 
 #include "core/storage/Records.h"
-#include "core/text/RtfWriter.h"
 #include "core/window/DocumentTableColumns.h"
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/MenuValidation.h"
-#include "core/window/NotesCopy.h"
 #include "core/window/WindowKeys.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/category/CategoryMenuBinder.h"
@@ -334,9 +332,16 @@ void MainWindow::buildWidgets() {
     header->setMinimumSectionSize(24);
     header->setHighlightSections(false);
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
-    connect(header, &QHeaderView::sectionClicked, this, &MainWindow::headerClicked);
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { tableSelectionChanged(); });
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int section) { runCommand([this, section] { headerClicked(section); }); });
+    // The table's selection model mirrors the note list; what the user selects goes to the list.
+    QItemSelectionModel* qtSelection = table_->selectionModel();
+    selection_ = new NoteSelectionModel(model_, table_);
+    table_->setSelectionModel(selection_);
+    delete qtSelection;
+    selection_->onUserSelection = [this](IndexSet rows) {
+        runCommand([this, &rows] { document_->noteList.setSelectionIndexes(std::move(rows)); });
+    };
 
     // Right pane: the title field above the editor.
     auto* right = new QWidget(splitter_);
@@ -402,10 +407,17 @@ QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString&
     auto* a = new QAction(text, this);
     a->setObjectName(name);
     if (!keys.isEmpty()) a->setShortcut(keys);
-    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    connect(a, &QAction::triggered, this, [this, run = std::move(run)] { runCommand(run); });
     menu->addAction(a);
     actions_[name] = a;
     return a;
+}
+
+void MainWindow::runCommand(const std::function<void()>& command) {
+    // Every command sees the editor's last keystrokes in the note: the body is written here, once,
+    // rather than by each command that reads or changes notes.
+    editor_->commitPendingEdit();
+    command();
 }
 
 QAction* MainWindow::action(const QString& name) const {
@@ -440,10 +452,8 @@ void MainWindow::buildMenus() {
         });
     }
     file->addSeparator();
-    addCommand(file, "exportNoteAsMarkdown", tr("Export Note as Markdown…"), {}, [this] {
-        editor_->commitPendingEdit();
-        gui::exportNoteAsMarkdown(this, editor_->noteViewText(), titleField_->text());
-    });
+    addCommand(file, "exportNoteAsMarkdown", tr("Export Note as Markdown…"), {},
+               [this] { gui::exportNoteAsMarkdown(this, editor_->noteViewText(), titleField_->text()); });
     addCommand(file, "exportAllNotes", tr("Export All Notes…"), {},
                [this, &doc] { gui::exportAllNotes(this, doc); });
     file->addSeparator();
@@ -478,28 +488,22 @@ void MainWindow::buildMenus() {
                [this, &doc] { gui::importChosenFiles(this, doc); });
     addCommand(note, "importFolder", tr("Import &Folder…"), {},
                [this, &doc] { gui::importChosenFolder(this, doc); });
-    addCommand(note, "duplicateNote", tr("D&uplicate Note"), windowKey("duplicateNote"), [this, &doc] {
-        editor_->commitPendingEdit();
-        doc.noteCommands().duplicateNote();
-    });
+    addCommand(note, "duplicateNote", tr("D&uplicate Note"), windowKey("duplicateNote"),
+               [&doc] { doc.noteCommands().duplicateNote(); });
     // Delete deletes text in a text field: it deletes notes only while the table has the focus.
     QAction* remove =
         addCommand(note, "removeSelectedNotes", tr("&Delete Note"), windowKey("removeSelectedNotes"),
                    [&doc] { doc.noteCommands().removeSelectedNotes(); });
     remove->setShortcutContext(Qt::WidgetShortcut);
     table_->addAction(remove);
-    addCommand(note, "removeNote", tr("Delete Note After &Asking…"), {}, [this, &doc] {
-        editor_->commitPendingEdit();
-        doc.noteCommands().removeNote();
-    });
+    addCommand(note, "removeNote", tr("Delete Note After &Asking…"), {},
+               [&doc] { doc.noteCommands().removeNote(); });
     note->addSeparator();
     addCommand(note, "preventEditing", tr("Prevent &Editing"), windowKey("preventEditing"), [this] {
-        editor_->commitPendingEdit();
         editorCommands_->preventEditing();
         showSelectedNote();
     });
     addCommand(note, "setSelectedNotesNotEditable", tr("&Lock Selected Notes"), {}, [this, &doc] {
-        editor_->commitPendingEdit();
         doc.noteCommands().setSelectedNotesNotEditable();
         showSelectedNote();
     });
@@ -507,10 +511,8 @@ void MainWindow::buildMenus() {
         doc.noteCommands().setSelectedNotesEditable();
         showSelectedNote();
     });
-    addCommand(note, "makePlainText", tr("Make &Plain Text…"), windowKey("makePlainText"), [this] {
-        editor_->commitPendingEdit();
-        editorCommands_->makePlainText();
-    });
+    addCommand(note, "makePlainText", tr("Make &Plain Text…"), windowKey("makePlainText"),
+               [this] { editorCommands_->makePlainText(); });
     note->addSeparator();
     QMenu* categoryMenu = note->addMenu(tr("S&how Category"));
     categoryMenu->setObjectName(QStringLiteral("categorySubMenu"));
@@ -518,23 +520,13 @@ void MainWindow::buildMenus() {
                [this] { categories_->editCategories(); });
     categories_->bindMenus(categoryMenu, actionPopup_);
     note->addSeparator();
-    addCommand(note, "copyNote", tr("Cop&y Note"), windowKey("copyNote"), [this] {
-        editor_->commitPendingEdit();
-        copyNoteToClipboard();
-    });
+    addCommand(note, "copyNote", tr("Cop&y Note"), windowKey("copyNote"), [this] { copyNoteToClipboard(); });
     addCommand(note, "copyNoteTextOnly", tr("Copy Note &Text Only"), windowKey("copyNoteTextOnly"),
-               [this, &doc] {
-                   editor_->commitPendingEdit();
-                   doc.noteExport().copyNoteTextOnly();
-               });
-    addCommand(note, "concatSelectedNotesToClipboard", tr("Copy &Selected Notes as Text"), {}, [this, &doc] {
-        editor_->commitPendingEdit();
-        doc.noteExport().concatSelectedNotesToClipboard();
-    });
-    addCommand(note, "saveConcatSelectedNotesToDisk", tr("Sa&ve Selected Notes as Text…"), {}, [this, &doc] {
-        editor_->commitPendingEdit();
-        doc.noteExport().saveConcatSelectedNotesToDisk();
-    });
+               [&doc] { doc.noteExport().copyNoteTextOnly(); });
+    addCommand(note, "concatSelectedNotesToClipboard", tr("Copy &Selected Notes as Text"), {},
+               [&doc] { doc.noteExport().concatSelectedNotesToClipboard(); });
+    addCommand(note, "saveConcatSelectedNotesToDisk", tr("Sa&ve Selected Notes as Text…"), {},
+               [&doc] { doc.noteExport().saveConcatSelectedNotesToDisk(); });
     note->addSeparator();
     addCommand(note, "prevNote", tr("P&revious Note"), windowKey("prevNote"),
                [this] { editorCommands_->prevNote(); });
@@ -684,7 +676,6 @@ void MainWindow::focusNoteView() {
 // --- Order ------------------------------------------------------------------------------------------
 
 void MainWindow::headerClicked(int column) {
-    editor_->commitPendingEdit();
     windowController_->tableDelegate().tableViewDidClickTableColumn(NoteTableModel::columnIdentifier(column));
     updateSortIndicator();
 }
@@ -708,48 +699,9 @@ void MainWindow::updateSortIndicator() {
 
 // --- Selection --------------------------------------------------------------------------------------
 
-void MainWindow::tableSelectionChanged() {
-    // The list's own selection follows once its rows are in place.
-    if (syncingSelection_ || model_->isFollowingList()) return;
-    IndexSet rows;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
-        rows.push_back(static_cast<std::size_t>(index.row()));
-    }
-    std::sort(rows.begin(), rows.end());
-    syncingSelection_ = true;
-    editor_->commitPendingEdit();
-    const bool changed = document_->noteList.setSelectionIndexes(std::move(rows));
-    syncingSelection_ = false;
-    if (changed) {
-        showSelectedNote();
-        windowController_->tableDelegate().tableViewSelectionDidChange();
-    }
-}
-
 void MainWindow::selectionChanged() {
-    if (syncingSelection_) return;
-    // The list moved its selection (a new note, a deletion, previous or next): the table follows.
-    syncingSelection_ = true;
-    QItemSelection selection;
-    const int columns = model_->columnCount() - 1;
-    const IndexSet& rows = document_->noteList.selectionIndexes();
-    const int rowCount = model_->rowCount();
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-        if (static_cast<int>(rows[j]) < rowCount)
-            selection.select(model_->index(static_cast<int>(rows[i]), 0),
-                             model_->index(static_cast<int>(rows[j]), columns));
-        i = j + 1;
-    }
-    QItemSelectionModel* sm = table_->selectionModel();
-    sm->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!rows.empty() && static_cast<int>(rows.front()) < rowCount) {
-        const QModelIndex current = model_->index(static_cast<int>(rows.front()), 0);
-        sm->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-        table_->scrollTo(current);
-    }
-    syncingSelection_ = false;
+    // The list's selection is the window's: the table shows it, whoever changed it.
+    selection_->mirror(document_->noteList.selectionIndexes(), *table_);
     showSelectedNote();
     windowController_->tableDelegate().tableViewSelectionDidChange();
 }
@@ -773,20 +725,11 @@ void MainWindow::showSelectedNote() {
 
 void MainWindow::copyNoteToClipboard() {
     if (!document_->noteList.canRemove()) return;
-    const RecordArray selected = document_->noteList.selectedObjects();
-    if (selected.size() > 1) {
-        // Every selected note, each under its title, in the table's order.
-        QApplication::clipboard()->setMimeData(gui::mimeDataForNote(textOfNotes(selected), {}));
-        return;
-    }
-    // The note as other programs take it too: our RTFD (the stored body itself while it is
-    // unedited), RTF, HTML, a picture for a note that is one, and plain text.
-    const AttributedText text = editor_->noteViewText();
-    const RecordPtr& note = editor_->shownNote();
-    const Bytes* stored = note ? note->get(key::dataBody).dataBytes() : nullptr;
-    const Bytes written = stored ? Bytes() : writeFlattenedRtfd(text);
-    const Bytes& body = stored ? *stored : written;
-    QApplication::clipboard()->setMimeData(gui::mimeDataForNote(text, std::span<const std::uint8_t>(body)));
+    // The note as other programs take it too: our RTFD, RTF, HTML, a picture for a note that is
+    // one, and plain text.
+    const NoteExport::CopiedNote copied = document_->noteExport().copiedNote();
+    QApplication::clipboard()->setMimeData(
+        gui::mimeDataForNote(copied.text, std::span<const std::uint8_t>(copied.rtfd)));
 }
 
 // --- Dropped files -----------------------------------------------------------------------------------
@@ -819,7 +762,6 @@ void MainWindow::editUndo() {
     } else if (editorHasFocus() && noteView_->document()->isUndoAvailable()) {
         noteView_->undo();
     } else if (document_->undoManager()->canUndo()) {
-        editor_->commitPendingEdit();
         document_->undoManager()->undo();
     }
     updateActions();
@@ -841,7 +783,6 @@ void MainWindow::forwardToFocus(const char* slot) {
     QWidget* focus = QApplication::focusWidget();
     // In the note table, Copy copies the selected note.
     if (focus == table_ && qstrcmp(slot, "copy") == 0) {
-        editor_->commitPendingEdit();
         copyNoteToClipboard();
         return;
     }
@@ -936,8 +877,6 @@ bool MainWindow::revertToSaved() {
     ask.buttons = {"Revert", "Cancel"};
     ask.style = AlertStyle::Warning;
     if (document_->alerts().runModal(ask) != kAlertFirstButtonReturn) return false;
-    // The editor's last keystrokes go into the notes being dropped, so none reaches the notes read.
-    editor_->commitPendingEdit();
     const ReadResult reread = document_->reloadFromDiskKeepingSelection();
     if (!reread.ok()) {
         AlertRequest alert;

@@ -42,6 +42,7 @@ class EditorCommands;
 namespace quillet::gui {
 
 class NoteTableModel;
+class NoteSelectionModel;
 class DocumentManager;
 class WidgetFocusTarget;
 class NoteEditorWidget;
@@ -121,12 +122,13 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     void buildMenus();
     QAction* addCommand(QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys,
                         std::function<void()> run);
+    // Runs a command of the window's menus or table after writing the editor's pending edit.
+    void runCommand(const std::function<void()>& command);
     void dropOnTable(const QMimeData& mime, int row);
     void copyNoteToClipboard();
     void updateTitle();
     void updateSortIndicator();
     void headerClicked(int column);
-    void tableSelectionChanged();
     void showSelectedNote();
     void editUndo();
     void editRedo();
@@ -143,6 +145,7 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
 
     QTableView* table_ = nullptr;
     NoteTableModel* model_ = nullptr;
+    NoteSelectionModel* selection_ = nullptr;
     SplitterView* splitter_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QFrame* infoBar_ = nullptr;
@@ -166,7 +169,6 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     std::unique_ptr<DocumentWindowController> windowController_;
     std::unique_ptr<EditorCommands> editorCommands_;
 
-    bool syncingSelection_ = false;
     bool painted_ = false;
     bool shownOnce_ = false;
 };

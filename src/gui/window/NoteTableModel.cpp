@@ -15,14 +15,6 @@
 namespace quillet::gui {
 
 namespace {
-struct Following {
-    explicit Following(int& n) : n_(n) { ++n_; }
-    ~Following() { --n_; }
-    Following(const Following&) = delete;
-    Following& operator=(const Following&) = delete;
-    int& n_;
-};
-
 constexpr std::string_view kIdentifiers[] = {"editable", "name", "category", "creationDate",
                                              "modificationDate"};
 QString dateText(const Value& v) {
@@ -150,7 +142,6 @@ void NoteTableModel::takeSnapshot() {
 // The controller reports after the fact; the view reads nothing between a begin and its end,
 // so the pairs can be told together.
 void NoteTableModel::rowsInserted(std::size_t first, std::size_t count) {
-    const Following following(following_);
     if (count == 0) return;
     beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
     takeSnapshot();
@@ -158,7 +149,6 @@ void NoteTableModel::rowsInserted(std::size_t first, std::size_t count) {
 }
 
 void NoteTableModel::rowsRemoved(std::size_t first, std::size_t count) {
-    const Following following(following_);
     if (count == 0) return;
     beginRemoveRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
     takeSnapshot();
@@ -172,14 +162,12 @@ void NoteTableModel::rowsChanged(std::size_t first, std::size_t count) {
 }
 
 void NoteTableModel::rowsReset() {
-    const Following following(following_);
     // A rebuilt list usually holds most of the same records: move the persistent indexes (the
     // selection, the current row) to them rather than forgetting them.
     relayoutByIdentity();
 }
 
 void NoteTableModel::rowsRearranged(const ArrangedChange& change) {
-    const Following following(following_);
     using Kind = ArrangedChange::Kind;
     switch (change.kind) {
         case Kind::Unchanged:

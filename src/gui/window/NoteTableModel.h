@@ -42,9 +42,6 @@ class NoteTableModel : public QAbstractTableModel, public ArrayControllerListene
     // tests read them).
     int resets() const { return resets_; }
     int layoutChanges() const { return layoutChanges_; }
-    // True while the model passes a change of the list on to the views: selection changes the
-    // views report meanwhile are their own bookkeeping, not the user's.
-    bool isFollowingList() const { return following_ > 0; }
 
     // Rows of a rearrange with more runs than this are moved in one layout change.
     static constexpr std::size_t kMaxRunsRowByRow = 16;
@@ -67,7 +64,6 @@ class NoteTableModel : public QAbstractTableModel, public ArrayControllerListene
     QIcon editableYes_, editableNo_;
     int resets_ = 0;
     int layoutChanges_ = 0;
-    int following_ = 0;
 };
 
 }  // namespace quillet::gui

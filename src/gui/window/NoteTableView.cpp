@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 namespace quillet::gui {
 
@@ -20,6 +21,51 @@ bool hasFiles(const QMimeData* mime) {
     return false;
 }
 }  // namespace
+
+NoteSelectionModel::NoteSelectionModel(QAbstractItemModel* model, QObject* parent)
+    : QItemSelectionModel(model, parent) {}
+
+IndexSet NoteSelectionModel::selectedRowSet() const {
+    IndexSet rows;
+    for (const QModelIndex& index : selectedRows()) rows.push_back(static_cast<std::size_t>(index.row()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void NoteSelectionModel::select(const QItemSelection& selection,
+                                QItemSelectionModel::SelectionFlags command) {
+    // Qt works out what a click, a Shift+click, a drag or a key chooses; the note list decides.
+    QItemSelectionModel::select(selection, command);
+    if (command != QItemSelectionModel::NoUpdate && onUserSelection) onUserSelection(selectedRowSet());
+}
+
+void NoteSelectionModel::mirror(const IndexSet& rows, QAbstractItemView& view) {
+    const int rowCount = model()->rowCount();
+    const int lastColumn = model()->columnCount() - 1;
+    IndexSet shown;
+    for (std::size_t row : rows)
+        if (static_cast<int>(row) < rowCount) shown.push_back(row);
+    // Qt keeps its own record of a drag under way: it is replaced only where the list differs.
+    if (shown != selectedRowSet()) {
+        QItemSelection selection;
+        for (std::size_t i = 0; i < shown.size();) {
+            std::size_t j = i;
+            while (j + 1 < shown.size() && shown[j + 1] == shown[j] + 1) ++j;
+            selection.select(model()->index(static_cast<int>(shown[i]), 0),
+                             model()->index(static_cast<int>(shown[j]), lastColumn));
+            i = j + 1;
+        }
+        QItemSelectionModel::select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    if (shown.empty()) return;
+    // The row the user works from stays current while it is selected; else the first one.
+    QModelIndex current = currentIndex();
+    if (!current.isValid() || !isSelected(current)) {
+        current = model()->index(static_cast<int>(shown.front()), 0);
+        setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    }
+    view.scrollTo(current);
+}
 
 NoteTableView::NoteTableView(QWidget* parent) : QTableView(parent) {
     setAcceptDrops(true);

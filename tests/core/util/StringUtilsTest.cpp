@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/platform/Clock.h"
+#include "core/platform/PlatformStrings.h"
 #include "core/platform/TextMeasurer.h"
 #include "core/util/StringUtils.h"
 
@@ -64,11 +65,11 @@ TEST(StringUtils, TrimToFitShortensWithTwoDots) {
         {"caf\xC3\xA9s", 40, "ca.."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StringUtils::trimStringToFitPixelLengthWithAttributes(c.s, c.width, f, m), c.expected)
+        EXPECT_EQ(PlatformStrings::trimStringToFitPixelLengthWithAttributes(c.s, c.width, f, m), c.expected)
             << c.s << " in " << c.width;
     }
     // The shared measurer is used when none is given: half the font size per character.
-    EXPECT_EQ(StringUtils::trimStringToFitPixelLengthWithAttributes("abcdef", 24, f), "ab..");
+    EXPECT_EQ(PlatformStrings::trimStringToFitPixelLengthWithAttributes("abcdef", 24, f), "ab..");
 }
 
 TEST(StringUtils, TrimmingTables) {
@@ -115,20 +116,20 @@ TEST(StringUtils, TrimmingTables) {
 }
 
 TEST_F(FixedTime, TimeStringsAndSerials) {
-    EXPECT_EQ(StringUtils::uniqueTimeString(), "20240305070809");
+    EXPECT_EQ(PlatformStrings::uniqueTimeString(), "20240305070809");
     StringUtils::getNewSerialForTimeString("reset the shared memory");
-    EXPECT_EQ(StringUtils::uniqueTimeSerialString(), "202403050708090");
-    EXPECT_EQ(StringUtils::uniqueTimeSerialString(), "202403050708091");
-    EXPECT_EQ(StringUtils::uniqueTimeSerialString(), "202403050708092");
+    EXPECT_EQ(PlatformStrings::uniqueTimeSerialString(), "202403050708090");
+    EXPECT_EQ(PlatformStrings::uniqueTimeSerialString(), "202403050708091");
+    EXPECT_EQ(PlatformStrings::uniqueTimeSerialString(), "202403050708092");
     clock->advance(1);
-    EXPECT_EQ(StringUtils::uniqueTimeSerialString(), "202403050708100");
+    EXPECT_EQ(PlatformStrings::uniqueTimeSerialString(), "202403050708100");
 
     clock->set(dateFromComponents({987, 1, 2, 3, 4, 5}, -3 * 3600));
-    EXPECT_EQ(StringUtils::uniqueTimeString(), "9870102030405") << "the year is not padded";
+    EXPECT_EQ(PlatformStrings::uniqueTimeString(), "9870102030405") << "the year is not padded";
 
     RandomSource::setCurrent(std::make_shared<ScriptedRandom>(std::vector<std::int64_t>{41, 2147483647}));
-    EXPECT_EQ(StringUtils::uniqueTimeRandString(), "987010203040500042");  // 1 + 41, five digits
-    EXPECT_EQ(StringUtils::uniqueTimeRandString(), "98701020304052147483648");
+    EXPECT_EQ(PlatformStrings::uniqueTimeRandString(), "987010203040500042");  // 1 + 41, five digits
+    EXPECT_EQ(PlatformStrings::uniqueTimeRandString(), "98701020304052147483648");
 }
 
 TEST_F(FixedTime, RandomNumbersStayInRange) {

@@ -1,4 +1,4 @@
-#include "core/window/NotesCopy.h"
+#include "core/model/NotesCopy.h"
 
 #include "core/text/Body.h"
 
