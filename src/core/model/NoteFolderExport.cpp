@@ -110,7 +110,8 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        result.failures.push_back({folder.string(), "cannot make the folder: " + ec.message()});
+        result.failures.push_back(importFailure(
+            folder.string(), translatable("Export", "cannot make the folder: %1").arg(ec.message())));
         return result;
     }
     const bool html = format == FolderExportFormat::Html;
@@ -148,7 +149,8 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
         auto body = note->get(key::dataBody).asData();
         auto text = body ? attributedTextFromBody(ByteView(body->data(), body->size())) : AttributedText();
         if (!text) {
-            result.failures.push_back({title, "the note's text cannot be decoded"});
+            result.failures.push_back(
+                importFailure(title, translatable("Export", "the note's text cannot be decoded")));
             continue;
         }
         std::string why;
