@@ -63,8 +63,9 @@ std::optional<AlertRequest> ImportSession::failureAlert(const ImportResult& resu
     alert.style = AlertStyle::Warning;
     alert.buttons = {QUILLET_TEXT("Alert", "OK")};
     const std::size_t n = result.failures.size();
+    const auto files = static_cast<long long>(n);
     alert.setMessage(translatablePlural("Import", "%n files could not be imported",
-                                        "1 file could not be imported", static_cast<long long>(n)));
+                                        "1 file could not be imported", files));
     // One line "name: reason" a file, the reason in the user's language.
     std::vector<Message> list;
     for (std::size_t i = 0; i < n && i < kMostFailuresListed; ++i) {
@@ -75,8 +76,8 @@ std::optional<AlertRequest> ImportSession::failureAlert(const ImportResult& resu
     }
     if (n > kMostFailuresListed) {
         list.push_back(plainText("\n"));
-        list.push_back(translatablePlural("Import", "and %n more", "and %n more",
-                                          static_cast<long long>(n - kMostFailuresListed)));
+        const auto more = static_cast<long long>(n - kMostFailuresListed);
+        list.push_back(translatablePlural("Import", "and %n more", "and %n more", more));
     }
     alert.setInformative(concatenated(std::move(list)));
     return alert;
