@@ -160,7 +160,7 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
         }()
                              : writeMarkdownFile(*text, title, file, &why);
         if (!ok) {
-            result.failures.push_back({title, why});
+            result.failures.push_back(importFailure(title, plainText(why)));
             continue;
         }
         setModificationTime(file, note->get(key::modificationDate));
@@ -186,7 +186,8 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
         }
         page += "</body>\n</html>\n";
         std::string why;
-        if (!writeBytes(folder / "index.html", page, why)) result.failures.push_back({"index.html", why});
+        if (!writeBytes(folder / "index.html", page, why))
+            result.failures.push_back(importFailure("index.html", plainText(why)));
     }
     return result;
 }

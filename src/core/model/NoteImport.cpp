@@ -159,7 +159,7 @@ ResourceLoader resourceLoader(const fs::path& file, const fs::path& root) {
 }
 
 void noteWarnings(const fs::path& file, const std::vector<std::string>& warnings, ImportResult& into) {
-    for (const auto& w : warnings) into.warnings.push_back({file.string(), w});
+    for (const auto& w : warnings) into.warnings.push_back(importFailure(file.string(), plainText(w)));
 }
 
 }  // namespace
@@ -264,8 +264,9 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
             std::string data;
             if (!readBounded(file, data, reason)) break;
             if (!importtext::isValidUtf8(data))
-                into.warnings.push_back(
-                    {file.string(), "the file is not valid UTF-8: bytes that are not were read as U+FFFD"});
+                into.warnings.push_back(importFailure(
+                    file.string(),
+                    plainText("the file is not valid UTF-8: bytes that are not were read as U+FFFD")));
             const ResourceLoader load = resourceLoader(file, source.root);
             if (kindOf(file) == FileKind::Markdown) {
                 MarkdownReadResult r = readMarkdown(data, load);
