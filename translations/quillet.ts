@@ -158,11 +158,6 @@ Use the Preference Dialog to enable this feature.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The Dropped file has not an extension specifying the kind of data inside
-Handled files are: .txt .text .rtf .rtfd</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>This kind of files can&apos;t be handled</source>
         <translation type="unfinished"></translation>
     </message>
@@ -233,9 +228,129 @@ Would you like that %1 informs you now for any available update?</comment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The Dropped file has extension: %1
-Handled files are: .txt .text .rtf .rtfd</source>
+        <source>Updates come from the package manager</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This copy of %1 does not look for updates itself: newer releases come, like the rest of your system&apos;s software, from its package manager.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Dropped file has not an extension specifying the kind of data inside
+Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Dropped file has extension: %1
+Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep Mine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load Theirs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Mine As Copy…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Revert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Anyway</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Revert to Saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Don&apos;t Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Quillet keeps free-format notes in .quilx documents.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Documents to open, each in a window of its own.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try “quillet --help” for the options.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Export</name>
+    <message>
+        <source>cannot make the folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the note&apos;s text cannot be decoded</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Import</name>
+    <message>
+        <source>the file is larger than %1, the most an import reads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a kind of file Quillet imports</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot open the file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no such file or folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a link to a file outside the chosen folder is not followed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files could not be imported</source>
+        <comment>1 file could not be imported</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <comment>and %n more</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -322,6 +437,58 @@ Handled files are: .txt .text .rtf .rtfd</source>
         <source>Clear Menu</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note);;Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Importing notes…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Note as Markdown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Markdown (*.md)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The note could not be exported.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export All Notes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export every note as Markdown or as HTML?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HTML</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some notes could not be exported.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Undo</name>
@@ -368,6 +535,10 @@ Handled files are: .txt .text .rtf .rtfd</source>
         <source>Write to Support…</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Free software under the GNU General Public License, version 3 or later.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::ApplicationShell</name>
@@ -401,6 +572,10 @@ Handled files are: .txt .text .rtf .rtfd</source>
     </message>
     <message>
         <source>Open Recent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Updates come from the package manager</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -979,71 +1154,7 @@ Handled files are: .txt .text .rtf .rtfd</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>New Note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Duplicate Note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete Note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Prevent Editing</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit Categories…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Copy Note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Copy Note Text Only</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Copy Selected Notes as Text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save Selected Notes as Text…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Previous Note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Next Note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&amp;View</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Editable Column</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Creation Date Column</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Modification Date Column</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sort Notes</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1076,18 +1187,6 @@ Handled files are: .txt .text .rtf .rtfd</source>
     </message>
     <message>
         <source>By Modification Date, Descending</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ruler</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Search Notes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Document Info</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1156,6 +1255,122 @@ Handled files are: .txt .text .rtf .rtfd</source>
     </message>
     <message>
         <source>Your changes will be lost if you don’t save them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Note as Markdown…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export All Notes…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;New Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Import…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import &amp;Folder…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>D&amp;uplicate Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Delete Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete Note After &amp;Asking…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prevent &amp;Editing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Lock Selected Notes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unl&amp;ock Selected Notes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make &amp;Plain Text…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S&amp;how Category</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit &amp;Categories…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cop&amp;y Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Note &amp;Text Only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy &amp;Selected Notes as Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve Selected Notes as Text…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>P&amp;revious Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ne&amp;xt Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Editable Column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Creation Date Column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Modification Date Column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Sort Notes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Ruler</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search &amp;Notes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Document &amp;Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>C&amp;ategory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Delete Notes</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1399,6 +1614,81 @@ Handled files are: .txt .text .rtf .rtfd</source>
     </message>
     <message>
         <source>%1 (saved %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::SaveProblemBar</name>
+    <message>
+        <source>the disk is full</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>you are not allowed to write in its folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its folder does not exist any more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file would be larger than the system allows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its name is taken by something that is not a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another program keeps saving it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>what was written did not read back correctly</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file could not be written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save problem</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save As…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillet could not save “%1”: %2. Your changes are kept in this window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillet could not keep a safety copy of the unsaved changes to “%1”: %2. Your changes are kept in this window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file “%1” on disk can no longer be read: another program replaced it. This window keeps what it shows; Save writes it back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -168,12 +168,6 @@ Das geht in den Einstellungen.</translation>
         <translation>Dateien ohne Endung können nicht verarbeitet werden</translation>
     </message>
     <message>
-        <source>The Dropped file has not an extension specifying the kind of data inside
-Handled files are: .txt .text .rtf .rtfd</source>
-        <translation>Die abgelegte Datei hat keine Endung, die die Art ihres Inhalts angibt
-Verarbeitet werden: .txt .text .rtf .rtfd</translation>
-    </message>
-    <message>
         <source>This kind of files can&apos;t be handled</source>
         <translation>Dateien dieser Art können nicht verarbeitet werden</translation>
     </message>
@@ -256,10 +250,133 @@ Soll %1 Sie ab jetzt über verfügbare Aktualisierungen informieren?</numerusfor
         <translation>Soll %1 Sie ab jetzt über verfügbare Aktualisierungen informieren?</translation>
     </message>
     <message>
+        <source>Updates come from the package manager</source>
+        <translation>Aktualisierungen kommen über die Paketverwaltung</translation>
+    </message>
+    <message>
+        <source>This copy of %1 does not look for updates itself: newer releases come, like the rest of your system&apos;s software, from its package manager.</source>
+        <translation>Diese Kopie von %1 sucht nicht selbst nach Aktualisierungen: Neuere Versionen kommen wie die übrige Software Ihres Systems über dessen Paketverwaltung.</translation>
+    </message>
+    <message>
+        <source>The Dropped file has not an extension specifying the kind of data inside
+Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders</source>
+        <translation>Die abgelegte Datei hat keine Endung, die die Art ihres Inhalts angibt
+Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note und Ordner</translation>
+    </message>
+    <message>
         <source>The Dropped file has extension: %1
-Handled files are: .txt .text .rtf .rtfd</source>
+Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders</source>
         <translation>Die abgelegte Datei hat die Endung: %1
-Verarbeitet werden: .txt .text .rtf .rtfd</translation>
+Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note und Ordner</translation>
+    </message>
+    <message>
+        <source>Keep Mine</source>
+        <translation>Meine behalten</translation>
+    </message>
+    <message>
+        <source>Load Theirs</source>
+        <translation>Andere laden</translation>
+    </message>
+    <message>
+        <source>Save Mine As Copy…</source>
+        <translation>Meine als Kopie speichern…</translation>
+    </message>
+    <message>
+        <source>Revert</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Save Anyway</source>
+        <translation>Trotzdem speichern</translation>
+    </message>
+    <message>
+        <source>Revert to Saved</source>
+        <translation>Auf gespeicherte Version zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Save</source>
+        <translation>Nicht speichern</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Quillet keeps free-format notes in .quilx documents.</source>
+        <translation>Quillet verwahrt Notizen in freier Form in .quilx-Dokumenten.</translation>
+    </message>
+    <message>
+        <source>Documents to open, each in a window of its own.</source>
+        <translation>Zu öffnende Dokumente, jedes in einem eigenen Fenster.</translation>
+    </message>
+    <message>
+        <source>Try “quillet --help” for the options.</source>
+        <translation>Die Optionen zeigt „quillet --help“.</translation>
+    </message>
+</context>
+<context>
+    <name>Export</name>
+    <message>
+        <source>cannot make the folder: %1</source>
+        <translation>der Ordner kann nicht angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>the note&apos;s text cannot be decoded</source>
+        <translation>der Text der Notiz kann nicht entschlüsselt werden</translation>
+    </message>
+</context>
+<context>
+    <name>Import</name>
+    <message>
+        <source>the file is larger than %1, the most an import reads</source>
+        <translation>die Datei ist größer als %1, das Höchstmaß für einen Import</translation>
+    </message>
+    <message>
+        <source>not a kind of file Quillet imports</source>
+        <translation>keine Dateiart, die Quillet importiert</translation>
+    </message>
+    <message>
+        <source>cannot read the folder: %1</source>
+        <translation>der Ordner kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>cannot read the file: %1</source>
+        <translation>die Datei kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>cannot open the file</source>
+        <translation>die Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>cannot read the file</source>
+        <translation>die Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>no such file or folder</source>
+        <translation>keine solche Datei und kein solcher Ordner</translation>
+    </message>
+    <message>
+        <source>a link to a file outside the chosen folder is not followed</source>
+        <translation>einer Verknüpfung auf eine Datei außerhalb des gewählten Ordners wird nicht gefolgt</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files could not be imported</source>
+        <comment>1 file could not be imported</comment>
+        <translation>
+            <numerusform>%n Datei konnte nicht importiert werden</numerusform>
+            <numerusform>%n Dateien konnten nicht importiert werden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <comment>and %n more</comment>
+        <translation>
+            <numerusform>und %n weitere</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -346,6 +463,58 @@ Verarbeitet werden: .txt .text .rtf .rtfd</translation>
         <source>Clear Menu</source>
         <translation>Liste leeren</translation>
     </message>
+    <message>
+        <source>Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note);;Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)</source>
+        <translation>Notizen (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note);;Markdown (*.md *.markdown);;Webseiten (*.html *.htm);;CherryTree (*.ctd *.ctb);;Gnote- und Tomboy-Notizen (*.note);;Text und RTF (*.txt *.text *.rtf *.rtfd)</translation>
+    </message>
+    <message>
+        <source>Importing notes…</source>
+        <translation>Notizen werden importiert…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importieren</translation>
+    </message>
+    <message>
+        <source>Import Folder</source>
+        <translation>Ordner importieren</translation>
+    </message>
+    <message>
+        <source>Export Note as Markdown</source>
+        <translation>Notiz als Markdown exportieren</translation>
+    </message>
+    <message>
+        <source>Markdown (*.md)</source>
+        <translation>Markdown (*.md)</translation>
+    </message>
+    <message>
+        <source>The note could not be exported.</source>
+        <translation>Die Notiz konnte nicht exportiert werden.</translation>
+    </message>
+    <message>
+        <source>Export All Notes</source>
+        <translation>Alle Notizen exportieren</translation>
+    </message>
+    <message>
+        <source>Export every note as Markdown or as HTML?</source>
+        <translation>Alle Notizen als Markdown oder als HTML exportieren?</translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation>Markdown</translation>
+    </message>
+    <message>
+        <source>HTML</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>Some notes could not be exported.</source>
+        <translation>Einige Notizen konnten nicht exportiert werden.</translation>
+    </message>
 </context>
 <context>
     <name>Undo</name>
@@ -392,6 +561,10 @@ Verarbeitet werden: .txt .text .rtf .rtfd</translation>
         <source>Write to Support…</source>
         <translation>An den Support schreiben…</translation>
     </message>
+    <message>
+        <source>Free software under the GNU General Public License, version 3 or later.</source>
+        <translation>Freie Software unter der GNU General Public License, Version 3 oder neuer.</translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::ApplicationShell</name>
@@ -426,6 +599,10 @@ Verarbeitet werden: .txt .text .rtf .rtfd</translation>
     <message>
         <source>Open Recent</source>
         <translation>Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>Updates come from the package manager</source>
+        <translation>Aktualisierungen kommen über die Paketverwaltung</translation>
     </message>
 </context>
 <context>
@@ -1004,72 +1181,8 @@ Verarbeitet werden: .txt .text .rtf .rtfd</translation>
         <translation>&amp;Notiz</translation>
     </message>
     <message>
-        <source>New Note</source>
-        <translation>Neue Notiz</translation>
-    </message>
-    <message>
-        <source>Import…</source>
-        <translation>Importieren…</translation>
-    </message>
-    <message>
-        <source>Duplicate Note</source>
-        <translation>Notiz duplizieren</translation>
-    </message>
-    <message>
-        <source>Delete Note</source>
-        <translation>Notiz löschen</translation>
-    </message>
-    <message>
-        <source>Prevent Editing</source>
-        <translation>Bearbeiten verhindern</translation>
-    </message>
-    <message>
-        <source>Edit Categories…</source>
-        <translation>Kategorien bearbeiten…</translation>
-    </message>
-    <message>
-        <source>Copy Note</source>
-        <translation>Notiz kopieren</translation>
-    </message>
-    <message>
-        <source>Copy Note Text Only</source>
-        <translation>Nur den Text der Notiz kopieren</translation>
-    </message>
-    <message>
-        <source>Copy Selected Notes as Text</source>
-        <translation>Ausgewählte Notizen als Text kopieren</translation>
-    </message>
-    <message>
-        <source>Save Selected Notes as Text…</source>
-        <translation>Ausgewählte Notizen als Text speichern…</translation>
-    </message>
-    <message>
-        <source>Previous Note</source>
-        <translation>Vorherige Notiz</translation>
-    </message>
-    <message>
-        <source>Next Note</source>
-        <translation>Nächste Notiz</translation>
-    </message>
-    <message>
         <source>&amp;View</source>
         <translation>&amp;Ansicht</translation>
-    </message>
-    <message>
-        <source>Editable Column</source>
-        <translation>Spalte „Bearbeitbar“</translation>
-    </message>
-    <message>
-        <source>Creation Date Column</source>
-        <translation>Spalte „Erstellt“</translation>
-    </message>
-    <message>
-        <source>Modification Date Column</source>
-        <translation>Spalte „Geändert“</translation>
-    </message>
-    <message>
-        <source>Sort Notes</source>
-        <translation>Notizen sortieren</translation>
     </message>
     <message>
         <source>By Title, Ascending</source>
@@ -1102,18 +1215,6 @@ Verarbeitet werden: .txt .text .rtf .rtfd</translation>
     <message>
         <source>By Modification Date, Descending</source>
         <translation>Nach Änderungsdatum, absteigend</translation>
-    </message>
-    <message>
-        <source>Ruler</source>
-        <translation>Lineal</translation>
-    </message>
-    <message>
-        <source>Search Notes</source>
-        <translation>Notizen durchsuchen</translation>
-    </message>
-    <message>
-        <source>Document Info</source>
-        <translation>Dokumentinformationen</translation>
     </message>
     <message>
         <source>&amp;Help</source>
@@ -1182,6 +1283,122 @@ Verarbeitet werden: .txt .text .rtf .rtfd</translation>
     <message>
         <source>Your changes will be lost if you don’t save them.</source>
         <translation>Ihre Änderungen gehen verloren, wenn Sie sie nicht speichern.</translation>
+    </message>
+    <message>
+        <source>Export Note as Markdown…</source>
+        <translation>Notiz als Markdown exportieren…</translation>
+    </message>
+    <message>
+        <source>Export All Notes…</source>
+        <translation>Alle Notizen exportieren…</translation>
+    </message>
+    <message>
+        <source>&amp;New Note</source>
+        <translation>&amp;Neue Notiz</translation>
+    </message>
+    <message>
+        <source>&amp;Import…</source>
+        <translation>&amp;Importieren…</translation>
+    </message>
+    <message>
+        <source>Import &amp;Folder…</source>
+        <translation>&amp;Ordner importieren…</translation>
+    </message>
+    <message>
+        <source>D&amp;uplicate Note</source>
+        <translation>Notiz &amp;duplizieren</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Note</source>
+        <translation>Notiz &amp;löschen</translation>
+    </message>
+    <message>
+        <source>Delete Note After &amp;Asking…</source>
+        <translation>Notiz nach &amp;Rückfrage löschen…</translation>
+    </message>
+    <message>
+        <source>Prevent &amp;Editing</source>
+        <translation>&amp;Bearbeiten verhindern</translation>
+    </message>
+    <message>
+        <source>&amp;Lock Selected Notes</source>
+        <translation>Ausgewählte Notizen &amp;sperren</translation>
+    </message>
+    <message>
+        <source>Unl&amp;ock Selected Notes</source>
+        <translation>Ausgewählte Notizen &amp;entsperren</translation>
+    </message>
+    <message>
+        <source>Make &amp;Plain Text…</source>
+        <translation>In reinen Text &amp;umwandeln…</translation>
+    </message>
+    <message>
+        <source>S&amp;how Category</source>
+        <translation>&amp;Kategorie zeigen</translation>
+    </message>
+    <message>
+        <source>Edit &amp;Categories…</source>
+        <translation>Kate&amp;gorien bearbeiten…</translation>
+    </message>
+    <message>
+        <source>Cop&amp;y Note</source>
+        <translation>Notiz ko&amp;pieren</translation>
+    </message>
+    <message>
+        <source>Copy Note &amp;Text Only</source>
+        <translation>Nur &amp;Text der Notiz kopieren</translation>
+    </message>
+    <message>
+        <source>Copy &amp;Selected Notes as Text</source>
+        <translation>&amp;Ausgewählte Notizen als Text kopieren</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve Selected Notes as Text…</source>
+        <translation>Ausgewählte Notizen als Text spei&amp;chern…</translation>
+    </message>
+    <message>
+        <source>P&amp;revious Note</source>
+        <translation>&amp;Vorherige Notiz</translation>
+    </message>
+    <message>
+        <source>Ne&amp;xt Note</source>
+        <translation>Näc&amp;hste Notiz</translation>
+    </message>
+    <message>
+        <source>&amp;Editable Column</source>
+        <translation>Spalte „&amp;Bearbeitbar“</translation>
+    </message>
+    <message>
+        <source>&amp;Creation Date Column</source>
+        <translation>Spalte „&amp;Erstellt“</translation>
+    </message>
+    <message>
+        <source>&amp;Modification Date Column</source>
+        <translation>Spalte „&amp;Geändert“</translation>
+    </message>
+    <message>
+        <source>&amp;Sort Notes</source>
+        <translation>Notizen &amp;sortieren</translation>
+    </message>
+    <message>
+        <source>&amp;Ruler</source>
+        <translation>&amp;Lineal</translation>
+    </message>
+    <message>
+        <source>Search &amp;Notes</source>
+        <translation>Notizen &amp;durchsuchen</translation>
+    </message>
+    <message>
+        <source>Document &amp;Info</source>
+        <translation>Dokument&amp;informationen</translation>
+    </message>
+    <message>
+        <source>C&amp;ategory</source>
+        <translation>&amp;Kategorie</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Notes</source>
+        <translation>Notizen &amp;löschen</translation>
     </message>
 </context>
 <context>
@@ -1425,6 +1642,81 @@ Verarbeitet werden: .txt .text .rtf .rtfd</translation>
     <message>
         <source>%1 (saved %2)</source>
         <translation>%1 (gespeichert %2)</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::SaveProblemBar</name>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>der Datenträger ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>you are not allowed to write in its folder</source>
+        <translation>Sie dürfen in ihren Ordner nicht schreiben</translation>
+    </message>
+    <message>
+        <source>its folder does not exist any more</source>
+        <translation>ihr Ordner existiert nicht mehr</translation>
+    </message>
+    <message>
+        <source>the file would be larger than the system allows</source>
+        <translation>die Datei würde größer, als das System erlaubt</translation>
+    </message>
+    <message>
+        <source>its name is taken by something that is not a file</source>
+        <translation>ihr Name ist von etwas belegt, das keine Datei ist</translation>
+    </message>
+    <message>
+        <source>another program keeps saving it</source>
+        <translation>ein anderes Programm speichert sie fortlaufend</translation>
+    </message>
+    <message>
+        <source>what was written did not read back correctly</source>
+        <translation>das Geschriebene ließ sich nicht fehlerfrei zurücklesen</translation>
+    </message>
+    <message>
+        <source>the file could not be written</source>
+        <translation>die Datei konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Save problem</source>
+        <translation>Problem beim Speichern</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Save As…</source>
+        <translation>Speichern unter…</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Quillet could not save “%1”: %2. Your changes are kept in this window.</source>
+        <translation>Quillet konnte „%1“ nicht speichern: %2. Ihre Änderungen bleiben in diesem Fenster erhalten.</translation>
+    </message>
+    <message>
+        <source>Quillet could not keep a safety copy of the unsaved changes to “%1”: %2. Your changes are kept in this window.</source>
+        <translation>Quillet konnte keine Sicherheitskopie der ungespeicherten Änderungen an „%1“ anlegen: %2. Ihre Änderungen bleiben in diesem Fenster erhalten.</translation>
+    </message>
+    <message>
+        <source>The file “%1” on disk can no longer be read: another program replaced it. This window keeps what it shows; Save writes it back.</source>
+        <translation>Die Datei „%1“ auf dem Datenträger kann nicht mehr gelesen werden: Ein anderes Programm hat sie ersetzt. Dieses Fenster behält, was es zeigt; „Speichern“ schreibt es zurück.</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
     </message>
 </context>
 <context>

@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
 
 #include "core/platform/AtomicFile.h"
 #include "core/platform/UserDefaults.h"
@@ -28,6 +27,17 @@
 int main(int argc, char* argv[]) {
     // A journal or save over the file-size limit is reported in the window, the edit kept.
     quillet::ignoreFileSizeLimitSignal();
+    // --help, --version and a wrong option answer on the terminal without a display: before the
+    // window system is reached, with the translations of a plain core application.
+    if (quillet::gui::asksTheTerminal(argc, argv)) {
+        int count = argc;
+        QCoreApplication terminal(count, argv);
+        QCoreApplication::setApplicationVersion(quillet::gui::applicationRelease());
+        quillet::gui::installTranslations(QLocale());
+        const quillet::gui::CommandLineRequest request = quillet::gui::parseCommandLine(
+            quillet::gui::withoutToolkitOptions(QCoreApplication::arguments()));
+        if (request.exitStatus) return quillet::gui::answerOnTerminal(request);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
@@ -39,10 +49,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(quillet::gui::applicationIcon());
     const quillet::gui::CommandLineRequest request =
         quillet::gui::parseCommandLine(QApplication::arguments());
-    if (request.exitStatus) {
-        std::fputs(request.output.toLocal8Bit().constData(), request.toStandardError ? stderr : stdout);
-        return *request.exitStatus;
-    }
+    if (request.exitStatus) return quillet::gui::answerOnTerminal(request);
     // The desktop's dark mode, from the portal, where the platform theme does not follow it itself.
     quillet::gui::DesktopAppearance appearance;
     quillet::gui::DarkModeFollower darkMode(&appearance, qEnvironmentVariableIntValue("QUILLET_DARK") == 1);

@@ -110,7 +110,8 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        result.failures.push_back({folder.string(), "cannot make the folder: " + ec.message()});
+        result.failures.push_back(importFailure(
+            folder.string(), translatable("Export", "cannot make the folder: %1").arg(ec.message())));
         return result;
     }
     const bool html = format == FolderExportFormat::Html;
@@ -148,7 +149,8 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
         auto body = note->get(key::dataBody).asData();
         auto text = body ? attributedTextFromBody(ByteView(body->data(), body->size())) : AttributedText();
         if (!text) {
-            result.failures.push_back({title, "the note's text cannot be decoded"});
+            result.failures.push_back(
+                importFailure(title, translatable("Export", "the note's text cannot be decoded")));
             continue;
         }
         std::string why;
@@ -158,7 +160,7 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
         }()
                              : writeMarkdownFile(*text, title, file, &why);
         if (!ok) {
-            result.failures.push_back({title, why});
+            result.failures.push_back(importFailure(title, plainText(why)));
             continue;
         }
         setModificationTime(file, note->get(key::modificationDate));
@@ -184,7 +186,8 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
         }
         page += "</body>\n</html>\n";
         std::string why;
-        if (!writeBytes(folder / "index.html", page, why)) result.failures.push_back({"index.html", why});
+        if (!writeBytes(folder / "index.html", page, why))
+            result.failures.push_back(importFailure("index.html", plainText(why)));
     }
     return result;
 }

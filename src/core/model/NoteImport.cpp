@@ -77,27 +77,40 @@ std::string megabytes(std::size_t bytes) {
     return std::to_string(bytes / (1024 * 1024)) + " MB";
 }
 
-bool readBounded(const fs::path& p, std::string& out, std::string& why) {
+Message tooLarge() {
+    return translatable("Import", "the file is larger than %1, the most an import reads")
+        .arg(megabytes(kMaxImportFileSize));
+}
+
+Message notImported() {
+    return translatable("Import", "not a kind of file Quillet imports");
+}
+
+Message unreadableFolder(const std::error_code& ec) {
+    return translatable("Import", "cannot read the folder: %1").arg(ec.message());
+}
+
+bool readBounded(const fs::path& p, std::string& out, Message& why) {
     std::error_code ec;
     const auto size = fs::file_size(p, ec);
     if (ec) {
-        why = "cannot read the file: " + ec.message();
+        why = translatable("Import", "cannot read the file: %1").arg(ec.message());
         return false;
     }
     if (size > kMaxImportFileSize) {
-        why = "the file is larger than " + megabytes(kMaxImportFileSize) + ", the most an import reads";
+        why = tooLarge();
         return false;
     }
     std::ifstream in(p, std::ios::binary);
     if (!in) {
-        why = "cannot open the file";
+        why = translatable("Import", "cannot open the file");
         return false;
     }
     out.resize(static_cast<std::size_t>(size));
     in.read(out.data(), static_cast<std::streamsize>(size));
     out.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
-        why = "cannot read the file";
+        why = translatable("Import", "cannot read the file");
         return false;
     }
     return true;
@@ -136,16 +149,25 @@ ResourceLoader resourceLoader(const fs::path& file, const fs::path& root) {
             return std::nullopt;
         }
         std::string data;
-        if (!readBounded(target, data, why)) return std::nullopt;
+        Message unread;
+        if (!readBounded(target, data, unread)) {
+            why = toEnglish(unread);
+            return std::nullopt;
+        }
         return Bytes(data.begin(), data.end());
     };
 }
 
 void noteWarnings(const fs::path& file, const std::vector<std::string>& warnings, ImportResult& into) {
-    for (const auto& w : warnings) into.warnings.push_back({file.string(), w});
+    for (const auto& w : warnings) into.warnings.push_back(importFailure(file.string(), plainText(w)));
 }
 
 }  // namespace
+
+ImportFailure importFailure(std::string path, Message message) {
+    std::string reason = toEnglish(message);
+    return {std::move(path), std::move(reason), std::move(message)};
+}
 
 bool isImportableFile(const fs::path& path) {
     return kindOf(path) != FileKind::None;
@@ -159,13 +181,14 @@ std::vector<ImportSource> importSources(const std::vector<fs::path>& paths,
         const fs::path path = fs::absolute(given, ec).lexically_normal();
         const auto status = fs::status(path, ec);
         if (ec || !fs::exists(status)) {
-            failures.push_back({given.string(), "no such file or folder"});
+            failures.push_back(
+                importFailure(given.string(), translatable("Import", "no such file or folder")));
             continue;
         }
         const bool package = lowerExtension(path) == ".rtfd";
         if (!fs::is_directory(status) || package) {
             if (!isImportableFile(path)) {
-                failures.push_back({given.string(), "not a kind of file Quillet imports"});
+                failures.push_back(importFailure(given.string(), notImported()));
                 continue;
             }
             out.push_back({path, path.parent_path(), {}});
@@ -174,12 +197,12 @@ std::vector<ImportSource> importSources(const std::vector<fs::path>& paths,
         std::vector<ImportSource> found;
         fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
         if (ec) {
-            failures.push_back({given.string(), "cannot read the folder: " + ec.message()});
+            failures.push_back(importFailure(given.string(), unreadableFolder(ec)));
             continue;
         }
         for (auto end = fs::recursive_directory_iterator(); it != end; it.increment(ec)) {
             if (ec) {
-                failures.push_back({given.string(), "cannot read the folder: " + ec.message()});
+                failures.push_back(importFailure(given.string(), unreadableFolder(ec)));
                 break;
             }
             const fs::path& p = it->path();
@@ -196,8 +219,9 @@ std::vector<ImportSource> importSources(const std::vector<fs::path>& paths,
             if (dir) it.disable_recursion_pending();
             if (!isImportableFile(p)) continue;
             if (it->is_symlink(ec) && !resolvesInside(p, path)) {
-                failures.push_back(
-                    {p.string(), "a link to a file outside the chosen folder is not followed"});
+                failures.push_back(importFailure(
+                    p.string(),
+                    translatable("Import", "a link to a file outside the chosen folder is not followed")));
                 continue;
             }
             const fs::path parent = p.parent_path();
@@ -213,18 +237,18 @@ std::vector<ImportSource> importSources(const std::vector<fs::path>& paths,
 
 bool readImportFile(const ImportSource& source, ImportResult& into) {
     const fs::path& file = source.file;
-    std::string why;
+    std::string why;  // from the readers of each format: a detail of the file, said as it is
+    Message reason;
     std::vector<ImportedNote> notes;
     const std::string stem = file.stem().string();
     switch (kindOf(file)) {
         case FileKind::None:
-            why = "not a kind of file Quillet imports";
+            reason = notImported();
             break;
         case FileKind::Text: {
             std::error_code ec;
             if (!fs::is_directory(file, ec) && fs::file_size(file, ec) > kMaxImportFileSize) {
-                why =
-                    "the file is larger than " + megabytes(kMaxImportFileSize) + ", the most an import reads";
+                reason = tooLarge();
                 break;
             }
             auto text = readTextDocument(file, &why);
@@ -238,10 +262,11 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
         case FileKind::Markdown:
         case FileKind::Html: {
             std::string data;
-            if (!readBounded(file, data, why)) break;
+            if (!readBounded(file, data, reason)) break;
             if (!importtext::isValidUtf8(data))
-                into.warnings.push_back(
-                    {file.string(), "the file is not valid UTF-8: bytes that are not were read as U+FFFD"});
+                into.warnings.push_back(importFailure(
+                    file.string(),
+                    plainText("the file is not valid UTF-8: bytes that are not were read as U+FFFD")));
             const ResourceLoader load = resourceLoader(file, source.root);
             if (kindOf(file) == FileKind::Markdown) {
                 MarkdownReadResult r = readMarkdown(data, load);
@@ -257,7 +282,7 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
         }
         case FileKind::CherryTreeXml: {
             std::string data;
-            if (!readBounded(file, data, why)) break;
+            if (!readBounded(file, data, reason)) break;
             auto r = readCherryTreeXml(data, &why);
             if (!r) break;
             noteWarnings(file, r->warnings, into);
@@ -267,8 +292,7 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
         case FileKind::CherryTreeDatabase: {
             std::error_code ec;
             if (fs::file_size(file, ec) > kMaxImportFileSize) {
-                why =
-                    "the file is larger than " + megabytes(kMaxImportFileSize) + ", the most an import reads";
+                reason = tooLarge();
                 break;
             }
             auto r = readCherryTreeDatabase(file, &why);
@@ -279,7 +303,7 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
         }
         case FileKind::GnoteNote: {
             std::string data;
-            if (!readBounded(file, data, why)) break;
+            if (!readBounded(file, data, reason)) break;
             auto r = readGnoteNote(data, &why);
             if (!r) break;
             if (r->isTemplate) {
@@ -293,8 +317,8 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
             break;
         }
     }
-    if (!why.empty() && notes.empty()) {
-        into.failures.push_back({file.string(), why});
+    if ((!why.empty() || !reason.empty()) && notes.empty()) {
+        into.failures.push_back(importFailure(file.string(), reason.empty() ? plainText(why) : reason));
         return false;
     }
     for (auto& n : notes) {

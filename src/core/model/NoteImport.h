@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/text/ImportedNote.h"
+#include "core/util/Message.h"
 
 namespace quillet {
 
@@ -19,8 +20,12 @@ class DocumentSession;
 
 struct ImportFailure {
     std::string path;
-    std::string reason;
+    std::string reason;  // in English, for the command line
+    Message message;     // the reason for the window, in the user's language
 };
+
+// A failure whose reason is `message`: `reason` is its English text.
+ImportFailure importFailure(std::string path, Message message);
 
 struct ImportResult {
     std::vector<ImportedNote> notes;      // in the order the files and their notes were found

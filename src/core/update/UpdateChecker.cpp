@@ -298,11 +298,14 @@ void UpdateChecker::notifyAboutUpdatesFromPackageManager() {
     if (!services_.alerts) return;
     AlertRequest alert;
     alert.style = AlertStyle::Informational;
-    alert.messageText = std::string(kUpdatesFromPackageManagerMessage);
-    alert.informativeText = "This copy of " + applicationName_ +
-                            " does not look for updates itself: newer releases come, like the rest of "
-                            "your system's software, from its package manager.";
-    alert.buttons = {"OK"};
+    alert.setMessage(translatable("Alert", "Updates come from the package manager"));
+    alert.setInformative(
+        translatable("Alert",
+                     "This copy of %1"
+                     " does not look for updates itself: newer releases come, like the rest of "
+                     "your system's software, from its package manager.")
+            .arg(applicationName_));
+    alert.buttons = {QUILLET_TEXT("Alert", "OK")};
     services_.alerts->runModal(alert);
 }
 

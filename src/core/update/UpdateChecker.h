@@ -47,8 +47,6 @@ inline constexpr double kUpdateInvitationInterval = 7'776'000;  // 90 days
 // the same interval, as no check of their own moves the date of the last check on.
 inline constexpr std::string_view kLastUpdateInvitationDatePreference = "lastUpdateInvitationDate";
 
-inline constexpr std::string_view kUpdatesFromPackageManagerMessage = "Updates come from the package manager";
-
 // What the last completed check found.
 enum class UpdateCheckOutcome {
     None,             // no check has completed

@@ -28,6 +28,12 @@ Message plainText(std::string text) {
     return m;
 }
 
+Message concatenated(std::vector<Message> parts) {
+    Message m;
+    m.parts = std::move(parts);
+    return m;
+}
+
 std::string substituteArguments(const std::string& pattern, const std::vector<std::string>& arguments,
                                 long long count) {
     std::string out;
@@ -53,6 +59,11 @@ std::string substituteArguments(const std::string& pattern, const std::vector<st
 }
 
 std::string toEnglish(const Message& message) {
+    if (!message.parts.empty()) {
+        std::string out;
+        for (const Message& part : message.parts) out += toEnglish(part);
+        return out;
+    }
     if (!message.isTranslatable()) return message.plain;
     const char* pattern = message.one && message.count == 1 ? message.one : message.source;
     return substituteArguments(pattern, message.arguments, message.count);

@@ -22,9 +22,11 @@ struct Message {
     long long count = -1;
     std::vector<std::string> arguments;
     std::string plain;
+    // Set: the message is these, one after another (a list of lines, each translated on its own).
+    std::vector<Message> parts;
 
-    bool isTranslatable() const { return context != nullptr; }
-    bool empty() const { return context ? *source == '\0' : plain.empty(); }
+    bool isTranslatable() const { return context != nullptr || !parts.empty(); }
+    bool empty() const { return context ? *source == '\0' : plain.empty() && parts.empty(); }
     // The message with `argument` as its next %-number, as QString::arg chains them.
     Message arg(std::string argument) const;
 };
@@ -34,6 +36,8 @@ Message translatable(const char* context, const char* source);
 // `source` is the English plural, `one` the English singular.
 Message translatablePlural(const char* context, const char* source, const char* one, long long count);
 Message plainText(std::string text);
+// The messages one after another, each shown in the user's language.
+Message concatenated(std::vector<Message> parts);
 
 // `pattern` with %1…%9 replaced by the arguments and %n by `count`, in one pass: an argument's
 // own "%1" stays as it is. A %-sequence without an argument stays too.

@@ -61,18 +61,25 @@ std::optional<AlertRequest> ImportSession::failureAlert(const ImportResult& resu
     if (result.failures.empty()) return std::nullopt;
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
-    alert.buttons = {"OK"};
+    alert.buttons = {QUILLET_TEXT("Alert", "OK")};
     const std::size_t n = result.failures.size();
-    alert.messageText =
-        n == 1 ? "1 file could not be imported" : std::to_string(n) + " files could not be imported";
-    std::string list;
+    const auto files = static_cast<long long>(n);
+    alert.setMessage(translatablePlural("Import", "%n files could not be imported",
+                                        "1 file could not be imported", files));
+    // One line "name: reason" a file, the reason in the user's language.
+    std::vector<Message> list;
     for (std::size_t i = 0; i < n && i < kMostFailuresListed; ++i) {
         const auto& f = result.failures[i];
-        list += std::filesystem::path(f.path).filename().string() + ": " + f.reason + "\n";
+        if (!list.empty()) list.push_back(plainText("\n"));
+        list.push_back(plainText(std::filesystem::path(f.path).filename().string() + ": "));
+        list.push_back(f.message.empty() ? plainText(f.reason) : f.message);
     }
-    if (n > kMostFailuresListed) list += "and " + std::to_string(n - kMostFailuresListed) + " more\n";
-    if (!list.empty()) list.pop_back();
-    alert.informativeText = list;
+    if (n > kMostFailuresListed) {
+        list.push_back(plainText("\n"));
+        const auto more = static_cast<long long>(n - kMostFailuresListed);
+        list.push_back(translatablePlural("Import", "and %n more", "and %n more", more));
+    }
+    alert.setInformative(concatenated(std::move(list)));
     return alert;
 }
 

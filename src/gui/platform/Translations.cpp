@@ -43,6 +43,11 @@ bool installTranslations(const QLocale& locale) {
 }
 
 QString translated(const Message& message) {
+    if (!message.parts.empty()) {
+        QString out;
+        for (const Message& part : message.parts) out += translated(part);
+        return out;
+    }
     if (!message.isTranslatable()) return QString::fromStdString(message.plain);
     const QString source = QString::fromUtf8(message.source);
     const int count = static_cast<int>(message.count);

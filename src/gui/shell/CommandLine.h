@@ -24,6 +24,16 @@ inline constexpr int kUsageErrorStatus = 2;
 // starts with a dash follows "--".
 CommandLineRequest parseCommandLine(const QStringList& arguments);
 
+// `arguments` without the options QApplication takes for itself (-style fusion, -reverse, …).
+QStringList withoutToolkitOptions(const QStringList& arguments);
+
+// Whether the raw command line has an option of quillet's own (--help, --version or one unknown):
+// then it is answered before the application is made, so that it needs no display.
+bool asksTheTerminal(int argc, const char* const* argv);
+
+// Prints the answer where it belongs and gives the exit status.
+int answerOnTerminal(const CommandLineRequest& request);
+
 // The application's release, "4.0".
 QString applicationRelease();
 

@@ -13,7 +13,8 @@ AlertRequest ExternalChangePrompt::alertFor(const std::string& displayName) {
         "this window's changes. Save Mine As Copy saves this window's version under a new name and then "
         "shows "
         "the other version.",
-        {"Keep Mine", "Load Theirs", "Save Mine As Copy\u2026"});
+        {QUILLET_TEXT("Alert", "Keep Mine"), QUILLET_TEXT("Alert", "Load Theirs"),
+         QUILLET_TEXT("Alert", "Save Mine As Copy\u2026")});
 }
 
 ExternalChangePrompt::Choice ExternalChangePrompt::choiceOf(int answer) {

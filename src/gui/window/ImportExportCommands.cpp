@@ -11,6 +11,7 @@
 #include "core/model/NoteFolderExport.h"
 #include "core/text/AttributedText.h"
 #include "core/window/ImportSession.h"
+#include "gui/platform/Translations.h"
 
 namespace quillet::gui {
 
@@ -128,7 +129,8 @@ void exportAllNotes(QWidget* window, DocumentSession& document) {
                 QString detail;
                 for (const auto& f : r.failures)
                     detail += QString::fromStdString(f.path) + QStringLiteral(": ") +
-                              QString::fromStdString(f.reason) + '\n';
+                              (f.message.empty() ? QString::fromStdString(f.reason) : translated(f.message)) +
+                              '\n';
                 warn(window, QObject::tr("Some notes could not be exported."), detail.trimmed());
             });
         ask->open();

@@ -874,7 +874,7 @@ bool MainWindow::revertToSaved() {
     AlertRequest ask;
     ask.messageText = tr("Revert “%1” to the version saved on disk?").arg(name).toStdString();
     ask.informativeText = tr("The changes made since then are lost.").toStdString();
-    ask.buttons = {"Revert", "Cancel"};
+    ask.buttons = {QUILLET_TEXT("Alert", "Revert"), QUILLET_TEXT("Alert", "Cancel")};
     ask.style = AlertStyle::Warning;
     if (document_->alerts().runModal(ask) != kAlertFirstButtonReturn) return false;
     const ReadResult reread = document_->reloadFromDiskKeepingSelection();
@@ -904,7 +904,8 @@ bool MainWindow::saveTo(const QString& path) {
                                 .arg(name)
                                 .toStdString();
         alert.informativeText = tr("Saving replaces that version with this one.").toStdString();
-        alert.buttons = {"Save Anyway", "Revert to Saved", "Cancel"};
+        alert.buttons = {QUILLET_TEXT("Alert", "Save Anyway"), QUILLET_TEXT("Alert", "Revert to Saved"),
+                         QUILLET_TEXT("Alert", "Cancel")};
         const int answer = document_->alerts().runModal(alert);
         if (answer == kAlertSecondButtonReturn) {
             const ReadResult reread = document_->reloadFromDiskKeepingSelection();
@@ -954,7 +955,8 @@ bool MainWindow::confirmClose() {
     alert.messageText =
         tr("Do you want to save the changes made to the document “%1”?").arg(name).toStdString();
     alert.informativeText = tr("Your changes will be lost if you don’t save them.").toStdString();
-    alert.buttons = {"Save", "Don't Save", "Cancel"};
+    alert.buttons = {QUILLET_TEXT("Alert", "Save"), QUILLET_TEXT("Alert", "Don't Save"),
+                     QUILLET_TEXT("Alert", "Cancel")};
     const int answer = document_->alerts().runModal(alert);
     if (answer == kAlertFirstButtonReturn) return save();
     if (answer == kAlertSecondButtonReturn && autosave) autosave->discardJournal();

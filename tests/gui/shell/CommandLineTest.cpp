@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <vector>
 
 #include "gui/shell/CommandLine.h"
 
@@ -37,6 +38,35 @@ TEST(CommandLine, OptionsAnswerAndFilesOpen) {
     }
 }
 
+TEST(CommandLine, ToolkitOptionsAreQtsAndOnlyTheOthersAskTheTerminal) {
+    struct Case {
+        QStringList arguments;
+        QStringList own;
+        bool asksTheTerminal;
+    };
+    const Case cases[] = {
+        {{"quillet"}, {"quillet"}, false},
+        {{"quillet", "-reverse", "a.quilx"}, {"quillet", "a.quilx"}, false},
+        {{"quillet", "-style", "fusion", "--platform=offscreen", "a.quilx"}, {"quillet", "a.quilx"}, false},
+        {{"quillet", "-style=fusion", "--help"}, {"quillet", "--help"}, true},
+        {{"quillet", "--version"}, {"quillet", "--version"}, true},
+        {{"quillet", "--frobnicate"}, {"quillet", "--frobnicate"}, true},
+        // A value of Qt's option is not an option, and nothing after "--" is.
+        {{"quillet", "-title", "--help"}, {"quillet"}, false},
+        {{"quillet", "--", "-reverse", "--help"}, {"quillet", "--", "-reverse", "--help"}, false},
+        {{"quillet", "-"}, {"quillet", "-"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(withoutToolkitOptions(c.arguments), c.own);
+        std::vector<QByteArray> bytes;
+        std::vector<const char*> argv;
+        for (const QString& a : c.arguments) bytes.push_back(a.toLocal8Bit());
+        for (const QByteArray& b : bytes) argv.push_back(b.constData());
+        EXPECT_EQ(asksTheTerminal(static_cast<int>(argv.size()), argv.data()), c.asksTheTerminal);
+    }
+}
+
 TEST(CommandLine, TheProgramAnswersOnTheTerminalWithoutAWindow) {
     struct Case {
         QStringList arguments;
@@ -48,12 +78,15 @@ TEST(CommandLine, TheProgramAnswersOnTheTerminalWithoutAWindow) {
         {{"--help"}, 0, false, "Usage:"},
         {{"--version"}, 0, false, "quillet 4.0"},
         {{"--no-such-option"}, 2, true, "no-such-option"},
+        {{"-style", "fusion", "-h"}, 0, false, "[FILE...]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // No display at all: a terminal answer never reaches the window system.
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         app.setProcessEnvironment(env);
         app.start(QStringLiteral(QUILLET_APP_PATH), c.arguments);
