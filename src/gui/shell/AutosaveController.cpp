@@ -37,9 +37,10 @@ AutosaveController::AutosaveController(DocumentSession& document, EditJournal* j
     Clock::current();
     document_.document().setChangeCountObserver([this](ChangeType change) { changed(change); });
     watch();
-    // A document that starts edited (recovered, restored) is journaled at once.
-    if (document_.document().isDocumentEdited()) writeJournalNow();
     takeBase();
+    // A document that starts edited (recovered, restored) is journaled at once, against its
+    // file when that is still the one its edits began from.
+    if (document_.document().isDocumentEdited()) writeJournalNow();
 }
 
 AutosaveController::~AutosaveController() {

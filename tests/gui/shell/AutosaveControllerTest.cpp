@@ -234,15 +234,19 @@ TEST_F(AutosaveControllerTest, ASaveByTheWindowOrAnUndoToTheFileDropsTheJournal)
     }
 }
 
-// The first journal write of a large document holds the typed note, not a copy of the whole
-// document, whether the window read the file, recovered edits of it from an earlier session or
-// writes the journal at once (a quit, a failed save): a kill during it loses little, and it ends
-// soon. (A size, not a time: the time follows from it.)
+// The first journal write of a large document holds the typed note (and the notes' order), not a
+// copy of the whole document, whether the window read the file, recovered edits of it from an
+// earlier session or writes the journal at once (a quit, a failed save): a kill during it loses
+// little, and it ends soon. (A size, not a time: the time follows from it; the benchmark times
+// it at 20,000 notes.)
 TEST_F(AutosaveControllerTest, TheFirstJournalWriteOfALargeDocumentHoldsOnlyTheChangedNote) {
-    fillDocument(*doc, 20000, 1200, "Big");
+    constexpr int kNotes = 4000;
+    fillDocument(*doc, kNotes, 1200, "Big");
     ASSERT_TRUE(doc->document().saveToFile(path));
     const auto fileSize = static_cast<qint64>(std::filesystem::file_size(path));
-    ASSERT_GT(fileSize, 20'000'000);
+    // The notes' order (four bytes a note) and the typed note; the whole document is ten times that.
+    const qint64 small = kNotes * 4 + 16'000;
+    ASSERT_GT(fileSize, 10 * small);
     const auto journalSize = [&](const AutosaveController& c) {
         return QFileInfo(QString::fromStdString(journal->folder() + "/" + c.journalName() + ".journal"))
             .size();
@@ -280,7 +284,7 @@ TEST_F(AutosaveControllerTest, TheFirstJournalWriteOfALargeDocumentHoldsOnlyTheC
             if (start == Start::Recovered) {
                 // Journaled at once when the window opens.
                 ASSERT_FALSE(controller.journalName().empty());
-                EXPECT_LT(journalSize(controller), fileSize / 100);
+                EXPECT_LT(journalSize(controller), small);
             }
             retitle(*opened, "Typed now");
             if (inBackground) {
@@ -291,7 +295,7 @@ TEST_F(AutosaveControllerTest, TheFirstJournalWriteOfALargeDocumentHoldsOnlyTheC
             }
             ASSERT_FALSE(controller.journalName().empty());
             EXPECT_GT(journalSize(controller), 0);
-            EXPECT_LT(journalSize(controller), fileSize / 100);
+            EXPECT_LT(journalSize(controller), small);
 
             // And it still gives back every note.
             JournalContent content;
@@ -305,7 +309,7 @@ TEST_F(AutosaveControllerTest, TheFirstJournalWriteOfALargeDocumentHoldsOnlyTheC
                 << error;
             auto back = services.makeDocument();
             ASSERT_TRUE(EditJournal::recoverInto(back->document(), content));
-            ASSERT_EQ(back->document().notes.size(), 20000u);
+            ASSERT_EQ(back->document().notes.size(), static_cast<std::size_t>(kNotes));
             EXPECT_EQ(back->document().notes.front()->stringForKey(key::name), "Typed now");
             EXPECT_EQ(back->document().notes.back()->stringForKey(key::name),
                       opened->document().notes.back()->stringForKey(key::name));
