@@ -166,10 +166,7 @@ bool AutosaveController::writeJournalNow() {
     waitForBackgroundJob();
     if (beforeSnapshot_) beforeSnapshot_();
     if (!document_.document().isDocumentEdited() || !ensureJournalName()) return false;
-    JournalContent content;
-    content.documentPath = document_.document().fileURL();
-    content.displayName = displayName_;
-    content.baseStamp = document_.document().fileStamp();
+    JournalContent content = journalHeader();
     // The file's notes stay out of it here too (a failed save, a quit, a recovered document).
     bool readBase = false;
     Value base = journalBase(&readBase);
@@ -376,10 +373,7 @@ void AutosaveController::journalInBackground() {
         return;
     }
     Value snapshot = document_.document().saveSnapshot();
-    JournalContent content;
-    content.documentPath = document_.document().fileURL();
-    content.displayName = displayName_;
-    content.baseStamp = document_.document().fileStamp();
+    JournalContent content = journalHeader();
     bool readBase = false;
     Value base = journalBase(&readBase);
     busy_ = true;
@@ -402,6 +396,14 @@ void AutosaveController::journalInBackground() {
             },
             Qt::QueuedConnection);
     });
+}
+
+JournalContent AutosaveController::journalHeader() const {
+    JournalContent content;
+    content.documentPath = document_.document().fileURL();
+    content.displayName = displayName_;
+    content.baseStamp = document_.document().fileStamp();
+    return content;
 }
 
 Value AutosaveController::journalBase(bool* readFromFile) const {

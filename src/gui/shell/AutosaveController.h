@@ -136,6 +136,8 @@ class AutosaveController : public QObject {
     // `readFromFile`: set when the file is the one the edits began from but its notes are not
     // at hand, to be read from it.
     Value journalBase(bool* readFromFile = nullptr) const;
+    // A journal entry's file, title and base stamp, without its archive.
+    JournalContent journalHeader() const;
     Value base_;
     std::optional<FileStamp> baseStamp_;
 };
