@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <string>
@@ -33,7 +34,7 @@ struct Services {
     HeadlessPanelPresenter panels;
 };
 
-std::unique_ptr<DocumentSession> makeDocument(Services& s) {
+std::unique_ptr<DocumentSession> makeDocument(Services& s, int count = kNotes) {
     auto doc = std::make_unique<DocumentSession>(DocumentContext{s.queue, s.alerts, s.workspace, {}});
     for (int c = 1; c <= 12; ++c) {
         auto cat = Record::make();
@@ -41,7 +42,7 @@ std::unique_ptr<DocumentSession> makeDocument(Services& s) {
         cat->set(key::cat_uniqueID, Value::integer(c));
         doc->document().categories.push_back(cat);
     }
-    for (int i = 0; i < kNotes; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto note = Record::make();
         note->set(key::name, Value::string("Note number " + std::to_string(i)));
         note->set(key::cat_uniqueID, Value::integer(1 + i % 12));
@@ -128,6 +129,49 @@ void BM_JournalWrite(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_JournalWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The first journal write of a 20,000-note document the window read from its file: after one
+// note is typed (from the edit to the journal on disk, the worker included), and of a recovered
+// one, written as its window opens (the file's notes read once on that write).
+void BM_FirstJournalWriteOfALargeFile(benchmark::State& state) {
+    const bool recovered = state.range(0) == 1;
+    Services s;
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/Large.quilx").toStdString();
+    if (!makeDocument(s, 20'000)->document().saveToFile(path)) state.SkipWithError("save failed");
+    EditJournal journal((dir.path() + "/journal").toStdString());
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<DocumentSession>(DocumentContext{s.queue, s.alerts, s.workspace, {}});
+        if (!doc->document().readFromFile(path).ok()) state.SkipWithError("read failed");
+        doc->document().notes.front()->set(key::name, Value::string("Typed " + std::to_string(++i)));
+        std::unique_ptr<AutosaveController> autosave;
+        if (recovered) {
+            // As a recovery leaves it: edited, belonging to the unchanged file.
+            doc->markEdited();
+            state.ResumeTiming();
+            autosave = std::make_unique<AutosaveController>(*doc, &journal, s.alerts, s.panels);
+        } else {
+            autosave = std::make_unique<AutosaveController>(*doc, &journal, s.alerts, s.panels);
+            state.ResumeTiming();
+            doc->markEdited();
+            autosave->journalInBackground();
+            autosave->waitForBackgroundJob();
+        }
+        state.PauseTiming();
+        if (autosave->journalName().empty()) state.SkipWithError("journal failed");
+        state.counters["journal_bytes"] = static_cast<double>(
+            QFileInfo(QString::fromStdString(journal.folder() + "/" + autosave->journalName() + ".journal"))
+                .size());
+        autosave->discardJournal();
+        doc->document().updateChangeCount(ChangeType::Cleared);
+        autosave.reset();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstJournalWriteOfALargeFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

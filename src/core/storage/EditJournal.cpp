@@ -217,6 +217,17 @@ Bytes journalArchive(const Value& snapshot, const Value* base, std::vector<std::
     return Document::encodeSaveSnapshot(Value::map(root));
 }
 
+Value journalBaseOfFile(const std::string& path, const FileStamp& stamp) {
+    Bytes bytes;
+    FileStamp now;
+    std::string error;
+    Value root;
+    if (path.empty() || !readWholeFile(path, bytes, error, &now) || !(now == stamp) ||
+        !decodeKeyedArchive(bytes, root, error) || !notesOf(root))
+        return {};
+    return root;
+}
+
 std::string EditJournal::defaultFolder() {
     const std::string state = quilletStateFolder();
     if (state.empty()) return {};
@@ -337,6 +348,19 @@ bool EditJournal::writeDocument(const std::string& name, const Document& documen
 bool EditJournal::discard(const std::string& name) {
     if (!plainName(name) || folder_.empty()) return false;
     const std::string file = folder_ + "/" + name + std::string(kExtension);
+    return removeFileIfPresent(file);
+}
+
+bool EditJournal::discardLeft(const JournalRecord& record) {
+    if (!plainName(record.name) || folder_.empty()) return false;
+    Bytes bytes;
+    std::string error, session;
+    JournalContent content;
+    const std::string file = folder_ + "/" + record.name + std::string(kExtension);
+    // A window of this session (the recovered one itself) may journal under the same name by
+    // now: that journal holds what is not saved yet and stays.
+    if (readWholeFile(file, bytes, error) && decode(bytes, content, session, error) && sessionIsLive(session))
+        return false;
     return removeFileIfPresent(file);
 }
 

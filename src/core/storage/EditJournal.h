@@ -49,6 +49,9 @@ struct JournalRecord {
 // the document's file holds, only the notes that differ from it are archived and `notesFromBase`
 // says where the others are: a journal write stays small whatever the document's size.
 Bytes journalArchive(const Value& snapshot, const Value* base, std::vector<std::int32_t>& notesFromBase);
+// What the document's file holds, as such a base (for a document that was edited before anyone
+// kept its snapshot, a recovered one): none when the file cannot be read or no longer has `stamp`.
+Value journalBaseOfFile(const std::string& path, const FileStamp& stamp);
 
 class EditJournal {
   public:
@@ -85,6 +88,9 @@ class EditJournal {
                        std::string& error, WriteFailure* failure = nullptr);
     // Removes the journal; true when none is left.
     bool discard(const std::string& name);
+    // Removes the journal an ended session left (recovered or discarded), unless a running
+    // writer has replaced it meanwhile; true when it went.
+    bool discardLeft(const JournalRecord& record);
 
     // Journals of sessions that ended, newest first; unreadable files are skipped.
     std::vector<JournalRecord> recoverable() const;

@@ -37,9 +37,10 @@ AutosaveController::AutosaveController(DocumentSession& document, EditJournal* j
     Clock::current();
     document_.document().setChangeCountObserver([this](ChangeType change) { changed(change); });
     watch();
-    // A document that starts edited (recovered, restored) is journaled at once.
-    if (document_.document().isDocumentEdited()) writeJournalNow();
     takeBase();
+    // A document that starts edited (recovered, restored) is journaled at once, against its
+    // file when that is still the one its edits began from.
+    if (document_.document().isDocumentEdited()) writeJournalNow();
 }
 
 AutosaveController::~AutosaveController() {
@@ -165,9 +166,19 @@ bool AutosaveController::writeJournalNow() {
     waitForBackgroundJob();
     if (beforeSnapshot_) beforeSnapshot_();
     if (!document_.document().isDocumentEdited() || !ensureJournalName()) return false;
+    JournalContent content = journalHeader();
+    // The file's notes stay out of it here too (a failed save, a quit, a recovered document).
+    bool readBase = false;
+    Value base = journalBase(&readBase);
+    if (readBase) {
+        base = journalBaseOfFile(content.documentPath, *content.baseStamp);
+        base_ = base;
+    }
+    content.archive = journalArchive(document_.document().saveSnapshot(), base.isNone() ? nullptr : &base,
+                                     content.notesFromBase);
     std::string error;
     WriteFailure failure = WriteFailure::None;
-    if (!journal_->writeDocument(journalName_, document_.document(), displayName_, error, &failure)) {
+    if (!journal_->write(journalName_, std::move(content), error, &failure)) {
         lastError_ = error;
         emit problem({SaveProblemKind::JournalFailed, failure, error});
         return false;
@@ -362,27 +373,50 @@ void AutosaveController::journalInBackground() {
         return;
     }
     Value snapshot = document_.document().saveSnapshot();
-    JournalContent content;
-    content.documentPath = document_.document().fileURL();
-    content.displayName = displayName_;
-    content.baseStamp = document_.document().fileStamp();
-    // Only the notes changed since the file was written: a small write whatever the size.
-    // The file must still be there as it was: a journal that points into a file another program
-    // replaced could not be put back together, so then the whole document goes in.
-    Value base = content.baseStamp && content.baseStamp == baseStamp_ &&
-                         document_.document().fileStateOnDisk() == Document::DiskState::Unchanged
-                     ? base_
-                     : Value{};
+    JournalContent content = journalHeader();
+    bool readBase = false;
+    Value base = journalBase(&readBase);
     busy_ = true;
-    worker_ = std::thread([this, snapshot = std::move(snapshot), base = std::move(base),
+    worker_ = std::thread([this, snapshot = std::move(snapshot), base = std::move(base), readBase,
                            content = std::move(content), journal = journal_, name = journalName_]() mutable {
+        // The file's notes, read here once, when the document was edited before its snapshot
+        // was kept: the first write is as small as the ones after it.
+        if (readBase) base = journalBaseOfFile(content.documentPath, *content.baseStamp);
         content.archive = journalArchive(snapshot, base.isNone() ? nullptr : &base, content.notesFromBase);
+        const std::optional<FileStamp> stamp = content.baseStamp;
         std::string error;
         WriteFailure failure = WriteFailure::None;
         const bool ok = journal->write(name, std::move(content), error, &failure);
         QMetaObject::invokeMethod(
-            this, [this, ok, error, failure] { finishJournal(ok, error, failure); }, Qt::QueuedConnection);
+            this,
+            [this, ok, error, failure, readBase, base = std::move(base), stamp]() mutable {
+                if (readBase && !base.isNone() && stamp == baseStamp_ && base_.isNone())
+                    base_ = std::move(base);
+                finishJournal(ok, error, failure);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+JournalContent AutosaveController::journalHeader() const {
+    JournalContent content;
+    content.documentPath = document_.document().fileURL();
+    content.displayName = displayName_;
+    content.baseStamp = document_.document().fileStamp();
+    return content;
+}
+
+Value AutosaveController::journalBase(bool* readFromFile) const {
+    if (readFromFile) *readFromFile = false;
+    // Only the notes changed since the file was written: a small write whatever the size.
+    // The file must still be there as it was: a journal that points into a file another program
+    // replaced could not be put back together, so then the whole document goes in.
+    const std::optional<FileStamp> stamp = document_.document().fileStamp();
+    if (!stamp || !(stamp == baseStamp_) ||
+        document_.document().fileStateOnDisk() != Document::DiskState::Unchanged)
+        return {};
+    if (base_.isNone() && readFromFile) *readFromFile = true;
+    return base_;
 }
 
 void AutosaveController::finishJournal(bool ok, const std::string& error, WriteFailure failure) {

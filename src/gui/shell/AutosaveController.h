@@ -132,6 +132,12 @@ class AutosaveController : public QObject {
     // What the file holds (its save snapshot, and its stamp): the journal keeps only the notes
     // that differ from it.
     void takeBase();
+    // The base for the next journal write (none: the whole document goes in). With
+    // `readFromFile`: set when the file is the one the edits began from but its notes are not
+    // at hand, to be read from it.
+    Value journalBase(bool* readFromFile = nullptr) const;
+    // A journal entry's file, title and base stamp, without its archive.
+    JournalContent journalHeader() const;
     Value base_;
     std::optional<FileStamp> baseStamp_;
 };

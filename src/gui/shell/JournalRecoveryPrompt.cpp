@@ -56,13 +56,14 @@ JournalRecoveryPrompt::Outcome JournalRecoveryPrompt::run() {
                     alerts_.runModal(failed);
                     break;
                 }
-                // The recovered window journals its changes anew under this session.
-                journal_.discard(record.name);
+                // The recovered window journals its changes anew under this session, by the
+                // same name when it is the file's: that new journal stays.
+                journal_.discardLeft(record);
                 ++out.recovered;
                 break;
             }
             case Choice::Discard:
-                journal_.discard(record.name);
+                journal_.discardLeft(record);
                 ++out.discarded;
                 break;
             case Choice::Later:

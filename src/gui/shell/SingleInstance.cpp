@@ -76,13 +76,23 @@ QStringList SingleInstance::absolutePaths(const QStringList& arguments, const QS
 
 bool SingleInstance::listen() {
     if (isPrimary()) return true;
-    if (bus_ && bus_->isConnected()) return listenOnBus();
-    return listenOnSocket();
+    // A first instance started without the bus answers only on the socket.
+    if (socketAnswers()) return false;
+    if (bus_ && bus_->isConnected() && bus_->interface() && !listenOnBus()) return false;
+    // Always on the socket as well: a later start without the bus must find this one too.
+    if (listenOnSocket()) return true;
+    // Only the bus (the socket's folder unusable) still makes this the first instance.
+    return viaBus_;
+}
+
+bool SingleInstance::socketAnswers() const {
+    QLocalSocket probe;
+    probe.connectToServer(socketPath_);
+    return probe.waitForConnected(1000);
 }
 
 bool SingleInstance::listenOnBus() {
     QDBusConnectionInterface* iface = bus_->interface();
-    if (!iface) return listenOnSocket();
     const auto reply = iface->registerService(serviceName_, QDBusConnectionInterface::DontQueueService,
                                               QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) return false;
@@ -99,14 +109,9 @@ bool SingleInstance::listenOnBus() {
 }
 
 bool SingleInstance::listenOnSocket() {
-    // Someone answers there: the first instance is running. (Listening would not tell: with
-    // access options the server's socket is renamed into place over any other.)
-    {
-        QLocalSocket probe;
-        probe.connectToServer(socketPath_);
-        if (probe.waitForConnected(1000)) return false;
-    }
-    // Nothing answers: a socket left by an instance that died, or none.
+    // Nobody answered there (listen() asked first; listening would not tell: with access options
+    // the server's socket is renamed into place over any other): a socket left by an instance
+    // that died, or none.
     QLocalServer::removeServer(socketPath_);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);

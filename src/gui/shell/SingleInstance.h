@@ -2,7 +2,9 @@
 
 // One running Quillet per user session: a second start hands its files to the first and ends.
 // The first instance owns the name kServiceName on the session bus and answers Open(paths) on
-// kObjectPath; without a session bus it listens on a local socket of the user's own instead.
+// kObjectPath, and listens on a local socket of the user's own as well, so that a start without
+// the session bus (or with another one) still finds it. A later start asks the socket first and
+// the bus second before it takes either; it sends by the bus, else by the socket.
 // The second instance makes its paths absolute (against its own working folder) before it sends
 // them, since the first one runs in another folder.
 
@@ -39,6 +41,7 @@ class SingleInstance : public QObject {
     // Becomes the first instance when none is running; false when another one answers.
     bool listen();
     bool isPrimary() const { return viaBus_ || server_; }
+    bool listensOnSocket() const { return !server_.isNull(); }
     bool listensOnBus() const { return viaBus_; }
     // Hands the paths (made absolute) to the running instance; false when none took them.
     bool sendToPrimary(const QStringList& paths, int timeoutMs = 5000);
@@ -51,6 +54,7 @@ class SingleInstance : public QObject {
     friend class SingleInstanceBusObject;
     bool listenOnBus();
     bool listenOnSocket();
+    bool socketAnswers() const;
     bool sendOnBus(const QStringList& paths, int timeoutMs);
     bool sendOnSocket(const QStringList& paths, int timeoutMs);
     void readSocket();

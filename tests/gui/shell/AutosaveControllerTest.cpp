@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
 
 #include "core/storage/DocumentBackups.h"
 #include "gui/shell/AutosaveController.h"
@@ -229,5 +231,90 @@ TEST_F(AutosaveControllerTest, ASaveByTheWindowOrAnUndoToTheFileDropsTheJournal)
         c.leaveEdited();
         EXPECT_FALSE(doc->document().isDocumentEdited());
         EXPECT_FALSE(journalWritten(*controller));
+    }
+}
+
+// The first journal write of a large document holds the typed note (and the notes' order), not a
+// copy of the whole document, whether the window read the file, recovered edits of it from an
+// earlier session or writes the journal at once (a quit, a failed save): a kill during it loses
+// little, and it ends soon. (A size, not a time: the time follows from it; the benchmark times
+// it at 20,000 notes.)
+TEST_F(AutosaveControllerTest, TheFirstJournalWriteOfALargeDocumentHoldsOnlyTheChangedNote) {
+    constexpr int kNotes = 4000;
+    fillDocument(*doc, kNotes, 1200, "Big");
+    ASSERT_TRUE(doc->document().saveToFile(path));
+    const auto fileSize = static_cast<qint64>(std::filesystem::file_size(path));
+    // The notes' order (four bytes a note) and the typed note; the whole document is ten times that.
+    const qint64 small = kNotes * 4 + 16'000;
+    ASSERT_GT(fileSize, 10 * small);
+    const auto journalSize = [&](const AutosaveController& c) {
+        return QFileInfo(QString::fromStdString(journal->folder() + "/" + c.journalName() + ".journal"))
+            .size();
+    };
+    enum class Start { Opened, Recovered };
+    for (const Start start : {Start::Opened, Start::Recovered}) {
+        for (const bool inBackground : {true, false}) {
+            SCOPED_TRACE(std::string(start == Start::Opened ? "opened" : "recovered") +
+                         (inBackground ? ", timed write" : ", write at once"));
+            auto opened = services.makeDocument();
+            if (start == Start::Opened) {
+                ASSERT_TRUE(opened->document().readFromFile(path).ok());
+            } else {
+                // The earlier session's journal held its one changed note.
+                auto earlier = services.makeDocument();
+                ASSERT_TRUE(earlier->document().readFromFile(path).ok());
+                const Value base = earlier->document().saveSnapshot();
+                retitle(*earlier, "Typed before the crash");
+                JournalContent content;
+                content.documentPath = path;
+                content.baseStamp = earlier->document().fileStamp();
+                content.archive =
+                    journalArchive(earlier->document().saveSnapshot(), &base, content.notesFromBase);
+                ASSERT_FALSE(content.notesFromBase.empty());
+                std::string error;
+                ASSERT_TRUE(journal->write("earlier", content, error)) << error;
+                JournalContent read;
+                ASSERT_TRUE(EditJournal::read(
+                    {journal->folder() + "/earlier.journal", "earlier", path, "", {}}, read, error))
+                    << error;
+                journal->discard("earlier");
+                ASSERT_TRUE(EditJournal::recoverInto(opened->document(), read));
+            }
+            AutosaveController controller(*opened, journal.get(), alerts, panels, delays);
+            if (start == Start::Recovered) {
+                // Journaled at once when the window opens.
+                ASSERT_FALSE(controller.journalName().empty());
+                EXPECT_LT(journalSize(controller), small);
+            }
+            retitle(*opened, "Typed now");
+            if (inBackground) {
+                controller.journalInBackground();
+                controller.waitForBackgroundJob();
+            } else {
+                ASSERT_TRUE(controller.writeJournalNow());
+            }
+            ASSERT_FALSE(controller.journalName().empty());
+            EXPECT_GT(journalSize(controller), 0);
+            EXPECT_LT(journalSize(controller), small);
+
+            // And it still gives back every note.
+            JournalContent content;
+            std::string error;
+            ASSERT_TRUE(EditJournal::read({journal->folder() + "/" + controller.journalName() + ".journal",
+                                           controller.journalName(),
+                                           path,
+                                           "",
+                                           {}},
+                                          content, error))
+                << error;
+            auto back = services.makeDocument();
+            ASSERT_TRUE(EditJournal::recoverInto(back->document(), content));
+            ASSERT_EQ(back->document().notes.size(), static_cast<std::size_t>(kNotes));
+            EXPECT_EQ(back->document().notes.front()->stringForKey(key::name), "Typed now");
+            EXPECT_EQ(back->document().notes.back()->stringForKey(key::name),
+                      opened->document().notes.back()->stringForKey(key::name));
+            controller.discardJournal();
+            opened->document().updateChangeCount(ChangeType::Cleared);
+        }
     }
 }

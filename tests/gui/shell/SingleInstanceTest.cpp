@@ -110,9 +110,61 @@ TEST(SingleInstance, ASecondStartHandsItsFilesOverTheSessionBus) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() == 1; }, 15000));
         EXPECT_EQ(second.finish(), 0) << second.process.readAllStandardError().toStdString();
         EXPECT_EQ(opened[0][0].toStringList(), QStringList({dir.path() + "/notes.quilx"}));
-        EXPECT_FALSE(QFile::exists(dir.path() + "/unused.socket"));
     }
     QDBusConnection::disconnectFromBus("quillet-test-bus");
     bus.kill();
     bus.waitForFinished(5000);
+}
+
+// A dbus-daemon of the test's own, for starts with and without the bus side by side.
+struct PrivateBus {
+    QProcess daemon;
+    QString address;
+    bool start() {
+        const QString program = QStandardPaths::findExecutable("dbus-daemon");
+        if (program.isEmpty()) return false;
+        daemon.start(program, {"--session", "--nofork", "--print-address=1"});
+        if (!daemon.waitForStarted(5000)) return false;
+        for (int i = 0; i < 100 && !daemon.canReadLine(); ++i) daemon.waitForReadyRead(100);
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        return !address.isEmpty();
+    }
+    ~PrivateBus() {
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+};
+
+// One start has the session bus and the other has none (or the reverse): either way the later
+// start finds the running one instead of becoming a second first instance.
+TEST(SingleInstance, StartsWithAndWithoutTheBusFindEachOther) {
+    PrivateBus bus;
+    if (!bus.start()) GTEST_SKIP() << "no dbus-daemon here";
+    for (const bool firstOnBus : {true, false}) {
+        SCOPED_TRACE(firstOnBus ? "first on the bus, second without" : "first without, second on the bus");
+        const QString name = firstOnBus ? "quillet-test-first" : "quillet-test-unused";
+        {
+            QTemporaryDir dir;
+            const QString socket = dir.path() + "/q.socket";
+            QDBusConnection connection =
+                firstOnBus ? QDBusConnection::connectToBus(bus.address, name) : noBus();
+            ASSERT_EQ(connection.isConnected(), firstOnBus);
+            SingleInstance first(connection, socket, "io.github.quillet.Test");
+            ASSERT_TRUE(first.listen());
+            EXPECT_EQ(first.listensOnBus(), firstOnBus);
+            EXPECT_TRUE(first.listensOnSocket());
+            QSignalSpy opened(&first, &SingleInstance::openRequested);
+
+            Peer second;
+            QStringList args{socket, "io.github.quillet.Test"};
+            if (firstOnBus) args << "--no-bus";
+            args << "notes.quilx";
+            second.start(dir.path(), args, peerEnvironment(firstOnBus ? QString() : bus.address));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() == 1; }, 15000))
+                << second.process.readAllStandardOutput().toStdString();
+            EXPECT_EQ(second.finish(), 0) << second.process.readAllStandardError().toStdString();
+            EXPECT_EQ(opened[0][0].toStringList(), QStringList({dir.path() + "/notes.quilx"}));
+        }
+        if (firstOnBus) QDBusConnection::disconnectFromBus(name);
+    }
 }

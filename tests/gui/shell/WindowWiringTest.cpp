@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTest>
 
+#include "core/storage/EditJournal.h"
+#include "core/update/UpdateChecker.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/AutosaveController.h"
+#include "gui/shell/SingleInstance.h"
 #include "gui/window/MainWindow.h"
 #include "tests/gui/shell/ShellTestSupport.h"
 
@@ -57,4 +64,126 @@ TEST(WindowWiring, DocumentWindowsCarryTheShellsMenusAndSaveThemselves) {
     ASSERT_TRUE(autosave->writeJournalNow());
     EXPECT_FALSE(autosave->journalName().empty());
     delete window;  // the autosave goes first, then the document
+}
+
+namespace {
+
+// The update check stays on this machine.
+class OfflineHttp : public HttpClient {
+  public:
+    HttpResponse get(const std::string&, const std::atomic<bool>*) override { return {"offline", 0, {}}; }
+};
+
+// A running Quillet as main() wires it: its documents, its shell and the single-instance
+// listener, with alerts answered by the first button.
+struct RunningQuillet {
+    explicit RunningQuillet(test::PrivateHome& home) : defaults(home.preferencesPath()) {
+        documents.setAlertPresenter(&alerts);
+        shell = std::make_unique<ApplicationShell>(defaults, documents.platform(), documents);
+        shell->setAlertPresenter(&alerts);
+        shell->setUpdateHttpClient(std::make_shared<OfflineHttp>());
+        shell->setRecoveredJournalOpener([this](const JournalContent& content, std::string& error) {
+            return documents.openRecovered(content, error);
+        });
+    }
+    ~RunningQuillet() {
+        // Nothing is left to ask about: the windows go without their close prompts.
+        for (MainWindow* w : documents.windows())
+            w->document().document().updateChangeCount(ChangeType::Cleared);
+        shell->shutDown();
+    }
+    std::vector<MainWindow*> visibleWindows() const {
+        std::vector<MainWindow*> out;
+        for (MainWindow* w : documents.windows()) {
+            if (w->isVisible()) out.push_back(w);
+        }
+        return out;
+    }
+
+    UserDefaults defaults;
+    HeadlessAlertPresenter alerts;
+    DocumentManager documents;
+    std::unique_ptr<ApplicationShell> shell;
+};
+
+QString copyExample(const test::PrivateHome& home) {
+    const QString target = QString::fromStdString(home.file("doc.quilx"));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(QUILLET_EXAMPLES_DIR "/sample.quilx"), target));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+}  // namespace
+
+// `quillet doc.quilx` after a crash: the file opens first, then its journal is offered, and
+// Recover leaves one window, the recovered one, not the file's window beside it.
+TEST(WindowWiring, AFileGivenAtStartAndItsRecoveredEditsAreOneWindow) {
+    test::PrivateHome home;
+    const QString file = copyExample(home);
+    {
+        // The session that crashed: its journal is left, its lock free.
+        HeadlessMainQueue queue;
+        HeadlessAlertPresenter alerts;
+        HeadlessWorkspace workspace;
+        DocumentSession edited({queue, alerts, workspace, {}});
+        ASSERT_TRUE(edited.document().readFromFile(file.toStdString()).ok());
+        edited.document().notes.front()->set(key::name, Value::string("Recovered words"));
+        EditJournal earlier;
+        std::string error;
+        ASSERT_TRUE(earlier.writeDocument(EditJournal::journalNameFor(file.toStdString()), edited.document(),
+                                          "doc.quilx", error))
+            << error;
+    }
+    RunningQuillet quillet(home);
+    quillet.shell->launch({file});
+    QTest::qWait(10);
+    ASSERT_FALSE(quillet.alerts.shown().empty());
+    EXPECT_NE(quillet.alerts.shown()[0].alert.messageText.find("doc.quilx"), std::string::npos);
+    const std::vector<MainWindow*> open = quillet.visibleWindows();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_TRUE(open.front()->document().document().isDocumentEdited());
+    EXPECT_EQ(open.front()->document().document().notes.front()->stringForKey(key::name), "Recovered words");
+    EXPECT_TRUE(QFileInfo(open.front()->filePath()) == QFileInfo(file));
+    EXPECT_TRUE(quillet.shell->journal().recoverable().empty());
+    // The recovered edits are journaled again at once, and that journal stays: a crash right
+    // after Recover still leaves them to recover.
+    const AutosaveController* autosave = open.front()->findChild<AutosaveController*>();
+    ASSERT_NE(autosave, nullptr);
+    ASSERT_FALSE(autosave->journalName().empty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(quillet.shell->journal().folder() + "/" +
+                                                     autosave->journalName() + ".journal")));
+}
+
+// A later start, without the session bus, names the open file through a link: the running
+// Quillet brings the file's window forward rather than opening it a second time.
+TEST(WindowWiring, TheSameFileFromASecondStartThroughALinkBringsItsWindowForward) {
+    test::PrivateHome home;
+    const QString file = copyExample(home);
+    const QString link = QString::fromStdString(home.file("link.quilx"));
+    ASSERT_TRUE(QFile::link(file, link));
+    RunningQuillet quillet(home);
+    const QString socket = home.path() + "/q.socket";
+    SingleInstance instance(QDBusConnection(QStringLiteral("quillet-test-no-bus")), socket,
+                            QStringLiteral("io.github.quillet.Test"));
+    ASSERT_TRUE(instance.listen());
+    quillet.shell->acceptFilesFrom(instance);
+    quillet.shell->launch({file});
+    ASSERT_EQ(quillet.visibleWindows().size(), 1u);
+    MainWindow* first = quillet.visibleWindows().front();
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(home.path());
+    second.start(QStringLiteral(QUILLET_SINGLE_INSTANCE_PEER),
+                 {socket, "io.github.quillet.Test", "--no-bus", "link.quilx"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    QTest::qWait(10);
+    const std::vector<MainWindow*> open = quillet.visibleWindows();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open.front(), first);
+    EXPECT_EQ(quillet.documents.windows().size(), 1u);
 }
