@@ -11,7 +11,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/storage/DocumentWindow.h"
+#include "core/model/DocumentWindow.h"
+#include "core/storage/WindowLayout.h"
 #include "core/value/Color.h"
 #include "core/value/Value.h"
 #include "core/window/DocumentTableColumns.h"
@@ -55,11 +56,11 @@ class DocumentWindowController : public DocumentWindow {
     static constexpr std::int32_t kMaxRightWidth = 9999;
     static constexpr double kEditorLineScroll = 12;
 
-    // Connects to the document (it then asks this window for its layout when saved). The split
+    // Connects to the document (this window hands it its layout). The split
     // view's delegate is loaded here; the split view should be given splitViewDelegate(). The
     // document and the views must outlive the controller.
     DocumentWindowController(DocumentSession& document, DocumentWindowViews views);
-    // Releases the observers and disconnects from the document.
+    // Releases the observers and disconnects from the document (which keeps the last layout).
     ~DocumentWindowController() override;
     DocumentWindowController(const DocumentWindowController&) = delete;
     DocumentWindowController& operator=(const DocumentWindowController&) = delete;
@@ -101,6 +102,11 @@ class DocumentWindowController : public DocumentWindow {
     // itself; the desktop window calls it once more when it has first been shown and laid out
     // (the window manager may have placed it), before the user can move anything.
     void layoutSettled();
+    // Hands the document the layout shown now (what a save writes). The window logic does this
+    // on every change it sees (divider, columns, set-up); the desktop window does it when the
+    // window moves or resizes and once more before it saves or closes.
+    void storeLayout();
+    WindowLayout currentLayout() const;
 
     // The colour of the date columns' text: dark gray.
     static constexpr Color kDateColumnColor{1.0 / 3, 1.0 / 3, 1.0 / 3, 1};
@@ -110,11 +116,11 @@ class DocumentWindowController : public DocumentWindow {
     bool infoWindowWasVisible = false;
 
     // --- The layout a save stores
-    Rect windowFrame() const override;
-    Rect splitLeftFrame() const override;
-    Rect splitRightFrame() const override;
-    ListPtr getColumnSize() const override;
-    ListPtr getColumnVisibility() const override;
+    Rect windowFrame() const;
+    Rect splitLeftFrame() const;
+    Rect splitRightFrame() const;
+    ListPtr getColumnSize() const;
+    ListPtr getColumnVisibility() const;
     void scrollCategoryViewToBottom() override;
     void scrollListViewToBottom() override;
 

@@ -117,6 +117,13 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document, QString path, 
     frameView_->onPlaced = [this] {
         if (windowController_) windowController_->layoutSettled();
     };
+    // The document holds the layout a save writes: it follows the window as it moves, once the
+    // panes inside have been laid out.
+    frameView_->onChanged = [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (windowController_) windowController_->storeLayout();
+        });
+    };
     std::vector<std::string> identifiers;
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c)
         identifiers.emplace_back(NoteTableModel::columnIdentifier(c));
@@ -955,6 +962,7 @@ bool MainWindow::revertToSaved() {
 
 bool MainWindow::saveTo(const QString& path) {
     editor_->commitPendingEdit();
+    windowController_->storeLayout();
     const QString name = QFileInfo(path).fileName();
     SaveOptions options;
     SaveResult result = document_->document().saveToFile(path.toStdString(), options);
@@ -1023,6 +1031,7 @@ bool MainWindow::confirmClose() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (windowController_) windowController_->storeLayout();
     if (confirmClose())
         event->accept();
     else

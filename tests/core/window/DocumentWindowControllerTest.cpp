@@ -356,6 +356,8 @@ TEST_F(WindowControllerTest, ChangedLayoutIsStoredFromTheWindow) {
     window.userSetFrame({300, 100, 900, 650});
     split.dragDivider(450);
     table.setColumnHidden("editable", false);
+    // The window hands its layout over before it saves.
+    controller->storeLayout();
     RecordPtr saved = savedLayout(*doc);
     EXPECT_EQ(saved->get("windowFrame"), Value::rect({300, 1080 - 750, 900, 650}));
     EXPECT_EQ(saved->get("splitLeftFrame"), Value::rect({0, 0, 450, 650}));
@@ -364,6 +366,28 @@ TEST_F(WindowControllerTest, ChangedLayoutIsStoredFromTheWindow) {
     EXPECT_EQ(saved->get("futureKey"), Value::integer(5));
     // The divider drag is an edit.
     EXPECT_TRUE(doc->document().isDocumentEdited());
+}
+
+TEST_F(WindowControllerTest, TheDocumentSavesTheLayoutItWasHandedAndAsksNoWindow) {
+    RecordPtr layout = storedLayout();
+    read(layout);
+    const Value asRead = Value::map(doc->document().storedLayout);
+    open();
+    // A divider drag hands the layout over at once; a later move the window has not handed over
+    // is not in the save.
+    split.dragDivider(450);
+    window.userSetFrame({300, 100, 900, 650});
+    RecordPtr saved = savedLayout(*doc);
+    EXPECT_EQ(saved->get("splitLeftFrame"), Value::rect({0, 0, 450, 650}));
+    EXPECT_EQ(saved->get("windowFrame"), Value::rect({100.25, 200.5, 1000, 700}));
+    // Column switches hand it over too.
+    control.setSelectedForSegment(true, kEditableSegment);
+    controller->tableColumns().columnVisibilityClicked();
+    EXPECT_EQ(savedLayout(*doc)->get("windowFrame"), Value::rect({300, 1080 - 750, 900, 650}));
+    // Once the window has gone, the layout as read is saved again.
+    split.setDelegate(nullptr);
+    controller.reset();
+    EXPECT_EQ(Value::map(savedLayout(*doc)), asRead);
 }
 
 TEST_F(WindowControllerTest, WindowSizeChangesAreNoEditButDividerDragsAre) {
