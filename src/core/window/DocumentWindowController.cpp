@@ -226,6 +226,20 @@ void DocumentWindowController::splitViewResized() {
     document_.document().updateChangeCount(ChangeType::Done);
 }
 
+void DocumentWindowController::filterChanged() {
+    SearchInfoBar* bar = views_.searchInfoBar;
+    if (!bar) return;
+    const NoteFilter& filter = document_.noteFilter;
+    const bool shown = filter.searchInfoShown();
+    if (shown != searchInfoBarShown_) {
+        Rect f = bar->splitViewFrame();
+        f.height += shown ? -NoteFilter::kSearchInfoBarHeight : NoteFilter::kSearchInfoBarHeight;
+        bar->setSplitViewFrame(f);
+        searchInfoBarShown_ = shown;
+    }
+    bar->setSearchInfoBar(shown, filter.usedFilterDisplay());
+}
+
 void DocumentWindowController::focusSearchField() {
     FocusTarget* field = views_.toolbarSearchField;
     if (field && field->acceptsFocus()) field->takeFocus();

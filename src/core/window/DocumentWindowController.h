@@ -40,6 +40,7 @@ struct DocumentWindowViews {
     ScrollView* categoryScrollView = nullptr;
     // The search-information bar and the find facility (given to the document's filter).
     FilterWindow* filterWindow = nullptr;
+    SearchInfoBar* searchInfoBar = nullptr;
     WindowCategoryMenus* categoryMenus = nullptr;
     // The title field and editor; null keeps the document's headless one.
     NoteEditor* noteEditor = nullptr;
@@ -91,6 +92,9 @@ class DocumentWindowController : public DocumentWindow {
     // The user moved the split view's divider: an edit.
     void splitViewResized();
     void focusSearchField();
+    // The filter changed: the search-information bar shows or hides with its description, and
+    // the split view gives up or takes back the bar's height (once per change of the bar).
+    void filterChanged();
     // Shows the information panel (centred when it was not visible) as the key window.
     void openInfoWindow();
     // The information panel hides while the window is not the main one and comes back with it.
@@ -146,6 +150,8 @@ class DocumentWindowController : public DocumentWindow {
     SplitViewLayout::ObserverId splitObserver_ = 0;
     bool observingColorPanel_ = false;
     bool observingSortCompare_ = false;
+    // The bar as last shown: the layout stands for it shown.
+    bool searchInfoBarShown_ = true;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -144,6 +144,7 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document, QString path, 
                               .leftListView = tableScroll_.get(),
                               .categoryScrollView = categoryScroll_.get(),
                               .filterWindow = this,
+                              .searchInfoBar = this,
                               .categoryMenus = categories_.get(),
                               .noteEditor = editor_,
                               .categoryViewNeedsDisplay = [this] {
@@ -655,20 +656,14 @@ Rect MainWindow::splitViewFrame() const {
 }
 // The layout gives the split view the room the bar leaves.
 void MainWindow::setSplitViewFrame(Rect) {}
-void MainWindow::setSplitViewNeedsDisplay() {
-    splitter_->update();
-}
-void MainWindow::setWindowNeedsDisplay() {
-    update();
+
+void MainWindow::setSearchInfoBar(bool shown, const std::string& description) {
+    infoLabel_->setText(QString::fromStdString(description));
+    infoBar_->setVisible(shown);
 }
 
-void MainWindow::setSearchInfoBarHidden(bool hidden) {
-    infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
-    infoBar_->setVisible(!hidden);
-}
-
-void MainWindow::filterDescriptionChanged() {
-    infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
+void MainWindow::filterChanged() {
+    if (windowController_) windowController_->filterChanged();
     // The check marks of Show Category follow whatever changed the filter.
     if (gui::CategoryMenuBinder* binder = categories_ ? categories_->menuBinder() : nullptr)
         binder->refreshChecks();

@@ -107,20 +107,25 @@ class RecordingFocus : public HeadlessFocusTarget {
 };
 
 // The search-information bar above the split view.
-class RecordingFilterWindow : public FilterWindow {
+// As the desktop window does, it hands the filter's change to the window logic, which shows the bar.
+class RecordingFilterWindow : public FilterWindow, public SearchInfoBar {
   public:
     RecordingFilterWindow(Log& l, HeadlessSplitView& s) : log(l), split(s) {}
+    void filterChanged() override {
+        if (controller) controller->filterChanged();
+    }
     Rect splitViewFrame() const override { return split.frame(); }
     void setSplitViewFrame(Rect f) override {
         log.push_back("split height " + std::to_string(static_cast<int>(f.height)));
         split.setFrame(f);
     }
-    void setSplitViewNeedsDisplay() override {}
-    void setWindowNeedsDisplay() override {}
-    void setSearchInfoBarHidden(bool hidden) override {
-        barHidden = hidden;
-        log.push_back(hidden ? "bar hidden" : "bar shown");
+    void setSearchInfoBar(bool shown, const std::string& text) override {
+        barHidden = !shown;
+        description = text;
+        log.push_back(shown ? "bar shown" : "bar hidden");
     }
+    DocumentWindowController* controller = nullptr;
+    std::string description;
     std::optional<std::size_t> actionPopupSelectedIndex() const override { return std::nullopt; }
     void selectActionPopupItem(std::size_t) override {}
     void focusNoteView() override {}
@@ -247,6 +252,7 @@ class WindowControllerTest : public DocumentWithServices {
                                    .leftListView = &listScroll,
                                    .categoryScrollView = &categoryScroll,
                                    .filterWindow = &filterWindow,
+                                   .searchInfoBar = &filterWindow,
                                    .categoryMenus = &menus,
                                    .noteEditor = &recordingEditor,
                                    .categoryViewNeedsDisplay = [this] { log.push_back("label redrawn"); }};
@@ -256,6 +262,7 @@ class WindowControllerTest : public DocumentWithServices {
     // then the set-up runs.
     void open() {
         controller = std::make_unique<DocumentWindowController>(*doc, views());
+        filterWindow.controller = controller.get();
         split.setDelegate(&controller->splitViewDelegate());
         controller->setUpWindow();
     }
@@ -388,6 +395,32 @@ TEST_F(WindowControllerTest, TheDocumentSavesTheLayoutItWasHandedAndAsksNoWindow
     split.setDelegate(nullptr);
     controller.reset();
     EXPECT_EQ(Value::map(savedLayout(*doc)), asRead);
+}
+
+TEST_F(WindowControllerTest, TheSearchInformationBarFollowsTheFilterOncePerKeystroke) {
+    read(storedLayout());
+    open();
+    ASSERT_EQ(split.frame().height, 650);
+    const auto barEntries = [&] {
+        Log entries;
+        for (const std::string& e : log)
+            if (e.rfind("split height", 0) == 0 || e.rfind("bar ", 0) == 0) entries.push_back(e);
+        log.clear();
+        return entries;
+    };
+    log.clear();
+    // The bar shows, its description set, and the split view gives up the bar's height.
+    doc->noteFilter.searchFieldChanged("a");
+    EXPECT_EQ(barEntries(), (Log{"split height 612", "bar shown"}));
+    EXPECT_EQ(filterWindow.description, " search string = \"a\"");
+    // The next keystroke: the bar once, with the new description; the split view stays.
+    doc->noteFilter.searchFieldChanged("ab");
+    EXPECT_EQ(barEntries(), (Log{"bar shown"}));
+    EXPECT_EQ(filterWindow.description, " search string = \"ab\"");
+    // No filter: the bar goes and its height returns.
+    doc->noteFilter.searchFieldChanged("");
+    EXPECT_EQ(barEntries(), (Log{"split height 650", "bar hidden"}));
+    EXPECT_EQ(split.frame().height, 650);
 }
 
 TEST_F(WindowControllerTest, WindowSizeChangesAreNoEditButDividerDragsAre) {
