@@ -116,8 +116,8 @@ void NoteFilter::setFilterPredicate() {
         display += " search string = \"" + *search + "\"";
     }
     usedFilterDisplay_ = std::move(display);
-    showSearchInfoView(isSet(search) || isSet(cat));
-    if (filterWindow) filterWindow->filterDescriptionChanged();
+    prevFilterInaction_ = isSet(search) || isSet(cat);
+    if (filterWindow) filterWindow->filterChanged();
 
     if (noteList) {
         noteList->setFilterPredicate(predicate(), listFilter());
@@ -127,27 +127,8 @@ void NoteFilter::setFilterPredicate() {
 
 void NoteFilter::showSearchInfoView(bool show) {
     if (show == prevFilterInaction_) return;
-    if (show) {
-        if (filterWindow) filterWindow->setSplitViewNeedsDisplay();
-        prevFilterInaction_ = true;
-        if (filterWindow) {
-            Rect f = filterWindow->splitViewFrame();
-            f.height -= kSearchInfoBarHeight;
-            filterWindow->setSplitViewFrame(f);
-            filterWindow->setSplitViewNeedsDisplay();
-            filterWindow->setWindowNeedsDisplay();
-            filterWindow->setSearchInfoBarHidden(false);
-        }
-    } else {
-        prevFilterInaction_ = false;
-        if (filterWindow) {
-            Rect f = filterWindow->splitViewFrame();
-            f.height += kSearchInfoBarHeight;
-            filterWindow->setSplitViewFrame(f);
-            filterWindow->setSplitViewNeedsDisplay();
-            filterWindow->setSearchInfoBarHidden(true);
-        }
-    }
+    prevFilterInaction_ = show;
+    if (filterWindow) filterWindow->filterChanged();
 }
 
 void NoteFilter::doSelectCatMenu(const std::string& itemTitle) {

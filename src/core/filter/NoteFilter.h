@@ -20,14 +20,9 @@ namespace quillet {
 class FilterWindow {
   public:
     virtual ~FilterWindow() = default;
-    // The split view below the search-information bar.
-    virtual Rect splitViewFrame() const = 0;
-    virtual void setSplitViewFrame(Rect frame) = 0;
-    virtual void setSplitViewNeedsDisplay() = 0;
-    virtual void setWindowNeedsDisplay() = 0;
-    virtual void setSearchInfoBarHidden(bool hidden) = 0;
-    // The filter in force changed: the bar's description (usedFilterDisplay) is new.
-    virtual void filterDescriptionChanged() {}
+    // The filter in force changed: whether the search-information bar shows (searchInfoShown())
+    // or what it says (usedFilterDisplay()). Sent once per change, after both are set.
+    virtual void filterChanged() {}
     // The action pop-up of the category panel: its selected item, none without one.
     virtual std::optional<std::size_t> actionPopupSelectedIndex() const = 0;
     virtual void selectActionPopupItem(std::size_t index) = 0;
@@ -61,6 +56,7 @@ class NoteFilter {
     const std::string& usedFilterDisplay() const { return usedFilterDisplay_; }
     // The search-information bar is shown (and the split view shortened by its height).
     bool prevFilterInaction() const { return prevFilterInaction_; }
+    bool searchInfoShown() const { return prevFilterInaction_; }
     void setPrevFilterInaction(bool shown) { prevFilterInaction_ = shown; }
     // How much shorter the split view is than the window's content while the bar shows.
     double splitViewShortening() const { return prevFilterInaction_ ? kSearchInfoBarHeight : 0; }
@@ -73,8 +69,10 @@ class NoteFilter {
     ArrayController::ListFilter listFilter() const;
 
     // --- Commands
-    // Shows or hides the bar, rebuilds the description and gives the list the rule again.
+    // Rebuilds the description, shows or hides the bar (one notification for both) and gives
+    // the list the rule again.
     void setFilterPredicate();
+    // Shows or hides the bar; the window hears of a change.
     void showSearchInfoView(bool show);
     void doSelectCatMenu(const std::string& itemTitle);
     void resetFilterPredicate();

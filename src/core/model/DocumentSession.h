@@ -12,6 +12,7 @@
 #include "core/filter/NoteSorting.h"
 #include "core/model/AllNotesArrayController.h"
 #include "core/model/CategoryArrayController.h"
+#include "core/model/DocumentWindow.h"
 #include "core/model/FilteringArrayController.h"
 #include "core/model/NoteCommands.h"
 #include "core/model/NoteEditor.h"
@@ -95,8 +96,10 @@ class DocumentSession : public NoteListDocument, private DocumentObserver {
     // The preferences; the process's standard store unless set.
     UserDefaults& userDefaults() const;
     void setUserDefaults(UserDefaults* defaults) { defaults_ = defaults; }
-    // The window showing the document (the parent of sheets), or null.
-    DocumentWindow* window() const { return document_.window(); }
+    // The window showing the document (the parent of sheets), or null. The window outlives its
+    // use here: it clears itself with setWindow(nullptr) before it goes.
+    void setWindow(DocumentWindow* window) { window_ = window; }
+    DocumentWindow* window() const { return window_; }
     MainQueue& mainQueue() const { return document_.mainQueue(); }
     AlertPresenter& alerts() const { return document_.alerts(); }
     Date now() const { return document_.now(); }
@@ -119,6 +122,7 @@ class DocumentSession : public NoteListDocument, private DocumentObserver {
     std::uint64_t searchPreparation_ = 0;
     // Lets queued work find out that the session has gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    DocumentWindow* window_ = nullptr;
 };
 
 }  // namespace quillet

@@ -185,19 +185,19 @@ ListPtr Document::getCopyOfCategoryArrayForSaveOperation() const {
 
 RecordPtr Document::layoutForSave() const {
     auto layout = Record::make(true);
-    if (window_) {
+    if (windowLayout_) {
         // Keys this release does not know stay as they were read.
         if (storedLayout) {
             layout = storedLayout->shallowCopy();
             layout->setMutable(true);
         }
-        layout->set(key::windowFrame, Value::rect(window_->windowFrame()));
-        layout->set(key::splitLeftFrame, Value::rect(window_->splitLeftFrame()));
-        layout->set(key::splitRightFrame, Value::rect(window_->splitRightFrame()));
-        auto sizes = window_->getColumnSize();
-        auto visibilities = window_->getColumnVisibility();
-        layout->set(key::columnSizes, Value::list(sizes ? sizes : emptyList()));
-        layout->set(key::columnVisibilities, Value::list(visibilities ? visibilities : emptyList()));
+        const WindowLayout& window = *windowLayout_;
+        layout->set(key::windowFrame, Value::rect(window.windowFrame));
+        layout->set(key::splitLeftFrame, Value::rect(window.splitLeftFrame));
+        layout->set(key::splitRightFrame, Value::rect(window.splitRightFrame));
+        layout->set(key::columnSizes, Value::list(window.columnSizes ? window.columnSizes : emptyList()));
+        layout->set(key::columnVisibilities,
+                    Value::list(window.columnVisibilities ? window.columnVisibilities : emptyList()));
     } else if (storedLayout) {
         // Without a window the stored layout is kept as it was read, so that a save from the
         // command line does not wipe the user's window set-up.

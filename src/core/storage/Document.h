@@ -16,9 +16,9 @@
 #include "core/platform/AtomicFile.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Workspace.h"
-#include "core/storage/DocumentWindow.h"
 #include "core/storage/LegacyVersions.h"
 #include "core/storage/Records.h"
+#include "core/storage/WindowLayout.h"
 #include "core/value/Value.h"
 
 namespace quillet {
@@ -185,11 +185,12 @@ class Document {
     // A change the user sees: the same as updateChangeCount(ChangeType::Done).
     void markEdited() { updateChangeCount(ChangeType::Done); }
 
-    // --- Window -------------------------------------------------------------------------------
-    // The window showing this document, or null. The window outlives its use here: it clears
-    // itself with setWindow(nullptr) before it goes.
-    void setWindow(DocumentWindow* window) { window_ = window; }
-    DocumentWindow* window() const { return window_; }
+    // --- Window layout -------------------------------------------------------------------------
+    // The layout the window showing this document handed over last; a save writes it. Without
+    // one (no window, the command-line tool) the stored layout is saved as it was read. The
+    // window sets it whenever its layout changes and clears it when it goes.
+    void setWindowLayout(std::optional<WindowLayout> layout) { windowLayout_ = std::move(layout); }
+    const std::optional<WindowLayout>& windowLayout() const { return windowLayout_; }
 
     // --- Services -------------------------------------------------------------------------------
     Date now() const;
@@ -203,7 +204,7 @@ class Document {
     static void releaseLinks(RecordArray& list);
 
     DocumentContext context_;
-    DocumentWindow* window_ = nullptr;
+    std::optional<WindowLayout> windowLayout_;
     DocumentObserver* observer_ = nullptr;
     long changeCount_ = 0;
     std::function<void(ChangeType)> changeCountObserver_;

@@ -83,6 +83,7 @@ void DocumentTableColumns::columnVisibilityClicked() {
     table_.setColumnHidden(column::kCreationDate, !control_.isSelectedForSegment(kCreationDateSegment));
     table_.setColumnHidden(column::kModificationDate,
                            !control_.isSelectedForSegment(kModificationDateSegment));
+    if (columnsChanged) columnsChanged();
     document_.markEdited();
 }
 
@@ -90,7 +91,9 @@ void DocumentTableColumns::toggleSegment(int segment, std::string_view identifie
     control_.setSelectedForSegment(!control_.isSelectedForSegment(segment), segment);
     std::weak_ptr<int> alive = alive_;
     mainQueue_.post([this, alive, segment, id = std::string(identifier)] {
-        if (alive.lock()) table_.setColumnHidden(id, !control_.isSelectedForSegment(segment));
+        if (!alive.lock()) return;
+        table_.setColumnHidden(id, !control_.isSelectedForSegment(segment));
+        if (columnsChanged) columnsChanged();
     });
 }
 

@@ -3,6 +3,7 @@
 // The note table's columns as the document stores them (widths and visibility), and the three
 // column switches: the toolbar's segmented control and the menu toggles.
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -56,6 +57,9 @@ class DocumentTableColumns {
     bool isEditableVisibilityOn() const;
     bool isDataCreationVisibilityOn() const;
     bool isDataModificationVisibilityOn() const;
+
+    // A column was shown or hidden.
+    std::function<void()> columnsChanged;
 
   private:
     void toggleSegment(int segment, std::string_view identifier);

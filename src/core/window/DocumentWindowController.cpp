@@ -32,7 +32,9 @@ DocumentWindowController::DocumentWindowController(DocumentSession& document, Do
     splitLayout_.setUp();
     tableDelegate_.categoryViewNeedsDisplay = views_.categoryViewNeedsDisplay;
     tableDelegate_.selectedNoteChanged = [this] { selectedNoteChanged(); };
-    document_.document().setWindow(this);
+    tableDelegate_.columnsResized = [this] { storeLayout(); };
+    columns_.columnsChanged = [this] { storeLayout(); };
+    document_.setWindow(this);
     if (views_.noteEditor) {
         previousEditor_ = &document_.noteEditor();
         document_.setNoteEditor(views_.noteEditor);
@@ -47,7 +49,11 @@ DocumentWindowController::DocumentWindowController(DocumentSession& document, Do
 
 DocumentWindowController::~DocumentWindowController() {
     releaseObservers();
-    if (document_.window() == this) document_.document().setWindow(nullptr);
+    if (document_.window() == this) {
+        document_.setWindow(nullptr);
+        // Without a window a save writes the stored layout as it was read again.
+        document_.document().setWindowLayout(std::nullopt);
+    }
     if (views_.noteEditor && &document_.noteEditor() == views_.noteEditor)
         document_.setNoteEditor(previousEditor_);
     if (views_.filterWindow && document_.noteFilter.filterWindow == views_.filterWindow) {
@@ -171,6 +177,16 @@ void DocumentWindowController::layoutSettled() {
     for (std::size_t i = 0; i < 2; ++i) {
         if (keptPaneFrames_[i]) keptPaneFrames_[i]->shown = views_.splitView.subviewFrame(i);
     }
+    storeLayout();
+}
+
+WindowLayout DocumentWindowController::currentLayout() const {
+    return WindowLayout{windowFrame(), splitLeftFrame(), splitRightFrame(), getColumnSize(),
+                        getColumnVisibility()};
+}
+
+void DocumentWindowController::storeLayout() {
+    document_.document().setWindowLayout(currentLayout());
 }
 
 // --- Reactions -------------------------------------------------------------------------------------
@@ -206,7 +222,22 @@ void DocumentWindowController::theNoteHasChanged() {
 }
 
 void DocumentWindowController::splitViewResized() {
+    storeLayout();
     document_.document().updateChangeCount(ChangeType::Done);
+}
+
+void DocumentWindowController::filterChanged() {
+    SearchInfoBar* bar = views_.searchInfoBar;
+    if (!bar) return;
+    const NoteFilter& filter = document_.noteFilter;
+    const bool shown = filter.searchInfoShown();
+    if (shown != searchInfoBarShown_) {
+        Rect f = bar->splitViewFrame();
+        f.height += shown ? -NoteFilter::kSearchInfoBarHeight : NoteFilter::kSearchInfoBarHeight;
+        bar->setSplitViewFrame(f);
+        searchInfoBarShown_ = shown;
+    }
+    bar->setSearchInfoBar(shown, filter.usedFilterDisplay());
 }
 
 void DocumentWindowController::focusSearchField() {

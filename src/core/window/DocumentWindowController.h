@@ -11,7 +11,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/storage/DocumentWindow.h"
+#include "core/model/DocumentWindow.h"
+#include "core/storage/WindowLayout.h"
 #include "core/value/Color.h"
 #include "core/value/Value.h"
 #include "core/window/DocumentTableColumns.h"
@@ -39,6 +40,7 @@ struct DocumentWindowViews {
     ScrollView* categoryScrollView = nullptr;
     // The search-information bar and the find facility (given to the document's filter).
     FilterWindow* filterWindow = nullptr;
+    SearchInfoBar* searchInfoBar = nullptr;
     WindowCategoryMenus* categoryMenus = nullptr;
     // The title field and editor; null keeps the document's headless one.
     NoteEditor* noteEditor = nullptr;
@@ -55,11 +57,11 @@ class DocumentWindowController : public DocumentWindow {
     static constexpr std::int32_t kMaxRightWidth = 9999;
     static constexpr double kEditorLineScroll = 12;
 
-    // Connects to the document (it then asks this window for its layout when saved). The split
+    // Connects to the document (this window hands it its layout). The split
     // view's delegate is loaded here; the split view should be given splitViewDelegate(). The
     // document and the views must outlive the controller.
     DocumentWindowController(DocumentSession& document, DocumentWindowViews views);
-    // Releases the observers and disconnects from the document.
+    // Releases the observers and disconnects from the document (which keeps the last layout).
     ~DocumentWindowController() override;
     DocumentWindowController(const DocumentWindowController&) = delete;
     DocumentWindowController& operator=(const DocumentWindowController&) = delete;
@@ -90,6 +92,9 @@ class DocumentWindowController : public DocumentWindow {
     // The user moved the split view's divider: an edit.
     void splitViewResized();
     void focusSearchField();
+    // The filter changed: the search-information bar shows or hides with its description, and
+    // the split view gives up or takes back the bar's height (once per change of the bar).
+    void filterChanged();
     // Shows the information panel (centred when it was not visible) as the key window.
     void openInfoWindow();
     // The information panel hides while the window is not the main one and comes back with it.
@@ -101,6 +106,11 @@ class DocumentWindowController : public DocumentWindow {
     // itself; the desktop window calls it once more when it has first been shown and laid out
     // (the window manager may have placed it), before the user can move anything.
     void layoutSettled();
+    // Hands the document the layout shown now (what a save writes). The window logic does this
+    // on every change it sees (divider, columns, set-up); the desktop window does it when the
+    // window moves or resizes and once more before it saves or closes.
+    void storeLayout();
+    WindowLayout currentLayout() const;
 
     // The colour of the date columns' text: dark gray.
     static constexpr Color kDateColumnColor{1.0 / 3, 1.0 / 3, 1.0 / 3, 1};
@@ -110,11 +120,11 @@ class DocumentWindowController : public DocumentWindow {
     bool infoWindowWasVisible = false;
 
     // --- The layout a save stores
-    Rect windowFrame() const override;
-    Rect splitLeftFrame() const override;
-    Rect splitRightFrame() const override;
-    ListPtr getColumnSize() const override;
-    ListPtr getColumnVisibility() const override;
+    Rect windowFrame() const;
+    Rect splitLeftFrame() const;
+    Rect splitRightFrame() const;
+    ListPtr getColumnSize() const;
+    ListPtr getColumnVisibility() const;
     void scrollCategoryViewToBottom() override;
     void scrollListViewToBottom() override;
 
@@ -140,6 +150,8 @@ class DocumentWindowController : public DocumentWindow {
     SplitViewLayout::ObserverId splitObserver_ = 0;
     bool observingColorPanel_ = false;
     bool observingSortCompare_ = false;
+    // The bar as last shown: the layout stands for it shown.
+    bool searchInfoBarShown_ = true;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -168,6 +168,7 @@ std::string_view NoteTableController::editableCellImageName(std::size_t row) con
 // --- Table events --------------------------------------------------------------------------------
 
 void NoteTableController::tableViewColumnDidResize() {
+    if (columnsResized) columnsResized();
     document_.document().updateChangeCount(ChangeType::Done);
 }
 

@@ -52,6 +52,8 @@ class NoteTableController {
     // Sent after the selection of the table changed (the category label is redrawn first).
     std::function<void()> categoryViewNeedsDisplay;
     std::function<void()> selectedNoteChanged;
+    // The user resized a column.
+    std::function<void()> columnsResized;
 
     // Every drop is offered as a copy, wherever it is proposed.
     DragOperation tableViewValidateDropProposedRowProposedDropOperation(const TableDrop& drop,

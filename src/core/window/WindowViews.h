@@ -144,6 +144,16 @@ class Panel : public Window {
     virtual void orderOut() = 0;
 };
 
+// The search-information bar above the split view, which shows while a filter is in force.
+class SearchInfoBar {
+  public:
+    virtual ~SearchInfoBar() = default;
+    // The split view below the bar; it gives up the bar's height while the bar shows.
+    virtual Rect splitViewFrame() const = 0;
+    virtual void setSplitViewFrame(Rect frame) = 0;
+    virtual void setSearchInfoBar(bool shown, const std::string& description) = 0;
+};
+
 // The category menus and the colour panel of the window's category panel.
 class WindowCategoryMenus {
   public:

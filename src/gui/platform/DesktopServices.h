@@ -9,7 +9,7 @@
 //     auto doc = std::make_unique<DocumentSession>(platform.documentContext());
 //     platform.attach(*doc);
 //     // the document's window (a QWidget and a DocumentWindow) shows the document's sheets:
-//     doc->document().setWindow(window);
+//     doc->setWindow(window);
 //     WindowHandles::addDocumentWindow(window);
 
 #include <memory>

@@ -4,7 +4,7 @@
 // DocumentWindow). A window registers its handle here so that sheets find the widget to attach
 // to; the entry goes when the widget is destroyed.
 
-#include "core/storage/DocumentWindow.h"
+#include "core/model/DocumentWindow.h"
 
 class QWidget;
 

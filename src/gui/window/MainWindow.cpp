@@ -115,6 +115,13 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document, QString path, 
     frameView_->onPlaced = [this] {
         if (windowController_) windowController_->layoutSettled();
     };
+    // The document holds the layout a save writes: it follows the window as it moves, once the
+    // panes inside have been laid out.
+    frameView_->onChanged = [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (windowController_) windowController_->storeLayout();
+        });
+    };
     std::vector<std::string> identifiers;
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c)
         identifiers.emplace_back(NoteTableModel::columnIdentifier(c));
@@ -135,6 +142,7 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document, QString path, 
                               .leftListView = tableScroll_.get(),
                               .categoryScrollView = categoryScroll_.get(),
                               .filterWindow = this,
+                              .searchInfoBar = this,
                               .categoryMenus = categories_.get(),
                               .noteEditor = editor_,
                               .categoryViewNeedsDisplay = [this] {
@@ -640,20 +648,14 @@ Rect MainWindow::splitViewFrame() const {
 }
 // The layout gives the split view the room the bar leaves.
 void MainWindow::setSplitViewFrame(Rect) {}
-void MainWindow::setSplitViewNeedsDisplay() {
-    splitter_->update();
-}
-void MainWindow::setWindowNeedsDisplay() {
-    update();
+
+void MainWindow::setSearchInfoBar(bool shown, const std::string& description) {
+    infoLabel_->setText(QString::fromStdString(description));
+    infoBar_->setVisible(shown);
 }
 
-void MainWindow::setSearchInfoBarHidden(bool hidden) {
-    infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
-    infoBar_->setVisible(!hidden);
-}
-
-void MainWindow::filterDescriptionChanged() {
-    infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
+void MainWindow::filterChanged() {
+    if (windowController_) windowController_->filterChanged();
     // The check marks of Show Category follow whatever changed the filter.
     if (gui::CategoryMenuBinder* binder = categories_ ? categories_->menuBinder() : nullptr)
         binder->refreshChecks();
@@ -894,6 +896,7 @@ bool MainWindow::revertToSaved() {
 
 bool MainWindow::saveTo(const QString& path) {
     editor_->commitPendingEdit();
+    windowController_->storeLayout();
     const QString name = QFileInfo(path).fileName();
     SaveOptions options;
     SaveResult result = document_->document().saveToFile(path.toStdString(), options);
@@ -964,6 +967,7 @@ bool MainWindow::confirmClose() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (windowController_) windowController_->storeLayout();
     if (confirmClose())
         event->accept();
     else

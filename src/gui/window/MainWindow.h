@@ -17,6 +17,7 @@
 #include "core/filter/NoteFilter.h"
 #include "core/model/ArrayController.h"
 #include "core/model/DocumentSession.h"
+#include "core/window/WindowViews.h"
 #include "gui/editor/EditorWidgets.h"
 
 class QFrame;
@@ -52,7 +53,10 @@ class SplitterView;
 class HeaderColumnsView;
 class WidgetWindowFrame;
 
-class MainWindow : public QMainWindow, public FilterWindow, private ArrayControllerListener {
+class MainWindow : public QMainWindow,
+                   public FilterWindow,
+                   public SearchInfoBar,
+                   private ArrayControllerListener {
     Q_OBJECT
   public:
     // `path` empty: an untitled document.
@@ -97,13 +101,11 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     // whenever the event loop goes idle as well).
     void updateActions();
 
-    // --- FilterWindow
+    // --- FilterWindow, SearchInfoBar
+    void filterChanged() override;
     Rect splitViewFrame() const override;
     void setSplitViewFrame(Rect frame) override;
-    void setSplitViewNeedsDisplay() override;
-    void setWindowNeedsDisplay() override;
-    void setSearchInfoBarHidden(bool hidden) override;
-    void filterDescriptionChanged() override;
+    void setSearchInfoBar(bool shown, const std::string& description) override;
     std::optional<std::size_t> actionPopupSelectedIndex() const override;
     void selectActionPopupItem(std::size_t index) override;
     void focusNoteView() override;

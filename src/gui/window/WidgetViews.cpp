@@ -67,6 +67,7 @@ WidgetWindowFrame::WidgetWindowFrame(QWidget* window) : window_(window) {
             });
         }
         followMargins();
+        if (onChanged) onChanged();
     });
 }
 

@@ -37,6 +37,8 @@ class WidgetWindowFrame : public WindowFrameView {
     // The window manager's decorations arrived after the frame was set and the window was
     // brought back to the outer frame asked for: what it shows now is that frame.
     std::function<void()> onPlaced;
+    // The window moved or changed size.
+    std::function<void()> onChanged;
 
   private:
     void apply(Rect frame);

@@ -46,17 +46,15 @@ std::u16string testPlainText(const Bytes& b) {
 }
 
 struct FakeWindow : FilterWindow {
-    Rect split{0, 0, 500, 400};
     std::vector<std::string> calls;
     std::optional<std::size_t> popup;
-    Rect splitViewFrame() const override { return split; }
-    void setSplitViewFrame(Rect f) override {
-        split = f;
-        calls.push_back("frame " + std::to_string(static_cast<int>(f.height)));
+    // What the window reads when it hears of a change.
+    const NoteFilter* filter = nullptr;
+    std::vector<std::string> changes;
+    void filterChanged() override {
+        changes.push_back(std::string(filter && filter->searchInfoShown() ? "shown" : "hidden") + ":" +
+                          (filter ? filter->usedFilterDisplay() : ""));
     }
-    void setSplitViewNeedsDisplay() override { calls.push_back("split display"); }
-    void setWindowNeedsDisplay() override { calls.push_back("window display"); }
-    void setSearchInfoBarHidden(bool h) override { calls.push_back(h ? "hide bar" : "show bar"); }
     std::optional<std::size_t> actionPopupSelectedIndex() const override { return popup; }
     void selectActionPopupItem(std::size_t i) override {
         popup = i;
@@ -86,6 +84,7 @@ class NoteFilterTest : public ::testing::Test {
         list.setContent(notes);
         filter.noteList = &list;
         filter.filterWindow = &window;
+        window.filter = &filter;
     }
     std::vector<std::string> shownWith(std::optional<std::string> cat, std::optional<std::string> search) {
         filter.setCategoryString(std::move(cat));
@@ -183,18 +182,20 @@ TEST_F(NoteFilterTest, Description) {
 
 TEST_F(NoteFilterTest, SearchInformationBar) {
     filter.showSearchInfoView(false);  // hidden already: nothing
-    EXPECT_TRUE(window.calls.empty());
+    EXPECT_TRUE(window.changes.empty());
     filter.showSearchInfoView(true);
     filter.showSearchInfoView(true);
-    EXPECT_EQ(window.split.height, 362);
     EXPECT_EQ(filter.splitViewShortening(), 38);
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"split display", "frame 362", "split display",
-                                                      "window display", "show bar"}));
-    window.calls.clear();
+    EXPECT_EQ(window.changes, (std::vector<std::string>{"shown:"}));
+    window.changes.clear();
     filter.showSearchInfoView(false);
-    EXPECT_EQ(window.split, (Rect{0, 0, 500, 400}));
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"frame 400", "split display", "hide bar"}));
+    EXPECT_EQ(window.changes, (std::vector<std::string>{"hidden:"}));
     EXPECT_EQ(filter.splitViewShortening(), 0);
+
+    // A keystroke tells the window once, with the bar and its description both set already.
+    window.changes.clear();
+    filter.searchFieldChanged("abc");
+    EXPECT_EQ(window.changes, (std::vector<std::string>{"shown: search string = \"abc\""}));
 
     // Without a window only the state changes.
     filter.filterWindow = nullptr;

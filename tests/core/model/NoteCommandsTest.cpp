@@ -65,16 +65,11 @@ TEST_F(NoteCommands, AddNewNoteAppendsAfterTheEventAndUndoRedoKeepTheSameNote) {
 
 TEST_F(NoteCommands, AddNewNotePreparesTheEditorAndScrollsTheTable) {
     struct Window : DocumentWindow {
-        Rect windowFrame() const override { return {}; }
-        Rect splitLeftFrame() const override { return {}; }
-        Rect splitRightFrame() const override { return {}; }
-        ListPtr getColumnSize() const override { return nullptr; }
-        ListPtr getColumnVisibility() const override { return nullptr; }
         void scrollCategoryViewToBottom() override {}
         void scrollListViewToBottom() override { ++scrolls; }
         int scrolls = 0;
     } window;
-    doc->document().setWindow(&window);
+    doc->setWindow(&window);
     editor.setNoteViewText(AttributedText(u"old text", defaultCharAttributes()));
     defaults.setString(prefs::kNewNoteFontFamily, "Courier");
     defaults.setDouble(prefs::kNewNoteFontSize, 15.5);
@@ -89,7 +84,7 @@ TEST_F(NoteCommands, AddNewNotePreparesTheEditorAndScrollsTheTable) {
     EXPECT_EQ(window.scrolls, 0);
     queue.drain();
     EXPECT_EQ(window.scrolls, 1);
-    doc->document().setWindow(nullptr);
+    doc->setWindow(nullptr);
 }
 
 TEST_F(NoteCommands, NewNoteFontFromThePreferences) {

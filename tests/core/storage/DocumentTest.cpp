@@ -178,30 +178,30 @@ TEST_F(DocumentIO, EveryKindOfValueSurvivesSaveAndReopen) {
     }
 }
 
+// The layout a window hands its document.
+WindowLayout fakeLayout() {
+    auto size = Record::make();
+    size->set("name", Value::string("name"));
+    size->set("size", Value::real(120.5f, true));
+    auto hidden = Record::make();
+    hidden->set("name", Value::string("editable"));
+    hidden->set("hidden", Value::boolean(true));
+    return WindowLayout{{10, 20, 800, 600},
+                        {0, 0, 300, 600},
+                        {301, 0, 499, 600},
+                        ValueList::make({Value::map(size)}),
+                        ValueList::make({Value::map(hidden)})};
+}
+
 class FakeWindow : public DocumentWindow {
   public:
-    Rect windowFrame() const override { return {10, 20, 800, 600}; }
-    Rect splitLeftFrame() const override { return {0, 0, 300, 600}; }
-    Rect splitRightFrame() const override { return {301, 0, 499, 600}; }
-    ListPtr getColumnSize() const override {
-        auto e = Record::make();
-        e->set("name", Value::string("name"));
-        e->set("size", Value::real(120.5f, true));
-        return ValueList::make({Value::map(e)});
-    }
-    ListPtr getColumnVisibility() const override {
-        auto e = Record::make();
-        e->set("name", Value::string("editable"));
-        e->set("hidden", Value::boolean(true));
-        return ValueList::make({Value::map(e)});
-    }
     void scrollCategoryViewToBottom() override { ++scrolls; }
     int scrolls = 0;
 };
 
 TEST_F(DocumentIO, LayoutComesFromTheWindow) {
-    FakeWindow window;
-    doc->document().setWindow(&window);
+    const WindowLayout window = fakeLayout();
+    doc->document().setWindowLayout(window);
     doc->document().latestOrderedColumn = "creationDate";
     doc->document().latestOrderedColumnAscending = true;
     auto root = decodedRoot(doc->document().dataOfType());
@@ -221,8 +221,8 @@ TEST_F(DocumentIO, LayoutComesFromTheWindow) {
     EXPECT_FALSE(again->document().storedLayout->contains("latestOrderedColumnAscending"));
     EXPECT_EQ(again->document().latestOrderedColumn, "creationDate");
     EXPECT_FALSE(again->document().latestOrderedColumnAscending);
-    EXPECT_EQ(again->document().storedLayout->get("columnSizes"), Value::list(window.getColumnSize()));
-    doc->document().setWindow(nullptr);
+    EXPECT_EQ(again->document().storedLayout->get("columnSizes"), Value::list(window.columnSizes));
+    doc->document().setWindowLayout(std::nullopt);
 }
 
 TEST_F(DocumentIO, WithoutAWindowTheStoredLayoutIsKept) {
@@ -236,20 +236,20 @@ TEST_F(DocumentIO, WithoutAWindowTheStoredLayoutIsKept) {
     EXPECT_FALSE(fresh->contains("latestOrderedColumnAscending"));
 
     // A read layout goes back as it was, unknown keys included, with the document's order.
-    FakeWindow window;
-    doc->document().setWindow(&window);
+    const WindowLayout window = fakeLayout();
+    doc->document().setWindowLayout(window);
     doc->document().latestOrderedColumn = "name";
     doc->document().latestOrderedColumnAscending = true;
     auto withLayout = decodedRoot(doc->document().dataOfType());
     withLayout->get("OSXPlatformDictionary").asMap()->set("futureKey", Value::integer(3));
-    doc->document().setWindow(nullptr);
+    doc->document().setWindowLayout(std::nullopt);
     auto reader = services.makeDocument();
     ASSERT_TRUE(reader->document().readFromData(archive(withLayout)).ok());
     EXPECT_EQ(reader->document().latestOrderedColumn, "name");
     EXPECT_TRUE(reader->document().latestOrderedColumnAscending);
     auto kept = decodedRoot(reader->document().dataOfType())->get("OSXPlatformDictionary").asMap();
     EXPECT_EQ(kept->get("windowFrame"), Value::rect({10, 20, 800, 600}));
-    EXPECT_EQ(kept->get("columnVisibilities"), Value::list(window.getColumnVisibility()));
+    EXPECT_EQ(kept->get("columnVisibilities"), Value::list(window.columnVisibilities));
     EXPECT_EQ(kept->get("futureKey"), Value::integer(3));
     EXPECT_EQ(kept->get("latestOrderedColumnAscending"), Value::boolean(true));
 
@@ -282,7 +282,7 @@ TEST_F(DocumentIO, NewerReleaseIsRefusedAndNothingIsTakenOver) {
 
 TEST_F(DocumentIO, CategoryCommands) {
     FakeWindow window;
-    doc->document().setWindow(&window);
+    doc->setWindow(&window);
     EXPECT_TRUE(doc->addCategoryIfCategoryIsEmpty());
     EXPECT_TRUE(doc->document().isDocumentEdited());
     doc->document().updateChangeCount(ChangeType::Cleared);
@@ -307,7 +307,7 @@ TEST_F(DocumentIO, CategoryCommands) {
     EXPECT_NE(doc->document().categories[0], last);
     EXPECT_EQ(doc->document().categories[0]->stringForKey(key::cat_category), "Generic");
     EXPECT_TRUE(doc->categoryList.canRemove());
-    doc->document().setWindow(nullptr);
+    doc->setWindow(nullptr);
     services.mainQueue.drain();
     EXPECT_EQ(window.scrolls, 1) << "no window, no scroll";
 

@@ -24,12 +24,9 @@ fs::path repoDir() {
 // 2024-03-07T10:00:00Z in seconds since 2001.
 constexpr double kMarch7 = 731498400.0;
 
-class ExampleWindow : public DocumentWindow {
-  public:
-    Rect windowFrame() const override { return {120, 180, 960, 640}; }
-    Rect splitLeftFrame() const override { return {0, 0, 420, 640}; }
-    Rect splitRightFrame() const override { return {421, 0, 539, 640}; }
-    ListPtr getColumnSize() const override {
+// The layout the example's window hands its document.
+struct ExampleWindow {
+    static ListPtr getColumnSize() {
         auto list = ValueList::make();
         const std::pair<const char*, float> widths[] = {{"editable", 24},
                                                         {"name", 180},
@@ -44,7 +41,7 @@ class ExampleWindow : public DocumentWindow {
         }
         return list;
     }
-    ListPtr getColumnVisibility() const override {
+    static ListPtr getColumnVisibility() {
         auto list = ValueList::make();
         const std::pair<const char*, bool> hidden[] = {{"editable", false},
                                                        {"name", false},
@@ -59,7 +56,13 @@ class ExampleWindow : public DocumentWindow {
         }
         return list;
     }
-    void scrollCategoryViewToBottom() override {}
+    static WindowLayout layout() {
+        return WindowLayout{{120, 180, 960, 640},
+                            {0, 0, 420, 640},
+                            {421, 0, 539, 640},
+                            getColumnSize(),
+                            getColumnVisibility()};
+    }
 };
 
 Bytes rtf(const std::string& text) {
@@ -111,12 +114,11 @@ Bytes sampleDocument() {
     doc.document().restoreFromSaveOperationContentCategoryArray(doc.document().notes,
                                                                 doc.document().categories);
 
-    ExampleWindow window;
-    doc.document().setWindow(&window);
+    doc.document().setWindowLayout(ExampleWindow::layout());
     doc.document().latestOrderedColumn = "modificationDate";
     doc.document().latestOrderedColumnAscending = false;
     Bytes bytes = doc.document().dataOfType();
-    doc.document().setWindow(nullptr);
+    doc.document().setWindowLayout(std::nullopt);
     return bytes;
 }
 

@@ -107,20 +107,25 @@ class RecordingFocus : public HeadlessFocusTarget {
 };
 
 // The search-information bar above the split view.
-class RecordingFilterWindow : public FilterWindow {
+// As the desktop window does, it hands the filter's change to the window logic, which shows the bar.
+class RecordingFilterWindow : public FilterWindow, public SearchInfoBar {
   public:
     RecordingFilterWindow(Log& l, HeadlessSplitView& s) : log(l), split(s) {}
+    void filterChanged() override {
+        if (controller) controller->filterChanged();
+    }
     Rect splitViewFrame() const override { return split.frame(); }
     void setSplitViewFrame(Rect f) override {
         log.push_back("split height " + std::to_string(static_cast<int>(f.height)));
         split.setFrame(f);
     }
-    void setSplitViewNeedsDisplay() override {}
-    void setWindowNeedsDisplay() override {}
-    void setSearchInfoBarHidden(bool hidden) override {
-        barHidden = hidden;
-        log.push_back(hidden ? "bar hidden" : "bar shown");
+    void setSearchInfoBar(bool shown, const std::string& text) override {
+        barHidden = !shown;
+        description = text;
+        log.push_back(shown ? "bar shown" : "bar hidden");
     }
+    DocumentWindowController* controller = nullptr;
+    std::string description;
     std::optional<std::size_t> actionPopupSelectedIndex() const override { return std::nullopt; }
     void selectActionPopupItem(std::size_t) override {}
     void focusNoteView() override {}
@@ -247,6 +252,7 @@ class WindowControllerTest : public DocumentWithServices {
                                    .leftListView = &listScroll,
                                    .categoryScrollView = &categoryScroll,
                                    .filterWindow = &filterWindow,
+                                   .searchInfoBar = &filterWindow,
                                    .categoryMenus = &menus,
                                    .noteEditor = &recordingEditor,
                                    .categoryViewNeedsDisplay = [this] { log.push_back("label redrawn"); }};
@@ -256,6 +262,7 @@ class WindowControllerTest : public DocumentWithServices {
     // then the set-up runs.
     void open() {
         controller = std::make_unique<DocumentWindowController>(*doc, views());
+        filterWindow.controller = controller.get();
         split.setDelegate(&controller->splitViewDelegate());
         controller->setUpWindow();
     }
@@ -356,6 +363,8 @@ TEST_F(WindowControllerTest, ChangedLayoutIsStoredFromTheWindow) {
     window.userSetFrame({300, 100, 900, 650});
     split.dragDivider(450);
     table.setColumnHidden("editable", false);
+    // The window hands its layout over before it saves.
+    controller->storeLayout();
     RecordPtr saved = savedLayout(*doc);
     EXPECT_EQ(saved->get("windowFrame"), Value::rect({300, 1080 - 750, 900, 650}));
     EXPECT_EQ(saved->get("splitLeftFrame"), Value::rect({0, 0, 450, 650}));
@@ -364,6 +373,54 @@ TEST_F(WindowControllerTest, ChangedLayoutIsStoredFromTheWindow) {
     EXPECT_EQ(saved->get("futureKey"), Value::integer(5));
     // The divider drag is an edit.
     EXPECT_TRUE(doc->document().isDocumentEdited());
+}
+
+TEST_F(WindowControllerTest, TheDocumentSavesTheLayoutItWasHandedAndAsksNoWindow) {
+    RecordPtr layout = storedLayout();
+    read(layout);
+    const Value asRead = Value::map(doc->document().storedLayout);
+    open();
+    // A divider drag hands the layout over at once; a later move the window has not handed over
+    // is not in the save.
+    split.dragDivider(450);
+    window.userSetFrame({300, 100, 900, 650});
+    RecordPtr saved = savedLayout(*doc);
+    EXPECT_EQ(saved->get("splitLeftFrame"), Value::rect({0, 0, 450, 650}));
+    EXPECT_EQ(saved->get("windowFrame"), Value::rect({100.25, 200.5, 1000, 700}));
+    // Column switches hand it over too.
+    control.setSelectedForSegment(true, kEditableSegment);
+    controller->tableColumns().columnVisibilityClicked();
+    EXPECT_EQ(savedLayout(*doc)->get("windowFrame"), Value::rect({300, 1080 - 750, 900, 650}));
+    // Once the window has gone, the layout as read is saved again.
+    split.setDelegate(nullptr);
+    controller.reset();
+    EXPECT_EQ(Value::map(savedLayout(*doc)), asRead);
+}
+
+TEST_F(WindowControllerTest, TheSearchInformationBarFollowsTheFilterOncePerKeystroke) {
+    read(storedLayout());
+    open();
+    ASSERT_EQ(split.frame().height, 650);
+    const auto barEntries = [&] {
+        Log entries;
+        for (const std::string& e : log)
+            if (e.rfind("split height", 0) == 0 || e.rfind("bar ", 0) == 0) entries.push_back(e);
+        log.clear();
+        return entries;
+    };
+    log.clear();
+    // The bar shows, its description set, and the split view gives up the bar's height.
+    doc->noteFilter.searchFieldChanged("a");
+    EXPECT_EQ(barEntries(), (Log{"split height 612", "bar shown"}));
+    EXPECT_EQ(filterWindow.description, " search string = \"a\"");
+    // The next keystroke: the bar once, with the new description; the split view stays.
+    doc->noteFilter.searchFieldChanged("ab");
+    EXPECT_EQ(barEntries(), (Log{"bar shown"}));
+    EXPECT_EQ(filterWindow.description, " search string = \"ab\"");
+    // No filter: the bar goes and its height returns.
+    doc->noteFilter.searchFieldChanged("");
+    EXPECT_EQ(barEntries(), (Log{"split height 650", "bar hidden"}));
+    EXPECT_EQ(split.frame().height, 650);
 }
 
 TEST_F(WindowControllerTest, WindowSizeChangesAreNoEditButDividerDragsAre) {

@@ -57,11 +57,6 @@ namespace {
 // A document window as the application makes one: a widget first, the document's view of it second.
 class DocumentWidget : public QWidget, public DocumentWindow {
   public:
-    Rect windowFrame() const override { return {}; }
-    Rect splitLeftFrame() const override { return {}; }
-    Rect splitRightFrame() const override { return {}; }
-    ListPtr getColumnSize() const override { return ValueList::make({}); }
-    ListPtr getColumnVisibility() const override { return ValueList::make({}); }
     void scrollCategoryViewToBottom() override {}
 };
 
@@ -74,7 +69,7 @@ TEST(DesktopServices, ADocumentsSheetsOpenOnItsWindow) {
     platform.attach(doc);
     DocumentWidget window;
     window.show();
-    doc.document().setWindow(&window);
+    doc.setWindow(&window);
     ASSERT_NE(static_cast<const void*>(static_cast<DocumentWindow*>(&window)),
               static_cast<const void*>(&window))
         << "the test needs the document part apart from the widget";
@@ -88,7 +83,7 @@ TEST(DesktopServices, ADocumentsSheetsOpenOnItsWindow) {
     EXPECT_EQ(panel->parentWidget(), &window);
     EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
     delete panel;
-    doc.document().setWindow(nullptr);
+    doc.setWindow(nullptr);
 }
 
 TEST(DesktopServices, ADocumentGetsTheQtServices) {
