@@ -957,7 +957,15 @@ bool MainWindow::saveTo(const QString& path) {
     editor_->commitPendingEdit();
     const QString name = QFileInfo(path).fileName();
     SaveOptions options;
-    SaveResult result = document_->document().saveToFile(path.toStdString(), options);
+    auto* autosave = findChild<gui::AutosaveController*>();
+    bool wroteEverything = true;
+    // With the shell's controller the file is encoded and written on its worker, the window
+    // repainting meanwhile.
+    const auto write = [&] {
+        return autosave ? autosave->saveOnWorker(path.toStdString(), options, &wroteEverything)
+                        : document_->document().saveToFile(path.toStdString(), options);
+    };
+    SaveResult result = write();
     if (result.status == SaveResult::Status::ChangedOnDisk) {
         // Another program wrote the file since it was opened: its version is not replaced unasked.
         AlertRequest alert;
@@ -974,7 +982,7 @@ bool MainWindow::saveTo(const QString& path) {
         }
         if (answer != kAlertFirstButtonReturn) return false;
         options.force = true;
-        result = document_->document().saveToFile(path.toStdString(), options);
+        result = write();
     }
     if (!result.ok()) {
         AlertRequest alert;
@@ -995,8 +1003,9 @@ bool MainWindow::saveTo(const QString& path) {
                                        [](int) {});
     }
     path_ = path;
-    document_->document().updateChangeCount(ChangeType::Cleared);
-    if (auto* autosave = findChild<gui::AutosaveController*>()) {
+    // A change made while the file was written stays unsaved.
+    if (wroteEverything) document_->document().updateChangeCount(ChangeType::Cleared);
+    if (autosave) {
         autosave->setDisplayName(QFileInfo(path_).fileName().toStdString());
         autosave->documentFileChanged();
     }
@@ -1023,6 +1032,20 @@ bool MainWindow::confirmClose() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    auto* autosave = findChild<gui::AutosaveController*>();
+    if (autosave && autosave->waiting()) {
+        // A save is being written for this window: it closes once that ends, never under it.
+        if (!closeWhenSaved_) {
+            closeWhenSaved_ = true;
+            connect(autosave, &gui::AutosaveController::waitEnded, this, [this] {
+                if (!closeWhenSaved_) return;
+                closeWhenSaved_ = false;
+                QTimer::singleShot(0, this, [this] { close(); });
+            });
+        }
+        event->ignore();
+        return;
+    }
     if (confirmClose())
         event->accept();
     else

@@ -2,12 +2,15 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include "gui/app/DocumentManager.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/AutosaveController.h"
 #include "gui/window/MainWindow.h"
+#include "tests/core/storage/SaveTestSupport.h"
 #include "tests/gui/shell/ShellTestSupport.h"
 
 using namespace quillet;
@@ -57,4 +60,60 @@ TEST(WindowWiring, DocumentWindowsCarryTheShellsMenusAndSaveThemselves) {
     ASSERT_TRUE(autosave->writeJournalNow());
     EXPECT_FALSE(autosave->journalName().empty());
     delete window;  // the autosave goes first, then the document
+}
+
+// Quitting while a save is being written on the worker waits for it: the window goes only once
+// the file holds every edit, whether the save came from the timer or from Save itself.
+TEST(WindowWiring, QuittingWhileASaveIsWrittenOnTheWorkerLosesNothing) {
+    test::PrivateHome home;
+    const std::string path = home.file("Notes.quilx");
+    {
+        quillet::testing::DocumentServices services;
+        auto doc = services.makeDocument();
+        quillet::testing::fillDocument(*doc, 4000, 1000, "Old");
+        ASSERT_TRUE(doc->document().saveToFile(path));
+    }
+    UserDefaults defaults(home.preferencesPath());
+    DocumentManager documents;
+    ApplicationShell shell(defaults, documents.platform(), documents);
+    const auto retitle = [](MainWindow* w, const std::string& title) {
+        w->document().document().notes.front()->set(key::name, Value::string(title));
+        w->document().markEdited();
+    };
+
+    // The timed save is running when quitting begins; an edit after its snapshot goes in too.
+    {
+        QPointer<MainWindow> window = documents.openFile(QString::fromStdString(path));
+        ASSERT_TRUE(window);
+        auto* autosave = window->findChild<AutosaveController*>();
+        retitle(window, "Timed");
+        autosave->saveInBackground();
+        ASSERT_TRUE(autosave->backgroundJobRunning());
+        retitle(window, "After the snapshot");
+        documents.quit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+        EXPECT_EQ(quillet::testing::firstTitle(path), "After the snapshot");
+    }
+
+    // Quitting (as a timer or the session would) while Save waits for its worker: the window
+    // stays until that save ends, then closes with nothing left unsaved.
+    {
+        QPointer<MainWindow> window = documents.openFile(QString::fromStdString(path));
+        ASSERT_TRUE(window);
+        auto* autosave = window->findChild<AutosaveController*>();
+        retitle(window, "Saved by Save");
+        bool quitDuringSave = false;
+        bool deferred = false;
+        QTimer::singleShot(0, &documents, [&] {
+            quitDuringSave = autosave->waiting();
+            documents.quit();
+            deferred = !window.isNull() && window->closesWhenSaved();
+        });
+        EXPECT_TRUE(window->save());
+        EXPECT_TRUE(quitDuringSave) << "the save ended before quitting began";
+        EXPECT_TRUE(deferred);
+        EXPECT_EQ(quillet::testing::firstTitle(path), "Saved by Save");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+        EXPECT_EQ(quillet::testing::firstTitle(path), "Saved by Save");
+    }
 }
