@@ -1037,11 +1037,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // A save is being written for this window: it closes once that ends, never under it.
         if (!closeWhenSaved_) {
             closeWhenSaved_ = true;
-            connect(autosave, &gui::AutosaveController::waitEnded, this, [this] {
-                if (!closeWhenSaved_) return;
-                closeWhenSaved_ = false;
-                QTimer::singleShot(0, this, [this] { close(); });
-            });
+            connect(
+                autosave, &gui::AutosaveController::waitEnded, this,
+                [this] {
+                    closeWhenSaved_ = false;
+                    QTimer::singleShot(0, this, [this] { close(); });
+                },
+                Qt::SingleShotConnection);
         }
         event->ignore();
         return;
