@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -116,4 +117,44 @@ TEST(WindowWiring, QuittingWhileASaveIsWrittenOnTheWorkerLosesNothing) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
         EXPECT_EQ(quillet::testing::firstTitle(path), "Saved by Save");
     }
+}
+
+// A save on quitting that fails says so as before and keeps the window, its changes and their
+// journal; the old file is not touched.
+TEST(WindowWiring, AFailedSaveOnQuittingKeepsTheWindowAndItsChanges) {
+    test::PrivateHome home;
+    const std::string folder = home.file("documents");
+    const std::string path = folder + "/Notes.quilx";
+    QDir().mkpath(QString::fromStdString(folder));
+    {
+        quillet::testing::DocumentServices services;
+        auto doc = services.makeDocument();
+        quillet::testing::fillDocument(*doc, 20, 100, "Old");
+        ASSERT_TRUE(doc->document().saveToFile(path));
+    }
+    UserDefaults defaults(home.preferencesPath());
+    DocumentManager documents;
+    HeadlessAlertPresenter alerts;
+    alerts.defaultAnswer = kAlertThirdButtonReturn;  // Cancel the question about unsaved changes
+    documents.setAlertPresenter(&alerts);
+    ApplicationShell shell(defaults, documents.platform(), documents);
+    QPointer<MainWindow> window = documents.openFile(QString::fromStdString(path));
+    ASSERT_TRUE(window);
+    auto* autosave = window->findChild<AutosaveController*>();
+    // The folder goes while the window is open: the save cannot write.
+    const QString moved = QString::fromStdString(home.file("moved"));
+    ASSERT_TRUE(QDir().rename(QString::fromStdString(folder), moved));
+    window->document().document().notes.front()->set(key::name, Value::string("Unsaved"));
+    window->document().markEdited();
+
+    documents.quit();
+    QTest::qWait(50);
+    ASSERT_FALSE(window.isNull()) << "the window went with its changes unsaved";
+    EXPECT_TRUE(window->document().document().isDocumentEdited());
+    EXPECT_EQ(*window->document().document().notes.front()->stringForKey(key::name), "Unsaved");
+    EXPECT_FALSE(autosave->lastError().empty());
+    ASSERT_FALSE(autosave->journalName().empty()) << "the changes are not journalled";
+    EXPECT_EQ(quillet::testing::firstTitle(moved.toStdString() + "/Notes.quilx"), "Old");
+    ASSERT_FALSE(alerts.shown().empty());
+    delete window;
 }
