@@ -178,6 +178,10 @@ SaveResult AutosaveController::saveOnWorker(const std::string& path, const SaveO
             [this] {
                 if (worker_.joinable()) worker_.join();
                 busy_ = false;
+                // What timers asked for meanwhile runs once the caller has taken the result.
+                QTimer::singleShot(0, this, [this] {
+                    if (!busy_) runPending();
+                });
                 emit backgroundJobEnded();
             },
             Qt::QueuedConnection);
