@@ -32,6 +32,14 @@ QStringList titles(QMenu* menu) {
     return out;
 }
 
+// A document of `notes` notes titled "Old" at `path`.
+bool writeDocument(const std::string& path, int notes, std::size_t bodyBytes) {
+    quillet::testing::DocumentServices services;
+    auto doc = services.makeDocument();
+    quillet::testing::fillDocument(*doc, notes, bodyBytes, "Old");
+    return doc->document().saveToFile(path).ok();
+}
+
 }  // namespace
 
 TEST(WindowWiring, DocumentWindowsCarryTheShellsMenusAndSaveThemselves) {
@@ -68,12 +76,7 @@ TEST(WindowWiring, DocumentWindowsCarryTheShellsMenusAndSaveThemselves) {
 TEST(WindowWiring, QuittingWhileASaveIsWrittenOnTheWorkerLosesNothing) {
     test::PrivateHome home;
     const std::string path = home.file("Notes.quilx");
-    {
-        quillet::testing::DocumentServices services;
-        auto doc = services.makeDocument();
-        quillet::testing::fillDocument(*doc, 4000, 1000, "Old");
-        ASSERT_TRUE(doc->document().saveToFile(path));
-    }
+    ASSERT_TRUE(writeDocument(path, 4000, 1000));
     UserDefaults defaults(home.preferencesPath());
     DocumentManager documents;
     ApplicationShell shell(defaults, documents.platform(), documents);
@@ -126,12 +129,7 @@ TEST(WindowWiring, AFailedSaveOnQuittingKeepsTheWindowAndItsChanges) {
     const std::string folder = home.file("documents");
     const std::string path = folder + "/Notes.quilx";
     QDir().mkpath(QString::fromStdString(folder));
-    {
-        quillet::testing::DocumentServices services;
-        auto doc = services.makeDocument();
-        quillet::testing::fillDocument(*doc, 20, 100, "Old");
-        ASSERT_TRUE(doc->document().saveToFile(path));
-    }
+    ASSERT_TRUE(writeDocument(path, 20, 100));
     UserDefaults defaults(home.preferencesPath());
     DocumentManager documents;
     HeadlessAlertPresenter alerts;
