@@ -147,8 +147,8 @@ SaveResult AutosaveController::saveOnWorker(const std::string& path, const SaveO
                                             bool* wroteEverything) {
     QElapsedTimer clock;
     clock.start();
+    // No input comes in during the wait: an edit the editor held is already in (the callers').
     waitForBackgroundJob();
-    if (beforeSnapshot_) beforeSnapshot_();
     QElapsedTimer held;
     held.start();
     // The one step that reads the document and its window's layout; the rest only reads the
