@@ -263,6 +263,17 @@ Verarbeitet werden: .txt .text .rtf .rtfd</translation>
     </message>
 </context>
 <context>
+    <name>quillet::gui::AutosaveController</name>
+    <message>
+        <source>Saving</source>
+        <translation>Sichern</translation>
+    </message>
+    <message>
+        <source>Saving “%1”…</source>
+        <translation>„%1“ wird gesichert …</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
         <source>Software Update…</source>
