@@ -266,11 +266,11 @@ Verarbeitet werden: .txt .text .rtf .rtfd</translation>
     <name>quillet::gui::AutosaveController</name>
     <message>
         <source>Saving</source>
-        <translation>Sichern</translation>
+        <translation>Speichern</translation>
     </message>
     <message>
         <source>Saving “%1”…</source>
-        <translation>„%1“ wird gesichert …</translation>
+        <translation>„%1“ wird gespeichert …</translation>
     </message>
 </context>
 <context>
