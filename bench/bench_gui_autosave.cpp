@@ -1,7 +1,9 @@
 // Autosave of a 10,000-note document: what the main thread spends on the timed save (the snapshot
 // of the records; encoding and writing run on another thread), the parts apart (snapshot,
 // encoding), the whole save on the main thread as closing and quitting do it (encode, write,
-// flush, read back and decode, keep the replaced version), and the edit journal's write.
+// flush, read back and decode, keep the replaced version), and the edit journal's write. At 50,000
+// notes: what Save, closing and quitting hold the main thread for (the snapshot; the rest runs on
+// the worker while the window waits), with the whole save beside it.
 
 #include <benchmark/benchmark.h>
 
@@ -76,10 +78,10 @@ struct SavedDocument {
     Services services;
     QTemporaryDir dir;
     DocumentBackups backups{(dir.path() + "/backups").toStdString()};
-    std::unique_ptr<DocumentSession> doc = makeDocument(services);
+    std::unique_ptr<DocumentSession> doc;
     bool ok = false;
 
-    SavedDocument() {
+    explicit SavedDocument(int notes = kNotes) : doc(makeDocument(services, notes)) {
         doc->document().setBackups(&backups);
         ok = static_cast<bool>(doc->document().saveToFile((dir.path() + "/Notes.quilx").toStdString()));
     }
@@ -116,6 +118,31 @@ void BM_AutosaveInPlace(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AutosaveInPlace)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Manual time: the main thread's hold of a save the window waits for (Save, closing, quitting);
+// "total_ms" is the whole save, the worker's part included.
+void BM_SaveOnWorkerMainThread(benchmark::State& state) {
+    SavedDocument saved(static_cast<int>(state.range(0)));
+    if (!saved.ok) state.SkipWithError("first save failed");
+    auto& doc = saved.doc;
+    AutosaveController autosave(*doc, nullptr, saved.services.alerts, saved.services.panels);
+    int i = 0;
+    double total = 0;
+    for (auto _ : state) {
+        doc->document().notes.front()->set(key::name, Value::string("Edited " + std::to_string(++i)));
+        doc->markEdited();
+        if (!autosave.saveNow()) state.SkipWithError("save failed");
+        state.SetIterationTime(static_cast<double>(autosave.lastSaveNanoseconds()) / 1e9);
+        total += static_cast<double>(autosave.lastSaveTotalNanoseconds()) / 1e6;
+    }
+    state.counters["total_ms"] = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SaveOnWorkerMainThread)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 void BM_JournalWrite(benchmark::State& state) {
     Services s;

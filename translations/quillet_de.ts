@@ -380,6 +380,17 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     </message>
 </context>
 <context>
+    <name>quillet::gui::AutosaveController</name>
+    <message>
+        <source>Saving</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Saving “%1”…</source>
+        <translation>„%1“ wird gespeichert …</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
         <source>Software Update…</source>

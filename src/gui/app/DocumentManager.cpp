@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <memory>
 
 #include "core/model/DocumentSession.h"
@@ -155,7 +156,16 @@ bool DocumentManager::closeAll() {
 }
 
 void DocumentManager::quit() {
-    if (closeAll()) QApplication::quit();
+    for (MainWindow* w : windows()) {
+        if (w->close()) continue;
+        // Its save is still being written: quitting goes on once the window has closed (it
+        // stays, and so does the application, when that save fails).
+        if (w->closesWhenSaved())
+            connect(w, &QObject::destroyed, this,
+                    [this] { QTimer::singleShot(0, this, &DocumentManager::quit); });
+        return;
+    }
+    QApplication::quit();
 }
 
 }  // namespace quillet::gui

@@ -1,8 +1,11 @@
 #include "gui/shell/AutosaveController.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProgressDialog>
+#include <memory>
 
 #include "core/platform/AtomicFile.h"
 #include "core/platform/Clock.h"
@@ -102,16 +105,15 @@ bool AutosaveController::saveNow() {
         resolveExternalChange();
         return false;
     }
-    QElapsedTimer clock;
-    clock.start();
-    saving_ = true;
     SaveOptions options;
     options.force = keepMine_;
-    const SaveResult r = document_.document().saveToFile(path, options);
-    // The save wrote everything there was: nothing can change between encoding and here.
-    if (r) document_.document().updateChangeCount(ChangeType::Cleared);
-    saving_ = false;
-    lastSaveNs_ = clock.nsecsElapsed();
+    bool wroteEverything = false;
+    const SaveResult r = saveOnWorker(path, options, &wroteEverything);
+    if (r && wroteEverything) {
+        saving_ = true;
+        document_.document().updateChangeCount(ChangeType::Cleared);
+        saving_ = false;
+    }
     watch();
     if (!watcher_.files().contains(QString::fromStdString(path)))
         watcher_.addPath(QString::fromStdString(path));
@@ -129,11 +131,67 @@ bool AutosaveController::saveNow() {
     }
     keepMine_ = false;
     lastError_.clear();
+    if (!wroteEverything) {
+        // A change that came in during the wait is not in the file: the journal keeps it.
+        writeJournalNow();
+        emit saved();
+        return false;
+    }
     journalTimer_.stop();
     dropJournal();
     takeBase();
     emit saved();
     return true;
+}
+
+SaveResult AutosaveController::saveOnWorker(const std::string& path, const SaveOptions& options,
+                                            bool* wroteEverything) {
+    QElapsedTimer clock;
+    clock.start();
+    // No input comes in during the wait: an edit the editor held is already in (the callers').
+    waitForBackgroundJob();
+    QElapsedTimer held;
+    held.start();
+    // The one step that reads the document and its window's layout; the rest only reads the
+    // snapshot (its records are copies, their values shared), so the document may change meanwhile.
+    Value snapshot = document_.document().saveSnapshot();
+    const auto expected = document_.document().expectedStampForSave(path, options);
+    DocumentBackups* backups = document_.document().backups();
+    const std::uint64_t generation = generation_;
+    lastSaveNs_ = held.nsecsElapsed();
+    struct Outcome {
+        SaveResult result;
+        FileStamp stamp;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    busy_ = true;
+    worker_ = std::thread([this, snapshot = std::move(snapshot), expected, backups, path,
+                           overwrite = options.overwrite, outcome]() mutable {
+        {
+            const Bytes bytes = Document::encodeSaveSnapshot(snapshot);
+            outcome->result =
+                Document::writeSaveData(bytes, path, expected, overwrite, backups, &outcome->stamp);
+            // The records go here, not on the main thread.
+            snapshot = Value{};
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (worker_.joinable()) worker_.join();
+                busy_ = false;
+                // What timers asked for meanwhile runs once the caller has taken the result.
+                QTimer::singleShot(0, this, [this] {
+                    if (!busy_) runPending();
+                });
+                emit backgroundJobEnded();
+            },
+            Qt::QueuedConnection);
+    });
+    waitForBackgroundJob();
+    if (outcome->result) document_.document().setFileOrigin(path, outcome->stamp);
+    if (wroteEverything) *wroteEverything = generation == generation_;
+    lastSaveTotalNs_ = clock.nsecsElapsed();
+    return outcome->result;
 }
 
 void AutosaveController::takeBase() {
@@ -363,6 +421,7 @@ void AutosaveController::finishSave(const SaveResult& r, const FileStamp& stamp,
         emit saved();
     }
     runPending();
+    emit backgroundJobEnded();
 }
 
 void AutosaveController::journalInBackground() {
@@ -430,6 +489,7 @@ void AutosaveController::finishJournal(bool ok, const std::string& error, WriteF
     if (!document_.document().isDocumentEdited() && journal_ && !journalName_.empty())
         journal_->discard(journalName_);
     runPending();
+    emit backgroundJobEnded();
 }
 
 void AutosaveController::runPending() {
@@ -447,12 +507,32 @@ void AutosaveController::runPending() {
 }
 
 void AutosaveController::waitForBackgroundJob() {
-    while (busy_) {
-        if (worker_.joinable()) worker_.join();
-        // The job's result is queued: take it now (it may start the job that was waiting).
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        if (busy_ && !worker_.joinable()) busy_ = false;  // a result that never came
-    }
+    if (!busy_) return;
+    ++waitDepth_;
+    QEventLoop loop;
+    connect(this, &AutosaveController::backgroundJobEnded, &loop, &QEventLoop::quit);
+    // Only a wait the user notices gets a dialog; it cannot be cancelled (the write is atomic and
+    // a rename half done cannot be taken back).
+    std::unique_ptr<QProgressDialog> progress;
+    QTimer slow;
+    slow.setSingleShot(true);
+    connect(&slow, &QTimer::timeout, this, [this, &progress] {
+        auto* window = qobject_cast<QWidget*>(parent());
+        if (!window || !window->isVisible()) return;
+        progress = std::make_unique<QProgressDialog>(window);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setWindowTitle(tr("Saving"));
+        progress->setLabelText(tr("Saving “%1”…").arg(QString::fromStdString(displayName_)));
+        progress->setCancelButton(nullptr);
+        progress->setRange(0, 0);
+        progress->setMinimumDuration(0);
+        progress->show();
+    });
+    slow.start(500);
+    // Painting and timers go on; what the user types waits until the file is written.
+    while (busy_) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    progress.reset();
+    if (--waitDepth_ == 0) emit waitEnded();
 }
 
 }  // namespace quillet::gui

@@ -7,10 +7,11 @@
 // has no changes of its own, and otherwise the user chooses (ExternalChangePrompt). Before each
 // save the file's stamp is checked again, so a change the watcher missed is never overwritten.
 //
-// The timed save and the journal take a snapshot of the records on the main thread and encode and
-// write it on a thread of their own (encoding a large document takes longer than a frame); one
-// such job runs at a time. Closing, quitting and the session's end save on the main thread, after
-// waiting for a job in flight.
+// Every save and journal write takes a snapshot of the records on the main thread and encodes and
+// writes it on a thread of its own (encoding a large document takes longer than a frame); one such
+// job runs at a time. A save the window waits for (Save, closing, quitting, the session's end)
+// keeps the event loop running without user input meanwhile, and shows its progress once it takes
+// longer than half a second.
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -63,9 +64,18 @@ class AutosaveController : public QObject {
     // The same two in the background (what the timers do); the result comes back as a signal.
     void saveInBackground();
     void journalInBackground();
-    // Waits for a background job to end and takes its result.
+    // Saves to `path` and returns when the file is written: the snapshot is taken here, encoding,
+    // writing and the read-back check run on the worker while this waits (waitForBackgroundJob).
+    // On success the document belongs to `path`; `wroteEverything` tells whether it is still the
+    // content saved (nothing changed during the wait).
+    SaveResult saveOnWorker(const std::string& path, const SaveOptions& options,
+                            bool* wroteEverything = nullptr);
+    // Waits for a background job to end and takes its result. The event loop runs meanwhile,
+    // holding back user input; a progress dialog shows on the window after half a second.
     void waitForBackgroundJob();
     bool backgroundJobRunning() const { return busy_; }
+    // Inside waitForBackgroundJob: the window must not go before the wait ends (waitEnded).
+    bool waiting() const { return waitDepth_ > 0; }
     // The window is closing, the application quitting or the session ending: save what can be
     // saved, journal the rest.
     void flush();
@@ -81,6 +91,8 @@ class AutosaveController : public QObject {
     // Time the last save spent on the main thread (nanoseconds): the snapshot for a save in
     // the background, everything for one on the main thread.
     qint64 lastSaveNanoseconds() const { return lastSaveNs_; }
+    // The whole of the last saveOnWorker, wait included (nanoseconds).
+    qint64 lastSaveTotalNanoseconds() const { return lastSaveTotalNs_; }
     const std::string& lastError() const { return lastError_; }
 
   signals:
@@ -91,6 +103,9 @@ class AutosaveController : public QObject {
     void problem(const quillet::SaveProblem& problem);
     // The other program's version was loaded.
     void reloaded();
+    // A background job ended (its result taken), and the outermost wait for one ended.
+    void backgroundJobEnded();
+    void waitEnded();
 
   private:
     void changed(ChangeType change);
@@ -123,6 +138,8 @@ class AutosaveController : public QObject {
     bool keepMine_ = false;  // the user chose to replace the other version
     bool saving_ = false;
     qint64 lastSaveNs_ = 0;
+    qint64 lastSaveTotalNs_ = 0;
+    int waitDepth_ = 0;
     std::uint64_t generation_ = 0;  // counts changes, to tell whether a save wrote the last one
     std::thread worker_;
     bool busy_ = false;

@@ -899,7 +899,15 @@ bool MainWindow::saveTo(const QString& path) {
     windowController_->storeLayout();
     const QString name = QFileInfo(path).fileName();
     SaveOptions options;
-    SaveResult result = document_->document().saveToFile(path.toStdString(), options);
+    auto* autosave = findChild<gui::AutosaveController*>();
+    bool wroteEverything = true;
+    // With the shell's controller the file is encoded and written on its worker, the window
+    // repainting meanwhile.
+    const auto write = [&] {
+        return autosave ? autosave->saveOnWorker(path.toStdString(), options, &wroteEverything)
+                        : document_->document().saveToFile(path.toStdString(), options);
+    };
+    SaveResult result = write();
     if (result.status == SaveResult::Status::ChangedOnDisk) {
         // Another program wrote the file since it was opened: its version is not replaced unasked.
         AlertRequest alert;
@@ -917,7 +925,7 @@ bool MainWindow::saveTo(const QString& path) {
         }
         if (answer != kAlertFirstButtonReturn) return false;
         options.force = true;
-        result = document_->document().saveToFile(path.toStdString(), options);
+        result = write();
     }
     if (!result.ok()) {
         AlertRequest alert;
@@ -938,8 +946,9 @@ bool MainWindow::saveTo(const QString& path) {
                                        [](int) {});
     }
     path_ = path;
-    document_->document().updateChangeCount(ChangeType::Cleared);
-    if (auto* autosave = findChild<gui::AutosaveController*>()) {
+    // A change made while the file was written stays unsaved.
+    if (wroteEverything) document_->document().updateChangeCount(ChangeType::Cleared);
+    if (autosave) {
         autosave->setDisplayName(QFileInfo(path_).fileName().toStdString());
         autosave->documentFileChanged();
     }
@@ -967,6 +976,22 @@ bool MainWindow::confirmClose() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    auto* autosave = findChild<gui::AutosaveController*>();
+    if (autosave && autosave->waiting()) {
+        // A save is being written for this window: it closes once that ends, never under it.
+        if (!closeWhenSaved_) {
+            closeWhenSaved_ = true;
+            connect(
+                autosave, &gui::AutosaveController::waitEnded, this,
+                [this] {
+                    closeWhenSaved_ = false;
+                    QTimer::singleShot(0, this, [this] { close(); });
+                },
+                Qt::SingleShotConnection);
+        }
+        event->ignore();
+        return;
+    }
     if (windowController_) windowController_->storeLayout();
     if (confirmClose())
         event->accept();

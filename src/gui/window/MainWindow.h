@@ -74,6 +74,8 @@ class MainWindow : public QMainWindow,
     // After asking, drops the unsaved changes and reads the file again (selection kept where the
     // notes are found again). False when cancelled, when there is no file or it cannot be read.
     bool revertToSaved();
+    // Asked to close while its save was being written: it closes when that save ends.
+    bool closesWhenSaved() const { return closeWhenSaved_; }
     // Asks about unsaved changes as closing does; true when the window may go.
     bool confirmClose();
 
@@ -173,6 +175,7 @@ class MainWindow : public QMainWindow,
 
     bool painted_ = false;
     bool shownOnce_ = false;
+    bool closeWhenSaved_ = false;  // asked to close while a save was being written
 };
 
 }  // namespace quillet::gui

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -63,15 +64,18 @@ class SaveReliability : public SaveFolderTest {
         return ::mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
     }
 
+    using SaveFunction = std::function<bool(Document&, const std::string&)>;
+    // A save killed at any moment leaves the old file or a new one, whole, and the next save
+    // removes whatever the killed one left behind. `save` is how the killed child saves.
+    void killSavesAtRandomMoments(const SaveFunction& save);
+
     static void expectChild(const std::string& answer) {
         if (answer.rfind("skip:", 0) == 0) GTEST_SKIP() << answer;
         EXPECT_EQ(answer, "");
     }
 };
 
-// A save killed at any moment leaves the old file or a new one, whole, and the next save removes
-// whatever the killed one left behind.
-TEST_F(SaveReliability, ASaveKilledAtRandomMomentsLosesNothing) {
+void SaveReliability::killSavesAtRandomMoments(const SaveFunction& save) {
     const std::string path = docPath();
     DocumentServices s;
     auto doc = s.makeDocument();
@@ -80,7 +84,7 @@ TEST_F(SaveReliability, ASaveKilledAtRandomMomentsLosesNothing) {
 
     // How long one save takes here, so the kills land all over it.
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(doc->document().saveToFile(path));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(save(doc->document(), path));
     const auto oneSave =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 5;
     const unsigned seed = std::random_device{}();
@@ -103,7 +107,7 @@ TEST_F(SaveReliability, ASaveKilledAtRandomMomentsLosesNothing) {
             for (int v = 1;; ++v) {
                 child->document().notes.front()->set(
                     key::name, Value::string("version " + std::to_string(round) + "." + std::to_string(v)));
-                if (!child->document().saveToFile(path)) _exit(3);
+                if (!save(child->document(), path)) _exit(3);
             }
         }
         ::close(ready[1]);
@@ -128,6 +132,29 @@ TEST_F(SaveReliability, ASaveKilledAtRandomMomentsLosesNothing) {
         ASSERT_EQ(names(), std::set<std::string>{"doc.quilx"}) << "round " << round;
     }
     EXPECT_GT(seenTitles.size(), 1u) << "the kills never let a save finish";
+}
+
+TEST_F(SaveReliability, ASaveKilledAtRandomMomentsLosesNothing) {
+    killSavesAtRandomMoments(
+        [](Document& doc, const std::string& path) { return doc.saveToFile(path).ok(); });
+}
+
+// The window's save: the snapshot on the main thread, encoding and the checked write on a worker
+// (killed while the worker runs, as often as not).
+TEST_F(SaveReliability, ASaveOnAWorkerKilledAtRandomMomentsLosesNothing) {
+    killSavesAtRandomMoments([](Document& doc, const std::string& path) {
+        const Value snapshot = doc.saveSnapshot();
+        const auto expected = doc.expectedStampForSave(path, {});
+        FileStamp stamp;
+        SaveResult result;
+        std::thread worker([&] {
+            result = Document::writeSaveData(Document::encodeSaveSnapshot(snapshot), path, expected, true,
+                                             doc.backups(), &stamp);
+        });
+        worker.join();
+        if (result) doc.setFileOrigin(path, stamp);
+        return result.ok();
+    });
 }
 
 TEST_F(SaveReliability, AFolderThatVanishedIsReported) {
