@@ -65,7 +65,33 @@ bool isAsciiWithoutUpper(std::string_view s) {
 }  // namespace
 
 std::string foldForSearch(std::u16string_view text) {
-    return foldUnicode(icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())));
+    // Body texts are mostly ASCII, whose folding is lower-casing. Only the stretches with other
+    // characters go through ICU, each with the ASCII character before it (which may compose
+    // with the marks after it). Every ASCII character starts a normalization segment and
+    // folds on its own, so the pieces give the same bytes as folding the whole text.
+    std::string out;
+    const std::size_t n = text.size();
+    out.reserve(n);
+    const char16_t* const s = text.data();
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t j = i;
+        while (j < n && s[j] < 0x80) ++j;
+        const std::size_t asciiEnd = j < n && j > i ? j - 1 : j;
+        const std::size_t at = out.size();
+        out.resize(at + (asciiEnd - i));
+        char* o = out.data() + at;
+        for (std::size_t k = i; k < asciiEnd; ++k) {
+            const unsigned c = s[k];
+            *o++ = static_cast<char>(c - 'A' < 26u ? c + 0x20 : c);
+        }
+        if (asciiEnd == n) break;
+        std::size_t m = j;
+        while (m < n && text[m] >= 0x80) ++m;
+        out += foldUnicode(icu::UnicodeString(text.data() + asciiEnd, static_cast<int32_t>(m - asciiEnd)));
+        i = m;
+    }
+    return out;
 }
 
 std::string foldForSearch(std::string_view utf8) {
