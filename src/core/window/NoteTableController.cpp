@@ -81,14 +81,12 @@ bool NoteTableController::tableViewAcceptDropRowDropOperation(const TableDrop& d
             alert.setInformative(
                 translatable("Alert",
                              "The Dropped file has not an extension specifying the kind of data inside\n"
-                             "Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb "
-                             ".note and folders"));
+                             "Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders"));
         } else {
             alert.setMessage(translatable("Alert", "This kind of files can't be handled"));
             alert.setInformative(translatable("Alert",
                                               "The Dropped file has extension: %1\n"
-                                              "Handled files are: .txt .text .rtf .rtfd .md .markdown .html "
-                                              ".htm .ctd .ctb .note and folders")
+                                              "Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders")
                                      .arg(extension));
         }
         // The loop goes on without waiting for the sheet.
