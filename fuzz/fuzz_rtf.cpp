@@ -1,5 +1,5 @@
-// RTF reader: never crashes or hangs, the fast plain-text scan gives the full reader's
-// characters, and what the writer makes of the result reads back as the same text.
+// RTF reader: never crashes or hangs, the plain-text scanner and the plain-text path give the
+// full reader's characters, and what the writer makes of the result reads back as the same text.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ByteView in(data, size);
     AttributedText t = readRtf(in);
     if (rtfPlainText(in) != t.text()) std::abort();
+    // The scanner search uses, where it takes the input, gives the full reader's characters.
+    if (auto scanned = scanRtfPlainText(in); scanned && *scanned != t.text()) std::abort();
 
     RtfdContents c = rtfdContentsFromAttributedText(t);
     AttributedText back = readRtf(ByteView(c.rtf->data(), c.rtf->size()), c.lookup());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -1662,6 +1663,440 @@ AttributedText Parser::result() {
                                      std::move(atts));
 }
 
+// The characters of RTF found by following only what decides where text goes (groups, skipped
+// destinations, code page, attachments): the same characters as the Parser without its styles,
+// fonts and tables, several times faster. It gives up (false) where the Parser needs more of
+// its state: a font in another code page, a multi-byte code page, \u with fallback characters,
+// very deep nesting. The rules here are the Parser's, case by case.
+class PlainScanner {
+  public:
+    explicit PlainScanner(ByteView in) : p_(in.data()), end_(in.data() + in.size()) {
+        text_.reserve(in.size() / 2);
+    }
+    bool run();
+    std::u16string take() { return std::move(text_); }
+
+  private:
+    enum class To : std::uint8_t { Text, FontTable, Pict, Upr, Elsewhere };
+    struct Level {
+        To to = To::Text;
+        std::uint8_t uc = 1;
+        bool field = false;
+        bool ownsGraphic = false;
+        bool pendingGraphic = false;
+        bool ownsPicture = false;
+        std::int32_t picture = -1;  // in pictureTyped_
+    };
+    // Below the Parser's limit, where it starts skipping groups.
+    static constexpr std::size_t kDepth = kMaxDepth - 10;
+
+    Level& top() { return stack_[depth_]; }
+    bool open();
+    void close();
+    void skipGroup();
+    bool controlWord();
+    bool symbol(std::uint8_t c);
+    bool word(W w, std::int32_t param);
+    bool textByte(std::uint8_t b);
+    void put(char16_t u) {
+        if (top().to == To::Text) putText(u);
+    }
+    void putText(char16_t u) {
+        if (cellTab_) {
+            cellTab_ = false;
+            text_.push_back(u'\t');
+        }
+        text_.push_back(u);
+    }
+    void setDocCp(std::int32_t cp) { docCp_ = cp > 0 ? cp : codepage::kWindowsLatin1; }
+
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+    std::array<Level, kDepth + 1> stack_{};
+    std::size_t depth_ = 0;
+    bool star_ = false;
+    bool cellTab_ = false;
+    bool done_ = false;
+    std::int32_t docCp_ = codepage::kWindowsLatin1;
+    std::int32_t tableCp_ = -1;
+    const codepage::Table* table_ = nullptr;
+    // Per picture, whether it is PNG or JPEG (which the Parser makes an attachment).
+    std::vector<char> pictureTyped_;
+    std::u16string text_;
+};
+
+bool PlainScanner::run() {
+    while (p_ < end_ && *p_ != '{') ++p_;
+    while (p_ < end_ && !done_) {
+        const std::uint8_t c = *p_;
+        switch (c) {
+            case '{':
+                ++p_;
+                if (!open()) return false;
+                break;
+            case '}':
+                ++p_;
+                close();
+                break;
+            case '\\':
+                ++p_;
+                if (!controlWord()) return false;
+                break;
+            case '\r':
+            case '\n':
+            case 0:
+                ++p_;
+                break;
+            default: {
+                const Level& g = top();
+                if (g.to == To::Text && !g.pendingGraphic && !cellTab_ && !star_ && c < 0x80) {
+                    const std::uint8_t* s = p_;
+                    while (p_ < end_) {
+                        const std::uint8_t b = *p_;
+                        if ((b >= 0x20 && b < 0x80 && b != '\\' && b != '{' && b != '}') || b == '\t')
+                            ++p_;
+                        else
+                            break;
+                    }
+                    if (p_ > s) {
+                        text_.append(s, p_);
+                        break;
+                    }
+                }
+                ++p_;
+                star_ = false;
+                if (g.to != To::Pict && !textByte(c)) return false;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool PlainScanner::open() {
+    star_ = false;
+    if (depth_ >= kDepth) return false;
+    Level copy = top();
+    copy.ownsGraphic = false;
+    copy.pendingGraphic = false;
+    copy.ownsPicture = false;
+    stack_[++depth_] = copy;
+    return true;
+}
+
+void PlainScanner::close() {
+    star_ = false;
+    if (depth_ == 0) return;
+    Level closing = top();
+    if (closing.pendingGraphic && closing.to == To::Text) putText(kAttachmentCharacter);
+    --depth_;
+    if (depth_ == 0) done_ = true;
+    if (closing.ownsPicture && pictureTyped_[static_cast<std::size_t>(closing.picture)] &&
+        top().to == To::Text)
+        putText(kAttachmentCharacter);
+    if (closing.ownsGraphic && top().to == To::Text) top().pendingGraphic = true;
+}
+
+void PlainScanner::skipGroup() {
+    int depth = 0;
+    while (p_ < end_) {
+        std::uint8_t c = *p_++;
+        if (c == '\\') {
+            if (p_ >= end_) break;
+            if (isAlpha(*p_)) {
+                const std::uint8_t* w = p_;
+                while (p_ < end_ && isAlpha(*p_)) ++p_;
+                bool isBin = (p_ - w) == 3 && std::memcmp(w, "bin", 3) == 0;
+                if (!isBin) continue;
+                bool neg = false;
+                if (p_ < end_ && *p_ == '-') neg = true, ++p_;
+                std::int64_t n = 0;
+                while (p_ < end_ && isDigit(*p_)) {
+                    if (n < kParamLimit) n = n * 10 + (*p_ - '0');
+                    ++p_;
+                }
+                if (p_ < end_ && *p_ == ' ') ++p_;
+                if (neg) n = 0;
+                p_ += std::min<std::size_t>(static_cast<std::size_t>(n), static_cast<std::size_t>(end_ - p_));
+            } else {
+                ++p_;
+            }
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0) {
+                close();
+                return;
+            }
+            --depth;
+        }
+    }
+}
+
+bool PlainScanner::controlWord() {
+    if (p_ >= end_) return true;
+    const std::uint8_t c = *p_;
+    if (!isAlpha(c)) {
+        ++p_;
+        return symbol(c);
+    }
+    const std::uint8_t* w = p_;
+    while (p_ < end_ && isAlpha(*p_)) ++p_;
+    const std::size_t len = static_cast<std::size_t>(p_ - w);
+    bool neg = false;
+    std::int64_t n = 0;
+    if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ && isDigit(p_[1])) neg = true, ++p_;
+    while (p_ < end_ && isDigit(*p_)) {
+        if (n < kParamLimit) n = n * 10 + (*p_ - '0');
+        ++p_;
+    }
+    if (p_ < end_ && *p_ == ' ') ++p_;
+    const W found = len <= kMaxWordLength
+                        ? wordTable().find(std::string_view(reinterpret_cast<const char*>(w), len))
+                        : W::Unknown;
+    return word(found, clampParam(neg ? -n : n));
+}
+
+bool PlainScanner::symbol(std::uint8_t c) {
+    star_ = false;
+    switch (c) {
+        case '\'': {
+            const int hi = p_ < end_ ? hexValue(*p_) : -1;
+            if (hi < 0) return true;
+            ++p_;
+            const int lo = p_ < end_ ? hexValue(*p_) : -1;
+            if (lo < 0) return true;
+            ++p_;
+            if (top().to == To::Pict) return true;
+            return textByte(static_cast<std::uint8_t>(hi * 16 + lo));
+        }
+        case '*':
+            star_ = true;
+            return true;
+        case '\n':
+        case '\r':
+            return word(W::Par, 0);
+        case '\\':
+        case '{':
+        case '}':
+            put(c);
+            return true;
+        case '~':
+            put(u'\u00A0');
+            return true;
+        case '_':
+            put(u'\u2011');
+            return true;
+        case '\t':
+            put(u'\t');
+            return true;
+        default:
+            return true;
+    }
+}
+
+bool PlainScanner::textByte(std::uint8_t b) {
+    Level& g = top();
+    if (g.pendingGraphic && g.to == To::Text) {
+        g.pendingGraphic = false;
+        putText(kAttachmentCharacter);
+        return true;
+    }
+    if (b < 0x80) {
+        put(b);
+        return true;
+    }
+    if (docCp_ != tableCp_) {
+        tableCp_ = docCp_;
+        table_ = codepage::singleByteTable(docCp_);
+        if (!table_ && !codepage::isMultiByte(docCp_))
+            table_ = codepage::singleByteTable(codepage::kWindowsLatin1);
+    }
+    if (!table_) return false;  // lead bytes: the Parser's
+    put((*table_)[b]);
+    return true;
+}
+
+bool PlainScanner::word(W w, std::int32_t param) {
+    const bool starred = star_;
+    star_ = false;
+    if (starred) {
+        switch (w) {
+            case W::FldInst:
+            case W::ExpandedColorTbl:
+            case W::ListTable:
+            case W::ListOverrideTable:
+            case W::ShpPict:
+            case W::Ud:
+            case W::LevelMarker:
+                break;
+            default:
+                skipGroup();
+                return true;
+        }
+    }
+    Level& g = top();
+    if (w == W::Bin) {
+        p_ += std::min<std::size_t>(static_cast<std::size_t>(std::max(param, 0)),
+                                    static_cast<std::size_t>(end_ - p_));
+        return true;
+    }
+    switch (w) {
+        case W::Unknown:
+            return true;
+        case W::SkipDest:
+            skipGroup();
+            return true;
+        case W::FontTbl:
+            g.to = To::FontTable;
+            return true;
+        case W::ColorTbl:
+        case W::ExpandedColorTbl:
+        case W::ListTable:
+        case W::ListOverrideTable:
+            g.to = To::Elsewhere;
+            return true;
+        case W::Field:
+            g.field = true;
+            return true;
+        case W::FldInst:
+            if (!g.field) {
+                skipGroup();
+                return true;
+            }
+            g.to = To::Elsewhere;
+            return true;
+        case W::FldRslt:
+            g.to = To::Text;
+            return true;
+        case W::Pict:
+            pictureTyped_.push_back(0);
+            g.to = To::Pict;
+            g.picture = static_cast<std::int32_t>(pictureTyped_.size() - 1);
+            g.ownsPicture = true;
+            return true;
+        case W::NeXTGraphic:
+            g.to = To::Elsewhere;
+            g.ownsGraphic = true;
+            return true;
+        case W::Upr:
+            g.to = To::Upr;
+            return true;
+        case W::Ud:
+            if (g.to == To::Upr) g.to = To::Text;
+            return true;
+        case W::U: {
+            std::int32_t v = param;
+            if (v < 0) v += 65536;
+            const char16_t unit = (v >= 0 && v <= 0xFFFF) ? static_cast<char16_t>(v) : u'\uFFFD';
+            if (g.pendingGraphic && g.to == To::Text) {
+                g.pendingGraphic = false;
+                putText(kAttachmentCharacter);
+            } else {
+                put(unit);
+            }
+            return g.uc == 0;  // fallback characters to drop: the Parser's
+        }
+        case W::Uc:
+            g.uc = static_cast<std::uint8_t>(std::clamp(param, 0, 255));
+            return true;
+        default:
+            break;
+    }
+    if (g.to == To::FontTable) {
+        // A font in a code page of its own changes how \' bytes read: the Parser's.
+        if (w == W::Cpg) return false;
+        if (w == W::Fcharset) return codepage::forCharset(param) == 0;
+        return true;
+    }
+    if (g.to == To::Pict) {
+        if (w == W::Pngblip || w == W::Jpegblip) pictureTyped_[static_cast<std::size_t>(g.picture)] = 1;
+        return true;
+    }
+    if (g.to != To::Text) return true;
+    switch (w) {
+        case W::Par:
+            putText(u'\n');
+            return true;
+        case W::Line:
+            putText(u'\u2028');
+            return true;
+        case W::Tab:
+            putText(u'\t');
+            return true;
+        case W::Page:
+            putText(u'\f');
+            return true;
+        case W::Cell:
+            if (cellTab_) putText(u'\t');
+            cellTab_ = true;
+            return true;
+        case W::Row:
+            cellTab_ = false;
+            putText(u'\n');
+            return true;
+        case W::Emdash:
+            putText(u'\u2014');
+            return true;
+        case W::Endash:
+            putText(u'\u2013');
+            return true;
+        case W::Bullet:
+            putText(u'\u2022');
+            return true;
+        case W::Lquote:
+            putText(u'\u2018');
+            return true;
+        case W::Rquote:
+            putText(u'\u2019');
+            return true;
+        case W::Ldblquote:
+            putText(u'\u201C');
+            return true;
+        case W::Rdblquote:
+            putText(u'\u201D');
+            return true;
+        case W::Emspace:
+            putText(u'\u2003');
+            return true;
+        case W::Enspace:
+            putText(u'\u2002');
+            return true;
+        case W::Qmspace:
+            putText(u'\u2005');
+            return true;
+        case W::Zwj:
+            putText(u'\u200D');
+            return true;
+        case W::Zwnj:
+            putText(u'\u200C');
+            return true;
+        case W::Ltrmark:
+            putText(u'\u200E');
+            return true;
+        case W::Rtlmark:
+            putText(u'\u200F');
+            return true;
+        case W::Ansi:
+            setDocCp(codepage::kWindowsLatin1);
+            return true;
+        case W::Mac:
+            setDocCp(codepage::kMacRoman);
+            return true;
+        case W::Pc:
+            setDocCp(437);
+            return true;
+        case W::Pca:
+            setDocCp(850);
+            return true;
+        case W::Ansicpg:
+            setDocCp(param);
+            return true;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 bool looksLikeRtf(ByteView data) {
@@ -1679,7 +2114,14 @@ AttributedText readRtf(ByteView rtf, const AttachmentLookup& lookup) {
     return parser.result();
 }
 
+std::optional<std::u16string> scanRtfPlainText(ByteView rtf) {
+    PlainScanner scanner(rtf);
+    if (!scanner.run()) return std::nullopt;
+    return scanner.take();
+}
+
 std::u16string rtfPlainText(ByteView rtf) {
+    if (auto text = scanRtfPlainText(rtf)) return std::move(*text);
     Parser parser(rtf, false, nullptr);
     parser.run();
     return parser.takeText();

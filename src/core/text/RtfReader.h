@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,5 +33,11 @@ AttributedText readRtf(ByteView rtf, const AttachmentLookup& lookup = {});
 
 // The characters readRtf would give (attachments as U+FFFC), without building styles.
 std::u16string rtfPlainText(ByteView rtf);
+
+// The same characters by a scanner that follows only groups, skipped destinations, the code
+// page and attachments (several times faster: search reads every body with it). Nothing when
+// the RTF needs the full reader: fonts in other code pages, multi-byte code pages, \u with
+// fallback characters, nesting near the depth limit. rtfPlainText tries it first.
+std::optional<std::u16string> scanRtfPlainText(ByteView rtf);
 
 }  // namespace quillet
