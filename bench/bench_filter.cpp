@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -183,6 +184,40 @@ BENCHMARK(BM_FirstKeystrokeAfterOpening)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Making the search text of every body on one thread (decode and fold), the work the first
+// keystroke after opening shares with the preparing thread. "bodyMBps" is the rate over the
+// bodies' bytes; "memchrMBps" a memchr pass over the same bytes in the same run, the floor.
+void BM_SearchTextOfEveryBody(benchmark::State& state) {
+    Corpus& c = corpus();
+    std::vector<std::shared_ptr<const Bytes>> bodies;
+    std::size_t bytes = 0;
+    for (const auto& n : c.notes) {
+        bodies.push_back(n->get("dataBody").asData());
+        bytes += bodies.back()->size();
+    }
+    const auto plain = NoteSearchCache::defaultPlainText();
+    std::size_t folded = 0;
+    for (auto _ : state) {
+        for (const auto& b : bodies) folded += foldForSearch(std::u16string_view(plain(*b))).size();
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    std::size_t found = 0;
+    constexpr int kPasses = 5;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (const auto& b : bodies) found += std::memchr(b->data(), 0xFF, b->size()) != nullptr;
+    }
+    const double memchrSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(folded);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["bodyMBps"] =
+        benchmark::Counter(static_cast<double>(bytes) * static_cast<double>(state.iterations()) / 1e6,
+                           benchmark::Counter::kIsRate);
+    state.counters["memchrMBps"] = static_cast<double>(bytes) * kPasses / 1e6 / memchrSeconds;
+    state.counters["bodyMB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_SearchTextOfEveryBody)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Typing words into the search field with every body already read once: each keystroke
 // arranges the list again. Each iteration types one word, letter by letter; the time per

@@ -69,28 +69,54 @@ std::string foldForSearch(std::u16string_view text) {
     // characters go through ICU, each with the ASCII character before it (which may compose
     // with the marks after it). Every ASCII character starts a normalization segment and
     // folds on its own, so the pieces give the same bytes as folding the whole text.
-    std::string out;
     const std::size_t n = text.size();
-    out.reserve(n);
     const char16_t* const s = text.data();
+    std::string out(n, '\0');
+    char* o = out.data();
+    std::size_t w = 0;
     std::size_t i = 0;
     while (i < n) {
-        std::size_t j = i;
-        while (j < n && s[j] < 0x80) ++j;
-        const std::size_t asciiEnd = j < n && j > i ? j - 1 : j;
-        const std::size_t at = out.size();
-        out.resize(at + (asciiEnd - i));
-        char* o = out.data() + at;
-        for (std::size_t k = i; k < asciiEnd; ++k) {
-            const unsigned c = s[k];
-            *o++ = static_cast<char>(c - 'A' < 26u ? c + 0x20 : c);
+#if defined(__SSE2__)
+        if (n - i >= 16) {
+            // Sixteen characters at a time while they are ASCII (packing saturates the others).
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8)));
+            if (_mm_movemask_epi8(bytes) == 0) {
+                const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
+                                                    _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + w),
+                                 _mm_add_epi8(bytes, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+                w += 16;
+                i += 16;
+                continue;
+            }
         }
-        if (asciiEnd == n) break;
-        std::size_t m = j;
-        while (m < n && text[m] >= 0x80) ++m;
-        out += foldUnicode(icu::UnicodeString(text.data() + asciiEnd, static_cast<int32_t>(m - asciiEnd)));
-        i = m;
+#endif
+        const unsigned c = s[i];
+        if (c < 0x80) {
+            o[w++] = static_cast<char>(c - 'A' < 26u ? c + 0x20 : c);
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        if (i > 0 && s[i - 1] < 0x80) {
+            --start;
+            --w;
+        }
+        std::size_t end = i;
+        while (end < n && s[end] >= 0x80) ++end;
+        const std::string folded =
+            foldUnicode(icu::UnicodeString(s + start, static_cast<int32_t>(end - start)));
+        if (w + folded.size() + (n - end) > out.size()) {
+            out.resize(w + folded.size() + (n - end));
+            o = out.data();
+        }
+        std::memcpy(o + w, folded.data(), folded.size());
+        w += folded.size();
+        i = end;
     }
+    out.resize(w);
     return out;
 }
 

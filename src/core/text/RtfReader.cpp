@@ -9,6 +9,10 @@
 
 #include "core/text/CodePage.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillet {
 namespace {
 
@@ -1725,6 +1729,30 @@ class PlainScanner {
     std::u16string text_;
 };
 
+// Where a stretch of bytes that stand for themselves ends: printable ASCII and tabs, but for
+// backslashes and braces.
+const std::uint8_t* endOfPlainRun(const std::uint8_t* p, const std::uint8_t* end) {
+    auto stops = [](std::uint8_t b) {
+        return (b < 0x20 && b != '\t') || b >= 0x80 || b == '\\' || b == '{' || b == '}';
+    };
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20), tab = _mm_set1_epi8('\t'), backslash = _mm_set1_epi8('\\'),
+                  open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: bytes from 0x80 on count as below the blank.
+        const __m128i low = _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, space));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, special)));
+        if (mask) return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && !stops(*p)) ++p;
+    return p;
+}
+
 bool PlainScanner::run() {
     while (p_ < end_ && *p_ != '{') ++p_;
     while (p_ < end_ && !done_) {
@@ -1751,15 +1779,12 @@ bool PlainScanner::run() {
                 const Level& g = top();
                 if (g.to == To::Text && !g.pendingGraphic && !cellTab_ && !star_ && c < 0x80) {
                     const std::uint8_t* s = p_;
-                    while (p_ < end_) {
-                        const std::uint8_t b = *p_;
-                        if ((b >= 0x20 && b < 0x80 && b != '\\' && b != '{' && b != '}') || b == '\t')
-                            ++p_;
-                        else
-                            break;
-                    }
+                    p_ = endOfPlainRun(p_, end_);
                     if (p_ > s) {
-                        text_.append(s, p_);
+                        const std::size_t at = text_.size();
+                        text_.resize(at + static_cast<std::size_t>(p_ - s));
+                        char16_t* out = text_.data() + at;
+                        for (const std::uint8_t* q = s; q < p_; ++q) *out++ = *q;
                         break;
                     }
                 }

@@ -474,15 +474,23 @@ TEST(NoteSearch, FoldingByPiecesAgreesWithFoldingTheWholeText) {
     }
     // Characters that compose with what comes before, fold to ASCII (Kelvin sign), fold to
     // several characters, reorder (marks of different classes), and surrogate pairs.
-    const std::u16string alphabet[] = {u"a",          u"E",      u"z",      u" ",      u"\n",
-                                       u"K",          u"\u0301", u"\u0323", u"\u0338", u"\u212A",
-                                       u"\u00DF",     u"\u1E9E", u"\u00C9", u"\u0130", u"\u03A3",
-                                       u"\u1100",     u"\u1161", u"\u11A8", u"\uFFFC", u"\U0001F600",
-                                       u"\U00010400", u"\u2028", u"\u00E9", u"=",      u"<"};
+    const std::u16string alphabet[] = {u"a",          u"E",
+                                       u"z",          u" ",
+                                       u"\n",         u"K",
+                                       u"\u0301",     u"\u0323",
+                                       u"\u0338",     u"\u212A",
+                                       u"\u00DF",     u"\u1E9E",
+                                       u"\u00C9",     u"\u0130",
+                                       u"\u03A3",     u"\u1100",
+                                       u"\u1161",     u"\u11A8",
+                                       u"\uFFFC",     u"\U0001F600",
+                                       u"\U00010400", u"\u2028",
+                                       u"\u00E9",     u"=",
+                                       u"<",          u"A Longer Stretch Of ASCII Text, Folded In Blocks "};
     std::mt19937 rng(5);
     for (int round = 0; round < 4000; ++round) {
         std::u16string text;
-        const std::size_t length = rng() % 24;
+        const std::size_t length = rng() % 48;
         for (std::size_t k = 0; k < length; ++k) text += alphabet[rng() % std::size(alphabet)];
         ASSERT_EQ(foldForSearch(std::u16string_view(text)), foldWhole(text)) << round;
     }
