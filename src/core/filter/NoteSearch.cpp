@@ -78,11 +78,13 @@ std::string foldForSearch(std::u16string_view text) {
     while (i < n) {
 #if defined(__SSE2__)
         if (n - i >= 16) {
-            // Sixteen characters at a time while they are ASCII (packing saturates the others).
-            const __m128i bytes =
-                _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8)));
-            if (_mm_movemask_epi8(bytes) == 0) {
+            // Sixteen characters at a time while they are ASCII.
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+            const __m128i above =
+                _mm_and_si128(_mm_or_si128(lo, hi), _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) == 0xFFFF) {
+                const __m128i bytes = _mm_packus_epi16(lo, hi);
                 const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
                                                     _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(o + w),
