@@ -220,8 +220,9 @@ void BM_SearchTextOfEveryBody(benchmark::State& state) {
 BENCHMARK(BM_SearchTextOfEveryBody)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Typing words into the search field with every body already read once: each keystroke
-// arranges the list again. Each iteration types one word, letter by letter; the time per
-// keystroke is the "keystroke" counter (seconds of wall time, inverted rate).
+// arranges the list again. "vsMemchr" compares a keystroke with one memchr pass over the folded
+// texts on one core ("memchrMs"), measured after the typing in the same run. Each iteration types one word,
+// letter by letter; the time per keystroke is the "keystroke" counter (seconds of wall time, inverted rate).
 void BM_TypingWords(benchmark::State& state) {
     Corpus& c = corpus();
     NoteList view(c.notes, state.range(0) != 0);
@@ -233,6 +234,7 @@ void BM_TypingWords(benchmark::State& state) {
     for (std::size_t r = 30; typed.size() < 64; r += 97) typed.push_back(vocabulary()[r]);
     std::size_t w = 0, keystrokes = 0, shown = 0;
     const std::size_t scannedBefore = view.filter.searchCache().notesScanned();
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const std::string& word = typed[w++ % typed.size()];
         for (std::size_t len = 1; len <= word.size(); ++len) {
@@ -241,8 +243,47 @@ void BM_TypingWords(benchmark::State& state) {
             ++keystrokes;
         }
     }
+    const double perKeystroke =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() /
+        static_cast<double>(keystrokes);
     state.counters["keystroke"] = benchmark::Counter(
         static_cast<double>(keystrokes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The floor, measured in this run: one memchr pass on one core over the folded texts the
+    // search holds (title and body of every note), laid end to end ("memchrMs", what the
+    // keystroke is held to) and in one block per text as the cache keeps them.
+    {
+        static const std::vector<std::string> folded = [&] {
+            std::vector<std::string> texts;
+            const auto plain = NoteSearchCache::defaultPlainText();
+            for (const auto& n : c.notes) {
+                texts.push_back(foldForSearch(std::string_view(*n->stringForKey("name"))));
+                texts.push_back(foldForSearch(std::u16string_view(plain(*n->get("dataBody").asData()))));
+            }
+            return texts;
+        }();
+        static const std::string joined = [&] {
+            std::string all;
+            for (const std::string& t : folded) all += t;
+            return all;
+        }();
+        double blocks = 1e9, whole = 1e9;
+        std::size_t found = 0;
+        for (int pass = 0; pass < 5; ++pass) {
+            auto t0 = std::chrono::steady_clock::now();
+            for (const std::string& t : folded) found += std::memchr(t.data(), '\x01', t.size()) != nullptr;
+            blocks = std::min(blocks,
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            t0 = std::chrono::steady_clock::now();
+            found += std::memchr(joined.data(), '\x01', joined.size()) != nullptr;
+            whole =
+                std::min(whole, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        benchmark::DoNotOptimize(found);
+        state.counters["memchrMs"] = whole * 1e3;
+        state.counters["memchrBlocksMs"] = blocks * 1e3;
+        state.counters["vsMemchr"] = perKeystroke / whole;
+        state.counters["foldedMB"] = static_cast<double>(joined.size()) / 1e6;
+    }
     state.counters["shownAvg"] = static_cast<double>(shown) / static_cast<double>(keystrokes);
     state.counters["scannedAvg"] =
         static_cast<double>(view.filter.searchCache().notesScanned() - scannedBefore) /
