@@ -80,7 +80,7 @@ struct Corpus {
     RecordArray categories;
     std::size_t bodyChars = 0;
 
-    Corpus() {
+    explicit Corpus(std::size_t count = kNotes) {
         std::mt19937 rng(42);
         for (int i = 0; i < 12; ++i) {
             auto c = Record::make();
@@ -89,7 +89,7 @@ struct Corpus {
         }
         std::uniform_int_distribution<std::size_t> titleLen(1, 6), bodyWords(20, 400), cat(0, 11);
         std::uniform_real_distribution<double> when(0, 7e8);
-        for (std::size_t i = 0; i < kNotes; ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             auto n = Record::make();
             n->set("name", Value::string(words(rng, titleLen(rng))));
             AttributedText text(utf16(words(rng, bodyWords(rng))), defaultCharAttributes());
@@ -105,6 +105,12 @@ struct Corpus {
 
 Corpus& corpus() {
     static Corpus c;
+    return c;
+}
+
+// Four times as many notes, made only for the benchmarks that ask for them.
+Corpus& bigCorpus() {
+    static Corpus c(4 * kNotes);
     return c;
 }
 
@@ -141,9 +147,9 @@ BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 // by one piece; the timed part is the first keystroke once the texts are made ("warm", arg 0) or
 // right after the last piece was handed over ("early", arg 1: the keystroke makes what is not
 // made yet, the thread helping). The memory the search holds is given per note, next to the
-// folded text it holds.
+// folded text it holds. "200k": 200,000 notes in place of 50,000.
 void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
-    Corpus& c = corpus();
+    Corpus& c = state.range(2) ? bigCorpus() : corpus();
     double pieceMax = 0, perNote = 0, foldedPerNote = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -177,11 +183,13 @@ void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
     state.counters["foldedPerNote"] = foldedPerNote;
 }
 BENCHMARK(BM_FirstKeystrokeAfterOpening)
-    ->ArgNames({"early", "oneThread"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"early", "oneThread", "200k"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
