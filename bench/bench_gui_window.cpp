@@ -137,8 +137,10 @@ double residentBytes() {
 }
 
 // 200,000 notes to a painted window, once (run it alone: the peak is the whole process's).
-// "peakMB" is the process's peak, "perNoteBeyondFile" what the open document holds per note
-// beyond the file's own bytes (peak less the process before the open, less the file).
+// The time is to the first paint; "peakAtPaintMB" the process's peak then, "peakMB" once the
+// search texts are made too, and "perNoteBeyondFile" what the open document holds per note at
+// that peak beyond the file's own bytes (less the process before the open, less the file);
+// "residentMB" what stays resident then.
 void BM_OpenToPaintedWindow200k(benchmark::State& state) {
     constexpr int kNotes = 200000;
     const QString& path = documentWith(kNotes);
@@ -147,14 +149,33 @@ void BM_OpenToPaintedWindow200k(benchmark::State& state) {
     DocumentManager documents;
     documents.setAlertPresenter(&alerts);
     const double before = residentBytes();
+    auto peakNow = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_maxrss) * 1024.0;
+    };
+    double peakAtPaint = 0;
     for (auto _ : state) {
         MainWindow* w = openPainted(documents, path);
-        if (!w || w->document().myArray.size() != kNotes) state.SkipWithError("open failed");
+        if (!w || w->document().myArray.size() != kNotes) {
+            state.SkipWithError("open failed");
+            continue;
+        }
+        state.PauseTiming();
+        peakAtPaint = peakNow();
+        // Then the search texts made ahead, as after a while of idling.
+        NoteSearchCache& cache = w->document().noteFilter.searchCache();
+        QElapsedTimer idle;
+        idle.start();
+        while (cache.bodiesPrepared() < kNotes && idle.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        cache.waitUntilPrepared();
+        state.ResumeTiming();
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peak = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    const double peak = peakNow();
+    state.counters["residentMB"] = residentBytes() / 1e6;
     state.counters["fileMB"] = fileBytes / 1e6;
+    state.counters["peakAtPaintMB"] = peakAtPaint / 1e6;
     state.counters["peakMB"] = peak / 1e6;
     state.counters["perNoteBeyondFile"] = (peak - before - fileBytes) / kNotes;
     state.counters["fileBytesPerNote"] = fileBytes / kNotes;
