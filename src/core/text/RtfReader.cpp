@@ -516,6 +516,69 @@ std::int32_t clampParam(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -kParamLimit, kParamLimit));
 }
 
+// A control word's name (cut to one letter more than any known word, so that longer ones
+// match none) and parameter; `p` is on its first letter and is left after its delimiter.
+struct ControlWord {
+    std::string_view name;
+    bool hasParam = false;
+    std::int32_t param = 0;
+};
+
+ControlWord readControlWord(const std::uint8_t*& p, const std::uint8_t* end) {
+    const std::uint8_t* w = p;
+    while (p < end && isAlpha(*p)) ++p;
+    const std::size_t len = static_cast<std::size_t>(p - w);
+    ControlWord cw;
+    bool neg = false;
+    std::int64_t n = 0;
+    if (p < end && *p == '-' && p + 1 < end && isDigit(p[1])) neg = true, ++p;
+    while (p < end && isDigit(*p)) {
+        cw.hasParam = true;
+        if (n < kParamLimit) n = n * 10 + (*p - '0');
+        ++p;
+    }
+    if (p < end && *p == ' ') ++p;
+    cw.name = std::string_view(reinterpret_cast<const char*>(w), std::min(len, kMaxWordLength + 1));
+    cw.param = clampParam(neg ? -n : n);
+    return cw;
+}
+
+// Moves past the rest of the current group, nested groups and \bin data included; true when
+// its closing brace was found (and passed), false at the end of the data.
+bool skipToEndOfGroup(const std::uint8_t*& p, const std::uint8_t* end) {
+    int depth = 0;
+    while (p < end) {
+        std::uint8_t c = *p++;
+        if (c == '\\') {
+            if (p >= end) break;
+            if (isAlpha(*p)) {
+                const std::uint8_t* w = p;
+                while (p < end && isAlpha(*p)) ++p;
+                bool isBin = (p - w) == 3 && std::memcmp(w, "bin", 3) == 0;
+                if (!isBin) continue;
+                bool neg = false;
+                if (p < end && *p == '-') neg = true, ++p;
+                std::int64_t n = 0;
+                while (p < end && isDigit(*p)) {
+                    if (n < kParamLimit) n = n * 10 + (*p - '0');
+                    ++p;
+                }
+                if (p < end && *p == ' ') ++p;
+                if (neg) n = 0;
+                p += std::min<std::size_t>(static_cast<std::size_t>(n), static_cast<std::size_t>(end - p));
+            } else {
+                ++p;
+            }
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0) return true;
+            --depth;
+        }
+    }
+    return false;
+}
+
 class Parser {
   public:
     Parser(ByteView in, bool styled, const AttachmentLookup* lookup)
@@ -705,41 +768,7 @@ void Parser::popGroup() {
 }
 
 void Parser::skipRestOfGroup() {
-    int depth = 0;
-    while (p_ < end_) {
-        std::uint8_t c = *p_++;
-        if (c == '\\') {
-            if (p_ >= end_) break;
-            if (isAlpha(*p_)) {
-                const std::uint8_t* w = p_;
-                while (p_ < end_ && isAlpha(*p_)) ++p_;
-                bool isBin = (p_ - w) == 3 && std::memcmp(w, "bin", 3) == 0;
-                if (!isBin) continue;
-                bool neg = false;
-                if (p_ < end_ && *p_ == '-') neg = true, ++p_;
-                std::int64_t n = 0;
-                while (p_ < end_ && isDigit(*p_)) {
-                    if (n < kParamLimit) n = n * 10 + (*p_ - '0');
-                    ++p_;
-                }
-                if (p_ < end_ && *p_ == ' ') ++p_;
-                if (neg) n = 0;
-                std::size_t skip =
-                    std::min<std::size_t>(static_cast<std::size_t>(n), static_cast<std::size_t>(end_ - p_));
-                p_ += skip;
-            } else {
-                ++p_;
-            }
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            if (depth == 0) {
-                popGroup();
-                return;
-            }
-            --depth;
-        }
-    }
+    if (skipToEndOfGroup(p_, end_)) popGroup();
 }
 
 void Parser::controlWord() {
@@ -750,21 +779,8 @@ void Parser::controlWord() {
         controlSymbol(c);
         return;
     }
-    const std::uint8_t* w = p_;
-    while (p_ < end_ && isAlpha(*p_)) ++p_;
-    std::size_t len = static_cast<std::size_t>(p_ - w);
-    bool hasParam = false;
-    bool neg = false;
-    std::int64_t n = 0;
-    if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ && isDigit(p_[1])) neg = true, ++p_;
-    while (p_ < end_ && isDigit(*p_)) {
-        hasParam = true;
-        if (n < kParamLimit) n = n * 10 + (*p_ - '0');
-        ++p_;
-    }
-    if (p_ < end_ && *p_ == ' ') ++p_;
-    std::string_view name(reinterpret_cast<const char*>(w), std::min(len, kMaxWordLength + 1));
-    word(name, hasParam, clampParam(neg ? -n : n));
+    const ControlWord cw = readControlWord(p_, end_);
+    word(cw.name, cw.hasParam, cw.param);
 }
 
 void Parser::controlSymbol(std::uint8_t c) {
@@ -1823,39 +1839,7 @@ void PlainScanner::close() {
 }
 
 void PlainScanner::skipGroup() {
-    int depth = 0;
-    while (p_ < end_) {
-        std::uint8_t c = *p_++;
-        if (c == '\\') {
-            if (p_ >= end_) break;
-            if (isAlpha(*p_)) {
-                const std::uint8_t* w = p_;
-                while (p_ < end_ && isAlpha(*p_)) ++p_;
-                bool isBin = (p_ - w) == 3 && std::memcmp(w, "bin", 3) == 0;
-                if (!isBin) continue;
-                bool neg = false;
-                if (p_ < end_ && *p_ == '-') neg = true, ++p_;
-                std::int64_t n = 0;
-                while (p_ < end_ && isDigit(*p_)) {
-                    if (n < kParamLimit) n = n * 10 + (*p_ - '0');
-                    ++p_;
-                }
-                if (p_ < end_ && *p_ == ' ') ++p_;
-                if (neg) n = 0;
-                p_ += std::min<std::size_t>(static_cast<std::size_t>(n), static_cast<std::size_t>(end_ - p_));
-            } else {
-                ++p_;
-            }
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            if (depth == 0) {
-                close();
-                return;
-            }
-            --depth;
-        }
-    }
+    if (skipToEndOfGroup(p_, end_)) close();
 }
 
 bool PlainScanner::controlWord() {
@@ -1865,21 +1849,9 @@ bool PlainScanner::controlWord() {
         ++p_;
         return symbol(c);
     }
-    const std::uint8_t* w = p_;
-    while (p_ < end_ && isAlpha(*p_)) ++p_;
-    const std::size_t len = static_cast<std::size_t>(p_ - w);
-    bool neg = false;
-    std::int64_t n = 0;
-    if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ && isDigit(p_[1])) neg = true, ++p_;
-    while (p_ < end_ && isDigit(*p_)) {
-        if (n < kParamLimit) n = n * 10 + (*p_ - '0');
-        ++p_;
-    }
-    if (p_ < end_ && *p_ == ' ') ++p_;
-    const W found = len <= kMaxWordLength
-                        ? wordTable().find(std::string_view(reinterpret_cast<const char*>(w), len))
-                        : W::Unknown;
-    return word(found, clampParam(neg ? -n : n));
+    const ControlWord cw = readControlWord(p_, end_);
+    const W found = cw.name.size() <= kMaxWordLength ? wordTable().find(cw.name) : W::Unknown;
+    return word(found, cw.param);
 }
 
 bool PlainScanner::symbol(std::uint8_t c) {
