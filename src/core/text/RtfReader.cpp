@@ -516,6 +516,22 @@ std::int32_t clampParam(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -kParamLimit, kParamLimit));
 }
 
+// Whether a group marked \* that starts with this word is read (else it is skipped whole).
+bool readsStarredGroup(W w) {
+    switch (w) {
+        case W::FldInst:
+        case W::ExpandedColorTbl:
+        case W::ListTable:
+        case W::ListOverrideTable:
+        case W::ShpPict:
+        case W::Ud:
+        case W::LevelMarker:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // A control word's name (cut to one letter more than any known word, so that longer ones
 // match none) and parameter; `p` is on its first letter and is left after its delimiter.
 struct ControlWord {
@@ -853,20 +869,9 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
     const auto& table = wordTable();
     W w = name.size() <= kMaxWordLength ? table.find(name) : W::Unknown;
 
-    if (starred) {
-        switch (w) {
-            case W::FldInst:
-            case W::ExpandedColorTbl:
-            case W::ListTable:
-            case W::ListOverrideTable:
-            case W::ShpPict:
-            case W::Ud:
-            case W::LevelMarker:
-                break;
-            default:
-                skipRestOfGroup();
-                return;
-        }
+    if (starred && !readsStarredGroup(w)) {
+        skipRestOfGroup();
+        return;
     }
     if (w != W::Ansicpg && w != W::U) flushLead();
 
@@ -1917,20 +1922,9 @@ bool PlainScanner::textByte(std::uint8_t b) {
 bool PlainScanner::word(W w, std::int32_t param) {
     const bool starred = star_;
     star_ = false;
-    if (starred) {
-        switch (w) {
-            case W::FldInst:
-            case W::ExpandedColorTbl:
-            case W::ListTable:
-            case W::ListOverrideTable:
-            case W::ShpPict:
-            case W::Ud:
-            case W::LevelMarker:
-                break;
-            default:
-                skipGroup();
-                return true;
-        }
+    if (starred && !readsStarredGroup(w)) {
+        skipGroup();
+        return true;
     }
     Level& g = top();
     if (w == W::Bin) {
