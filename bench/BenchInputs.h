@@ -6,10 +6,10 @@
 #include <random>
 #include <string>
 
+#include "core/model/DocumentSession.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Workspace.h"
-#include "core/storage/Document.h"
 
 namespace quillet::bench {
 
@@ -33,8 +33,8 @@ inline Bytes body(int i, std::size_t size = 1000) {
 
 // 10,000 notes (or `notes`) with bodies of about 1 KB (or `bodySize`), 40 categories, as the
 // document writes them.
-inline void fill(Document& doc, int notes = 10000, std::size_t bodySize = 1000) {
-    for (int c = 0; c < 40; ++c) doc.myCategoryArrayController.addWithName("Category " + std::to_string(c));
+inline void fill(DocumentSession& doc, int notes = 10000, std::size_t bodySize = 1000) {
+    for (int c = 0; c < 40; ++c) doc.categoryList.addWithName("Category " + std::to_string(c));
     for (int i = 0; i < notes; ++i) {
         auto note = Record::make();
         note->set("isEditable", Value::boolean(i % 7 != 0));
@@ -44,17 +44,18 @@ inline void fill(Document& doc, int notes = 10000, std::size_t bodySize = 1000) 
         note->set("name", Value::string("Note number " + std::to_string(i)));
         note->set("dataBody", Value::data(body(i, bodySize)));
         note->set("cat_uniqueID", Value::integer(i % 40 + 1));
-        doc.myArray.push_back(note);
+        doc.document().notes.push_back(note);
     }
-    doc.restoreFromSaveOperationContentCategoryArray(doc.myArray, doc.myCategoryArray);
+    doc.document().restoreFromSaveOperationContentCategoryArray(doc.document().notes,
+                                                                doc.document().categories);
 }
 
 inline const Bytes& sampleBytes() {
     static const Bytes bytes = [] {
         Services services;
-        Document doc(services.context());
+        DocumentSession doc(services.context());
         fill(doc);
-        return doc.dataOfType();
+        return doc.document().dataOfType();
     }();
     return bytes;
 }

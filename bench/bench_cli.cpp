@@ -1,18 +1,21 @@
 // Whole quillet-cli processes, start to exit: `check` of the 10,000-note document and `text` of
 // the ~1 MB RTF file (the same inputs bench_document and bench_text work on in memory), so that
 // what a process pays beyond its work (loading, page faults, start-up of libraries, teardown)
-// shows next to those figures.
+// shows next to those figures; `version` and `text` of a small file time the start-up alone.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "bench/BenchInputs.h"
 
@@ -43,14 +46,14 @@ fs::path written(const std::string& name, const Container& bytes) {
 }
 
 // Runs quillet-cli with the arguments, output discarded; its wall time in seconds, or -1 when
-// it could not be run or failed.
+// it could not be run or failed. No file: the command alone.
 double runCli(const std::string& command, const fs::path& file) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string cli = QUILLET_CLI_PATH, cmd = command, path = file.string();
-    char* argv[] = {cli.data(), cmd.data(), path.data(), nullptr};
+    char* argv[] = {cli.data(), cmd.data(), path.empty() ? nullptr : path.data(), nullptr};
     auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     int rc = posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv, environ);
@@ -82,6 +85,85 @@ void BM_CliText_1MB_Rtf(benchmark::State& state) {
     runEach(state, "text", written("big.rtf", bench::bigDocument()));
 }
 BENCHMARK(BM_CliText_1MB_Rtf)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Runs quillet-cli with any arguments; wall time in seconds (-1 on failure) and its peak
+// resident memory in bytes.
+double runCliArgs(std::vector<std::string> args, long long* peakBytes) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string cli = QUILLET_CLI_PATH;
+    std::vector<char*> argv{cli.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (peakBytes) *peakBytes = static_cast<long long>(usage.ru_maxrss) * 1024;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+}
+
+// A 20 MB note as word processors write it: short runs, each formatted differently.
+fs::path formattedNoteDocument() {
+    fs::path doc = scratch() / "formatted.quilx";
+    if (fs::exists(doc)) return doc;
+    std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;}\n\\pard ";
+    for (int i = 0; rtf.size() < (20u << 20); ++i) {
+        rtf += "{\\b bold} {\\i it} {\\cf1\\f1 red} plain ";
+        if (i % 10 == 9) rtf += "\\par\n";
+    }
+    rtf += "}";
+    fs::path file = written("formatted.rtf", rtf);
+    if (runCliArgs({"import", doc.string(), file.string()}, nullptr) < 0) return {};
+    return doc;
+}
+
+// Export of the 20 MB formatted note as RTF; the process's peak memory is the figure that
+// counts (target: at most 300 MB).
+void BM_CliExportRtf_20MB_FormattedNote(benchmark::State& state) {
+    fs::path doc = formattedNoteDocument();
+    if (doc.empty()) {
+        state.SkipWithError("cannot import the note");
+        return;
+    }
+    long long peak = 0;
+    for (auto _ : state) {
+        const double t = runCliArgs({"export", doc.string(), "--note", "0", "--format", "rtf", "-o",
+                                     (scratch() / "out.rtf").string()},
+                                    &peak);
+        if (t < 0) {
+            state.SkipWithError("quillet-cli failed");
+            return;
+        }
+        state.SetIterationTime(t);
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+    std::cerr << "export peak memory: " << peak / (1 << 20) << " MB\n";
+}
+BENCHMARK(BM_CliExportRtf_20MB_FormattedNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Start-up: what every command pays before its work (the target is 3 ms for both).
+void BM_CliVersion(benchmark::State& state) {
+    runEach(state, "version", fs::path());
+}
+BENCHMARK(BM_CliVersion)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CliText_SmallRtf(benchmark::State& state) {
+    const std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\fs24 A short "
+        "note with {\\b bold} and {\\i italic} words.\\par}";
+    runEach(state, "text", written("small.rtf", rtf));
+}
+BENCHMARK(BM_CliText_SmallRtf)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,10 +15,10 @@ void BM_ReadFromData(benchmark::State& state) {
     const Bytes& bytes = sampleBytes();
     Services services;
     for (auto _ : state) {
-        Document doc(services.context());
-        bool ok = doc.readFromData(bytes).ok();
+        DocumentSession doc(services.context());
+        bool ok = doc.document().readFromData(bytes).ok();
         benchmark::DoNotOptimize(ok);
-        if (!ok || doc.myArray.size() != 10000) state.SkipWithError("read failed");
+        if (!ok || doc.document().notes.size() != 10000) state.SkipWithError("read failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
     state.counters["fileMB"] = static_cast<double>(bytes.size()) / 1e6;
@@ -27,13 +27,13 @@ BENCHMARK(BM_ReadFromData)->Unit(benchmark::kMillisecond);
 
 void BM_DataOfType(benchmark::State& state) {
     Services services;
-    Document doc(services.context());
-    if (!doc.readFromData(sampleBytes()).ok()) {
+    DocumentSession doc(services.context());
+    if (!doc.document().readFromData(sampleBytes()).ok()) {
         state.SkipWithError("read failed");
         return;
     }
     for (auto _ : state) {
-        Bytes out = doc.dataOfType();
+        Bytes out = doc.document().dataOfType();
         benchmark::DoNotOptimize(out.data());
     }
 }

@@ -120,7 +120,7 @@ struct NoteList {
     NoteFilter filter;
     explicit NoteList(RecordArray& notes, bool sorted = true) : list(notes) {
         if (sorted) list.setSortDescriptors({{"name", true, TextComparison::LocalizedCaseInsensitive}});
-        filter.myArrayController = &list;
+        filter.noteList = &list;
     }
 };
 

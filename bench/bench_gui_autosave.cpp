@@ -10,12 +10,12 @@
 
 #include <string>
 
-#include "core/model/Records.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Panels.h"
 #include "core/platform/Workspace.h"
 #include "core/storage/DocumentBackups.h"
+#include "core/storage/Records.h"
 #include "gui/shell/AutosaveController.h"
 
 using namespace quillet;
@@ -33,13 +33,13 @@ struct Services {
     HeadlessPanelPresenter panels;
 };
 
-std::unique_ptr<Document> makeDocument(Services& s) {
-    auto doc = std::make_unique<Document>(DocumentContext{s.queue, s.alerts, s.workspace, {}});
+std::unique_ptr<DocumentSession> makeDocument(Services& s) {
+    auto doc = std::make_unique<DocumentSession>(DocumentContext{s.queue, s.alerts, s.workspace, {}});
     for (int c = 1; c <= 12; ++c) {
         auto cat = Record::make();
         cat->set(key::cat_category, Value::string("Category " + std::to_string(c)));
         cat->set(key::cat_uniqueID, Value::integer(c));
-        doc->myCategoryArray.push_back(cat);
+        doc->document().categories.push_back(cat);
     }
     for (int i = 0; i < kNotes; ++i) {
         auto note = Record::make();
@@ -49,23 +49,24 @@ std::unique_ptr<Document> makeDocument(Services& s) {
         note->set(key::modificationDate, Value::date(700000500.0 + i));
         note->set(key::isEditable, Value::boolean(true));
         note->set(key::dataBody, Value::data(Bytes(kBodyBytes, static_cast<std::uint8_t>('a' + i % 26))));
-        doc->myArray.push_back(note);
+        doc->document().notes.push_back(note);
     }
-    doc->restoreFromSaveOperationContentCategoryArray(doc->myArray, doc->myCategoryArray);
+    doc->document().restoreFromSaveOperationContentCategoryArray(doc->document().notes,
+                                                                 doc->document().categories);
     return doc;
 }
 
 void BM_EncodeDocument(benchmark::State& state) {
     Services s;
     auto doc = makeDocument(s);
-    for (auto _ : state) benchmark::DoNotOptimize(doc->dataOfType());
+    for (auto _ : state) benchmark::DoNotOptimize(doc->document().dataOfType());
 }
 BENCHMARK(BM_EncodeDocument)->Unit(benchmark::kMillisecond);
 
 void BM_SaveSnapshot(benchmark::State& state) {
     Services s;
     auto doc = makeDocument(s);
-    for (auto _ : state) benchmark::DoNotOptimize(doc->saveSnapshot());
+    for (auto _ : state) benchmark::DoNotOptimize(doc->document().saveSnapshot());
 }
 BENCHMARK(BM_SaveSnapshot)->Unit(benchmark::kMillisecond);
 
@@ -74,12 +75,12 @@ struct SavedDocument {
     Services services;
     QTemporaryDir dir;
     DocumentBackups backups{(dir.path() + "/backups").toStdString()};
-    std::unique_ptr<Document> doc = makeDocument(services);
+    std::unique_ptr<DocumentSession> doc = makeDocument(services);
     bool ok = false;
 
     SavedDocument() {
-        doc->setBackups(&backups);
-        ok = static_cast<bool>(doc->saveToFile((dir.path() + "/Notes.quilx").toStdString()));
+        doc->document().setBackups(&backups);
+        ok = static_cast<bool>(doc->document().saveToFile((dir.path() + "/Notes.quilx").toStdString()));
     }
 };
 
@@ -91,12 +92,12 @@ void BM_BackgroundSaveMainThread(benchmark::State& state) {
     AutosaveController autosave(*doc, nullptr, saved.services.alerts, saved.services.panels);
     int i = 0;
     for (auto _ : state) {
-        doc->myArray.front()->set(key::name, Value::string("Edited " + std::to_string(++i)));
+        doc->document().notes.front()->set(key::name, Value::string("Edited " + std::to_string(++i)));
         doc->markEdited();
         autosave.saveInBackground();
         state.SetIterationTime(static_cast<double>(autosave.lastSaveNanoseconds()) / 1e9);
         autosave.waitForBackgroundJob();
-        if (doc->isDocumentEdited()) state.SkipWithError("save failed");
+        if (doc->document().isDocumentEdited()) state.SkipWithError("save failed");
     }
 }
 BENCHMARK(BM_BackgroundSaveMainThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -108,7 +109,7 @@ void BM_AutosaveInPlace(benchmark::State& state) {
     AutosaveController autosave(*doc, nullptr, saved.services.alerts, saved.services.panels);
     int i = 0;
     for (auto _ : state) {
-        doc->myArray.front()->set(key::name, Value::string("Edited " + std::to_string(++i)));
+        doc->document().notes.front()->set(key::name, Value::string("Edited " + std::to_string(++i)));
         doc->markEdited();
         if (!autosave.saveNow()) state.SkipWithError("save failed");
     }

@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "bench/BenchInputs.h"
+#include "core/model/DocumentSession.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Workspace.h"
-#include "core/storage/Document.h"
 #include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
 #include "gui/app/DocumentManager.h"
@@ -50,17 +50,17 @@ using namespace quillet::gui;
 using bench::Services;
 
 // About 960 bytes of RTF per note: 10,000 notes make a 12 MB file.
-void fill(Document& doc, int notes) {
+void fill(DocumentSession& doc, int notes) {
     bench::fill(doc, notes, 960);
 }
 
 bool writeDocument(const std::string& path, int notes, std::size_t* size = nullptr) {
     Services services;
-    Document doc(services.context());
+    DocumentSession doc(services.context());
     fill(doc, notes);
     std::string error;
-    const bool ok = doc.writeToFile(path, error);
-    if (ok && size) *size = doc.dataOfType().size();
+    const bool ok = doc.document().writeToFile(path, error);
+    if (ok && size) *size = doc.document().dataOfType().size();
     return ok;
 }
 
@@ -104,7 +104,7 @@ MainWindow* openOrSkip(benchmark::State& state, DocumentManager& documents, cons
 
 void closeAll(DocumentManager& documents) {
     for (MainWindow* w : documents.windows()) {
-        w->document().updateChangeCount(ChangeType::Cleared);
+        w->document().document().updateChangeCount(ChangeType::Cleared);
         w->close();
     }
     settle();
@@ -117,7 +117,7 @@ void BM_OpenToPaintedWindow(benchmark::State& state) {
     documents.setAlertPresenter(&alerts);
     for (auto _ : state) {
         MainWindow* w = openPainted(documents, path);
-        if (!w || w->document().myArray.size() != 10000) state.SkipWithError("open failed");
+        if (!w || w->document().document().notes.size() != 10000) state.SkipWithError("open failed");
         state.PauseTiming();
         closeAll(documents);
         state.ResumeTiming();
@@ -209,8 +209,7 @@ void BM_SearchKeystroke50k(benchmark::State& state) {
         field->setText(query.left(typed));
         viewport->repaint();
     }
-    state.counters["rowsLeft"] =
-        static_cast<double>(w->document().myArrayController.arrangedObjects().size());
+    state.counters["rowsLeft"] = static_cast<double>(w->document().noteList.arrangedObjects().size());
     closeAll(documents);
 }
 BENCHMARK(BM_SearchKeystroke50k)->Unit(benchmark::kMillisecond)->Iterations(330);
@@ -219,8 +218,8 @@ BENCHMARK(BM_SearchKeystroke50k)->Unit(benchmark::kMillisecond)->Iterations(330)
 // window adds is the difference.
 void BM_SearchKeystroke50kWithoutWindow(benchmark::State& state) {
     Services services;
-    Document doc(services.context());
-    if (!doc.readFromFile(documentWith(50000).toStdString()).ok()) {
+    DocumentSession doc(services.context());
+    if (!doc.document().readFromFile(documentWith(50000).toStdString()).ok()) {
         state.SkipWithError("read failed");
         return;
     }
@@ -283,16 +282,16 @@ QString largeNotesDocument(benchmark::State& state, int largeNotes, std::size_t*
     if (it == made.end()) {
         const QString path = scratch().filePath(QString("large-%1.quilx").arg(largeNotes));
         Services services;
-        Document doc(services.context());
+        DocumentSession doc(services.context());
         fill(doc, 20);
         std::size_t size = 0;
         for (int i = 0; i < largeNotes; ++i) {
             Bytes big = largeBody(i);
             size = big.size();
-            doc.myArray[static_cast<std::size_t>(i)]->set("dataBody", Value::data(std::move(big)));
+            doc.document().notes[static_cast<std::size_t>(i)]->set("dataBody", Value::data(std::move(big)));
         }
         std::string error;
-        if (!doc.writeToFile(path.toStdString(), error)) {
+        if (!doc.document().writeToFile(path.toStdString(), error)) {
             state.SkipWithError(error.c_str());
             return {};
         }
@@ -312,11 +311,12 @@ void selectLargeNotes(benchmark::State& state, int largeNotes) {
     MainWindow* w = openOrSkip(state, documents, path);
     if (!w) return;
     std::vector<int> largeRows;
-    const Document& doc = w->document();
-    const auto& rows = doc.myArrayController.arrangedObjects();
+    const DocumentSession& doc = w->document();
+    const auto& rows = doc.noteList.arrangedObjects();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (int i = 0; i < largeNotes; ++i) {
-            if (rows[r] == doc.myArray[static_cast<std::size_t>(i)]) largeRows.push_back(static_cast<int>(r));
+            if (rows[r] == doc.document().notes[static_cast<std::size_t>(i)])
+                largeRows.push_back(static_cast<int>(r));
         }
     }
     QTableView* table = w->noteTable();
@@ -407,14 +407,14 @@ void BM_SearchKeystrokeLeavingLargeNote(benchmark::State& state) {
         return;
     }
     checker->setEnabled(spelling);
-    const RecordPtr large = w->document().myArray[0];
+    const RecordPtr large = w->document().document().notes[0];
     QLineEdit* field = w->searchField();
     QTableView* table = w->noteTable();
     QWidget* editor = w->noteView()->viewport();
     const auto showLarge = [&] {
         field->setText(QStringLiteral("number "));
         settle();
-        const auto& rows = w->document().myArrayController.arrangedObjects();
+        const auto& rows = w->document().noteList.arrangedObjects();
         for (std::size_t r = 0; r < rows.size(); ++r)
             if (rows[r] == large) table->selectRow(static_cast<int>(r));
         editor->repaint();
@@ -476,8 +476,8 @@ void BM_PeakMemory50kWithoutWindow(benchmark::State& state) {
     const QString& path = documentWith(50000);
     for (auto _ : state) {
         Services services;
-        Document doc(services.context());
-        if (!doc.readFromFile(path.toStdString()).ok()) state.SkipWithError("read failed");
+        DocumentSession doc(services.context());
+        if (!doc.document().readFromFile(path.toStdString()).ok()) state.SkipWithError("read failed");
         doc.noteFilter.searchFieldChanged("number 1");
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);

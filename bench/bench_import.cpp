@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "core/model/DocumentSession.h"
 #include "core/model/NoteImport.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Workspace.h"
-#include "core/storage/Document.h"
 
 namespace {
 
@@ -91,16 +91,16 @@ void importInto(benchmark::State& state, const fs::path& path, std::size_t expec
         HeadlessMainQueue queue;
         HeadlessAlertPresenter alerts;
         HeadlessWorkspace workspace;
-        Document doc(DocumentContext{queue, alerts, workspace, nullptr});
+        DocumentSession doc(DocumentContext{queue, alerts, workspace, nullptr});
         doc.addCategoryIfCategoryIsEmpty();
         ImportResult result = readImport(std::vector<fs::path>{path});
         const std::size_t added = addImportedNotes(doc, std::move(result.notes));
         queue.drain();
-        if (added != expected || doc.myArray.size() != expected || !result.failures.empty()) {
+        if (added != expected || doc.document().notes.size() != expected || !result.failures.empty()) {
             state.SkipWithError("the import did not bring every note");
             return;
         }
-        benchmark::DoNotOptimize(doc.myArray.data());
+        benchmark::DoNotOptimize(doc.document().notes.data());
     }
     state.counters["notes"] = static_cast<double>(expected);
 }

@@ -28,11 +28,12 @@ constexpr int kNotes = 50000;
 
 struct Fixture {
     Services services;
-    Document doc{services.context()};
+    DocumentSession session{services.context()};
+    Document& doc = session.document();
     Bytes bytes;
     std::filesystem::path folder;
     Fixture() {
-        bench::fill(doc, kNotes, 960);
+        bench::fill(session, kNotes, 960);
         bytes = doc.dataOfType();
         folder =
             std::filesystem::temp_directory_path() / ("quillet-bench-save-" + std::to_string(::getpid()));

@@ -116,7 +116,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillet.example.org/")
 # SVG plug-in that draws the icons, and the spelling dictionaries are loaded at run time, so
 # they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+# libcurl is opened at run time, so the shared-library scan does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, hunspell-en-us | hunspell-dictionary")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
 # A distribution's package leaves updates to the package manager.

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/model/DocumentSession.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Workspace.h"
-#include "core/storage/Document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillet;
@@ -16,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HeadlessWorkspace workspace;
     DocumentContext context{queue, alerts, workspace, [] { return Date{700000000.0}; }};
 
-    Document doc(context);
-    if (!doc.readFromData({data, size}).ok()) return 0;
-    Bytes saved = doc.dataOfType();
-    Document again(context);
-    if (!again.readFromData(saved).ok()) std::abort();
-    if (again.myArray.size() != doc.myArray.size() ||
-        again.myCategoryArray.size() != doc.myCategoryArray.size()) {
+    DocumentSession doc(context);
+    if (!doc.document().readFromData({data, size}).ok()) return 0;
+    Bytes saved = doc.document().dataOfType();
+    DocumentSession again(context);
+    if (!again.document().readFromData(saved).ok()) std::abort();
+    if (again.document().notes.size() != doc.document().notes.size() ||
+        again.document().categories.size() != doc.document().categories.size()) {
         std::abort();
     }
     return 0;

@@ -1,9 +1,11 @@
-// RTF reader: never crashes or hangs, the plain-text scanner and the plain-text path give the
-// full reader's characters, and what the writer makes of the result reads back as the same text.
+// RTF reader: never crashes or hangs, the plain-text path and the plain-text scanner (where it
+// takes the input) give the full reader's characters less hidden text, and what the writer makes
+// of the result reads back as the same text.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "core/text/RtfReader.h"
 #include "core/text/RtfWriter.h"
@@ -12,9 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quillet;
     ByteView in(data, size);
     AttributedText t = readRtf(in);
-    if (rtfPlainText(in) != t.text()) std::abort();
-    // The scanner search uses, where it takes the input, gives the full reader's characters.
-    if (auto scanned = scanRtfPlainText(in); scanned && *scanned != t.text()) std::abort();
+    std::u16string shown;  // what plain text gives: everything but hidden text
+    for (const auto& run : t.characterRuns()) {
+        if (!run.attributes.hidden) shown.append(t.text(), run.start, run.length);
+    }
+    if (rtfPlainText(in) != shown) std::abort();
+    // The scanner search uses, where it takes the input, gives the same characters.
+    if (auto scanned = scanRtfPlainText(in); scanned && *scanned != shown) std::abort();
 
     RtfdContents c = rtfdContentsFromAttributedText(t);
     AttributedText back = readRtf(ByteView(c.rtf->data(), c.rtf->size()), c.lookup());

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "Commands.h"
+#include "core/model/DocumentSession.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Workspace.h"
-#include "core/storage/Document.h"
 #include "core/storage/DocumentBackups.h"
 
 namespace quillet::cli {
@@ -24,17 +24,17 @@ struct CliServices {
 
     CliServices() { alerts.defaultAnswer = kAlertSecondButtonReturn; }
     DocumentContext context() { return DocumentContext{mainQueue, alerts, workspace, nullptr}; }
-    void attach(Document& doc) { doc.setBackups(&backups); }
+    void attach(DocumentSession& doc) { doc.document().setBackups(&backups); }
 };
 
 // Saves through the document's checked path; throws Failure with status 1 when it fails. A
 // backup that could not be kept is said on stderr.
-void saveDocumentOrFail(Document& doc, const std::string& path, const SaveOptions& options = {});
+void saveDocumentOrFail(DocumentSession& doc, const std::string& path, const SaveOptions& options = {});
 
 // Reads `path` into `doc`; throws Failure with status 1 (unreadable or invalid) or 3 (newer
 // release, with the alert's message text).
-inline void openDocumentOrFail(Document& doc, const std::string& path) {
-    ReadResult result = doc.readFromFile(path);
+inline void openDocumentOrFail(DocumentSession& doc, const std::string& path) {
+    ReadResult result = doc.document().readFromFile(path);
     switch (result.status) {
         case ReadResult::Status::Ok:
             return;

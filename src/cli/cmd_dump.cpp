@@ -5,7 +5,7 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/text/Body.h"
 #include "core/util/CivilDate.h"
 
@@ -93,9 +93,9 @@ Json columnEntries(const Value& v, std::string_view valueKey, bool asBool) {
     return out;
 }
 
-Json layoutJson(const Document& doc) {
-    if (!doc.myOSXDictionary) return nullptr;
-    const Record& layout = *doc.myOSXDictionary;
+Json layoutJson(const DocumentSession& doc) {
+    if (!doc.document().storedLayout) return nullptr;
+    const Record& layout = *doc.document().storedLayout;
     Json j;
     j["windowFrame"] = rectJson(layout.get("windowFrame"));
     j["splitLeftFrame"] = rectJson(layout.get("splitLeftFrame"));
@@ -107,19 +107,20 @@ Json layoutJson(const Document& doc) {
     return j;
 }
 
-Json documentJson(const Document& doc) {
+Json documentJson(const DocumentSession& doc) {
     Json j;
-    j["appversion"] = doc.appversionRead();
+    j["appversion"] = doc.document().appversionRead();
     Json notes = Json::array();
-    for (const auto& note : doc.myArray) notes.push_back(noteJson(*note));
+    for (const auto& note : doc.document().notes) notes.push_back(noteJson(*note));
     j["notes"] = std::move(notes);
     Json categories = Json::array();
-    for (const auto& cat : doc.myCategoryArray) categories.push_back(categoryJson(*cat));
+    for (const auto& cat : doc.document().categories) categories.push_back(categoryJson(*cat));
     j["categories"] = std::move(categories);
     j["layout"] = layoutJson(doc);
-    j["legacyLayout"] = Json{{"window", rectJson(doc.useMyWinRect, doc.myWinRectToUse)},
-                             {"left", rectJson(doc.useMyTableRect, doc.myLeftViewRectToUse)},
-                             {"right", rectJson(doc.useMyNoteRect, doc.myRightViewRectToUse)}};
+    j["legacyLayout"] = Json{
+        {"window", rectJson(doc.document().hasLegacyWindowFrame, doc.document().legacyWindowFrame)},
+        {"left", rectJson(doc.document().hasLegacyLeftPaneFrame, doc.document().legacyLeftPaneFrame)},
+        {"right", rectJson(doc.document().hasLegacyRightPaneFrame, doc.document().legacyRightPaneFrame)}};
     return j;
 }
 
@@ -129,7 +130,7 @@ const CommandRegistration reg(100, [](CLI::App& app, int&) {
     cmd->add_option("FILE", *file, "the document (.quilx)")->required();
     cmd->callback([file] {
         CliServices services;
-        Document doc(services.context());
+        DocumentSession doc(services.context());
         openDocumentOrFail(doc, *file);
         // Invalid UTF-8 in a hostile file is replaced, never a reason to fail half-way.
         std::cout << documentJson(doc).dump(2, ' ', false, Json::error_handler_t::replace) << "\n";

@@ -5,8 +5,8 @@
 #include "CliDocument.h"
 #include "Commands.h"
 #include "core/model/NoteFolderExport.h"
-#include "core/model/Records.h"
 #include "core/platform/AtomicFile.h"
+#include "core/storage/Records.h"
 #include "core/text/Body.h"
 #include "core/text/HtmlWriter.h"
 #include "core/text/RtfWriter.h"
@@ -41,21 +41,29 @@ const CommandRegistration reg(120, [](CLI::App& app, int&) {
     cmd->add_option("-o,--output", opt->out, "the file (or .rtfd folder) to write")->required();
     cmd->callback([opt] {
         CliServices services;
-        Document doc(services.context());
+        DocumentSession doc(services.context());
         openDocumentOrFail(doc, opt->file);
-        if (opt->note < 0 || static_cast<unsigned long long>(opt->note) >= doc.myArray.size()) {
+        if (opt->note < 0 || static_cast<unsigned long long>(opt->note) >= doc.document().notes.size()) {
             throw Failure{kExitUsage, "--note " + std::to_string(opt->note) + " is out of range: \"" +
-                                          opt->file + "\" holds " + std::to_string(doc.myArray.size()) +
-                                          " notes"};
+                                          opt->file + "\" holds " +
+                                          std::to_string(doc.document().notes.size()) + " notes"};
         }
-        const NoteRecord& note = *doc.myArray[static_cast<std::size_t>(opt->note)];
+        const NoteRecord& note = *doc.document().notes[static_cast<std::size_t>(opt->note)];
         auto body = note.get(key::dataBody).asData();
         ByteView bodyView = body ? ByteView(body->data(), body->size()) : ByteView();
-        auto text = attributedTextFromBody(bodyView);
-        if (!text) {
-            throw Failure{kExitBadFile, "note " + std::to_string(opt->note) + " of \"" + opt->file +
-                                            "\" has a body that cannot be decoded"};
+        auto undecodable = [&] {
+            return Failure{kExitBadFile, "note " + std::to_string(opt->note) + " of \"" + opt->file +
+                                             "\" has a body that cannot be decoded"};
+        };
+        if (opt->format == "rtf") {
+            // Straight from the body: a large note never becomes a full AttributedText.
+            auto rtf = rtfOfBody(bodyView);
+            if (!rtf) throw undecodable();
+            writeBytesOrFail(opt->out, *rtf);
+            return;
         }
+        auto text = attributedTextFromBody(bodyView);
+        if (!text) throw undecodable();
         if (opt->format == "rtfd") {
             std::string error;
             // A stored RTFD body is written as it is (nothing the text system wrote is lost).
@@ -64,8 +72,6 @@ const CommandRegistration reg(120, [](CLI::App& app, int&) {
             bool ok = contents && contents->rtf ? writeRtfdPackage(*contents, opt->out, &error)
                                                 : writeRtfdPackage(*text, opt->out, &error);
             if (!ok) throw Failure{kExitBadFile, error};
-        } else if (opt->format == "rtf") {
-            writeBytesOrFail(opt->out, writeRtf(*text));
         } else if (opt->format == "md") {
             std::string error;
             auto title = note.get(key::name).stringValue();

@@ -27,10 +27,10 @@ const CommandRegistration reg(125, [](CLI::App& app, int&) {
     cmd->add_option("-o,--output", opt->out, "the folder to write (created when missing)")->required();
     cmd->callback([opt] {
         CliServices services;
-        Document doc(services.context());
+        DocumentSession doc(services.context());
         openDocumentOrFail(doc, opt->file);
         FolderExportResult result = exportNotesToFolder(
-            doc.myArray, opt->out,
+            doc.document().notes, opt->out,
             opt->format == "md" ? FolderExportFormat::Markdown : FolderExportFormat::Html);
         for (const auto& f : result.failures)
             std::cerr << "quillet-cli: " << f.path << ": not exported (" << f.reason << ")\n";

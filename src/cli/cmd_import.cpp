@@ -42,7 +42,7 @@ const CommandRegistration reg(140, [](CLI::App& app, int&) {
         }
 
         CliServices services;
-        Document doc(services.context());
+        DocumentSession doc(services.context());
         services.attach(doc);
         std::error_code ec;
         const bool exists = std::filesystem::exists(o->file, ec);
@@ -53,13 +53,13 @@ const CommandRegistration reg(140, [](CLI::App& app, int&) {
         }
         // Nobody selected a note: the first new note goes under the last category, the ones
         // after it under the category of the note added before.
-        doc.myArrayController.setSelectionIndexes({});
+        doc.noteList.setSelectionIndexes({});
 
         std::size_t added = 0;
         for (const auto& path : o->paths) {
             if (isLegacyImport(path)) {
                 std::string why;
-                if (!doc.addNoteFromFile(path, &why)) {
+                if (!doc.noteCommands().addNoteFromFile(path, &why)) {
                     std::cerr << "quillet-cli: " << path << ": added without a body (" << why << ")\n";
                 }
                 services.mainQueue.drain();

@@ -9,7 +9,7 @@
 #include "core/filter/NoteFilter.h"
 #include "core/filter/NoteSorting.h"
 #include "core/model/FilteringArrayController.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/util/CivilDate.h"
 
 namespace quillet::cli {
@@ -90,7 +90,7 @@ void runList(const ListOptions& o) {
     if (o.sort) sort = parseSort(*o.sort);
 
     CliServices services;
-    Document doc(services.context());
+    DocumentSession doc(services.context());
     openDocumentOrFail(doc, o.file);
 
     NoteSortOrder& order = doc.noteSortOrder;
@@ -109,7 +109,7 @@ void runList(const ListOptions& o) {
     filter.setSearchText(o.search);
     filter.setFilterPredicate();
 
-    const FilteringArrayController& notes = doc.myArrayController;
+    const FilteringArrayController& notes = doc.noteList;
     if (o.json) {
         Json out = Json::array();
         for (const auto& note : notes.arrangedObjects()) {

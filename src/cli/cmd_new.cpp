@@ -13,10 +13,10 @@ const CommandRegistration reg(130, [](CLI::App& app, int&) {
     cmd->add_option("FILE", *file, "the document to create (.quilx)")->required();
     cmd->callback([file] {
         CliServices services;
-        Document doc(services.context());
+        DocumentSession doc(services.context());
         // As a new window would: the first category, and nothing to save yet.
         doc.addCategoryIfCategoryIsEmpty();
-        doc.updateChangeCount(ChangeType::Cleared);
+        doc.document().updateChangeCount(ChangeType::Cleared);
         SaveOptions options;
         options.overwrite = false;
         saveDocumentOrFail(doc, *file, options);

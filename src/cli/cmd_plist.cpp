@@ -1,11 +1,10 @@
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 #include "core/format/XmlPlist.h"
+#include "core/platform/AtomicFile.h"
 
 namespace quillet::cli {
 namespace {
@@ -15,10 +14,9 @@ const CommandRegistration reg(200, [](CLI::App& app, int&) {
     auto file = std::make_shared<std::string>();
     cmd->add_option("FILE", *file, "Property list to print")->required();
     cmd->callback([file] {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in) throw Failure{kExitBadFile, *file + ": cannot open file"};
-        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        if (in.bad()) throw Failure{kExitBadFile, *file + ": cannot read file"};
+        Bytes bytes;
+        std::string readError;
+        if (!readWholeFile(*file, bytes, readError)) throw Failure{kExitBadFile, *file + ": " + readError};
         plist::Plist p;
         std::string error, xml;
         if (!plist::readPropertyList(bytes, p, error) || !plist::writeXmlPlist(p, xml, error)) {

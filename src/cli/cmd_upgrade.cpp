@@ -15,13 +15,13 @@ const CommandRegistration reg(120, [](CLI::App& app, int&) {
     cmd->add_option("OUT", *out, "where to write it (default: IN, replaced in place)");
     cmd->callback([in, out] {
         CliServices services;
-        Document doc(services.context());
+        DocumentSession doc(services.context());
         services.attach(doc);
         openDocumentOrFail(doc, *in);
         const std::string& target = out->empty() ? *in : *out;
         saveDocumentOrFail(doc, target);
         std::cout << target << ": written in release " << Document::kFormatVersion << " (read release "
-                  << doc.appversionRead() << ")\n";
+                  << doc.document().appversionRead() << ")\n";
     });
 });
 

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     mallopt(M_TOP_PAD, 16 << 20);
     CLI::App app{"quillet-cli: read, check and convert Quillet documents (.quilx)", "quillet-cli"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "quillet-cli 4.0", "Print the version and exit");
     int exitStatus = kExitOk;
 
     auto& commands = registeredCommands();
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);

@@ -7,29 +7,47 @@
 // QUILLET_DARK=1                 the Fusion style with a dark palette, whatever the desktop prefers
 
 #include <QApplication>
+#include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 
+#include "core/platform/AtomicFile.h"
 #include "core/platform/UserDefaults.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/platform/DesktopAppearance.h"
 #include "gui/platform/Translations.h"
+#include "gui/shell/ApplicationIcon.h"
 #include "gui/shell/ApplicationShell.h"
+#include "gui/shell/CommandLine.h"
 #include "gui/shell/SingleInstance.h"
 #include "gui/window/MainWindow.h"
 
 int main(int argc, char* argv[]) {
+    // A journal or save over the file-size limit is reported in the window, the edit kept.
+    quillet::ignoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillet"));
     QApplication::setOrganizationName(QStringLiteral("Quillet"));
     quillet::gui::installTranslations(QLocale());
+    QApplication::setApplicationVersion(quillet::gui::applicationRelease());
+    // Wayland's app_id and X11's WM_CLASS: the desktop file's id, so the window finds its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillet.Quillet"));
+    QApplication::setWindowIcon(quillet::gui::applicationIcon());
+    const quillet::gui::CommandLineRequest request =
+        quillet::gui::parseCommandLine(QApplication::arguments());
+    if (request.exitStatus) {
+        std::fputs(request.output.toLocal8Bit().constData(), request.toStandardError ? stderr : stdout);
+        return *request.exitStatus;
+    }
     // The desktop's dark mode, from the portal, where the platform theme does not follow it itself.
     quillet::gui::DesktopAppearance appearance;
     quillet::gui::DarkModeFollower darkMode(&appearance, qEnvironmentVariableIntValue("QUILLET_DARK") == 1);
 
-    const QStringList files = QApplication::arguments().mid(1);
+    const QStringList& files = request.files;
     const QString screenshot = qEnvironmentVariable("QUILLET_SMOKE_SCREENSHOT");
     const bool quitAfterPaint = qEnvironmentVariableIntValue("QUILLET_QUIT_AFTER_PAINT") == 1;
     const bool probe = !screenshot.isEmpty() || quitAfterPaint;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +41,9 @@ class CliFixture : public ::testing::Test {
 
     // Runs the tool through the shell; arguments are made by the test (quote paths with quoted()).
     CliRun cli(const std::string& args) {
-        auto errFile = dir / "stderr.txt";
+        // One file per run: tests run several at once.
+        static std::atomic<int> runs{0};
+        auto errFile = dir / ("stderr-" + std::to_string(++runs) + ".txt");
         std::string command = quoted(QUILLET_CLI_PATH) + " " + args + " 2>" + quoted(errFile);
         CliRun run;
         FILE* pipe = ::popen(command.c_str(), "r");

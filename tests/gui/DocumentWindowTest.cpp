@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 #include "core/format/KeyedArchive.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "gui/window/WidgetViews.h"
 #include "tests/gui/WindowTestSupport.h"
 
@@ -33,12 +33,12 @@ TEST_F(WindowTest, OpensTheExampleWithTheRowsAndLayoutItStores) {
     auto core = readWithCore(w->filePath());
     core->noteSortOrder.applyRememberedOrder();
     QStringList coreTitles;
-    for (const auto& note : core->myArrayController.arrangedObjects())
+    for (const auto& note : core->noteList.arrangedObjects())
         coreTitles << QString::fromStdString(note->stringForKey(key::name).value_or(""));
     EXPECT_EQ(titles(*w), coreTitles);
 
     EXPECT_FALSE(w->searchInfoBar()->isVisible());
-    EXPECT_FALSE(w->document().isDocumentEdited());
+    EXPECT_FALSE(w->document().document().isDocumentEdited());
     EXPECT_FALSE(w->isWindowModified());
     EXPECT_TRUE(w->windowTitle().startsWith("sample.quilx"));
     // The stored layout hides the creation-date column.
@@ -95,11 +95,11 @@ TEST_F(WindowTest, OpensOlderVersionsWithTheirWindowRectangle) {
         MainWindow* w = open(file);
         ASSERT_TRUE(w);
         EXPECT_EQ(titles(*w).size(), 3);
-        EXPECT_EQ(w->document().appversionRead(), static_cast<std::uint64_t>(c.version));
+        EXPECT_EQ(w->document().document().appversionRead(), static_cast<std::uint64_t>(c.version));
         if (c.hasWindowRect) {
             EXPECT_EQ(w->frameGeometry().size(), QSize(780, 500));
         }
-        EXPECT_FALSE(w->document().isDocumentEdited());
+        EXPECT_FALSE(w->document().document().isDocumentEdited());
     }
 
     // Documents the macOS release wrote, where the samples are at hand.
@@ -108,7 +108,7 @@ TEST_F(WindowTest, OpensOlderVersionsWithTheirWindowRectangle) {
         SCOPED_TRACE(f.fileName().toStdString());
         MainWindow* w = open(f.absoluteFilePath());
         ASSERT_TRUE(w);
-        EXPECT_EQ(static_cast<std::size_t>(titles(*w).size()), w->document().myArray.size());
+        EXPECT_EQ(static_cast<std::size_t>(titles(*w).size()), w->document().document().notes.size());
     }
 }
 
@@ -199,8 +199,8 @@ TEST_F(WindowTest, HeaderClicksOrderTheTableAndTheOrderIsSaved) {
     // The column is remembered with the direction the table shows: the file reopens ordered by
     // title, descending.
     auto core = readWithCore(file);
-    EXPECT_EQ(core->latestOrderedColumn, "name");
-    EXPECT_FALSE(core->latestOrderedColumnAscending);
+    EXPECT_EQ(core->document().latestOrderedColumn, "name");
+    EXPECT_FALSE(core->document().latestOrderedColumnAscending);
     w->close();
     settle();
     MainWindow* again = open(file);
@@ -221,18 +221,19 @@ TEST_F(WindowTest, AnUntouchedDocumentSavesTheLayoutItWasReadWith) {
         selectRow(*w, row);
         w->noteView()->viewport()->repaint();
     }
-    EXPECT_FALSE(w->document().isDocumentEdited());
+    EXPECT_FALSE(w->document().document().isDocumentEdited());
     ASSERT_TRUE(w->save());
     auto after = readWithCore(file);
     for (const char* k : {"windowFrame", "splitLeftFrame", "splitRightFrame", "columnSizes",
                           "columnVisibilities", "latestOrderedColumn", "latestOrderedColumnAscending"}) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(after->myOSXDictionary->get(k), before->myOSXDictionary->get(k));
+        EXPECT_EQ(after->document().storedLayout->get(k), before->document().storedLayout->get(k));
     }
     // Only looked at: every body is byte for byte what it was.
-    ASSERT_EQ(after->myArray.size(), before->myArray.size());
-    for (std::size_t i = 0; i < after->myArray.size(); ++i)
-        EXPECT_EQ(after->myArray[i]->get(key::dataBody), before->myArray[i]->get(key::dataBody));
+    ASSERT_EQ(after->document().notes.size(), before->document().notes.size());
+    for (std::size_t i = 0; i < after->document().notes.size(); ++i)
+        EXPECT_EQ(after->document().notes[i]->get(key::dataBody),
+                  before->document().notes[i]->get(key::dataBody));
 }
 
 TEST_F(WindowTest, ResizedPanesAndColumnsComeBackAfterReopening) {
@@ -245,7 +246,7 @@ TEST_F(WindowTest, ResizedPanesAndColumnsComeBackAfterReopening) {
     emit split->splitterMoved(400, 1);
     QHeaderView* header = w->noteTable()->horizontalHeader();
     header->resizeSection(NoteTableModel::NameColumn, 150);
-    EXPECT_TRUE(w->document().isDocumentEdited());
+    EXPECT_TRUE(w->document().document().isDocumentEdited());
     const QList<int> sizes = split->sizes();
     ASSERT_TRUE(w->save());
     w->close();
@@ -256,7 +257,7 @@ TEST_F(WindowTest, ResizedPanesAndColumnsComeBackAfterReopening) {
     EXPECT_EQ(again->splitView()->sizes(), sizes);
     EXPECT_EQ(again->noteTable()->horizontalHeader()->sectionSize(NoteTableModel::NameColumn), 150);
     auto core = readWithCore(file);
-    const Rect* left = core->myOSXDictionary->get("splitLeftFrame").asRect();
+    const Rect* left = core->document().storedLayout->get("splitLeftFrame").asRect();
     ASSERT_TRUE(left);
     EXPECT_EQ(left->width, sizes[0]);
 }
@@ -265,9 +266,9 @@ TEST_F(WindowTest, AFrameOffEveryScreenComesBackOnScreen) {
     const QString file = copyExample();
     {
         auto doc = readWithCore(file);
-        doc->myOSXDictionary->set("windowFrame", Value::rect({5000, -4000, 760, 500}));
+        doc->document().storedLayout->set("windowFrame", Value::rect({5000, -4000, 760, 500}));
         std::string error;
-        ASSERT_TRUE(doc->writeToFile(file.toStdString(), error)) << error;
+        ASSERT_TRUE(doc->document().writeToFile(file.toStdString(), error)) << error;
     }
     MainWindow* w = open(file);
     ASSERT_TRUE(w);
@@ -291,17 +292,17 @@ TEST_F(WindowTest, ColumnSwitchesAndMenuTogglesHideColumns) {
     settle();
     EXPECT_TRUE(header->isSectionHidden(NoteTableModel::EditableColumn));
     EXPECT_FALSE(toggle->isChecked());
-    EXPECT_FALSE(w->document().isDocumentEdited());
+    EXPECT_FALSE(w->document().document().isDocumentEdited());
 
     // The toolbar switch shows the creation date and is a change.
     QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
     settle();
     EXPECT_FALSE(header->isSectionHidden(NoteTableModel::CreationDateColumn));
     EXPECT_TRUE(w->action("toggleDataCreationVisibility")->isChecked());
-    EXPECT_TRUE(w->document().isDocumentEdited());
+    EXPECT_TRUE(w->document().document().isDocumentEdited());
     ASSERT_TRUE(w->save());
     auto core = readWithCore(w->filePath());
-    const ListPtr visibilities = core->myOSXDictionary->get("columnVisibilities").asList();
+    const ListPtr visibilities = core->document().storedLayout->get("columnVisibilities").asList();
     ASSERT_TRUE(visibilities);
     std::map<std::string, bool> hidden;
     for (const Value& v : visibilities->items)
@@ -334,7 +335,7 @@ TEST_F(WindowTest, ClosingWithUnsavedChangesAsks) {
                   (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));
         EXPECT_EQ(w.isNull(), c.closes);
         auto core = readWithCore(file);
-        const ListPtr vis = core->myOSXDictionary->get("columnVisibilities").asList();
+        const ListPtr vis = core->document().storedLayout->get("columnVisibilities").asList();
         bool creationHidden = true;
         for (const Value& v : vis->items) {
             if (v.asMap()->stringForKey("name") == "creationDate")
@@ -370,7 +371,7 @@ TEST_F(WindowTest, RevertToSavedAsksThenReadsTheFileAgain) {
         EXPECT_EQ(alerts.shown()[0].alert.buttons, (std::vector<std::string>{"Revert", "Cancel"}));
     }
     EXPECT_EQ(titles(*w).size(), before.size());
-    EXPECT_FALSE(w->document().isDocumentEdited());
+    EXPECT_FALSE(w->document().document().isDocumentEdited());
     EXPECT_FALSE(w->isWindowModified());
 }
 
@@ -395,8 +396,8 @@ TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
     EXPECT_TRUE(w->windowTitle().startsWith("fresh.quilx"));
     EXPECT_FALSE(w->isWindowModified());
     auto core = readWithCore(path("fresh.quilx"));
-    ASSERT_EQ(core->myArray.size(), 1u);
-    EXPECT_EQ(core->myArray[0]->stringForKey(key::name), "First");
+    ASSERT_EQ(core->document().notes.size(), 1u);
+    EXPECT_EQ(core->document().notes[0]->stringForKey(key::name), "First");
 
     // Open… takes several files; one open already is brought forward, not opened twice.
     const QString example = copyExample();
@@ -424,10 +425,10 @@ TEST_F(WindowTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSaysSo) 
     {
         // Another program adds a note.
         auto other = readWithCore(file);
-        other->myArray.push_back(other->myArray.front()->shallowCopy());
-        other->myArray.back()->set(key::name, Value::string("From elsewhere"));
+        other->document().notes.push_back(other->document().notes.front()->shallowCopy());
+        other->document().notes.back()->set(key::name, Value::string("From elsewhere"));
         std::string error;
-        ASSERT_TRUE(other->writeToFile(file.toStdString(), error)) << error;
+        ASSERT_TRUE(other->document().writeToFile(file.toStdString(), error)) << error;
     }
     QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
     alerts.clear();
@@ -436,11 +437,11 @@ TEST_F(WindowTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSaysSo) 
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(alerts.shown()[0].alert.buttons,
               (std::vector<std::string>{"Save Anyway", "Revert to Saved", "Cancel"}));
-    EXPECT_EQ(readWithCore(file)->myArray.size(), 5u);
+    EXPECT_EQ(readWithCore(file)->document().notes.size(), 5u);
 
     alerts.scriptAnswers({kAlertFirstButtonReturn});  // Save Anyway
     EXPECT_TRUE(w->save());
-    EXPECT_EQ(readWithCore(file)->myArray.size(), 4u);
+    EXPECT_EQ(readWithCore(file)->document().notes.size(), 4u);
     EXPECT_FALSE(w->isWindowModified());
 }
 

@@ -67,7 +67,7 @@ TEST_F(WindowTest, DroppedFilesBecomeNotesAndOthersAreRefused) {
         SCOPED_TRACE(c.name);
         MainWindow* w = open(copyExample(QString("drop-%1.quilx").arg(c.files.first())));
         ASSERT_TRUE(w);
-        const int before = static_cast<int>(w->document().myArray.size());
+        const int before = static_cast<int>(w->document().document().notes.size());
         QStringList paths;
         for (const QString& f : c.files) {
             QFile out(path(f));
@@ -79,8 +79,9 @@ TEST_F(WindowTest, DroppedFilesBecomeNotesAndOthersAreRefused) {
         // Below the last row: where the drop lands does not matter.
         dropOn(*w, paths, QPoint(20, w->noteTable()->viewport()->height() - 5));
         QStringList added;
-        for (std::size_t i = static_cast<std::size_t>(before); i < w->document().myArray.size(); ++i)
-            added << QString::fromStdString(w->document().myArray[i]->stringForKey("name").value_or(""));
+        for (std::size_t i = static_cast<std::size_t>(before); i < w->document().document().notes.size(); ++i)
+            added << QString::fromStdString(
+                w->document().document().notes[i]->stringForKey("name").value_or(""));
         EXPECT_EQ(added, c.added);
         std::vector<std::string> messages;
         for (const auto& shown : alerts.shown()) {
@@ -92,8 +93,8 @@ TEST_F(WindowTest, DroppedFilesBecomeNotesAndOthersAreRefused) {
         if (!c.informative.empty() && !alerts.shown().empty()) {
             EXPECT_EQ(alerts.shown().back().alert.informativeText, c.informative);
         }
-        EXPECT_EQ(w->document().isDocumentEdited(), !c.added.isEmpty());
-        EXPECT_EQ(titles(*w).size(), static_cast<int>(w->document().myArray.size()));
+        EXPECT_EQ(w->document().document().isDocumentEdited(), !c.added.isEmpty());
+        EXPECT_EQ(titles(*w).size(), static_cast<int>(w->document().document().notes.size()));
     }
 }
 
@@ -103,7 +104,7 @@ TEST_F(WindowTest, ARichTextPackageFromMacOSDroppedShowsInTheEditor) {
     MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
     dropOn(*w, {package}, QPoint(20, 20));
-    const RecordPtr& note = w->document().myArray.back();
+    const RecordPtr& note = w->document().document().notes.back();
     EXPECT_EQ(note->stringForKey("name"), "democracycrisis.rtfd");
     const Bytes* body = note->get("dataBody").dataBytes();
     ASSERT_TRUE(body);

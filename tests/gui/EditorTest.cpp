@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QTextEdit>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/text/Body.h"
 #include "core/text/RtfReader.h"
 #include "core/text/RtfWriter.h"
@@ -27,8 +27,8 @@ std::u16string bodyText(const Record& note) {
     return body ? plainTextOfBody(ByteView(body->data(), body->size())) : std::u16string();
 }
 
-RecordPtr noteTitled(const Document& doc, const std::string& title) {
-    for (const auto& note : doc.myArray) {
+RecordPtr noteTitled(const DocumentSession& doc, const std::string& title) {
+    for (const auto& note : doc.document().notes) {
         if (note->stringForKey(key::name) == title) return note;
     }
     return nullptr;
@@ -52,7 +52,7 @@ TEST_F(WindowTest, TypingReachesTheBodyTheModificationDateAndTheFile) {
     const Value untouched = noteTitled(w->document(), "Shopping list")->get(key::dataBody);
 
     typeAtEnd(w->noteView(), " again");
-    EXPECT_TRUE(w->document().isDocumentEdited());
+    EXPECT_TRUE(w->document().document().isDocumentEdited());
     EXPECT_GT(travel->get(key::modificationDate).asDate()->seconds, stamped);
     EXPECT_TRUE(w->editor().hasPendingEdit());
     ASSERT_TRUE(w->save());  // ends the pending edit first
@@ -81,12 +81,12 @@ TEST_F(WindowTest, LockedNotesAreReadOnlyAndTheMenuSaysSo) {
     selectRow(*w, 3);  // Meeting notes, locked
     QAction* lock = w->action("preventEditing");
     w->updateActions();
-    EXPECT_EQ(lock->text(), "Allow Editing");
+    EXPECT_EQ(QString(lock->text()).remove(QLatin1Char('&')), "Allow Editing");
     EXPECT_TRUE(w->noteView()->isReadOnly());
     lock->trigger();
     settle();
     EXPECT_FALSE(w->noteView()->isReadOnly());
-    EXPECT_EQ(lock->text(), "Prevent Editing");
+    EXPECT_EQ(QString(lock->text()).remove(QLatin1Char('&')), "Prevent Editing");
     EXPECT_FALSE(w->action("nextNote")->isEnabled());
     EXPECT_TRUE(w->action("prevNote")->isEnabled());
     // The keyboard moves through the table, and the editor follows.
@@ -166,7 +166,7 @@ TEST_F(WindowTest, CopyNoteOffersEveryFormAndPastesIntoAnotherNote) {
     w->noteView()->moveCursor(QTextCursor::End);
     QTest::keyClick(w->noteView(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(w->noteView()->toPlainText().endsWith(text)) << w->noteView()->toPlainText().toStdString();
-    EXPECT_TRUE(w->document().isDocumentEdited());
+    EXPECT_TRUE(w->document().document().isDocumentEdited());
 
     w->action("copyNoteTextOnly")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), w->noteView()->toPlainText());
@@ -194,12 +194,14 @@ TEST_F(WindowTest, ANoteThatIsOnePictureIsCopiedAsAnImageToo) {
     text.appendAttachment(a, defaultCharAttributes());
     const QString file = path("picture.quilx");
     {
-        auto doc = std::make_unique<Document>(DocumentContext{coreQueue, coreAlerts, coreWorkspace, {}});
+        auto doc =
+            std::make_unique<DocumentSession>(DocumentContext{coreQueue, coreAlerts, coreWorkspace, {}});
         doc->addCategoryIfCategoryIsEmpty();
-        doc->addNewNoteWithTitleAtIndex(std::make_shared<const Bytes>(writeFlattenedRtfd(text)), "Red", -1);
+        doc->noteCommands().addNewNoteWithTitleAtIndex(
+            std::make_shared<const Bytes>(writeFlattenedRtfd(text)), "Red", -1);
         coreQueue.drain();
         std::string error;
-        ASSERT_TRUE(doc->writeToFile(file.toStdString(), error)) << error;
+        ASSERT_TRUE(doc->document().writeToFile(file.toStdString(), error)) << error;
     }
     MainWindow* w = open(file);
     ASSERT_TRUE(w);
@@ -213,7 +215,7 @@ TEST_F(WindowTest, ANoteThatIsOnePictureIsCopiedAsAnImageToo) {
     // Looking at a picture is no edit.
     w->noteView()->viewport()->repaint();
     settle();
-    EXPECT_FALSE(w->document().isDocumentEdited());
+    EXPECT_FALSE(w->document().document().isDocumentEdited());
     EXPECT_FALSE(w->editor().hasPendingEdit());
 }
 

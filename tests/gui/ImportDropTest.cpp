@@ -24,7 +24,7 @@ void write(const QString& file, const QByteArray& bytes) {
 TEST_F(WindowTest, ADroppedFolderIsImportedAsOneStepWithOneAlertForItsFailures) {
     MainWindow* w = open(copyExample(QStringLiteral("import-drop.quilx")));
     ASSERT_TRUE(w);
-    const std::size_t before = w->document().myArray.size();
+    const std::size_t before = w->document().document().notes.size();
     const QString folder = path(QStringLiteral("Exported notes"));
     write(folder + "/Trips/Rome.md", "# Rome\n\nThe **forum**.\n");
     write(folder + "/top.html", "<p>hello</p>");
@@ -45,10 +45,11 @@ TEST_F(WindowTest, ADroppedFolderIsImportedAsOneStepWithOneAlertForItsFailures) 
 
     QElapsedTimer waited;
     waited.start();
-    while (w->document().myArray.size() < before + 2 && waited.elapsed() < 10000) settle();
+    while (w->document().document().notes.size() < before + 2 && waited.elapsed() < 10000) settle();
     settle();
-    ASSERT_EQ(w->document().myArray.size(), before + 2);
-    const RecordPtr& rome = w->document().myArray[before];  // "Trips/Rome.md" sorts before "top.html"
+    ASSERT_EQ(w->document().document().notes.size(), before + 2);
+    const RecordPtr& rome =
+        w->document().document().notes[before];  // "Trips/Rome.md" sorts before "top.html"
     EXPECT_EQ(rome->stringForKey("name"), "Rome");
     RecordPtr trips = rome->get("categoryPtr").asRecord();
     ASSERT_TRUE(trips);
@@ -64,8 +65,8 @@ TEST_F(WindowTest, ADroppedFolderIsImportedAsOneStepWithOneAlertForItsFailures) 
     EXPECT_EQ(undo.undoActionName(), "Import");
     ASSERT_TRUE(undo.undo());
     settle();
-    EXPECT_EQ(w->document().myArray.size(), before);
-    EXPECT_FALSE(w->document().myCategoryArrayController.categoryWithTitle("Trips"));
+    EXPECT_EQ(w->document().document().notes.size(), before);
+    EXPECT_FALSE(w->document().categoryList.categoryWithTitle("Trips"));
 }
 
 }  // namespace

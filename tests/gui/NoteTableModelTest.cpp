@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/model/ArrayController.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "gui/window/NoteTableModel.h"
 
 namespace quillet::gui {

@@ -13,11 +13,11 @@
 #include <QTest>
 #include <memory>
 
+#include "core/model/DocumentSession.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Panels.h"
 #include "core/platform/Workspace.h"
-#include "core/storage/Document.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/window/MainWindow.h"
 #include "gui/window/NoteEditorWidget.h"
@@ -48,7 +48,8 @@ class WindowTest : public ::testing::Test {
     }
     void TearDown() override {
         // Nothing is left to ask about: the windows go without their close prompts.
-        for (MainWindow* w : controller->windows()) w->document().updateChangeCount(ChangeType::Cleared);
+        for (MainWindow* w : controller->windows())
+            w->document().document().updateChangeCount(ChangeType::Cleared);
         controller.reset();
     }
 
@@ -75,9 +76,10 @@ class WindowTest : public ::testing::Test {
             out << m->index(r, NoteTableModel::NameColumn).data().toString();
         return out;
     }
-    std::unique_ptr<Document> readWithCore(const QString& file) {
-        auto doc = std::make_unique<Document>(DocumentContext{coreQueue, coreAlerts, coreWorkspace, {}});
-        EXPECT_TRUE(doc->readFromFile(file.toStdString()).ok());
+    std::unique_ptr<DocumentSession> readWithCore(const QString& file) {
+        auto doc =
+            std::make_unique<DocumentSession>(DocumentContext{coreQueue, coreAlerts, coreWorkspace, {}});
+        EXPECT_TRUE(doc->document().readFromFile(file.toStdString()).ok());
         return doc;
     }
     static void selectRow(MainWindow& w, int row) {

@@ -57,13 +57,23 @@ void AppControllerBase::executeDocumentStartupAsInPref() {
             break;
         case kStartupOpenDialogNow:
             documents_.openDocument();
+            timers_.push_back(queue_.scheduleTimer(1.0, [this] { newDocIfNothingShown(); }));
             break;
         case kStartupOpenSelectedDoc:
             openStartupDocument();
+            timers_.push_back(queue_.scheduleTimer(1.0, [this] { newDocIfNothingShown(); }));
             break;
         default:
+            // A start-up action this release does not know: as after any other that showed nothing.
+            timers_.push_back(queue_.scheduleTimer(1.0, [this] { newDocIfNothingShown(); }));
             break;
     }
+}
+
+void AppControllerBase::newDocIfNothingShown() {
+    if (documentsOpenOrOpening()) return;
+    if (prefWindow_ && prefWindow_->isVisible()) return;
+    documents_.newDocument();
 }
 
 bool AppControllerBase::documentsOpenOrOpening() const {
@@ -75,7 +85,9 @@ void AppControllerBase::newDocIfNoDocOpened() {
 }
 
 void AppControllerBase::openDialogIfNoDocOpened() {
-    if (!documentsOpenOrOpening()) documents_.openDocument();
+    if (documentsOpenOrOpening()) return;
+    documents_.openDocument();
+    newDocIfNothingShown();
 }
 
 void AppControllerBase::openPreferences() {

@@ -59,6 +59,9 @@ class AppControllerBase {
     // The deferred actions 0 and 1, run by their one-second timers.
     void newDocIfNoDocOpened();
     void openDialogIfNoDocOpened();
+    // A start-up step ended: with no document open or opening and no preferences window shown,
+    // an untitled document opens, since a process without a window is out of the user's reach.
+    void newDocIfNothingShown();
     // Action 3: opens the start-up document through its bookmark, or says why it cannot.
     virtual void openStartupDocument();
 

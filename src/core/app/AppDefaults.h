@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/model/NotePreferences.h"
 #include "core/value/Value.h"
 
 namespace quillet {
@@ -20,10 +21,7 @@ inline constexpr std::string_view kTableFontBold = "tableFontBold";
 inline constexpr std::string_view kTableFontItalic = "tableFontItalic";
 inline constexpr std::string_view kStartWithRuler = "StartWithRuler";
 inline constexpr std::string_view kStartWithSpelling = "StartWithSpelling";
-inline constexpr std::string_view kNewNoteFontFamily = "newNoteFontFamily";
-inline constexpr std::string_view kNewNoteFontSize = "newNoteFontSize";
-inline constexpr std::string_view kNewNoteFontBold = "newNoteFontBold";
-inline constexpr std::string_view kNewNoteFontItalic = "newNoteFontItalic";
+// kNewNoteFont*: core/model/NotePreferences.h
 inline constexpr std::string_view kTableSortCompare = "tableSortCompare";
 // Written by the application, never registered: absent until then.
 inline constexpr std::string_view kStartupSelectedDocPath = "StartupSelectedDocPath";

@@ -28,55 +28,55 @@ std::optional<PrefToolbarItem> PreferencesPanesBase::toolbarItemForItemIdentifie
     return std::nullopt;
 }
 
-void PreferencesPanesBase::awakeFromNib(PrefWindowSurface& window) {
-    myWindow_ = &window;
+void PreferencesPanesBase::setUp(PrefWindowSurface& window) {
+    window_ = &window;
     items_.clear();
     for (const auto& identifier : toolbarDefaultItemIdentifiers()) {
         if (auto item = toolbarItemForItemIdentifier(identifier)) items_.push_back(*item);
     }
-    myHeightArray_ = heightArray();
+    paneHeights_ = heightArray();
     AttachToWindow();
     PanelAction(nullptr);
 }
 
 void PreferencesPanesBase::AttachToWindow() {
-    if (myWindow_) myWindow_->setToolbar(kToolbarIdentifier, items_);
+    if (window_) window_->setToolbar(kToolbarIdentifier, items_);
 }
 
 void PreferencesPanesBase::resizeTo(std::size_t index) {
-    if (!myWindow_ || index >= myHeightArray_.size()) return;
-    Rect frame = myWindow_->frame();
-    const double newHeight = myHeightArray_[index] + kWindowExtraHeight;
+    if (!window_ || index >= paneHeights_.size()) return;
+    Rect frame = window_->frame();
+    const double newHeight = paneHeights_[index] + kWindowExtraHeight;
     const auto difference = static_cast<std::int32_t>(newHeight - frame.height);
     frame.y -= difference;
     frame.height = newHeight;
-    myWindow_->setFrame(frame, true, true);
+    window_->setFrame(frame, true, true);
 }
 
 void PreferencesPanesBase::PanelAction(const PrefToolbarItem* sender) {
-    if (!myWindow_) return;
+    if (!window_) return;
     std::size_t index = 0;
     if (sender) {
         if (sender->tag < 0) return;
         index = static_cast<std::size_t>(sender->tag);
-        myWindow_->setTitle(sender->label);
+        window_->setTitle(sender->label);
     } else {
         if (items_.empty()) return;
-        myWindow_->setSelectedItemIdentifier(items_.front().itemIdentifier);
-        myWindow_->setTitle(items_.front().label);
+        window_->setSelectedItemIdentifier(items_.front().itemIdentifier);
+        window_->setTitle(items_.front().label);
     }
-    myWindow_->selectTabViewItemAtIndex(static_cast<int>(index));
+    window_->selectTabViewItemAtIndex(static_cast<int>(index));
     resizeTo(index);
 }
 
 void PreferencesPanesBase::SetPanelTab(std::int32_t index) {
     // Taken as unsigned: a negative index is out of range too.
     const auto i = static_cast<std::uint32_t>(index);
-    if (!myWindow_ || i >= items_.size()) return;
+    if (!window_ || i >= items_.size()) return;
     const PrefToolbarItem& item = items_[i];
-    myWindow_->setSelectedItemIdentifier(item.itemIdentifier);
-    myWindow_->setTitle(item.label);
-    myWindow_->selectTabViewItemAtIndex(static_cast<int>(i));
+    window_->setSelectedItemIdentifier(item.itemIdentifier);
+    window_->setTitle(item.label);
+    window_->selectTabViewItemAtIndex(static_cast<int>(i));
     resizeTo(i);
 }
 

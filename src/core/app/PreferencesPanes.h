@@ -51,7 +51,7 @@ class PreferencesPanesBase {
     virtual std::optional<PrefToolbarItem> toolbarItemForItemIdentifier(const std::string& identifier) const;
 
     // Set-up once the window exists: the toolbar, the heights, and the first pane.
-    void awakeFromNib(PrefWindowSurface& window);
+    void setUp(PrefWindowSurface& window);
     void AttachToWindow();
 
     std::vector<std::string> toolbarDefaultItemIdentifiers() const { return returnAllkeys(); }
@@ -64,14 +64,14 @@ class PreferencesPanesBase {
     void SetPanelTab(std::int32_t index);
 
     const std::vector<PrefToolbarItem>& items() const { return items_; }
-    const std::vector<int>& myHeightArray() const { return myHeightArray_; }
+    const std::vector<int>& paneHeights() const { return paneHeights_; }
 
   private:
     void resizeTo(std::size_t index);
 
-    PrefWindowSurface* myWindow_ = nullptr;
+    PrefWindowSurface* window_ = nullptr;
     std::vector<PrefToolbarItem> items_;
-    std::vector<int> myHeightArray_;
+    std::vector<int> paneHeights_;
 };
 
 class PreferencesPanes : public PreferencesPanesBase {

@@ -2,7 +2,8 @@
 // its path in the preferences, and the preferences window's commands that choose, forget, try
 // and reveal it.
 
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 #include "core/app/AppController.h"
 #include "core/app/AppDefaults.h"
@@ -154,8 +155,8 @@ void AppControllerBase::testOpenStartupDoc() {
 
 void AppControllerBase::showInFinderStartupDoc() {
     auto path = resolveAndSynchronizeStartupDocPath();
-    struct stat st {};
-    if (path && ::stat(path->c_str(), &st) == 0) workspace().revealFile(*path);
+    std::error_code ec;
+    if (path && std::filesystem::exists(*path, ec)) workspace().revealFile(*path);
 }
 
 }  // namespace quillet

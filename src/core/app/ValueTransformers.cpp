@@ -4,10 +4,10 @@
 #include <map>
 #include <utility>
 
-#include "core/model/ColorConversion.h"
 #include "core/platform/Bookmarks.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Images.h"
+#include "core/storage/ColorConversion.h"
 #include "core/storage/LegacyVersions.h"
 #include "core/util/DateTag.h"
 #include "core/util/StringUtils.h"
@@ -204,30 +204,30 @@ Value BoolToNumber::reverseTransformedValue(const Value& v) const {
 
 Value ValueIsEqualToRef::transformedValue(const Value& v) const {
     if (v.isNone()) return Value();
-    return integerResult(static_cast<std::int32_t>(int16Value(v)) == myRefValue);
+    return integerResult(static_cast<std::int32_t>(int16Value(v)) == referenceValue);
 }
 Value ValueIsEqualToRef::reverseTransformedValue(const Value& v) const {
-    return v.toBool() ? Value::integer(myRefValue) : Value();
+    return v.toBool() ? Value::integer(referenceValue) : Value();
 }
 
 Value ValueNotEqualToRef::transformedValue(const Value& v) const {
     if (v.isNone()) return Value();
-    return integerResult(static_cast<std::int32_t>(int16Value(v)) != myRefValue);
+    return integerResult(static_cast<std::int32_t>(int16Value(v)) != referenceValue);
 }
 
 Value ValueIsGreaterThanRef::transformedValue(const Value& v) const {
     if (v.isNone()) return Value();
-    return integerResult(static_cast<std::int32_t>(int16Value(v)) > myRefValue);
+    return integerResult(static_cast<std::int32_t>(int16Value(v)) > referenceValue);
 }
 
 Value ValueIsLessThanRef::transformedValue(const Value& v) const {
     if (v.isNone()) return Value();
-    return integerResult(static_cast<std::int32_t>(int16Value(v)) < myRefValue);
+    return integerResult(static_cast<std::int32_t>(int16Value(v)) < referenceValue);
 }
 
 Value ValueMultipliedBy::transformedValue(const Value& v) const {
     if (v.isNone()) return Value();
-    float product = v.toFloat() * myRefValue.toFloat();
+    float product = v.toFloat() * referenceValue.toFloat();
     return Value::real(product, true);
 }
 
@@ -244,21 +244,21 @@ Value HeightForFontSize::transformedValue(const Value& v) const {
 Value ValueIsEqualToString::transformedValue(const Value& v) const {
     if (v.isNone()) return Value();
     const std::string* s = v.asString();
-    return Value::boolean(s && myRefString && *s == *myRefString);
+    return Value::boolean(s && referenceString && *s == *referenceString);
 }
 
 Value ConstantString::transformedValue(const Value&) const {
-    return myRefString ? Value::string(*myRefString) : Value();
+    return referenceString ? Value::string(*referenceString) : Value();
 }
 
 Value ValueIsInSet::transformedValue(const Value& v) const {
     if (v.isNone()) return Value();
-    return Value::boolean(containsObject(myRefSet, v));
+    return Value::boolean(containsObject(referenceSet, v));
 }
 
 Value ValueIsInArray::transformedValue(const Value& v) const {
     if (v.isNone()) return Value();
-    return Value::boolean(containsObject(myRefArray, v));
+    return Value::boolean(containsObject(referenceArray, v));
 }
 
 Value OneIfOneInArray::transformedValue(const Value& v) const {
@@ -306,7 +306,8 @@ Value NameFromBookmark::transformedValue(const Value& v) const {
 Value ExpandedDateTag::transformedValue(const Value& v) const {
     const std::string* s = v.asString();
     if (!s) return Value::string("");
-    return Value::string(expandDateTagTemplate(*s, Clock::current()));
+    const Clock& clock = Clock::current();
+    return Value::string(expandDateTagTemplate(*s, clock.localComponents(clock.now())));
 }
 
 Value DictToColor::transformedValue(const Value& v) const {

@@ -100,48 +100,48 @@ class BoolToNumber : public ValueTransformer {
 class ValueIsEqualToRef : public ValueTransformer {
   public:
     QUILLET_TRANSFORMER_NAME("LWValueIsEqualToRef")
-    explicit ValueIsEqualToRef(std::int32_t ref = 0) : myRefValue(ref) {}
+    explicit ValueIsEqualToRef(std::int32_t ref = 0) : referenceValue(ref) {}
     std::string_view transformedValueClass() const override { return "number"; }
     bool allowsReverseTransformation() const override { return true; }
     Value transformedValue(const Value& value) const override;
     Value reverseTransformedValue(const Value& value) const override;
-    const std::int32_t myRefValue;
+    const std::int32_t referenceValue;
 };
 
 class ValueNotEqualToRef : public ValueTransformer {
   public:
     QUILLET_TRANSFORMER_NAME("LWValueNotEqualToRef")
-    explicit ValueNotEqualToRef(std::int32_t ref = 0) : myRefValue(ref) {}
+    explicit ValueNotEqualToRef(std::int32_t ref = 0) : referenceValue(ref) {}
     std::string_view transformedValueClass() const override { return "number"; }
     Value transformedValue(const Value& value) const override;
-    const std::int32_t myRefValue;
+    const std::int32_t referenceValue;
 };
 
 class ValueIsGreaterThanRef : public ValueTransformer {
   public:
     QUILLET_TRANSFORMER_NAME("LWValueIsGreaterOfRef")
-    explicit ValueIsGreaterThanRef(std::int32_t ref = 0) : myRefValue(ref) {}
+    explicit ValueIsGreaterThanRef(std::int32_t ref = 0) : referenceValue(ref) {}
     std::string_view transformedValueClass() const override { return "number"; }
     Value transformedValue(const Value& value) const override;
-    const std::int32_t myRefValue;
+    const std::int32_t referenceValue;
 };
 
 class ValueIsLessThanRef : public ValueTransformer {
   public:
     QUILLET_TRANSFORMER_NAME("LWValueIsSmallerOfRef")
-    explicit ValueIsLessThanRef(std::int32_t ref = 0) : myRefValue(ref) {}
+    explicit ValueIsLessThanRef(std::int32_t ref = 0) : referenceValue(ref) {}
     std::string_view transformedValueClass() const override { return "number"; }
     Value transformedValue(const Value& value) const override;
-    const std::int32_t myRefValue;
+    const std::int32_t referenceValue;
 };
 
 class ValueMultipliedBy : public ValueTransformer {
   public:
     QUILLET_TRANSFORMER_NAME("LWValueMultipliedBy")
-    explicit ValueMultipliedBy(Value ref = Value()) : myRefValue(std::move(ref)) {}
+    explicit ValueMultipliedBy(Value ref = Value()) : referenceValue(std::move(ref)) {}
     std::string_view transformedValueClass() const override { return "number"; }
     Value transformedValue(const Value& value) const override;
-    const Value myRefValue;
+    const Value referenceValue;
 };
 
 class HeightForFontSize : public ValueTransformer {
@@ -155,37 +155,38 @@ class ValueIsEqualToString : public ValueTransformer {
   public:
     QUILLET_TRANSFORMER_NAME("LWValueIsEqualToStr")
     explicit ValueIsEqualToString(std::optional<std::string> ref = std::nullopt)
-        : myRefString(std::move(ref)) {}
+        : referenceString(std::move(ref)) {}
     std::string_view transformedValueClass() const override { return "string"; }
     Value transformedValue(const Value& value) const override;
-    const std::optional<std::string> myRefString;
+    const std::optional<std::string> referenceString;
 };
 
 class ConstantString : public ValueTransformer {
   public:
     QUILLET_TRANSFORMER_NAME("LWReturnInitStr")
-    explicit ConstantString(std::optional<std::string> ref = std::nullopt) : myRefString(std::move(ref)) {}
+    explicit ConstantString(std::optional<std::string> ref = std::nullopt)
+        : referenceString(std::move(ref)) {}
     std::string_view transformedValueClass() const override { return "string"; }
     Value transformedValue(const Value& value) const override;
-    const std::optional<std::string> myRefString;
+    const std::optional<std::string> referenceString;
 };
 
 class ValueIsInSet : public ValueTransformer {
   public:
     QUILLET_TRANSFORMER_NAME("LWValueIsInSet")
-    explicit ValueIsInSet(std::vector<Value> set = {}) : myRefSet(std::move(set)) {}
+    explicit ValueIsInSet(std::vector<Value> set = {}) : referenceSet(std::move(set)) {}
     std::string_view transformedValueClass() const override { return "number"; }
     Value transformedValue(const Value& value) const override;
-    const std::vector<Value> myRefSet;
+    const std::vector<Value> referenceSet;
 };
 
 class ValueIsInArray : public ValueTransformer {
   public:
     QUILLET_TRANSFORMER_NAME("LWValueIsInArray")
-    explicit ValueIsInArray(std::vector<Value> array = {}) : myRefArray(std::move(array)) {}
+    explicit ValueIsInArray(std::vector<Value> array = {}) : referenceArray(std::move(array)) {}
     std::string_view transformedValueClass() const override { return "number"; }
     Value transformedValue(const Value& value) const override;
-    const std::vector<Value> myRefArray;
+    const std::vector<Value> referenceArray;
 };
 
 class OneIfOneInArray : public ValueTransformer {

@@ -108,8 +108,7 @@ ArrayController::ListFilter NoteFilter::listFilter() const {
 void NoteFilter::setFilterPredicate() {
     const auto& cat = state_->categoryString;
     const auto& search = state_->searchText;
-    showSearchInfoView(isSet(search) || isSet(cat));
-
+    // The description first: the bar that shows says what is in force now.
     std::string display;
     if (isSet(cat)) display += " category = \"" + *cat + "\"";
     if (isSet(search)) {
@@ -117,34 +116,36 @@ void NoteFilter::setFilterPredicate() {
         display += " search string = \"" + *search + "\"";
     }
     usedFilterDisplay_ = std::move(display);
+    showSearchInfoView(isSet(search) || isSet(cat));
+    if (filterWindow) filterWindow->filterDescriptionChanged();
 
-    if (myArrayController) {
-        myArrayController->setFilterPredicate(predicate(), listFilter());
-        state_->cache.prune(*myArrayController->content());
+    if (noteList) {
+        noteList->setFilterPredicate(predicate(), listFilter());
+        state_->cache.prune(*noteList->content());
     }
 }
 
 void NoteFilter::showSearchInfoView(bool show) {
     if (show == prevFilterInaction_) return;
     if (show) {
-        if (myWindow) myWindow->setSplitViewNeedsDisplay();
+        if (filterWindow) filterWindow->setSplitViewNeedsDisplay();
         prevFilterInaction_ = true;
-        if (myWindow) {
-            Rect f = myWindow->splitViewFrame();
+        if (filterWindow) {
+            Rect f = filterWindow->splitViewFrame();
             f.height -= kSearchInfoBarHeight;
-            myWindow->setSplitViewFrame(f);
-            myWindow->setSplitViewNeedsDisplay();
-            myWindow->setWindowNeedsDisplay();
-            myWindow->setSearchInfoBarHidden(false);
+            filterWindow->setSplitViewFrame(f);
+            filterWindow->setSplitViewNeedsDisplay();
+            filterWindow->setWindowNeedsDisplay();
+            filterWindow->setSearchInfoBarHidden(false);
         }
     } else {
         prevFilterInaction_ = false;
-        if (myWindow) {
-            Rect f = myWindow->splitViewFrame();
+        if (filterWindow) {
+            Rect f = filterWindow->splitViewFrame();
             f.height += kSearchInfoBarHeight;
-            myWindow->setSplitViewFrame(f);
-            myWindow->setSplitViewNeedsDisplay();
-            myWindow->setSearchInfoBarHidden(true);
+            filterWindow->setSplitViewFrame(f);
+            filterWindow->setSplitViewNeedsDisplay();
+            filterWindow->setSearchInfoBarHidden(true);
         }
     }
 }
@@ -163,9 +164,9 @@ void NoteFilter::resetFilterPredicate() {
 void NoteFilter::showAllCategory() {
     setCategoryString(std::string());
     setFilterPredicate();
-    if (myWindow) {
-        auto selected = myWindow->actionPopupSelectedIndex();
-        if (selected && *selected != 0) myWindow->selectActionPopupItem(0);
+    if (filterWindow) {
+        auto selected = filterWindow->actionPopupSelectedIndex();
+        if (selected && *selected != 0) filterWindow->selectActionPopupItem(0);
     }
 }
 
@@ -185,13 +186,13 @@ void NoteFilter::prepareFindDialogForLocalSearch(const std::string& text) {
 }
 
 void NoteFilter::performFindPanelAction(std::int64_t tag) {
-    if (myWindow) myWindow->noteViewPerformFindPanelAction(tag);
+    if (filterWindow) filterWindow->noteViewPerformFindPanelAction(tag);
 }
 
 void NoteFilter::searchInNote(std::int64_t tag) {
-    if (!myWindow) return;
-    myWindow->focusNoteView();
-    myWindow->noteViewPerformFindPanelAction(tag);
+    if (!filterWindow) return;
+    filterWindow->focusNoteView();
+    filterWindow->noteViewPerformFindPanelAction(tag);
 }
 
 }  // namespace quillet

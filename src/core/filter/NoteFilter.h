@@ -26,6 +26,8 @@ class FilterWindow {
     virtual void setSplitViewNeedsDisplay() = 0;
     virtual void setWindowNeedsDisplay() = 0;
     virtual void setSearchInfoBarHidden(bool hidden) = 0;
+    // The filter in force changed: the bar's description (usedFilterDisplay) is new.
+    virtual void filterDescriptionChanged() {}
     // The action pop-up of the category panel: its selected item, none without one.
     virtual std::optional<std::size_t> actionPopupSelectedIndex() const = 0;
     virtual void selectActionPopupItem(std::size_t index) = 0;
@@ -44,8 +46,8 @@ class NoteFilter {
     NoteFilter& operator=(const NoteFilter&) = delete;
 
     // The list the filter is applied to, and the window; both may be absent.
-    ArrayController* myArrayController = nullptr;
-    FilterWindow* myWindow = nullptr;
+    ArrayController* noteList = nullptr;
+    FilterWindow* filterWindow = nullptr;
     // The shared find pasteboard; the process's one when not set.
     Pasteboard* findPasteboard = nullptr;
 

@@ -10,9 +10,6 @@
 #endif
 
 #if defined(__linux__)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -24,6 +21,7 @@
 
 #include "core/filter/ParallelFor.h"
 #include "core/filter/RecordPrefetch.h"
+#include "core/platform/FileSystem.h"
 #include "core/text/Body.h"
 
 namespace quillet {
@@ -268,10 +266,8 @@ class NoteSearchCache::Preparer {
 
   private:
     void run() {
-#if defined(__linux__)
         // Work for later: on a busy or single core the main thread goes first.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
-#endif
+        lowerCurrentThreadPriority();
         std::unique_lock<std::mutex> lock(mutex_);
         while (true) {
             wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });

@@ -1,8 +1,8 @@
 #include "core/filter/NoteSorting.h"
 
 #include "core/model/FilteringArrayController.h"
-#include "core/model/Records.h"
 #include "core/platform/UserDefaults.h"
+#include "core/storage/Records.h"
 
 namespace quillet {
 
@@ -52,7 +52,7 @@ void NoteSortOrder::assignSortPrototype() {
 }
 
 void NoteSortOrder::setOrder(std::string key, bool ascending, TextComparison comparison) {
-    if (myArrayController) myArrayController->setSortDescriptors({{std::move(key), ascending, comparison}});
+    if (noteList) noteList->setSortDescriptors({{std::move(key), ascending, comparison}});
 }
 
 void NoteSortOrder::orderByColumnWithIdentifierAscending(const std::optional<std::string>& identifier,
@@ -62,7 +62,7 @@ void NoteSortOrder::orderByColumnWithIdentifierAscending(const std::optional<std
     const TextComparison cmp =
         isDateKey(*identifier) ? TextComparison::Plain : textComparisonForPreference(tableSortCompare());
     setOrder(std::move(key), ascending, cmp);
-    if (myDoc) myDoc->markEdited();
+    if (document) document->markEdited();
 }
 
 void NoteSortOrder::selectedTableColumnWithIdentifierAscending(const std::optional<std::string>& identifier,

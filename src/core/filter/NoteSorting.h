@@ -37,8 +37,8 @@ class NoteSortOrder {
     NoteSortOrder(const NoteSortOrder&) = delete;
     NoteSortOrder& operator=(const NoteSortOrder&) = delete;
 
-    ArrayController* myArrayController = nullptr;
-    NoteListDocument* myDoc = nullptr;
+    ArrayController* noteList = nullptr;
+    NoteListDocument* document = nullptr;
     // Where the document keeps the remembered column and direction.
     std::optional<std::string>* latestOrderedColumn = nullptr;
     bool* latestOrderedColumnAscending = nullptr;

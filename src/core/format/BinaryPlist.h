@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/util/Utf8.h"
+
 namespace quillet::plist {
 
 enum class Type : std::uint8_t { Null, Bool, Int, UInt, Real, Date, Data, String, Uid, Array, Set, Dict };
@@ -102,9 +104,6 @@ class Plist {
 // Reads one code point of UTF-8 at `i` and advances past it; a malformed sequence yields U+FFFD
 // and advances one byte.
 std::uint32_t nextCodePoint(std::string_view s, std::size_t& i);
-
-// Appends the UTF-8 form of the code point `cp`.
-void appendUtf8(std::string& out, std::uint32_t cp);
 
 // `s` with every malformed UTF-8 sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view s);

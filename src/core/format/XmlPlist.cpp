@@ -13,8 +13,8 @@ namespace quillet::plist {
 
 namespace {
 
-// Seconds between 1970-01-01 and 2001-01-01.
-constexpr std::int64_t kEpoch2001 = 978307200;
+// Seconds between 1970-01-01 and 2001-01-01, whole.
+constexpr auto kEpoch2001 = static_cast<std::int64_t>(kSecondsFrom1970To2001);
 
 int base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';

@@ -13,7 +13,7 @@ class AllNotesArrayController : public ArrayController {
   public:
     using ArrayController::ArrayController;
 
-    NoteCategoryList* myCategoryArrayController = nullptr;
+    NoteCategoryList* categoryList = nullptr;
 };
 
 }  // namespace quillet

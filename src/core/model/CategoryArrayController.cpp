@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "core/format/KeyedArchive.h"
-#include "core/model/ColorConversion.h"
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
+#include "core/storage/ColorConversion.h"
 
 namespace quillet {
 
@@ -57,7 +57,7 @@ RecordPtr CategoryArrayController::getLastCategory() const {
 }
 
 void CategoryArrayController::controlTextDidChange() {
-    if (myDoc) myDoc->updateChangeCount(ChangeType::Done);
+    if (document) document->document().updateChangeCount(ChangeType::Done);
 }
 
 // --- ColoredCategoryArrayController ------------------------------------------------------------

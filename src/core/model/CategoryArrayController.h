@@ -9,11 +9,11 @@
 
 #include "core/model/ArrayController.h"
 #include "core/model/FilteringArrayController.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 
 namespace quillet {
 
-class Document;
+class DocumentSession;
 
 // A list controller for named entries, working on a list it does not own (the document's). It
 // keeps an entry selected whenever the list is not empty and appends new entries at the end.
@@ -33,7 +33,7 @@ class CategoryArrayController : public ArrayController {
     // An entry's name was edited in a text field: the document changed.
     void controlTextDidChange();
 
-    Document* myDoc = nullptr;
+    DocumentSession* document = nullptr;
 
   protected:
     const RecordArray& storedOrder() const { return *ArrayController::content(); }

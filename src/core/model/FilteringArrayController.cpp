@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/model/Records.h"
 #include "core/platform/Clock.h"
 #include "core/platform/MainQueue.h"
+#include "core/storage/Records.h"
 
 namespace quillet {
 
@@ -47,13 +47,13 @@ void FilteringArrayController::add() {
 }
 
 RecordPtr FilteringArrayController::catToAssignToNewObject() {
-    if (!myCategoryArrayController) return nullptr;
-    if (!myCategoryArrayController->canRemove()) return myCategoryArrayController->addDefault();
+    if (!categoryList) return nullptr;
+    if (!categoryList->canRemove()) return categoryList->addDefault();
     if (!selectionIndexes().empty()) {
         const RecordPtr& last = arrangedObjects()[selectionIndexes().back()];
         return last->get(key::categoryPtr).asRecord();
     }
-    return myCategoryArrayController->getLastCategory();
+    return categoryList->getLastCategory();
 }
 
 bool FilteringArrayController::assignCategoryToRecord(const RecordPtr& category, const RecordPtr& note) {
@@ -82,8 +82,8 @@ bool FilteringArrayController::assignCategoryToRecord(const RecordPtr& category,
 bool FilteringArrayController::removeRecordFromCategory(const RecordPtr& note) {
     if (!note) return true;
     RecordPtr category = note->get(key::categoryPtr).asRecord();
-    if (!category || !myCategoryArrayController) return true;
-    const RecordArray& categories = myCategoryArrayController->content();
+    if (!category || !categoryList) return true;
+    const RecordArray& categories = categoryList->content();
     if (std::find(categories.begin(), categories.end(), category) == categories.end()) return true;
     ListPtr members = category->get(key::records).asList();
     if (!members || !listsNote(*members, note.get())) return true;
@@ -100,7 +100,7 @@ void FilteringArrayController::setCurrentObjectAccordingToCategory(const RecordP
 }
 
 void FilteringArrayController::controlTextDidChange() {
-    if (myDoc) myDoc->markEdited();
+    if (document) document->markEdited();
 }
 
 }  // namespace quillet

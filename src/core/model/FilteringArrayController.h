@@ -47,8 +47,8 @@ class FilteringArrayController : public ArrayController {
 
     using ArrayController::ArrayController;
 
-    NoteListDocument* myDoc = nullptr;
-    NoteCategoryList* myCategoryArrayController = nullptr;
+    NoteListDocument* document = nullptr;
+    NoteCategoryList* categoryList = nullptr;
 
     // Where add() queues its append; without one, add() appends at once.
     void setMainQueue(MainQueue* queue) { mainQueue_ = queue; }

@@ -1,17 +1,15 @@
-// The commands that change which notes a document holds: add, import, duplicate, delete, lock.
-// Adding and deleting one note are undoable; each keeps the category member lists and counts in
-// step with the notes.
+#include "core/model/NoteCommands.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
-#include "core/app/AppDefaults.h"
-#include "core/model/Records.h"
+#include "core/model/DocumentSession.h"
+#include "core/model/NotePreferences.h"
 #include "core/platform/Fonts.h"
 #include "core/platform/Pasteboard.h"
 #include "core/platform/UserDefaults.h"
-#include "core/storage/Document.h"
+#include "core/storage/Records.h"
 #include "core/text/Body.h"
 
 namespace quillet {
@@ -56,69 +54,55 @@ std::string lastPathComponent(const std::string& path) {
 
 }  // namespace
 
-// --- Services ------------------------------------------------------------------------------------
-
-Pasteboard& Document::pasteboard() const {
-    return pasteboard_ ? *pasteboard_ : Pasteboard::general();
-}
-
-const FontManager& Document::fontManager() const {
-    return fonts_ ? *fonts_ : FontManager::shared();
-}
-
-UserDefaults& Document::userDefaults() const {
-    return defaults_ ? *defaults_ : UserDefaults::standard();
-}
-
 // --- Putting notes in and taking them out --------------------------------------------------------
 
-void Document::addTheRecord(const RecordPtr& note) {
+void NoteCommands::addTheRecord(const RecordPtr& note) {
     if (!note) return;
-    undoManager_.registerUndo([this, note] { addTheRecordUndo(note); }, note.get());
-    undoManager_.setActionName(kAddNoteAction);
+    session_.undoManager()->registerUndo([this, note] { addTheRecordUndo(note); }, note.get());
+    session_.undoManager()->setActionName(kAddNoteAction);
     putNoteInAfterThisEvent(note);
 }
 
-void Document::addTheRecordUndo(const RecordPtr& note) {
+void NoteCommands::addTheRecordUndo(const RecordPtr& note) {
     if (!note) return;
-    undoManager_.registerUndo([this, note] { addTheRecord(note); }, note.get());
-    undoManager_.setActionName(kAddNoteAction);
+    session_.undoManager()->registerUndo([this, note] { addTheRecord(note); }, note.get());
+    session_.undoManager()->setActionName(kAddNoteAction);
     takeNoteOut(note);
 }
 
-void Document::deleteTheRecord(const RecordPtr& note) {
+void NoteCommands::deleteTheRecord(const RecordPtr& note) {
     if (!note) return;
-    undoManager_.registerUndo([this, note] { deleteTheRecordUndo(note); }, note.get());
-    undoManager_.setActionName(kDeleteNoteAction);
+    session_.undoManager()->registerUndo([this, note] { deleteTheRecordUndo(note); }, note.get());
+    session_.undoManager()->setActionName(kDeleteNoteAction);
     // The note keeps its categoryPtr, so that undo files it under the same category.
     takeNoteOut(note);
 }
 
-void Document::deleteTheRecordUndo(const RecordPtr& note) {
+void NoteCommands::deleteTheRecordUndo(const RecordPtr& note) {
     if (!note) return;
-    undoManager_.registerUndo([this, note] { deleteTheRecord(note); }, note.get());
-    undoManager_.setActionName(kDeleteNoteAction);
+    session_.undoManager()->registerUndo([this, note] { deleteTheRecord(note); }, note.get());
+    session_.undoManager()->setActionName(kDeleteNoteAction);
     putNoteInAfterThisEvent(note);
 }
 
-void Document::putNoteInAfterThisEvent(const RecordPtr& note) {
-    addCategoryIfCategoryIsEmpty();
+void NoteCommands::putNoteInAfterThisEvent(const RecordPtr& note) {
+    session_.addCategoryIfCategoryIsEmpty();
     std::weak_ptr<int> alive = alive_;
-    context_.mainQueue.post([this, alive, note] {
+    session_.mainQueue().post([this, alive, note] {
         if (!alive.lock()) return;
         // Appended once only, whatever was queued meanwhile.
-        if (!contains(myArray, note)) myArrayController.addObject(note);
+        if (!contains(session_.document().notes, note)) session_.noteList.addObject(note);
         enterCategory(note);
-        myArrayController.rearrangeObjects();
-        markEdited();
+        session_.noteList.rearrangeObjects();
+        session_.markEdited();
     });
 }
 
-void Document::takeNoteOut(const RecordPtr& note) {
-    myArrayController.removeRecordFromCategory(note);
-    myArrayController.removeObject(note);
-    myArrayController.rearrangeObjects();
-    markEdited();
+void NoteCommands::takeNoteOut(const RecordPtr& note) {
+    session_.noteList.removeRecordFromCategory(note);
+    session_.noteList.removeObject(note);
+    session_.noteList.rearrangeObjects();
+    session_.markEdited();
 }
 
 // --- The note list's own add command ------------------------------------------------------------
@@ -127,11 +111,11 @@ void FilteringArrayController::appendAndFile(const RecordPtr& note) {
     if (!contains(*content(), note)) addObject(note);
     enterCategory(note);
     rearrangeObjects();
-    if (myDoc) myDoc->markEdited();
+    if (document) document->markEdited();
 }
 
 void FilteringArrayController::addTheRecordAgain(const RecordPtr& note) {
-    UndoManager* undo = myDoc ? myDoc->undoManager() : nullptr;
+    UndoManager* undo = document ? document->undoManager() : nullptr;
     if (undo) {
         undo->registerUndo([this, note] { addTheRecordUndo(note); }, note.get());
         undo->setActionName(kAddNoteAction);
@@ -148,14 +132,14 @@ void FilteringArrayController::addTheRecordAgain(const RecordPtr& note) {
 
 void FilteringArrayController::addTheRecord() {
     addTheRecordAgain(newObject());
-    if (myDoc) myDoc->prepareNewNote();
+    if (document) document->prepareNewNote();
     rearrangeObjects();
-    if (myDoc) myDoc->markEdited();
+    if (document) document->markEdited();
 }
 
 void FilteringArrayController::addTheRecordUndo(const RecordPtr& note) {
     if (!note) return;
-    UndoManager* undo = myDoc ? myDoc->undoManager() : nullptr;
+    UndoManager* undo = document ? document->undoManager() : nullptr;
     if (undo) {
         undo->registerUndo([this, note] { addTheRecordAgain(note); }, note.get());
         undo->setActionName(kAddNoteAction);
@@ -163,24 +147,24 @@ void FilteringArrayController::addTheRecordUndo(const RecordPtr& note) {
     removeRecordFromCategory(note);
     removeObject(note);
     rearrangeObjects();
-    if (myDoc) myDoc->markEdited();
+    if (document) document->markEdited();
 }
 
 // --- Adding ---------------------------------------------------------------------------------------
 
-void Document::addNewNote() {
-    addTheRecord(myArrayController.newObject());
+void NoteCommands::addNewNote() {
+    addTheRecord(session_.noteList.newObject());
     prepareNewNote();
-    markEdited();
+    session_.markEdited();
     std::weak_ptr<int> alive = alive_;
-    context_.mainQueue.post([this, alive] {
+    session_.mainQueue().post([this, alive] {
         if (alive.lock()) scrollListViewToBottom();
     });
 }
 
-FontDescription Document::newNoteFont() const {
-    const UserDefaults& defaults = userDefaults();
-    const FontManager& fonts = fontManager();
+FontDescription NoteCommands::newNoteFont() const {
+    const UserDefaults& defaults = session_.userDefaults();
+    const FontManager& fonts = session_.fontManager();
     double size = defaults.doubleForKey(prefs::kNewNoteFontSize);
     if (!(size > 0) || !std::isfinite(size)) size = kFallbackFontSize;
     std::optional<FontDescription> font;
@@ -193,40 +177,42 @@ FontDescription Document::newNoteFont() const {
     return *font;
 }
 
-void Document::prepareNewNote() {
-    NoteEditor& editor = noteEditor();
+void NoteCommands::prepareNewNote() {
+    NoteEditor& editor = session_.noteEditor();
     editor.focusTitleField();
     editor.setNoteViewText(AttributedText());
     editor.setNoteViewFont(newNoteFont());
 }
 
-void Document::addNewNoteWithTitleAtIndex(std::shared_ptr<const Bytes> body, const std::string& title, long) {
-    RecordPtr note = myArrayController.newObject();
+void NoteCommands::addNewNoteWithTitleAtIndex(std::shared_ptr<const Bytes> body, const std::string& title,
+                                              long) {
+    RecordPtr note = session_.noteList.newObject();
     note->set(key::name, Value::string(title));
     if (body) note->set(key::dataBody, Value::data(std::move(body)));
     addTheRecord(note);
-    markEdited();
+    session_.markEdited();
     std::weak_ptr<int> alive = alive_;
-    context_.mainQueue.post([this, alive] {
+    session_.mainQueue().post([this, alive] {
         if (alive.lock()) scrollListViewToBottom();
     });
 }
 
-void Document::addNoteFromFileSelect() {
+void NoteCommands::addNoteFromFileSelect() {
     OpenPanelOptions options;
     options.prompt = "Select file to add as new note";
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
     options.allowsMultipleSelection = false;
     std::weak_ptr<int> alive = alive_;
-    panels().beginOpenSheet(options, window_, [this, alive](PanelPresenter::OpenResult result) {
-        if (!alive.lock() || !result || result->empty()) return;
-        addNoteFromFile(result->front());
-        markEdited();
-    });
+    session_.panels().beginOpenSheet(options, session_.window(),
+                                     [this, alive](PanelPresenter::OpenResult result) {
+                                         if (!alive.lock() || !result || result->empty()) return;
+                                         addNoteFromFile(result->front());
+                                         session_.markEdited();
+                                     });
 }
 
-bool Document::addNoteFromFile(const std::string& path, std::string* error) {
+bool NoteCommands::addNoteFromFile(const std::string& path, std::string* error) {
     // A file the reader cannot make sense of still gives a note, without a body.
     std::shared_ptr<const Bytes> body;
     if (auto data = rtfdBodyFromImportedFile(path, error))
@@ -236,30 +222,30 @@ bool Document::addNoteFromFile(const std::string& path, std::string* error) {
     return read;
 }
 
-std::string Document::titleOfCopy(const std::optional<std::string>& title) {
+std::string NoteCommands::titleOfCopy(const std::optional<std::string>& title) {
     // An untitled note's copy gets a title the table can show.
     const std::string source = title && !title->empty() ? *title : "Untitled";
     return source + " copy";
 }
 
-void Document::duplicateNote() {
-    RecordArray selected = myArrayController.selectedObjects();
+void NoteCommands::duplicateNote() {
+    RecordArray selected = session_.noteList.selectedObjects();
     if (selected.empty()) return;
     const RecordPtr& source = selected.front();
     addNewNoteWithTitleAtIndex(source->get(key::dataBody).asData(),
                                titleOfCopy(source->stringForKey(key::name)), -1);
-    markEdited();
+    session_.markEdited();
     std::weak_ptr<int> alive = alive_;
-    context_.mainQueue.post([this, alive] {
-        if (alive.lock()) myArrayController.rearrangeObjects();
+    session_.mainQueue().post([this, alive] {
+        if (alive.lock()) session_.noteList.rearrangeObjects();
     });
 }
 
 // --- Deleting -------------------------------------------------------------------------------------
 
-void Document::removeNote() {
-    if (!myArrayController.canRemove()) return;
-    RecordArray selected = myArrayController.selectedObjects();
+void NoteCommands::removeNote() {
+    if (!session_.noteList.canRemove()) return;
+    RecordArray selected = session_.noteList.selectedObjects();
     if (selected.size() != 1) return;
     RecordPtr note = selected.front();
     AlertRequest alert;
@@ -269,15 +255,15 @@ void Document::removeNote() {
     alert.buttons = {QUILLET_TEXT("Alert", "Delete"), QUILLET_TEXT("Alert", "Cancel")};
     alert.style = AlertStyle::Warning;
     std::weak_ptr<int> alive = alive_;
-    context_.alerts.beginSheet(alert, window_, [this, alive, note](int answer) {
+    session_.alerts().beginSheet(alert, session_.window(), [this, alive, note](int answer) {
         if (!alive.lock() || answer != kAlertFirstButtonReturn) return;
         // The note the user was asked about, if it is still in the document.
-        if (contains(myArray, note)) deleteTheRecord(note);
+        if (contains(session_.document().notes, note)) deleteTheRecord(note);
     });
 }
 
-void Document::removeSelectedNotes() {
-    RecordArray selected = myArrayController.selectedObjects();
+void NoteCommands::removeSelectedNotes() {
+    RecordArray selected = session_.noteList.selectedObjects();
     if (selected.empty()) return;
     if (selected.size() == 1) {
         deleteTheRecord(selected.front());
@@ -291,12 +277,12 @@ void Document::removeSelectedNotes() {
     alert.buttons = {QUILLET_TEXT("Alert", "Cancel"), QUILLET_TEXT("Alert", "Delete Selected Notes")};
     alert.style = AlertStyle::Warning;
     std::weak_ptr<int> alive = alive_;
-    context_.alerts.beginSheet(alert, window_, [this, alive, selected](int answer) {
+    session_.alerts().beginSheet(alert, session_.window(), [this, alive, selected](int answer) {
         if (!alive.lock() || answer != kAlertSecondButtonReturn) return;
-        for (const auto& note : selected) myArrayController.removeRecordFromCategory(note);
-        myArrayController.removeObjects(selected);
-        myArrayController.rearrangeObjects();
-        markEdited();
+        for (const auto& note : selected) session_.noteList.removeRecordFromCategory(note);
+        session_.noteList.removeObjects(selected);
+        session_.noteList.rearrangeObjects();
+        session_.markEdited();
     });
 }
 
@@ -323,16 +309,16 @@ bool setEditable(FilteringArrayController& notes, bool editable) {
 
 // The lock is saved with the note: a change marks the document edited, or closing it would
 // lose the change without asking.
-void Document::setSelectedNotesEditable() {
-    if (setEditable(myArrayController, true)) markEdited();
+void NoteCommands::setSelectedNotesEditable() {
+    if (setEditable(session_.noteList, true)) session_.markEdited();
 }
 
-void Document::setSelectedNotesNotEditable() {
-    if (setEditable(myArrayController, false)) markEdited();
+void NoteCommands::setSelectedNotesNotEditable() {
+    if (setEditable(session_.noteList, false)) session_.markEdited();
 }
 
-void Document::scrollListViewToBottom() {
-    if (window_) window_->scrollListViewToBottom();
+void NoteCommands::scrollListViewToBottom() {
+    if (session_.window()) session_.window()->scrollListViewToBottom();
 }
 
 }  // namespace quillet

@@ -1,69 +1,68 @@
-// Taking note text out of the application: the current note to the clipboard with or without
-// its formatting, and the plain text of the selected notes joined to the clipboard or a file.
+#include "core/model/NoteExport.h"
 
 #include <filesystem>
 
-#include "core/model/Records.h"
+#include "core/model/DocumentSession.h"
 #include "core/platform/AtomicFile.h"
 #include "core/platform/Pasteboard.h"
-#include "core/storage/Document.h"
+#include "core/storage/Records.h"
+#include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
 
 namespace quillet {
 
-void Document::copyNote() {
+void NoteExport::copyNote() {
     // The editor's text from its first to its last character, attachments included.
-    Bytes rtfd = writeFlattenedRtfd(noteEditor().noteViewText());
-    Pasteboard& board = pasteboard();
+    Bytes rtfd = writeFlattenedRtfd(session_.noteEditor().noteViewText());
+    Pasteboard& board = session_.pasteboard();
     board.declareTypes({std::string(kPasteboardTypeRTFD)});
     board.setData(kPasteboardTypeRTFD, std::move(rtfd));
 }
 
-void Document::copyNoteTextOnly() {
-    const std::string text = toUtf8(noteEditor().noteViewText().text());
-    Pasteboard& board = pasteboard();
+void NoteExport::copyNoteTextOnly() {
+    const std::string text = toUtf8(session_.noteEditor().noteViewText().text());
+    Pasteboard& board = session_.pasteboard();
     board.declareTypes({std::string(kPasteboardTypeString)});
     board.setString(kPasteboardTypeString, text);
 }
 
-std::u16string Document::joinedTextOfSelectedNotes() {
-    NoteEditor& editor = noteEditor();
+std::u16string NoteExport::joinedTextOfSelectedNotes() {
+    // Straight from the stored bodies: a body that cannot be decoded adds nothing.
     std::u16string joined;
-    for (const auto& note : myArrayController.selectedObjects()) {
+    for (const auto& note : session_.noteList.selectedObjects()) {
         std::shared_ptr<const Bytes> body = note->get(key::dataBody).asData();
-        if (!body) continue;
-        if (editor.auxiliaryReadBody(ByteView(body->data(), body->size())))
-            joined += editor.auxiliaryString();
+        if (body) joined += plainTextOfBody(ByteView(body->data(), body->size()));
     }
     return joined;
 }
 
-void Document::concatSelectedNotesToClipboard() {
+void NoteExport::concatSelectedNotesToClipboard() {
     const std::string text = toUtf8(joinedTextOfSelectedNotes());
-    Pasteboard& board = pasteboard();
+    Pasteboard& board = session_.pasteboard();
     board.declareTypes({std::string(kPasteboardTypeString)});
     board.setString(kPasteboardTypeString, text);
 }
 
-void Document::saveConcatSelectedNotesToDisk() {
+void NoteExport::saveConcatSelectedNotesToDisk() {
     auto text = std::make_shared<const std::string>(toUtf8(joinedTextOfSelectedNotes()));
     SavePanelOptions options;
     options.nameFieldStringValue = "Untitled.txt";
     std::weak_ptr<int> alive = alive_;
-    panels().beginSaveSheet(options, window_, [this, alive, text](PanelPresenter::SaveResult path) {
-        if (!alive.lock() || !path) return;
-        const auto* begin = reinterpret_cast<const std::uint8_t*>(text->data());
-        std::string error;
-        if (writeFileAtomically(*path, std::span<const std::uint8_t>(begin, text->size()), error)) return;
-        // The user confirmed the save: say that the file was not written, and why.
-        AlertRequest alert;
-        alert.setMessage(translatable("Alert", "The file \"%1\" could not be saved.")
-                             .arg(std::filesystem::path(*path).filename().string()));
-        alert.informativeText = error;
-        alert.buttons = {QUILLET_TEXT("Alert", "OK")};
-        alert.style = AlertStyle::Warning;
-        context_.alerts.beginSheet(alert, window_, [](int) {});
-    });
+    session_.panels().beginSaveSheet(
+        options, session_.window(), [this, alive, text](PanelPresenter::SaveResult path) {
+            if (!alive.lock() || !path) return;
+            const auto* begin = reinterpret_cast<const std::uint8_t*>(text->data());
+            std::string error;
+            if (writeFileAtomically(*path, std::span<const std::uint8_t>(begin, text->size()), error)) return;
+            // The user confirmed the save: say that the file was not written, and why.
+            AlertRequest alert;
+            alert.setMessage(translatable("Alert", "The file \"%1\" could not be saved.")
+                                 .arg(std::filesystem::path(*path).filename().string()));
+            alert.informativeText = error;
+            alert.buttons = {QUILLET_TEXT("Alert", "OK")};
+            alert.style = AlertStyle::Warning;
+            session_.alerts().beginSheet(alert, session_.window(), [](int) {});
+        });
 }
 
 }  // namespace quillet

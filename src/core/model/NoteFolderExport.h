@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/model/NoteImport.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/text/AttributedText.h"
 
 namespace quillet {

@@ -10,9 +10,9 @@
 #include <unordered_set>
 
 #include "core/filter/ParallelFor.h"
-#include "core/model/Records.h"
+#include "core/model/DocumentSession.h"
 #include "core/storage/CherryTreeDatabase.h"
-#include "core/storage/Document.h"
+#include "core/storage/Records.h"
 #include "core/text/Body.h"
 #include "core/text/HtmlReader.h"
 #include "core/text/Markdown.h"
@@ -358,28 +358,28 @@ namespace {
 
 // The import's notes go in and out all at once: one pass over each category's members and one
 // rearrangement, where adding them one by one would cost a pass per note.
-void putNotesIn(Document& doc, const RecordArray& notes);
+void putNotesIn(DocumentSession& doc, const RecordArray& notes);
 
-void takeNotesOut(Document& doc, const RecordArray& notes) {
+void takeNotesOut(DocumentSession& doc, const RecordArray& notes) {
     doc.undoManager()->registerUndo([&doc, notes] { putNotesIn(doc, notes); });
     std::unordered_set<const Record*> gone;
     for (const auto& n : notes) gone.insert(n.get());
-    for (const auto& cat : doc.myCategoryArray) {
+    for (const auto& cat : doc.document().categories) {
         ListPtr members = cat->get(key::records).asList();
         if (!members) continue;
         std::erase_if(members->items, [&](const Value& v) { return gone.contains(v.asRecord().get()); });
         cat->set(key::cat_howManyUsingThis, Value::integer(static_cast<std::int64_t>(members->items.size())));
     }
-    doc.myArrayController.removeObjects(notes);
-    doc.myArrayController.rearrangeObjects();
+    doc.noteList.removeObjects(notes);
+    doc.noteList.rearrangeObjects();
     doc.markEdited();
 }
 
-void putNotesIn(Document& doc, const RecordArray& notes) {
+void putNotesIn(DocumentSession& doc, const RecordArray& notes) {
     doc.undoManager()->registerUndo([&doc, notes] { takeNotesOut(doc, notes); });
     doc.addCategoryIfCategoryIsEmpty();
     for (const auto& note : notes) {
-        doc.myArrayController.addObject(note);
+        doc.noteList.addObject(note);
         RecordPtr cat = note->get(key::categoryPtr).asRecord();
         if (!cat) continue;
         ListPtr members = cat->get(key::records).asList();
@@ -390,13 +390,13 @@ void putNotesIn(Document& doc, const RecordArray& notes) {
         members->items.push_back(Value::weakReference(note));
         cat->set(key::cat_howManyUsingThis, Value::integer(static_cast<std::int64_t>(members->items.size())));
     }
-    doc.myArrayController.rearrangeObjects();
+    doc.noteList.rearrangeObjects();
     doc.markEdited();
 }
 
 }  // namespace
 
-std::size_t addImportedNotes(Document& doc, std::vector<ImportedNote> notes) {
+std::size_t addImportedNotes(DocumentSession& doc, std::vector<ImportedNote> notes) {
     if (notes.empty()) return 0;
     UndoManager& undo = *doc.undoManager();
     undo.beginUndoGrouping();
@@ -404,10 +404,10 @@ std::size_t addImportedNotes(Document& doc, std::vector<ImportedNote> notes) {
     // categories the import creates.
     RecordArray records;
     records.reserve(notes.size());
-    for (std::size_t i = 0; i < notes.size(); ++i) records.push_back(doc.myArrayController.newObject());
+    for (std::size_t i = 0; i < notes.size(); ++i) records.push_back(doc.noteList.newObject());
 
     // Categories first, so that undo takes them away after the notes that use them.
-    ColoredCategoryArrayController& categories = doc.myCategoryArrayController;
+    ColoredCategoryArrayController& categories = doc.categoryList;
     std::map<std::string, RecordPtr> byName;
     std::vector<RecordPtr> created;
     for (const auto& n : notes) {
@@ -421,14 +421,14 @@ std::size_t addImportedNotes(Document& doc, std::vector<ImportedNote> notes) {
     }
     if (!created.empty()) {
         struct Toggle {
-            static void remove(Document& d, const std::vector<RecordPtr>& cats) {
+            static void remove(DocumentSession& d, const std::vector<RecordPtr>& cats) {
                 d.undoManager()->registerUndo([&d, cats] { add(d, cats); });
-                for (const auto& c : cats) d.myCategoryArrayController.removeObject(c);
+                for (const auto& c : cats) d.categoryList.removeObject(c);
                 d.markEdited();
             }
-            static void add(Document& d, const std::vector<RecordPtr>& cats) {
+            static void add(DocumentSession& d, const std::vector<RecordPtr>& cats) {
                 d.undoManager()->registerUndo([&d, cats] { remove(d, cats); });
-                for (const auto& c : cats) d.myCategoryArrayController.addObject(c);
+                for (const auto& c : cats) d.categoryList.addObject(c);
                 d.markEdited();
             }
         };

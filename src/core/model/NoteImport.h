@@ -15,7 +15,7 @@
 
 namespace quillet {
 
-class Document;
+class DocumentSession;
 
 struct ImportFailure {
     std::string path;
@@ -60,6 +60,6 @@ inline constexpr const char* kImportActionName = "Import";
 // Adds the notes to the document as one undoable step, "Import". A note's category is the one
 // it names (created when missing, and removed again by undo), else the first of its tags that is
 // a category of the document, else the one a new note gets. Returns how many were added.
-std::size_t addImportedNotes(Document& doc, std::vector<ImportedNote> notes);
+std::size_t addImportedNotes(DocumentSession& doc, std::vector<ImportedNote> notes);
 
 }  // namespace quillet

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,12 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quillet {
@@ -70,28 +73,6 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes, int& err) {
     return true;
 }
 
-// Reads straight into place: a file of known size (`sizeHint`) in one piece, growing only if it
-// grew.
-bool readAllFrom(int fd, Bytes& out, int& err, std::size_t sizeHint = 0) {
-    out.clear();
-    if (sizeHint > 0) out.resize(sizeHint + 1);
-    std::size_t size = 0;
-    for (;;) {
-        if (size == out.size()) out.resize(std::max<std::size_t>(65536, out.size() * 2));
-        ssize_t n = ::read(fd, out.data() + size, out.size() - size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            out.clear();
-            return false;
-        }
-        if (n == 0) break;
-        size += static_cast<std::size_t>(n);
-    }
-    out.resize(size);
-    return true;
-}
-
 WriteFailure failureOf(int err) {
     switch (err) {
         case ENOSPC:
@@ -119,7 +100,8 @@ std::string tempPrefix(const std::string& fileName) {
 // Removes what earlier writes of this file left behind when they were killed. Only regular files
 // of the exact temporary pattern go, never through a symbolic link, and never one whose writer
 // still holds its lock (a save running in another process).
-void removeStaleTemporaries(const std::string& folder, const std::string& fileName) {
+template <class IsTemporary>
+void removeUnheldTemporaries(const std::string& folder, IsTemporary isTemporary) {
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
     DIR* dir = fdopendir(dirFd);
@@ -129,7 +111,7 @@ void removeStaleTemporaries(const std::string& folder, const std::string& fileNa
     }
     std::vector<std::string> stale;
     while (struct dirent* entry = readdir(dir)) {
-        if (isTemporarySaveName(entry->d_name, fileName)) stale.emplace_back(entry->d_name);
+        if (isTemporary(std::string(entry->d_name))) stale.emplace_back(entry->d_name);
     }
     for (const auto& name : stale) {
         // Only regular files are opened: opening a device or a pipe can have effects of its own.
@@ -147,6 +129,75 @@ void removeStaleTemporaries(const std::string& folder, const std::string& fileNa
     closedir(dir);  // closes dirFd
 }
 
+void removeStaleTemporaries(const std::string& folder, const std::string& fileName) {
+    removeUnheldTemporaries(folder,
+                            [&](const std::string& name) { return isTemporarySaveName(name, fileName); });
+}
+
+// The save lock of a file: an flock on the file itself. A save replaces the file by a rename, so
+// a waiter may get the lock of a file that is no longer at the path; it then locks the new one.
+class SaveLock {
+  public:
+    ~SaveLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // False when another save held the lock for longer than the wait. A file that cannot be
+    // opened (gone, unreadable) is not locked: the write's own checks then decide.
+    bool acquire(const std::string& target) {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) return true;
+            struct stat locked {};
+            if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+                ::close(fd);
+                return true;
+            }
+            while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                if (errno != EWOULDBLOCK && errno != EINTR) {
+                    ::close(fd);
+                    return true;  // a file system without locks
+                }
+                if (Clock::now() > deadline) {
+                    ::close(fd);
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            struct stat now {};
+            if (::stat(target.c_str(), &now) == 0 && now.st_dev == locked.st_dev &&
+                now.st_ino == locked.st_ino) {
+                fd_ = fd;
+                return true;
+            }
+            ::close(fd);  // replaced while waiting: lock what is there now
+        }
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// Reads at most `limit` bytes: what a regular file held when it was opened, not what it grows to.
+bool readUpTo(int fd, Bytes& out, int& err, std::size_t limit) {
+    out.resize(limit);
+    std::size_t size = 0;
+    while (size < limit) {
+        ssize_t n = ::read(fd, out.data() + size, limit - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    out.resize(size);
+    return true;
+}
+
 }  // namespace
 
 FileStamp FileStamp::ofStat(const struct stat& st) {
@@ -162,6 +213,20 @@ std::optional<FileStamp> FileStamp::ofPath(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return ofStat(st);
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+void ignoreFileSizeLimitSignal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 std::string writeFailureReason(int err) {
@@ -188,6 +253,18 @@ std::string writeFailureReason(int err) {
     return reason + " (" + errnoText(err) + ")";
 }
 
+void removeStaleTemporariesIn(const std::string& folder, std::string_view suffix) {
+    removeUnheldTemporaries(folder, [&](const std::string& name) {
+        // ".<file name>.quillet-save-XXXXXX" of a file name ending in `suffix`.
+        const std::size_t marker = name.rfind(kTempMarker);
+        if (name.size() < 2 || name[0] != '.' || marker == std::string::npos) return false;
+        const std::string target = name.substr(1, marker - 1);
+        return target.size() > suffix.size() &&
+               target.compare(target.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+               isTemporarySaveName(name, target);
+    });
+}
+
 bool isTemporarySaveName(const std::string& entryName, const std::string& fileName) {
     const std::string prefix = tempPrefix(fileName);
     if (entryName.size() != prefix.size() + kTempRandomLength) return false;
@@ -207,7 +284,7 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
         return result;
     };
 
-    const std::string target = resolveTarget(path);
+    const std::string target = options.followLinks ? resolveTarget(path) : path;
     std::filesystem::path targetPath(target);
     std::string folder = targetPath.parent_path().string();
     if (folder.empty()) folder = ".";
@@ -221,18 +298,29 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
     };
     const char* changedText = "another program changed the file since it was opened";
 
-    mode_t mode = static_cast<mode_t>(0666) & ~currentUmask();
+    SaveLock lock;
+    if (options.lockFile && !lock.acquire(target)) {
+        return refuse(WriteFailure::Busy, "another program has been saving it for too long");
+    }
+
+    mode_t mode =
+        options.privateFile ? static_cast<mode_t>(0600) : static_cast<mode_t>(0666) & ~currentUmask();
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists) {
+    const bool exists =
+        (options.followLinks ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st)) == 0;
+    if (exists && !options.followLinks && S_ISLNK(st.st_mode)) {
+        if (!options.overwrite) return refuse(WriteFailure::Exists, "the file already exists");
+        // The link itself is replaced by the rename; what it points at is never touched.
+    } else if (exists) {
         if (!options.overwrite) return refuse(WriteFailure::Exists, "the file already exists");
         if (!S_ISREG(st.st_mode)) {
             return refuse(WriteFailure::NotAFile,
                           S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file");
         }
         if (changedOnDisk(&st)) return refuse(WriteFailure::ChangedOnDisk, changedText);
-        mode = st.st_mode & 07777;
+        if (!options.privateFile) mode = st.st_mode & 07777;
     }
+    const bool replacesFile = exists && S_ISREG(st.st_mode);
 
     removeStaleTemporaries(folder, fileName);
 
@@ -257,7 +345,7 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
     int err = 0;
     if (fchmod(fd, mode) != 0) return failErr(errno);
     // The owner and group stay too where the system allows it (a save by root of a user's file).
-    if (exists && (st.st_uid != geteuid() || st.st_gid != getegid())) {
+    if (replacesFile && !options.privateFile && (st.st_uid != geteuid() || st.st_gid != getegid())) {
         if (fchown(fd, st.st_uid, st.st_gid) == 0) fchmod(fd, mode);
     }
     if (!writeAll(fd, bytes, err)) return failErr(err);
@@ -265,7 +353,9 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
 
     // What the system holds for the file, not what we meant to write, is what gets checked.
     Bytes back;
-    if (lseek(fd, 0, SEEK_SET) != 0 || !readAllFrom(fd, back, err)) return failErr(err ? err : errno);
+    // One byte more than meant: a file that grew shows as one of the wrong size.
+    if (lseek(fd, 0, SEEK_SET) != 0 || !readUpTo(fd, back, err, bytes.size() + 1))
+        return failErr(err ? err : errno);
     if (back.size() != bytes.size() || !std::equal(back.begin(), back.end(), bytes.begin())) {
         return fail(WriteFailure::VerifyFailed, "what was written could not be read back unchanged");
     }
@@ -279,9 +369,11 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
     struct stat written {};
     if (fstat(fd, &written) != 0) return failErr(errno);
 
-    if (exists && options.overwrite) {
+    if (replacesFile && options.overwrite) {
         struct stat now {};
-        const bool stillThere = ::stat(target.c_str(), &now) == 0;
+        const bool stillThere =
+            (options.followLinks ? ::stat(target.c_str(), &now) : ::lstat(target.c_str(), &now)) == 0 &&
+            S_ISREG(now.st_mode);
         if (changedOnDisk(stillThere ? &now : nullptr)) return fail(WriteFailure::ChangedOnDisk, changedText);
         if (stillThere && options.beforeReplace) {
             Bytes old;
@@ -328,14 +420,40 @@ MappedFile::~MappedFile() {
     if (map_) ::munmap(map_, size_);
 }
 
-bool MappedFile::open(const std::string& path, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int openRegularFileForReading(const std::string& path, struct stat& st, std::string& error,
+                              std::int64_t maxSize) {
+    // O_NONBLOCK: opening a pipe with no writer, or a device, must not wait; only a regular file
+    // is read, and then in blocking mode again.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = errnoText(errno);
-        return false;
+        return -1;
     }
+    if (fstat(fd, &st) != 0) {
+        error = errnoText(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    if (st.st_size > maxSize) {
+        error = "the file is larger than " + std::to_string(maxSize / (1024 * 1024)) + " MB";
+        ::close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool MappedFile::open(const std::string& path, std::string& error) {
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    int fd = openRegularFileForReading(path, st, error);
+    if (fd < 0) return false;
+    if (st.st_size > 0) {
         // Every page at once, straight from the page cache: no copy and no fault per page.
         void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
                          fd, 0);
@@ -346,8 +464,11 @@ bool MappedFile::open(const std::string& path, std::string& error) {
             return true;
         }
     }
+    int err = 0;
+    const bool ok = readUpTo(fd, copy_, err, static_cast<std::size_t>(st.st_size));
     ::close(fd);
-    return readWholeFile(path, copy_, error);
+    if (!ok) error = errnoText(err);
+    return ok;
 }
 
 std::span<const std::uint8_t> MappedFile::bytes() const {
@@ -355,27 +476,13 @@ std::span<const std::uint8_t> MappedFile::bytes() const {
     return {copy_.data(), copy_.size()};
 }
 
-bool readWholeFile(const std::string& path, Bytes& out, std::string& error, FileStamp* stamp) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errnoText(errno);
-        return false;
-    }
+bool readWholeFile(const std::string& path, Bytes& out, std::string& error, FileStamp* stamp,
+                   std::int64_t maxSize) {
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        error = errnoText(errno);
-        ::close(fd);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        error = "it is a folder";
-        ::close(fd);
-        return false;
-    }
-    const std::size_t sizeHint =
-        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    int fd = openRegularFileForReading(path, st, error, maxSize);
+    if (fd < 0) return false;
     int err = 0;
-    if (!readAllFrom(fd, out, err, sizeHint)) {
+    if (!readUpTo(fd, out, err, static_cast<std::size_t>(st.st_size))) {
         error = errnoText(err);
         ::close(fd);
         return false;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/value/Value.h"
 
@@ -40,6 +41,7 @@ enum class WriteFailure {
     NotAFile,       // the name is taken by a folder or a device
     Exists,         // the file exists and was not to be replaced
     ChangedOnDisk,  // another program wrote the file since it was read
+    Busy,           // another save of the same file held its lock for too long
     VerifyFailed,   // what was read back is not what was meant to be written
     Other,
 };
@@ -55,6 +57,15 @@ struct AtomicWriteOptions {
     std::function<bool(std::span<const std::uint8_t> written, std::string& why)> verify;
     // Called with the bytes of the file about to be replaced (only when one exists).
     std::function<void(std::span<const std::uint8_t> old, const FileStamp& oldStamp)> beforeReplace;
+    // Holds the file's save lock (an flock on the file itself, taken again when another save
+    // replaced it meanwhile) from the check of `expected` to the rename, so that two saves never
+    // both pass the check: the later one sees the earlier one's file and stops with ChangedOnDisk.
+    bool lockFile = false;
+    // False: a symbolic link at the path is replaced as a name, never followed (files in Quillet's
+    // own folders, where a planted link must not redirect the write).
+    bool followLinks = true;
+    // True: the file is readable and writable by its owner only, whatever the umask.
+    bool privateFile = false;
 };
 
 struct AtomicWriteResult {
@@ -81,18 +92,42 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
                          bool overwrite = true);
 
+// True when both paths name one file on disk (same device and inode, links followed), whatever
+// path each takes to it.
+bool isSameFile(const std::string& a, const std::string& b);
+
+// Makes a write over the file-size limit (RLIMIT_FSIZE) fail with EFBIG, reported like any other
+// failure, instead of ending the process with SIGXFSZ and losing what it holds.
+void ignoreFileSizeLimitSignal();
+
 // The user-facing reason for a system error of a write ("the disk is full", ...).
 std::string writeFailureReason(int systemError);
+
+// Removes from `folder` the temporary files of writes that died, for every file whose name ends
+// in `suffix`: only regular files of writeFileAtomically's pattern, and none that a live write
+// still holds.
+void removeStaleTemporariesIn(const std::string& folder, std::string_view suffix);
 
 // True for the name of a temporary file that writeFileAtomically makes for `fileName`.
 bool isTemporarySaveName(const std::string& entryName, const std::string& fileName);
 
-// Reads a whole regular file. On failure returns false and sets `error` to the system's reason.
-// `stamp`, when given, receives the stamp of the file read.
-bool readWholeFile(const std::string& path, Bytes& out, std::string& error, FileStamp* stamp = nullptr);
+// The largest file read whole: a document or journal beyond it is refused, not read.
+inline constexpr std::int64_t kMaxReadSize = std::int64_t{1} << 30;
 
-// A whole file to read, mapped into memory when it is a regular file (else read). Changes made
-// to the file while it is mapped may show.
+// Opens a regular file for reading without blocking on a pipe or a device (the file is checked
+// before anything is read). Returns the descriptor (close it), or -1 with `error` set ("not a
+// regular file", "the file is larger than ... bytes", or the system's reason) and `st` its status.
+int openRegularFileForReading(const std::string& path, struct stat& st, std::string& error,
+                              std::int64_t maxSize = kMaxReadSize);
+
+// Reads a whole regular file, at most the size it had when opened. On failure returns false and
+// sets `error` to the reason (a folder, a pipe or a device is refused without being read).
+// `stamp`, when given, receives the stamp of the file read.
+bool readWholeFile(const std::string& path, Bytes& out, std::string& error, FileStamp* stamp = nullptr,
+                   std::int64_t maxSize = kMaxReadSize);
+
+// A whole regular file to read, mapped into memory. Changes made to the file while it is mapped
+// may show.
 class MappedFile {
   public:
     MappedFile() = default;

@@ -11,40 +11,12 @@ namespace quillet {
 
 namespace {
 
-// Whole seconds since 1970, clamped so that the day arithmetic cannot overflow.
-std::int64_t unixSeconds(Date d) {
-    double s = std::floor(d.seconds + kSecondsFrom1970To2001);
-    constexpr double kLimit = 1e15;  // about 31 million years
-    if (!(s > -kLimit)) return static_cast<std::int64_t>(-kLimit);
-    if (s > kLimit) return static_cast<std::int64_t>(kLimit);
-    return static_cast<std::int64_t>(s);
-}
-
 std::shared_ptr<const Clock>& slot() {
     static std::shared_ptr<const Clock> clock;
     return clock;
 }
 
 }  // namespace
-
-DateComponents componentsOfDate(Date d, std::int64_t utcOffsetSeconds) {
-    std::int64_t s = unixSeconds(d) + utcOffsetSeconds;
-    std::int64_t days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
-    std::int64_t rest = s - days * 86400;
-    DateComponents c;
-    civilFromDays(days, c.year, c.month, c.day);
-    c.hour = static_cast<int>(rest / 3600);
-    c.minute = static_cast<int>(rest / 60 % 60);
-    c.second = static_cast<int>(rest % 60);
-    return c;
-}
-
-Date dateFromComponents(const DateComponents& c, std::int64_t utcOffsetSeconds) {
-    std::int64_t days = daysFromCivil(c.year, c.month, c.day);
-    double s = static_cast<double>(days) * 86400.0 + c.hour * 3600.0 + c.minute * 60.0 + c.second -
-               static_cast<double>(utcOffsetSeconds);
-    return Date{s - kSecondsFrom1970To2001};
-}
 
 const Clock& Clock::current() {
     auto& s = slot();
@@ -63,7 +35,7 @@ Date SystemClock::now() const {
 }
 
 DateComponents SystemClock::localComponents(Date d) const {
-    std::int64_t s = unixSeconds(d);
+    std::int64_t s = unixSecondsOfDate(d);
     if (s < std::numeric_limits<std::time_t>::min() || s > std::numeric_limits<std::time_t>::max())
         return componentsOfDate(d, 0);
     std::time_t t = static_cast<std::time_t>(s);

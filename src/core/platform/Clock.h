@@ -11,22 +11,6 @@
 
 namespace quillet {
 
-// Fields of a date in some time zone (proleptic Gregorian calendar).
-struct DateComponents {
-    std::int64_t year = 2001;
-    int month = 1;  // 1 to 12
-    int day = 1;    // 1 to 31
-    int hour = 0;   // 0 to 23
-    int minute = 0;
-    int second = 0;
-    bool operator==(const DateComponents&) const = default;
-};
-
-// The fields of `d` at the given offset from UTC (seconds east), and back. The fraction of a
-// second is dropped when splitting (rounded toward the past).
-DateComponents componentsOfDate(Date d, std::int64_t utcOffsetSeconds);
-Date dateFromComponents(const DateComponents& c, std::int64_t utcOffsetSeconds);
-
 class Clock {
   public:
     virtual ~Clock() = default;

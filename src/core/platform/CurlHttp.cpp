@@ -1,4 +1,5 @@
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <mutex>
@@ -9,9 +10,41 @@ namespace quillet {
 
 namespace {
 
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the thirty libraries it pulls in are opened on the first transfer, not at start-up:
+// loading them costs every process several milliseconds, and most never fetch anything.
+struct Curl {
+    CURLcode (*globalInit)(long) = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    void (*easyCleanup)(CURL*) = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL*) = nullptr;
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+    const char* (*easyStrerror)(CURLcode) = nullptr;
+};
+
+template <class F>
+bool bind(void* library, const char* name, F& f) {
+    f = reinterpret_cast<F>(dlsym(library, name));
+    return f != nullptr;
+}
+
+// Null when libcurl cannot be opened.
+const Curl* curl() {
+    static const Curl* loaded = []() -> const Curl* {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        static Curl c;
+        bool ok = bind(library, "curl_global_init", c.globalInit) &&
+                  bind(library, "curl_easy_init", c.easyInit) &&
+                  bind(library, "curl_easy_cleanup", c.easyCleanup) &&
+                  bind(library, "curl_easy_setopt", c.easySetopt) &&
+                  bind(library, "curl_easy_perform", c.easyPerform) &&
+                  bind(library, "curl_easy_getinfo", c.easyGetinfo) &&
+                  bind(library, "curl_easy_strerror", c.easyStrerror);
+        if (!ok || c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+        return &c;
+    }();
+    return loaded;
 }
 
 long milliseconds(double seconds) {
@@ -45,16 +78,21 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 class CurlHttpClient : public HttpClient {
   public:
-    explicit CurlHttpClient(HttpOptions options) : options_(std::move(options)) { initialiseCurlOnce(); }
+    explicit CurlHttpClient(HttpOptions options) : options_(std::move(options)) {}
 
     HttpResponse get(const std::string& url, const std::atomic<bool>* cancel) override {
         HttpResponse response;
-        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-        if (!curl) {
+        const Curl* api = curl();
+        if (!api) {
+            response.error = "cannot load libcurl";
+            return response;
+        }
+        std::unique_ptr<CURL, void (*)(CURL*)> transferHandle(api->easyInit(), api->easyCleanup);
+        if (!transferHandle) {
             response.error = "cannot start a transfer";
             return response;
         }
-        CURL* h = curl.get();
+        CURL* h = transferHandle.get();
         Transfer transfer;
         transfer.limit = options_.maxBodyBytes;
         transfer.cancel = cancel;
@@ -62,8 +100,8 @@ class CurlHttpClient : public HttpClient {
 
         // Any option the library refuses leaves a transfer we did not ask for: give up instead.
         CURLcode set = CURLE_OK;
-        auto opt = [&set, h](CURLoption option, auto value) {
-            if (set == CURLE_OK) set = curl_easy_setopt(h, option, value);
+        auto opt = [&set, h, api](CURLoption option, auto value) {
+            if (set == CURLE_OK) set = api->easySetopt(h, option, value);
         };
         opt(CURLOPT_URL, url.c_str());
         opt(CURLOPT_ERRORBUFFER, errorText);
@@ -85,11 +123,11 @@ class CurlHttpClient : public HttpClient {
         opt(CURLOPT_XFERINFODATA, &transfer);
         if (!options_.useSystemProxy) opt(CURLOPT_PROXY, "");
         if (set != CURLE_OK) {
-            response.error = curl_easy_strerror(set);
+            response.error = api->easyStrerror(set);
             return response;
         }
 
-        CURLcode result = curl_easy_perform(h);
+        CURLcode result = api->easyPerform(h);
         if (result != CURLE_OK) {
             if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
                 response.error =
@@ -97,10 +135,10 @@ class CurlHttpClient : public HttpClient {
             else if (result == CURLE_ABORTED_BY_CALLBACK)
                 response.error = "cancelled";
             else
-                response.error = errorText[0] ? errorText : curl_easy_strerror(result);
+                response.error = errorText[0] ? errorText : api->easyStrerror(result);
             return response;
         }
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+        api->easyGetinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
         response.body = std::move(transfer.body);
         return response;
     }

@@ -1,6 +1,10 @@
 #include "core/platform/DataFolders.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,14 +94,28 @@ std::string documentKeyForPath(const std::string& documentPath) {
 }
 
 bool makePrivateFolder(const std::string& folder, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(folder, ec)) return true;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = "cannot create \"" + folder + "\": " + ec.message();
+    // Each missing level is made here rather than by create_directories, which would give the
+    // umask's permissions to the parents.
+    std::filesystem::path path(folder);
+    std::filesystem::path current;
+    for (const auto& part : path) {
+        current /= part;
+        if (current == current.root_path()) continue;
+        if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = "cannot create \"" + current.string() + "\": " + std::strerror(errno);
+            return false;
+        }
+    }
+    // The folder itself, never a link planted in its place, and only one of the user's own.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        error = "\"" + folder + "\" is not a folder of this user";
         return false;
     }
-    ::chmod(folder.c_str(), 0700);
+    if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+        error = "cannot make \"" + folder + "\" private: " + std::strerror(errno);
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,4 @@
 #include "core/storage/Document.h"
-#include "core/model/Records.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +6,6 @@
 #include <unordered_map>
 
 #include "core/format/KeyedArchive.h"
-#include "core/model/ColorConversion.h"
 #include "core/platform/AtomicFile.h"
 #include "core/platform/Clock.h"
 #include "core/storage/AppSupport.h"
@@ -53,34 +51,17 @@ ListPtr emptyList() {
 
 }  // namespace
 
-Document::Document(DocumentContext context)
-    : myCategoryArrayController(myCategoryArray),
-      myArrayController(myArray),
-      myArrayControllerAll(myArray),
-      context_(std::move(context)),
-      undoManager_(&context_.mainQueue) {
-    myCategoryArrayController.myDoc = this;
-    myArrayController.myDoc = this;
-    myArrayController.myCategoryArrayController = &myCategoryArrayController;
-    myArrayController.setMainQueue(&context_.mainQueue);
-    if (context_.clock) myArrayController.setClock(context_.clock);
-    myArrayControllerAll.myCategoryArrayController = &myCategoryArrayController;
-    noteFilter.myArrayController = &myArrayController;
-    noteSortOrder.myArrayController = &myArrayController;
-    noteSortOrder.myDoc = this;
-    noteSortOrder.latestOrderedColumn = &latestOrderedColumn;
-    noteSortOrder.latestOrderedColumnAscending = &latestOrderedColumnAscending;
-}
+Document::Document(DocumentContext context) : context_(std::move(context)) {}
 
 // A note holds its category strongly. A hostile file can make a category reach one of its own
 // notes through its values (or be one of the notes), so the links are dropped when the notes leave
 // the document: nothing then keeps such a loop alive.
-void Document::releaseLinks(RecordArray& notes) {
-    for (auto& note : notes) note->remove(key::categoryPtr);
+void Document::releaseLinks(RecordArray& list) {
+    for (auto& note : list) note->remove(key::categoryPtr);
 }
 
 Document::~Document() {
-    releaseLinks(myArray);
+    releaseLinks(notes);
 }
 
 Date Document::now() const {
@@ -105,17 +86,17 @@ void Document::updateChangeCount(ChangeType change) {
 
 // --- Lookups and linking ---------------------------------------------------------------------
 
-RecordPtr Document::catInArrayWithUniqueID(const RecordArray& categories, std::int64_t uniqueID) {
-    for (const auto& cat : categories) {
+RecordPtr Document::catInArrayWithUniqueID(const RecordArray& categoryRecords, std::int64_t uniqueID) {
+    for (const auto& cat : categoryRecords) {
         if (cat && cat->intForKey(key::cat_uniqueID) == uniqueID) return cat;
     }
     return nullptr;
 }
 
-RecordPtr Document::catInArrayWithUniqueName(const RecordArray& categories,
+RecordPtr Document::catInArrayWithUniqueName(const RecordArray& categoryRecords,
                                              const std::optional<std::string>& name) {
     if (!name) return nullptr;
-    for (const auto& cat : categories) {
+    for (const auto& cat : categoryRecords) {
         if (!cat) continue;
         const std::string* catName = cat->get(key::cat_category).asString();
         // UTF-8 byte equality is UTF-16 code-unit equality: no normalisation, case matters.
@@ -149,22 +130,23 @@ void linkNotes(RecordArray& notes, RecordArray& categories, Lookup lookup) {
 // The links use an index of the list that gives the same answers as catInArrayWithUniqueID and
 // catInArrayWithUniqueName (the first category wins), so that a file with many notes and
 // categories does not take quadratic time.
-void Document::restoreFromSaveOperationContentCategoryArray(RecordArray& notes, RecordArray& categories) {
+void Document::restoreFromSaveOperationContentCategoryArray(RecordArray& noteRecords,
+                                                            RecordArray& categoryRecords) {
     std::unordered_map<std::int64_t, RecordPtr> byID;
-    for (const auto& cat : categories) byID.emplace(cat->intForKey(key::cat_uniqueID), cat);
-    linkNotes(notes, categories, [&](const Record& note) -> RecordPtr {
+    for (const auto& cat : categoryRecords) byID.emplace(cat->intForKey(key::cat_uniqueID), cat);
+    linkNotes(noteRecords, categoryRecords, [&](const Record& note) -> RecordPtr {
         auto it = byID.find(note.intForKey(key::cat_uniqueID));
         return it == byID.end() ? nullptr : it->second;
     });
 }
 
-void Document::restoreFromSaveOperationContentUsingCategoryNameCategoryArray(RecordArray& notes,
-                                                                             RecordArray& categories) {
+void Document::restoreFromSaveOperationContentUsingCategoryNameCategoryArray(RecordArray& noteRecords,
+                                                                             RecordArray& categoryRecords) {
     std::unordered_map<std::string, RecordPtr> byName;
-    for (const auto& cat : categories) {
+    for (const auto& cat : categoryRecords) {
         if (const std::string* name = cat->get(key::cat_category).asString()) byName.emplace(*name, cat);
     }
-    linkNotes(notes, categories, [&](const Record& note) -> RecordPtr {
+    linkNotes(noteRecords, categoryRecords, [&](const Record& note) -> RecordPtr {
         const std::string* name = note.get(key::cat_category).asString();
         if (!name) return nullptr;
         auto it = byName.find(*name);
@@ -176,8 +158,8 @@ void Document::restoreFromSaveOperationContentUsingCategoryNameCategoryArray(Rec
 
 ListPtr Document::getCopyOfContentArrayForSaveOperation() const {
     auto list = ValueList::make({}, true);
-    list->items.reserve(myArray.size());
-    for (const auto& note : myArray) {
+    list->items.reserve(notes.size());
+    for (const auto& note : notes) {
         auto copy = note->shallowCopy();
         copy->setMutable(true);
         std::int64_t catID = 0;
@@ -191,8 +173,8 @@ ListPtr Document::getCopyOfContentArrayForSaveOperation() const {
 
 ListPtr Document::getCopyOfCategoryArrayForSaveOperation() const {
     auto list = ValueList::make({}, true);
-    list->items.reserve(myCategoryArray.size());
-    for (const auto& cat : myCategoryArray) {
+    list->items.reserve(categories.size());
+    for (const auto& cat : categories) {
         auto copy = cat->shallowCopy();
         copy->setMutable(true);
         copy->remove(key::records);
@@ -205,8 +187,8 @@ RecordPtr Document::layoutForSave() const {
     auto layout = Record::make(true);
     if (window_) {
         // Keys this release does not know stay as they were read.
-        if (myOSXDictionary) {
-            layout = myOSXDictionary->shallowCopy();
+        if (storedLayout) {
+            layout = storedLayout->shallowCopy();
             layout->setMutable(true);
         }
         layout->set(key::windowFrame, Value::rect(window_->windowFrame()));
@@ -216,16 +198,17 @@ RecordPtr Document::layoutForSave() const {
         auto visibilities = window_->getColumnVisibility();
         layout->set(key::columnSizes, Value::list(sizes ? sizes : emptyList()));
         layout->set(key::columnVisibilities, Value::list(visibilities ? visibilities : emptyList()));
-    } else if (myOSXDictionary) {
+    } else if (storedLayout) {
         // Without a window the stored layout is kept as it was read, so that a save from the
         // command line does not wipe the user's window set-up.
-        layout = myOSXDictionary->shallowCopy();
+        layout = storedLayout->shallowCopy();
         layout->setMutable(true);
     } else {
         // An older file's layout (all zero where it had none), or a new document's.
-        layout->set(key::windowFrame, Value::rect(useMyWinRect ? myWinRectToUse : Rect{}));
-        layout->set(key::splitLeftFrame, Value::rect(useMyTableRect ? myLeftViewRectToUse : Rect{}));
-        layout->set(key::splitRightFrame, Value::rect(useMyNoteRect ? myRightViewRectToUse : Rect{}));
+        layout->set(key::windowFrame, Value::rect(hasLegacyWindowFrame ? legacyWindowFrame : Rect{}));
+        layout->set(key::splitLeftFrame, Value::rect(hasLegacyLeftPaneFrame ? legacyLeftPaneFrame : Rect{}));
+        layout->set(key::splitRightFrame,
+                    Value::rect(hasLegacyRightPaneFrame ? legacyRightPaneFrame : Rect{}));
         layout->set(key::columnSizes, Value::list(emptyList()));
         layout->set(key::columnVisibilities, Value::list(emptyList()));
     }
@@ -292,6 +275,7 @@ SaveResult Document::writeSaveData(std::span<const std::uint8_t> bytes, const st
     AtomicWriteOptions options;
     options.overwrite = overwrite;
     options.expected = expected;
+    options.lockFile = true;
     options.verify = [](std::span<const std::uint8_t> written, std::string& why) {
         DocumentCheckReport report = checkDocumentData(written);
         if (report.status == ReadResult::Status::Ok) return true;
@@ -347,40 +331,6 @@ Document::DiskState Document::fileStateOnDisk() const {
     return *now == *fileStamp_ ? DiskState::Unchanged : DiskState::Changed;
 }
 
-ReadResult Document::reloadFromDiskKeepingSelection() {
-    struct Mark {
-        std::optional<double> created;
-        std::optional<std::string> title;
-        bool operator==(const Mark&) const = default;
-    };
-    auto markOf = [](const Record& note) {
-        Mark m;
-        if (const Date* d = note.get(key::creationDate).asDate()) m.created = d->seconds;
-        m.title = note.stringForKey(key::name);
-        return m;
-    };
-    std::vector<Mark> selected;
-    for (const auto& note : myArrayController.selectedObjects()) selected.push_back(markOf(*note));
-    const IndexSet oldRows = myArrayController.selectionIndexes();
-
-    const std::string path = fileURL_;
-    if (path.empty()) return {ReadResult::Status::Invalid, "the document has no file"};
-    ReadResult result = readFromFile(path);
-    if (!result) return result;
-
-    RecordArray again;
-    for (const auto& note : myArrayController.arrangedObjects()) {
-        Mark m = markOf(*note);
-        if (std::find(selected.begin(), selected.end(), m) != selected.end()) again.push_back(note);
-    }
-    if (!again.empty() || selected.empty()) {
-        myArrayController.setSelectedObjects(again);
-    } else {
-        myArrayController.setSelectionIndexes(oldRows);
-    }
-    return result;
-}
-
 // --- Reading -------------------------------------------------------------------------------------
 
 ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::string_view) {
@@ -403,53 +353,54 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     using Categories = LegacyVersionRow::Categories;
 
     // Everything is checked before the document changes, so a refused file leaves it as it was.
-    RecordArray notes, categories;
-    if (!takeRecordList(*root, kContentArray, notes, error)) return {Status::Invalid, error};
-    if (row.categories != Categories::Fallback && !takeRecordList(*root, kCategoryArray, categories, error)) {
+    RecordArray readNotes, readCategories;
+    if (!takeRecordList(*root, kContentArray, readNotes, error)) return {Status::Invalid, error};
+    if (row.categories != Categories::Fallback &&
+        !takeRecordList(*root, kCategoryArray, readCategories, error)) {
         return {Status::Invalid, error};
     }
 
     // Layout.
-    myOSXDictionary = nullptr;
-    useMyWinRect = useMyTableRect = useMyNoteRect = false;
-    myWinRectToUse = myLeftViewRectToUse = myRightViewRectToUse = Rect{};
+    storedLayout = nullptr;
+    hasLegacyWindowFrame = hasLegacyLeftPaneFrame = hasLegacyRightPaneFrame = false;
+    legacyWindowFrame = legacyLeftPaneFrame = legacyRightPaneFrame = Rect{};
     switch (row.layout) {
         case Layout::WindowAndBothPanes:
-            useMyNoteRect = true;
-            myRightViewRectToUse = legacyRect(*root, "theRightViewRect");
+            hasLegacyRightPaneFrame = true;
+            legacyRightPaneFrame = legacyRect(*root, "theRightViewRect");
             [[fallthrough]];
         case Layout::WindowAndLeftPane:
-            useMyTableRect = true;
-            myLeftViewRectToUse = legacyRect(*root, "theLeftViewRect");
+            hasLegacyLeftPaneFrame = true;
+            legacyLeftPaneFrame = legacyRect(*root, "theLeftViewRect");
             [[fallthrough]];
         case Layout::WindowFrame:
-            useMyWinRect = true;
-            myWinRectToUse = legacyRect(*root, "windowRec");
+            hasLegacyWindowFrame = true;
+            legacyWindowFrame = legacyRect(*root, "windowRec");
             break;
         case Layout::PlatformDictionary:
             // A layout entry of the wrong kind is no layout: the window keeps its default.
-            myOSXDictionary = root->get(kPlatformDictionary).asMap();
+            storedLayout = root->get(kPlatformDictionary).asMap();
             break;
         case Layout::None:
             break;
     }
     latestOrderedColumn.reset();
     latestOrderedColumnAscending = false;
-    if (myOSXDictionary) {
-        latestOrderedColumn = myOSXDictionary->stringForKey(key::latestOrderedColumn);
+    if (storedLayout) {
+        latestOrderedColumn = storedLayout->stringForKey(key::latestOrderedColumn);
         if (latestOrderedColumn) {
-            latestOrderedColumnAscending = myOSXDictionary->boolForKey(key::latestOrderedColumnAscending);
+            latestOrderedColumnAscending = storedLayout->boolForKey(key::latestOrderedColumnAscending);
         }
     }
 
     // Notes.
     if (row.allMadeEditable) {
-        for (auto& note : notes) note->set(key::isEditable, Value::boolean(true));
+        for (auto& note : readNotes) note->set(key::isEditable, Value::boolean(true));
     }
-    releaseLinks(myArray);
-    myArray = std::move(notes);
+    releaseLinks(notes);
+    notes = std::move(readNotes);
     if (row.datesReset) {
-        for (auto& note : myArray) {
+        for (auto& note : notes) {
             // The clock is read anew for each value, as the macOS release did.
             note->set(key::creationDate, Value::date(now().seconds));
             note->set(key::modificationDate, Value::date(now().seconds));
@@ -457,54 +408,19 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     }
 
     // Categories.
-    if (row.categories != Categories::Fallback) myCategoryArray = std::move(categories);
-    myCategoryArrayController.rearrangeObjects();
-    switch (row.categories) {
-        case Categories::ColourConversion:
-            myCategoryArrayController.adjustFromOldRelease(myCategoryArray);
-            break;
-        case Categories::AncientAdjustment:
-        case Categories::Fallback:
-            myCategoryArrayController.adjustFromAncientRelease(myCategoryArray);
-            break;
-        case Categories::AsStored:
-            break;
-    }
-
-    myCategoryArrayController.rearrangeObjects();
+    if (row.categories != Categories::Fallback) categories = std::move(readCategories);
+    if (observer_) observer_->categoriesRead(row.categories, categories);
 
     // Links.
     if (row.link == LegacyVersionRow::Link::ByName) {
-        restoreFromSaveOperationContentUsingCategoryNameCategoryArray(myArray, myCategoryArray);
+        restoreFromSaveOperationContentUsingCategoryNameCategoryArray(notes, categories);
     } else {
-        restoreFromSaveOperationContentCategoryArray(myArray, myCategoryArray);
+        restoreFromSaveOperationContentCategoryArray(notes, categories);
     }
-    myArrayController.rearrangeObjects();
-    myArrayControllerAll.rearrangeObjects();
-    // Undo actions refer to the notes the document held before.
-    undoManager_.removeAllActions();
+    if (observer_) observer_->contentReplaced();
     appversionRead_ = appversion;
     updateChangeCount(ChangeType::Cleared);
-    prepareSearchAfterThisEvent();
     return {};
-}
-
-void Document::prepareSearchAfterThisEvent() {
-    // Pieces small enough that the main thread is never held for long: a piece reads and folds
-    // titles, the bodies are made on the search's own thread.
-    constexpr std::size_t kPiece = 512;
-    struct Step {
-        Document* doc;
-        std::weak_ptr<int> alive;
-        std::uint64_t generation;
-        std::size_t next = 0;
-        void operator()() {
-            if (!alive.lock() || doc->searchPreparation_ != generation) return;
-            if (doc->noteFilter.searchCache().prepare(doc->myArray, next, kPiece))
-                doc->mainQueue().post(*this);
-        }
-    };
-    context_.mainQueue.post(Step{this, alive_, ++searchPreparation_});
 }
 
 ReadResult Document::readFromFile(const std::string& path) {
@@ -520,35 +436,6 @@ ReadResult Document::readFromFile(const std::string& path) {
     }
     if (result) setFileOrigin(path, stamp);
     return result;
-}
-
-// --- Category commands -------------------------------------------------------------------------
-
-void Document::addNewCategory() {
-    myCategoryArrayController.add();
-    // A category added or removed is an edit: without it, closing would drop the change unsaved.
-    markEdited();
-    std::weak_ptr<int> alive = alive_;
-    context_.mainQueue.post([this, alive] {
-        if (alive.lock()) scrollCategoryViewToBottom();
-    });
-}
-
-void Document::removeCategory() {
-    if (myCategoryArrayController.canRemove()) markEdited();
-    myCategoryArrayController.remove();
-    if (!myCategoryArrayController.canRemove()) addNewCategory();
-}
-
-bool Document::addCategoryIfCategoryIsEmpty() {
-    if (myCategoryArrayController.canRemove()) return false;
-    myCategoryArrayController.addObject(myCategoryArrayController.newObject());
-    updateChangeCount(ChangeType::Done);
-    return true;
-}
-
-void Document::scrollCategoryViewToBottom() {
-    if (window_) window_->scrollCategoryViewToBottom();
 }
 
 }  // namespace quillet

@@ -1,14 +1,12 @@
 #include "core/storage/DocumentBackups.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "core/platform/DataFolders.h"
+#include "core/platform/FileSystem.h"
 
 namespace quillet {
 
@@ -68,7 +66,8 @@ bool DocumentBackups::keep(const std::string& documentPath, std::span<const std:
         return false;
     }
     const std::string folder = folderOf(documentPath);
-    if (!makePrivateFolder(folder, error)) return false;
+    // The folders list document names and the backups hold their text: the user's eyes only.
+    if (!makePrivateFolder(folder_, error) || !makePrivateFolder(folder, error)) return false;
 
     auto existing = listBackups(folder);
     if (!existing.empty()) {
@@ -83,17 +82,22 @@ bool DocumentBackups::keep(const std::string& documentPath, std::span<const std:
     std::error_code ec;
     const std::string absolute = std::filesystem::absolute(documentPath, ec).lexically_normal().string();
     const std::string pathFile = folder + "/" + kDocumentPathFile;
-    std::string ignored;
+    // Written under a temporary name and renamed into place: a link planted at a backup's name
+    // is replaced, never written through.
+    AtomicWriteOptions options;
+    options.followLinks = false;
+    options.privateFile = true;
     writeFileAtomically(pathFile,
                         std::span(reinterpret_cast<const std::uint8_t*>(absolute.data()), absolute.size()),
-                        ignored);
+                        options);
 
     const std::string target = folder + "/" + backupName(stamp.mtimeNanoseconds);
-    if (!writeFileAtomically(target, bytes, error)) return false;
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(stamp.mtimeNanoseconds / 1000000000);
-    times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(stamp.mtimeNanoseconds % 1000000000);
-    ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+    AtomicWriteResult written = writeFileAtomically(target, bytes, options);
+    if (!written) {
+        error = written.error;
+        return false;
+    }
+    setFileModificationTime(target, stamp.mtimeNanoseconds);
 
     existing = listBackups(folder);
     while (existing.size() > kKept) {

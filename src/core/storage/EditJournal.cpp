@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +12,10 @@
 #include <system_error>
 
 #include "core/format/BinaryPlist.h"
+#include "core/format/KeyedArchive.h"
 #include "core/platform/Clock.h"
 #include "core/platform/DataFolders.h"
+#include "core/platform/FileSystem.h"
 
 namespace quillet {
 
@@ -25,7 +28,7 @@ constexpr const char* kSessions = "sessions";
 std::string randomHex() {
     std::random_device device;
     std::uint64_t v = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    v ^= static_cast<std::uint64_t>(::getpid()) << 16;
+    v ^= currentProcessId() << 16;
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
     return buf;
@@ -61,6 +64,16 @@ Bytes encode(const JournalContent& c, const std::string& session) {
         add("baseStamp", p.addDict(stamp));
     }
     add("archive", p.addData(c.archive));
+    if (!c.notesFromBase.empty()) {
+        Bytes order;
+        order.reserve(c.notesFromBase.size() * 4);
+        for (std::int32_t k : c.notesFromBase) {
+            const auto u = static_cast<std::uint32_t>(k);
+            for (int shift = 0; shift < 32; shift += 8)
+                order.push_back(static_cast<std::uint8_t>(u >> shift));
+        }
+        add("notesFromBase", p.addData(order));
+    }
     p.setTop(p.addDict(pairs));
     return plist::writeBinaryPlist(p);
 }
@@ -95,6 +108,22 @@ bool decode(std::span<const std::uint8_t> bytes, JournalContent& c, std::string&
     c.writtenAt = Date{when == plist::kNoRef ? 0.0 : p.real(when)};
     auto data = p.data(archive);
     c.archive.assign(data.begin(), data.end());
+    c.notesFromBase.clear();
+    plist::Ref order = find("notesFromBase", plist::Type::Data);
+    if (order != plist::kNoRef) {
+        auto words = p.data(order);
+        if (words.size() % 4 != 0) {
+            error = "not a journal";
+            return false;
+        }
+        for (std::size_t i = 0; i < words.size(); i += 4) {
+            const std::uint32_t u = static_cast<std::uint32_t>(words[i]) |
+                                    static_cast<std::uint32_t>(words[i + 1]) << 8 |
+                                    static_cast<std::uint32_t>(words[i + 2]) << 16 |
+                                    static_cast<std::uint32_t>(words[i + 3]) << 24;
+            c.notesFromBase.push_back(static_cast<std::int32_t>(u));
+        }
+    }
     c.baseStamp.reset();
     plist::Ref stamp = find("baseStamp", plist::Type::Dict);
     if (stamp != plist::kNoRef) {
@@ -112,7 +141,86 @@ bool decode(std::span<const std::uint8_t> bytes, JournalContent& c, std::string&
     return true;
 }
 
+constexpr std::string_view kContentArray = "contentArray";
+
+ListPtr notesOf(const Value& root) {
+    RecordPtr r = root.asMap();
+    return r ? r->get(kContentArray).asList() : nullptr;
+}
+
+// The whole document again: the journal's changed notes in the places the order gives, the
+// file's notes everywhere else. The file must still be the one the edits began from.
+bool resolveNotesFromBase(JournalContent& c, std::string& error) {
+    if (c.notesFromBase.empty()) return true;
+    Bytes fileBytes;
+    FileStamp stamp;
+    if (c.documentPath.empty() || !c.baseStamp || !readWholeFile(c.documentPath, fileBytes, error, &stamp)) {
+        error = "the document's file cannot be read (" + error + ")";
+        return false;
+    }
+    if (!(stamp == *c.baseStamp)) {
+        error = "the document's file changed since the edits began";
+        return false;
+    }
+    Value journalRoot, fileRoot;
+    if (!decodeKeyedArchive(c.archive, journalRoot, error) || !decodeKeyedArchive(fileBytes, fileRoot, error))
+        return false;
+    ListPtr changed = notesOf(journalRoot), fileNotes = notesOf(fileRoot);
+    if (!changed || !fileNotes) {
+        error = "no notes";
+        return false;
+    }
+    auto whole = ValueList::make({}, changed->isMutable);
+    std::size_t next = 0;
+    for (std::int32_t k : c.notesFromBase) {
+        if (k >= 0 && static_cast<std::size_t>(k) < fileNotes->items.size()) {
+            whole->items.push_back(fileNotes->items[static_cast<std::size_t>(k)]);
+        } else if (k < 0 && next < changed->items.size()) {
+            whole->items.push_back(changed->items[next++]);
+        } else {
+            error = "the journal does not match the document's file";
+            return false;
+        }
+    }
+    journalRoot.asMap()->set(kContentArray, Value::list(whole));
+    c.archive = encodeKeyedArchive(journalRoot);
+    c.notesFromBase.clear();
+    return true;
+}
+
 }  // namespace
+
+Bytes journalArchive(const Value& snapshot, const Value* base, std::vector<std::int32_t>& notesFromBase) {
+    notesFromBase.clear();
+    ListPtr notes = notesOf(snapshot);
+    ListPtr baseNotes = base ? notesOf(*base) : nullptr;
+    if (!notes || !baseNotes) return Document::encodeSaveSnapshot(snapshot);
+    // A note unchanged since the file was written sits at its place in the file or one after the
+    // last unchanged note found (notes added or removed before it shift it): two looks per note.
+    auto changed = ValueList::make({}, notes->isMutable);
+    std::size_t expected = 0;
+    notesFromBase.reserve(notes->items.size());
+    for (std::size_t i = 0; i < notes->items.size(); ++i) {
+        const Value& note = notes->items[i];
+        std::optional<std::size_t> found;
+        for (std::size_t k : {expected, i}) {
+            if (k < baseNotes->items.size() && baseNotes->items[k] == note) {
+                found = k;
+                break;
+            }
+        }
+        if (found) {
+            notesFromBase.push_back(static_cast<std::int32_t>(*found));
+            expected = *found + 1;
+        } else {
+            notesFromBase.push_back(-1);
+            changed->items.push_back(note);
+        }
+    }
+    auto root = snapshot.asMap()->shallowCopy();
+    root->set(kContentArray, Value::list(changed));
+    return Document::encodeSaveSnapshot(Value::map(root));
+}
 
 std::string EditJournal::defaultFolder() {
     const std::string state = quilletStateFolder();
@@ -131,17 +239,18 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
         error_ = "no folder for the edit journal (HOME is not set)";
         return;
     }
-    if (!makePrivateFolder(folder_ + "/" + kSessions, error_)) return;
+    // Unsaved words are the user's eyes only, whatever the umask.
+    if (!makePrivateFolder(folder_, error_) || !makePrivateFolder(folder_ + "/" + kSessions, error_)) return;
     const std::string lock = folder_ + "/" + kSessions + "/" + session_ + ".lock";
-    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (fd >= 0) ::close(fd);
+    const int fd = createHeldLockFile(lock);
+    if (fd < 0) {
         error_ = "cannot lock \"" + lock + "\"";
         return;
     }
     lockFd_ = fd;
 
-    // Lock files of sessions that were killed, whatever journals they left.
+    // Lock files of sessions that were killed, whatever journals they left, and the claims of
+    // their writers.
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder_ + "/" + kSessions, ec), end; !ec && it != end;
          it.increment(ec)) {
@@ -150,14 +259,20 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
         if (name.size() > suffix.size() &&
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
             sessionIsLive(name.substr(0, name.size() - suffix.size()));
+        } else if (name.size() > 6 && name.compare(name.size() - 6, 6, ".claim") == 0) {
+            int claimFd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (claimFd >= 0 && flock(claimFd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+            if (claimFd >= 0) ::close(claimFd);
         }
     }
+    // Half-written journals of writes that were killed (a live write holds its own).
+    removeStaleTemporariesIn(folder_, kExtension);
 }
 
 EditJournal::~EditJournal() {
+    while (!claims_.empty()) release(claims_.begin()->first);
     if (lockFd_ < 0) return;
-    ::unlink((folder_ + "/" + kSessions + "/" + session_ + ".lock").c_str());
-    ::close(lockFd_);
+    releaseHeldLockFile(folder_ + "/" + kSessions + "/" + session_ + ".lock", lockFd_);
 }
 
 std::string EditJournal::journalNameFor(const std::string& documentPath) {
@@ -168,7 +283,39 @@ std::string EditJournal::newUntitledJournalName() {
     return "untitled-" + session_ + "-" + std::to_string(++untitledCount_);
 }
 
-bool EditJournal::write(const std::string& name, JournalContent content, std::string& error) {
+std::string EditJournal::claim(const std::string& name) {
+    if (!usable() || !plainName(name)) return name;
+    for (unsigned n = 0;; ++n) {
+        const std::string candidate = n == 0 ? name : name + "-" + session_ + "-" + std::to_string(n);
+        if (claims_.count(candidate)) continue;
+        const std::string lock = folder_ + "/" + kSessions + "/" + candidate + ".claim";
+        int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return candidate;  // no lock to be had: the journal still works
+        struct stat held {
+        }, there{};
+        // Locked, and still the file at that name (a releasing writer removes it).
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+            ::lstat(lock.c_str(), &there) == 0 && held.st_ino == there.st_ino &&
+            held.st_dev == there.st_dev) {
+            claims_[candidate] = fd;
+            return candidate;
+        }
+        ::close(fd);
+        if (n > 1000) return candidate;
+    }
+}
+
+void EditJournal::release(const std::string& name) {
+    auto it = claims_.find(name);
+    if (it == claims_.end()) return;
+    ::unlink((folder_ + "/" + kSessions + "/" + name + ".claim").c_str());
+    ::close(it->second);
+    claims_.erase(it);
+}
+
+bool EditJournal::write(const std::string& name, JournalContent content, std::string& error,
+                        WriteFailure* failure) {
+    if (failure) *failure = WriteFailure::Other;
     if (!usable()) {
         error = error_;
         return false;
@@ -179,36 +326,39 @@ bool EditJournal::write(const std::string& name, JournalContent content, std::st
     }
     content.writtenAt = Clock::current().now();
     Bytes bytes = encode(content, session_);
-    return writeFileAtomically(folder_ + "/" + name + std::string(kExtension), bytes, error);
+    // A temporary renamed into place: a link planted at the journal's name is replaced, never
+    // followed.
+    AtomicWriteOptions options;
+    options.followLinks = false;
+    options.privateFile = true;
+    AtomicWriteResult written =
+        writeFileAtomically(folder_ + "/" + name + std::string(kExtension), bytes, options);
+    if (!written) error = written.error;
+    if (failure) *failure = written.failure;
+    return written.ok();
 }
 
 bool EditJournal::writeDocument(const std::string& name, const Document& document,
-                                const std::string& displayName, std::string& error) {
+                                const std::string& displayName, std::string& error, WriteFailure* failure) {
     JournalContent content;
     content.documentPath = document.fileURL();
     content.displayName = displayName;
     content.archive = document.dataOfType();
     content.baseStamp = document.fileStamp();
-    return write(name, std::move(content), error);
+    return write(name, std::move(content), error, failure);
 }
 
 bool EditJournal::discard(const std::string& name) {
     if (!plainName(name) || folder_.empty()) return false;
     const std::string file = folder_ + "/" + name + std::string(kExtension);
-    return ::unlink(file.c_str()) == 0 || errno == ENOENT;
+    return removeFileIfPresent(file);
 }
 
 bool EditJournal::sessionIsLive(const std::string& session) const {
     if (session == session_) return true;
     if (!plainName(session)) return false;
     const std::string lock = folder_ + "/" + kSessions + "/" + session + ".lock";
-    int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
-    ::close(fd);
-    // A lock file that nobody holds is what a killed session leaves behind.
-    if (!held) ::unlink(lock.c_str());
-    return held;
+    return lockFileIsHeld(lock);
 }
 
 std::vector<JournalRecord> EditJournal::recoverable() const {
@@ -245,7 +395,8 @@ std::vector<JournalRecord> EditJournal::recoverable() const {
 bool EditJournal::read(const JournalRecord& record, JournalContent& out, std::string& error) {
     Bytes bytes;
     std::string session;
-    if (!readWholeFile(record.file, bytes, error) || !decode(bytes, out, session, error)) {
+    if (!readWholeFile(record.file, bytes, error) || !decode(bytes, out, session, error) ||
+        !resolveNotesFromBase(out, error)) {
         error = "cannot read the journal \"" + record.file + "\": " + error;
         return false;
     }
@@ -287,11 +438,12 @@ DocumentJournalWriter::DocumentJournalWriter(EditJournal& journal, MainQueue& qu
 
 DocumentJournalWriter::~DocumentJournalWriter() {
     if (timer_) queue_.cancelTimer(*timer_);
+    journal_.release(name_);
 }
 
 std::string DocumentJournalWriter::nameForDocument() {
     return document_.fileURL().empty() ? journal_.newUntitledJournalName()
-                                       : EditJournal::journalNameFor(document_.fileURL());
+                                       : journal_.claim(EditJournal::journalNameFor(document_.fileURL()));
 }
 
 void DocumentJournalWriter::documentChanged() {
@@ -328,6 +480,7 @@ void DocumentJournalWriter::discard() {
 
 void DocumentJournalWriter::documentSaved() {
     discard();
+    journal_.release(name_);
     name_ = nameForDocument();
 }
 

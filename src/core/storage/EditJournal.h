@@ -10,6 +10,7 @@
 // free are the recoverable ones, so a second running instance never offers the first's edits.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,11 @@ namespace quillet {
 struct JournalContent {
     std::string documentPath;  // "" for an untitled document
     std::string displayName;   // the window's title
-    Bytes archive;             // the document as it would be saved
+    Bytes archive;             // the document as it would be saved (see `notesFromBase`)
+    // When not empty, `archive` holds only the notes that differ from the file's (the one with
+    // `baseStamp`): entry i of the document's notes is note k of the file for k >= 0, the next
+    // note of the archive for -1. read() puts the whole document back together.
+    std::vector<std::int32_t> notesFromBase;
     // The stamp the document's file had when the edits began; none for a file not on disk.
     std::optional<FileStamp> baseStamp;
     Date writtenAt;
@@ -39,6 +44,11 @@ struct JournalRecord {
     std::string displayName;
     Date writtenAt;
 };
+
+// The archive of a document's save snapshot for its journal. With `base`, the snapshot of what
+// the document's file holds, only the notes that differ from it are archived and `notesFromBase`
+// says where the others are: a journal write stays small whatever the document's size.
+Bytes journalArchive(const Value& snapshot, const Value* base, std::vector<std::int32_t>& notesFromBase);
 
 class EditJournal {
   public:
@@ -60,12 +70,19 @@ class EditJournal {
     // untitled document.
     static std::string journalNameFor(const std::string& documentPath);
     std::string newUntitledJournalName();
+    // Takes the journal `name` for one writer until release: the name itself when no other
+    // writer holds it (another window or another running Quillet with the same file), else a
+    // name of this session's own, so that two writers never replace each other's journal.
+    std::string claim(const std::string& name);
+    void release(const std::string& name);
 
     // Replaces the journal `name` atomically with `content` (its writtenAt is set to now).
-    bool write(const std::string& name, JournalContent content, std::string& error);
+    // `failure`, when given, receives why a write failed.
+    bool write(const std::string& name, JournalContent content, std::string& error,
+               WriteFailure* failure = nullptr);
     // The same for a document: its data, file and the file's stamp.
     bool writeDocument(const std::string& name, const Document& document, const std::string& displayName,
-                       std::string& error);
+                       std::string& error, WriteFailure* failure = nullptr);
     // Removes the journal; true when none is left.
     bool discard(const std::string& name);
 
@@ -88,6 +105,7 @@ class EditJournal {
     std::string error_;
     int lockFd_ = -1;
     unsigned untitledCount_ = 0;
+    std::map<std::string, int> claims_;  // name -> descriptor holding its lock
 };
 
 // Keeps one document's journal up to date: an edit schedules a write a little later (edits that

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "core/util/Utf8.h"
+
 namespace quillet {
 
 bool Attachment::operator==(const Attachment& o) const {
@@ -114,24 +116,6 @@ const Attachment* AttributedText::attachmentAt(std::size_t pos) const {
 
 std::string AttributedText::plainUtf8() const {
     return toUtf8(text_);
-}
-
-static void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 std::string toUtf8(std::u16string_view s) {

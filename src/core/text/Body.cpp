@@ -43,29 +43,7 @@ bool isValidUtf8(ByteView b) {
 namespace {
 
 bool readFile(const std::filesystem::path& p, Bytes& out, std::string* error) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open the file";
-        return false;
-    }
-    // A file of known size is read in one piece; anything else (a pipe) as it comes.
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size >= 0 && in) {
-        out.resize(static_cast<std::size_t>(size));
-        in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-        out.resize(static_cast<std::size_t>(in.gcount()));
-        if (in.eof() || in.good()) in.clear(in.rdstate() & ~(std::ios::failbit | std::ios::eofbit));
-    } else {
-        in.clear();
-        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (in.bad()) {
-        if (error) *error = "cannot read the file";
-        return false;
-    }
-    return true;
+    return readRegularFile(p, out, error);
 }
 
 std::string lowerExtension(const std::filesystem::path& p) {
@@ -134,6 +112,25 @@ std::optional<AttributedText> attributedTextFromBody(ByteView body) {
             return AttributedText(decodePlainText(body), defaultCharAttributes());
     }
     return std::nullopt;
+}
+
+std::optional<Bytes> rtfOfBody(ByteView body) {
+    switch (bodyKind(body)) {
+        case BodyKind::FlattenedRtfd: {
+            // RTF leaves attachments out, so their bytes are not needed.
+            auto rtf = flattenedRtfdText(body);
+            if (!rtf) return std::nullopt;
+            return writeRtf(readRtfSharingStyles(*rtf));
+        }
+        case BodyKind::Rtf:
+            return writeRtf(readRtfSharingStyles(body));
+        case BodyKind::Empty:
+        case BodyKind::PlainText:
+            break;
+    }
+    auto text = attributedTextFromBody(body);
+    if (!text) return std::nullopt;
+    return writeRtf(*text);
 }
 
 std::u16string plainTextOfBody(ByteView body) {

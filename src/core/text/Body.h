@@ -22,9 +22,14 @@ BodyKind bodyKind(ByteView body);
 // or that has no TXT.rtf (such a body holds no text). An empty body gives empty text.
 std::optional<AttributedText> attributedTextFromBody(ByteView body);
 
+// The body as an RTF file: the bytes writeRtf gives for attributedTextFromBody, but each
+// distinct style is held once, so that large bodies export in bounded memory. Nothing when
+// attributedTextFromBody gives nothing.
+std::optional<Bytes> rtfOfBody(ByteView body);
+
 // The characters of a body, attachments as U+FFFC, without building styles (fast: search uses
 // it on every note). Empty when the body cannot be decoded. Same characters as
-// attributedTextFromBody.
+// attributedTextFromBody, less hidden text.
 std::u16string plainTextOfBody(ByteView body);
 
 // The styled text of RTFD contents (attachments resolved by name).

@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <array>
 #include <map>
 #include <mutex>
 #include <string>
@@ -41,6 +42,28 @@ Converter openConverter(int codePage) {
             break;
         case 932:
             names = {"windows-31j"};
+            break;
+        // The Mac script pages ICU lacks: the Windows or ISO page with the same letters.
+        case 10001:
+            names = {"Shift_JIS", "windows-31j"};
+            break;
+        case 10002:
+            names = {"Big5"};
+            break;
+        case 10003:
+            names = {"windows-949", "EUC-KR"};
+            break;
+        case 10008:
+            names = {"GB2312", "GBK"};
+            break;
+        case 10004:
+            names = {"ISO-8859-6"};
+            break;
+        case 10005:
+            names = {"windows-1255"};
+            break;
+        case 10021:
+            names = {"TIS-620", "windows-874"};
             break;
         case 936:
             names = {"GBK"};
@@ -104,7 +127,114 @@ const PageInfo& info(int codePage) {
     return map.emplace(codePage, std::move(pi)).first->second;
 }
 
+// Adobe's Symbol encoding from 0x20, as Word and LibreOffice map it (0: no character).
+constexpr std::array<char16_t, 224> kSymbol = {
+    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B, 0x002C,
+    0x2212, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039,
+    0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x2245, 0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6,
+    0x0393, 0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1, 0x03A3,
+    0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396, 0x005B, 0x2234, 0x005D, 0x22A5, 0x005F, 0x203E,
+    0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x00B5,
+    0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6,
+    0x007B, 0x007C, 0x007D, 0x223C, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x20AC, 0x03D2,
+    0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192,
+    0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, 0x00F7, 0x2260, 0x2261, 0x2248,
+    0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229, 0x222A,
+    0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209, 0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F,
+    0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA, 0x2329, 0x00AE,
+    0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA,
+    0x0000, 0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB,
+    0x23AC, 0x23AD, 0x0000,
+};
+
+// The Wingdings glyphs word processors use as bullets and check marks.
+char16_t wingdingsCharacter(std::uint8_t b) {
+    switch (b) {
+        case 0x20:
+            return u' ';
+        case 0x21:
+            return u'\u270F';
+        case 0x22:
+            return u'\u2702';
+        case 0x28:
+            return u'\u260E';
+        case 0x4A:
+            return u'\u263A';
+        case 0x4C:
+            return u'\u2639';
+        case 0x6C:
+            return u'\u25CF';
+        case 0x6E:
+            return u'\u25A0';
+        case 0x6F:
+            return u'\u25A1';
+        case 0x71:
+            return u'\u2751';
+        case 0x75:
+            return u'\u25C6';
+        case 0x76:
+            return u'\u2756';
+        case 0x9F:
+            return u'\u2022';
+        case 0xA1:
+            return u'\u25CB';
+        case 0xA7:
+            return u'\u25AA';
+        case 0xA8:
+            return u'\u25FB';
+        case 0xD8:
+            return u'\u27A2';
+        case 0xE8:
+            return u'\u2794';
+        case 0xF0:
+            return u'\u21E8';
+        case 0xFB:
+            return u'\u2717';
+        case 0xFC:
+            return u'\u2713';
+        case 0xFD:
+            return u'\u2612';
+        case 0xFE:
+            return u'\u2611';
+        default:
+            return 0;
+    }
+}
+
+bool equalsIgnoringCase(std::u16string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char16_t c = a[i] >= u'A' && a[i] <= u'Z' ? static_cast<char16_t>(a[i] + 32) : a[i];
+        if (c != static_cast<unsigned char>(b[i])) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+SymbolFont symbolFontNamed(std::u16string_view name) {
+    while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
+    while (!name.empty() && name.front() == u' ') name.remove_prefix(1);
+    if (equalsIgnoringCase(name, "symbol") || equalsIgnoringCase(name, "opensymbol") ||
+        equalsIgnoringCase(name, "symbolmt"))
+        return SymbolFont::Symbol;
+    if (equalsIgnoringCase(name, "wingdings")) return SymbolFont::Wingdings;
+    return SymbolFont::None;
+}
+
+char16_t symbolCharacter(SymbolFont font, std::uint8_t b) {
+    switch (font) {
+        case SymbolFont::Symbol:
+            return b >= 0x20 ? kSymbol[b - 0x20u] : 0;
+        case SymbolFont::Wingdings:
+            return wingdingsCharacter(b);
+        case SymbolFont::None:
+            return 0;
+    }
+    return 0;
+}
 
 int forCharset(int charset) {
     switch (charset) {
@@ -179,6 +309,7 @@ bool isMultiByte(int codePage) {
 bool isLeadByte(int codePage, std::uint8_t b) {
     switch (codePage) {
         case 932:
+        case 10001:
             return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         default:
             return b >= 0x81 && b <= 0xFE;

@@ -30,6 +30,15 @@ bool isLeadByte(int codePage, std::uint8_t b);
 // page is unknown).
 std::u16string decode(int codePage, std::string_view bytes);
 
+// Fonts whose bytes are glyph numbers, not characters of a code page.
+enum class SymbolFont : std::uint8_t { None, Symbol, Wingdings };
+
+// Which symbol font a font name stands for ("Symbol", "OpenSymbol", "Wingdings").
+SymbolFont symbolFontNamed(std::u16string_view name);
+
+// The character a byte of a symbol font shows; 0 when it has no Unicode equivalent.
+char16_t symbolCharacter(SymbolFont font, std::uint8_t b);
+
 inline constexpr int kMacRoman = 10000;
 inline constexpr int kWindowsLatin1 = 1252;
 

@@ -133,6 +133,7 @@ std::string charStyle(const CharAttributes& a) {
     else if (a.superscript < 0)
         s += "vertical-align:sub;";
     if (a.superscript != 0) s += "font-size:" + number(a.fontSize * 0.75) + "pt;";
+    if (a.hidden) s += "display:none;";
     return s;
 }
 

@@ -16,8 +16,9 @@
 namespace quillet {
 namespace {
 
-// Deeper groups are skipped whole; real documents stay far below this.
-constexpr std::size_t kMaxDepth = 200;
+// Groups deeper than this are counted, not stored: their text is kept in the formatting of the
+// deepest stored group, so that memory stays bounded whatever the nesting.
+constexpr std::size_t kMaxStoredDepth = 4096;
 constexpr std::size_t kMaxTabStops = 256;
 constexpr std::int32_t kParamLimit = 1 << 30;
 constexpr std::size_t kMaxWordLength = 32;
@@ -34,6 +35,8 @@ enum class Dest : std::uint8_t {
     ListMarker,
     ListOverrideTable,
     Upr,
+    Pn,      // Word 6 paragraph numbering
+    PnText,  // the text before a Word 6 bullet or number
 };
 
 enum class W : std::uint16_t {
@@ -60,6 +63,11 @@ enum class W : std::uint16_t {
     ListOverride,
     Ls,
     Ilvl,
+    Footnote,
+    Pn,
+    PnTxtb,
+    Pnf,
+    Pnlvlblt,
     // characters
     Par,
     Line,
@@ -83,12 +91,14 @@ enum class W : std::uint16_t {
     Rtlmark,
     U,
     Uc,
+    Chftn,
     // document
     Ansi,
     Mac,
     Pc,
     Pca,
     Ansicpg,
+    Cocoartf,
     Deff,
     // character formatting
     Plain,
@@ -113,6 +123,7 @@ enum class W : std::uint16_t {
     Nosupersub,
     Up,
     Dn,
+    V,
     // paragraph formatting
     Pard,
     Ql,
@@ -212,6 +223,14 @@ const WordTable& wordTable() {
             {"listoverride", W::ListOverride},
             {"ls", W::Ls},
             {"ilvl", W::Ilvl},
+            {"footnote", W::Footnote},
+            {"pn", W::Pn},
+            {"pntxtb", W::PnTxtb},
+            {"pnf", W::Pnf},
+            {"pnlvlblt", W::Pnlvlblt},
+            {"chftn", W::Chftn},
+            {"v", W::V},
+            {"sect", W::Par},
             {"par", W::Par},
             {"line", W::Line},
             {"tab", W::Tab},
@@ -241,6 +260,7 @@ const WordTable& wordTable() {
             {"pc", W::Pc},
             {"pca", W::Pca},
             {"ansicpg", W::Ansicpg},
+            {"cocoartf", W::Cocoartf},
             {"deff", W::Deff},
             {"plain", W::Plain},
             {"f", W::F},
@@ -327,7 +347,6 @@ const WordTable& wordTable() {
                                    "footerl",
                                    "footerr",
                                    "footerf",
-                                   "footnote",
                                    "pnseclvl",
                                    "filetbl",
                                    "revtbl",
@@ -359,7 +378,8 @@ const WordTable& wordTable() {
                                    "leveltext",
                                    "levelnumbers",
                                    "listname",
-                                   "pn",
+                                   "pntxta",
+                                   "nonesttables",
                                    "mmathPr",
                                    "wgrffmtfilter",
                                    "pgptbl",
@@ -412,7 +432,7 @@ struct CharState {
     std::int32_t fg = 0, bg = 0, ulColor = 0, strikeColor = 0;
     std::int32_t baseline = 0;  // half points
     std::int32_t link = -1;
-    std::uint8_t bold = 0, italic = 0, underline = 0, strike = 0;
+    std::uint8_t bold = 0, italic = 0, underline = 0, strike = 0, hidden = 0;
     std::int8_t supersub = 0;
     bool operator==(const CharState&) const = default;
 };
@@ -425,11 +445,19 @@ struct TabTw {
 struct ParaState {
     TextAlignment align = TextAlignment::Natural;
     std::int32_t li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0, slmult = 0, deftab = 0, ls = 0, ilvl = 0;
+    std::int32_t pn = -1;  // a Word 6 marker each paragraph starts with
     TabStop::Kind pendingTabKind = TabStop::Kind::Left;
     std::shared_ptr<std::vector<TabTw>> tabs;  // shared between groups, copied before a change
 };
 
-enum Own : std::uint8_t { kOwnPict = 1, kOwnGraphic = 2, kOwnFont = 4 };
+enum Own : std::uint8_t {
+    kOwnPict = 1,
+    kOwnGraphic = 2,
+    kOwnFont = 4,
+    kOwnFootnote = 8,
+    kOwnField = 16,
+    kOwnPn = 32,
+};
 
 struct Group {
     CharState chr;
@@ -437,7 +465,9 @@ struct Group {
     Dest dest = Dest::Text;
     std::uint8_t uc = 1;
     std::uint8_t own = 0;
-    std::int32_t fontCp = 0;  // 0: the document's page
+    codepage::SymbolFont symbol = codepage::SymbolFont::None;
+    std::int32_t fontCp = 0;    // 0: the document's page
+    std::int32_t footnote = 0;  // number of the footnote the group is in, 0 outside
     std::int32_t field = -1;
     std::int32_t pict = -1;
     std::int32_t graphic = -1;
@@ -448,6 +478,7 @@ struct FontDef {
     std::int32_t number = 0;
     std::int32_t charset = 0;
     std::int32_t cpg = 0;
+    bool hasCharset = false;
     std::u16string name;
     bool nameDone = false;
 };
@@ -479,6 +510,11 @@ struct ListDef {
     std::vector<std::u16string> markers;  // per level
 };
 
+struct PnMarker {
+    std::u16string text;
+    bool bullet = false;
+};
+
 struct Override {
     std::int32_t listId = 0;
     std::int32_t ls = 0;
@@ -486,7 +522,20 @@ struct Override {
 
 struct Run {
     std::size_t start;
-    CharState state;
+    std::uint32_t state;  // index into the parser's distinct states
+};
+
+struct CharStateHash {
+    std::size_t operator()(const CharState& s) const {
+        std::size_t h = 1469598103934665603ull;
+        for (std::int64_t v : {std::int64_t{s.font}, std::int64_t{s.sizeMilli}, std::int64_t{s.fg},
+                               std::int64_t{s.bg}, std::int64_t{s.ulColor}, std::int64_t{s.strikeColor},
+                               std::int64_t{s.baseline}, std::int64_t{s.link},
+                               std::int64_t{s.bold | s.italic << 1 | s.strike << 2 | s.hidden << 3 |
+                                            s.underline << 4 | (s.supersub + 1) << 8}})
+            h = (h ^ static_cast<std::size_t>(v)) * 1099511628211ull;
+        return h;
+    }
 };
 
 struct ParaEnd {
@@ -497,6 +546,21 @@ struct ParaEnd {
 struct PendingAttachment {
     std::size_t position;
     Attachment attachment;
+};
+
+// A footnote's text, cut from where it stood, to follow the body.
+struct Footnote {
+    std::u16string text;
+    std::vector<Run> runs;
+    std::vector<ParaEnd> paraEnds;
+    std::vector<PendingAttachment> attachments;
+    bool endsOpen = false;  // its last paragraph has no end
+};
+
+struct OpenFootnote {
+    std::size_t start;
+    std::int32_t depth;     // stack size of its group
+    bool paragraphHadText;  // of the paragraph it stands in
 };
 
 inline bool isAlpha(std::uint8_t c) {
@@ -519,6 +583,8 @@ std::int32_t clampParam(std::int64_t v) {
 // Whether a group marked \* that starts with this word is read (else it is skipped whole).
 bool readsStarredGroup(W w) {
     switch (w) {
+        case W::Footnote:
+        case W::Pn:
         case W::FldInst:
         case W::ExpandedColorTbl:
         case W::ListTable:
@@ -530,6 +596,24 @@ bool readsStarredGroup(W w) {
         default:
             return false;
     }
+}
+
+enum class Starred : std::uint8_t { Ignore, Read, Skip };
+
+// What becomes of a word after \*: only a \* that opens its group marks a destination (read or
+// skipped whole); elsewhere it marks one word, ignored when unknown.
+Starred starredWord(W w, bool atGroupStart) {
+    if (!atGroupStart) return w == W::Unknown ? Starred::Ignore : Starred::Read;
+    return readsStarredGroup(w) ? Starred::Read : Starred::Skip;
+}
+
+// Whether only blanks stand from `from` (just after a group's brace) up to `until`.
+bool onlyBlanks(const std::uint8_t* from, const std::uint8_t* until) {
+    if (!from || until < from) return false;
+    for (const std::uint8_t* q = from; q < until; ++q) {
+        if (*q != ' ' && *q != '\t' && *q != '\r' && *q != '\n') return false;
+    }
+    return true;
 }
 
 // A control word's name (cut to one letter more than any known word, so that longer ones
@@ -606,6 +690,7 @@ class Parser {
 
     void run();
     AttributedText result();
+    SharedStyleText sharedResult();
     std::u16string takeText() { return std::move(text_); }
 
   private:
@@ -628,19 +713,40 @@ class Parser {
     void emitAttachment(Attachment a);
     void addTab(std::int32_t pos);
     std::int32_t codePageOfFont(std::int32_t number);
+    codepage::SymbolFont symbolOfFont(std::int32_t number) const;
+    void selectFont(Group& g, std::int32_t number);
+    void cutFootnote();
+    void appendFootnotes();
+    void finishField(std::int32_t field);
     void setDocCp(std::int32_t cp) { docCp_ = cp > 0 ? cp : codepage::kWindowsLatin1; }
     void markText() {
         if (styled_ && chrChanged_) {
             const CharState& s = top().chr;
             if (!runs_.empty() && runs_.back().start == text_.size())
-                runs_.back().state = s;
-            else if (runs_.empty() || !(runs_.back().state == s))
-                runs_.push_back(Run{text_.size(), s});
+                runs_.back().state = intern(s);
+            else if (runs_.empty() || !(states_[runs_.back().state] == s))
+                runs_.push_back(Run{text_.size(), intern(s)});
             chrChanged_ = false;
         }
     }
 
+    // Each distinct character state is stored once; runs refer to it by index.
+    std::uint32_t intern(const CharState& s) {
+        for (std::uint32_t i : recentStates_) {
+            if (i < states_.size() && states_[i] == s) return i;
+        }
+        auto [it, added] = stateIndex_.try_emplace(s, static_cast<std::uint32_t>(states_.size()));
+        if (added) states_.push_back(s);
+        recentStates_[nextRecentState_] = it->second;
+        nextRecentState_ = (nextRecentState_ + 1) % recentStates_.size();
+        return it->second;
+    }
+
     // conversion
+    void prepareConversion();
+    std::uint32_t styleOf(std::uint32_t state);
+    std::vector<ParagraphRun> paragraphRuns();
+    std::vector<PlacedAttachment> placedAttachments();
     std::optional<Color> colorAt(std::int32_t index) const;
     CharAttributes convert(const CharState& s) const;
     ParagraphAttributes convert(const ParaState& s) const;
@@ -651,6 +757,13 @@ class Parser {
     const AttachmentLookup* lookup_;
     bool done_ = false;
     bool star_ = false;
+    bool starAtGroupStart_ = false;
+    bool paragraphHasText_ = false;  // a character, shown or hidden, went into this paragraph
+    std::size_t charactersPut_ = 0;  // body characters so far, shown or hidden
+    bool macCharset_ = false;
+    bool cocoa_ = false;
+    std::size_t overflow_ = 0;  // groups open beyond kMaxStoredDepth
+    const std::uint8_t* groupOpen_ = nullptr;
     bool chrChanged_ = true;
     bool pendingCellTab_ = false;
     bool graphicNameOpen_ = false;
@@ -673,6 +786,11 @@ class Parser {
     std::vector<ExpandedEntry> expanded_;
     ExpandedEntry curExpanded_;
     std::vector<std::u16string> fieldInst_;
+    std::vector<std::size_t> fieldStart_;  // charactersPut_ when each field began
+    std::vector<PnMarker> pnMarkers_;
+    std::int32_t footnoteCount_ = 0;
+    std::optional<OpenFootnote> openFootnote_;
+    std::vector<Footnote> footnotes_;
     std::vector<std::string> links_;
     std::vector<Graphic> graphics_;
     std::vector<Picture> pictures_;
@@ -683,6 +801,12 @@ class Parser {
     std::vector<std::pair<std::string, std::string>> fontNames_;  // UTF-8 name and family per font
 
     std::vector<Run> runs_;
+    std::vector<CharState> states_;
+    std::unordered_map<CharState, std::uint32_t, CharStateHash> stateIndex_;
+    std::array<std::uint32_t, 8> recentStates_{};
+    std::size_t nextRecentState_ = 0;
+    std::vector<CharAttributes> styles_;      // converted states, each distinct one once
+    std::vector<std::int64_t> styleOfState_;  // -1 until converted
     std::vector<ParaEnd> paraEnds_;
     ParaState finalPara_;
     bool haveFinalPara_ = false;
@@ -690,8 +814,16 @@ class Parser {
 };
 
 void Parser::run() {
-    // Anything before the first group is not RTF.
+    // Anything before the first group is not RTF; blanks may stand between it and \rtf.
     while (p_ < end_ && *p_ != '{') ++p_;
+    if (p_ < end_) {
+        const std::uint8_t* q = p_ + 1;
+        while (q < end_ && (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n')) ++q;
+        if (q > p_ + 1 && end_ - q >= 4 && std::memcmp(q, "\\rtf", 4) == 0) {
+            p_ = q;
+            pushGroup();
+        }
+    }
     while (p_ < end_ && !done_) {
         std::uint8_t c = *p_;
         switch (c) {
@@ -715,7 +847,8 @@ void Parser::run() {
             default: {
                 Group& g = top();
                 if (g.dest == Dest::Text && ucSkip_ == 0 && g.pendingGraphic < 0 && !pendingCellTab_ &&
-                    lead_ < 0 && !star_ && c < 0x80) {
+                    lead_ < 0 && !star_ && c < 0x80 && g.symbol == codepage::SymbolFont::None &&
+                    g.para.pn < 0 && !g.chr.hidden) {
                     markText();
                     const std::uint8_t* s = p_;
                     while (p_ < end_) {
@@ -726,6 +859,7 @@ void Parser::run() {
                             break;
                     }
                     if (p_ > s) {
+                        charactersPut_ += static_cast<std::size_t>(p_ - s);
                         text_.append(s, p_);
                         break;
                     }
@@ -739,24 +873,33 @@ void Parser::run() {
     }
     flushLead();
     if (!haveFinalPara_ && !stack_.empty()) finalPara_ = top().para;
+    appendFootnotes();
 }
 
 void Parser::pushGroup() {
     flushLead();
     star_ = false;
     ucSkip_ = 0;
+    groupOpen_ = p_;
+    if (overflow_ > 0 || stack_.size() >= kMaxStoredDepth) {
+        ++overflow_;
+        return;
+    }
     Group copy = top();
     copy.own = 0;
     copy.pendingGraphic = -1;
     stack_.push_back(std::move(copy));
-    // Too deep: skip this group as a whole (its content is lost, the rest is read).
-    if (stack_.size() > kMaxDepth) skipRestOfGroup();
 }
 
 void Parser::popGroup() {
     flushLead();
     star_ = false;
     ucSkip_ = 0;
+    groupOpen_ = nullptr;
+    if (overflow_ > 0) {
+        --overflow_;
+        return;
+    }
     if (stack_.size() <= 1) return;  // unbalanced '}'
     {
         Group& g = top();
@@ -781,6 +924,144 @@ void Parser::popGroup() {
         if (top().dest == Dest::Text) top().pendingGraphic = closing.graphic;
     }
     if (closing.own & kOwnFont) curFont_ = -1;
+    if (closing.dest == Dest::FontTable && top().dest == Dest::Text && top().chr.font < 0 && deff_ >= 0) {
+        // Text before any \f is in the default font, and so in its character set.
+        top().fontCp = codePageOfFont(deff_);
+        top().symbol = cocoa_ ? codepage::SymbolFont::None : symbolOfFont(deff_);
+    }
+    if (closing.own & kOwnFootnote) cutFootnote();
+    if (closing.own & kOwnField) finishField(closing.field);
+    if ((closing.own & kOwnPn) && closing.para.pn >= 0 &&
+        pnMarkers_[static_cast<std::size_t>(closing.para.pn)].bullet)
+        top().para.pn = closing.para.pn;
+}
+
+void Parser::cutFootnote() {
+    if (!openFootnote_) return;
+    const std::size_t start = std::min(openFootnote_->start, text_.size());
+    Footnote f;
+    f.text = text_.substr(start);
+    text_.resize(start);
+    // Hidden characters count, so that both readers end the same paragraphs.
+    f.endsOpen = paragraphHasText_ || (!f.text.empty() && f.text.back() != u'\n');
+    paragraphHasText_ = openFootnote_->paragraphHadText;
+    openFootnote_.reset();
+    if (styled_) {
+        auto k =
+            std::partition_point(runs_.begin(), runs_.end(), [&](const Run& r) { return r.start < start; });
+        if ((k == runs_.end() || k->start != start) && k != runs_.begin())
+            f.runs.push_back(Run{0, std::prev(k)->state});
+        for (auto it = k; it != runs_.end(); ++it) f.runs.push_back(Run{it->start - start, it->state});
+        runs_.erase(k, runs_.end());
+        auto e = std::partition_point(paraEnds_.begin(), paraEnds_.end(),
+                                      [&](const ParaEnd& pe) { return pe.end <= start; });
+        for (auto it = e; it != paraEnds_.end(); ++it)
+            f.paraEnds.push_back(ParaEnd{it->end - start, it->state});
+        paraEnds_.erase(e, paraEnds_.end());
+        auto a = std::partition_point(attachments_.begin(), attachments_.end(),
+                                      [&](const PendingAttachment& pa) { return pa.position < start; });
+        for (auto it = a; it != attachments_.end(); ++it)
+            f.attachments.push_back(PendingAttachment{it->position - start, std::move(it->attachment)});
+        attachments_.erase(a, attachments_.end());
+    }
+    footnotes_.push_back(std::move(f));
+    chrChanged_ = true;
+}
+
+// Footnotes follow the body, each a paragraph of its own that starts with its mark.
+void Parser::appendFootnotes() {
+    if (footnotes_.empty()) return;
+    auto endParagraph = [&](const ParaState& state) {
+        if (styled_) {
+            // The paragraph end shows even when the text before it is hidden, as in plain text.
+            CharState visible = runs_.empty() ? CharState{} : states_[runs_.back().state];
+            visible.hidden = 0;
+            runs_.push_back(Run{text_.size(), intern(visible)});
+        }
+        text_.push_back(u'\n');
+        if (styled_) paraEnds_.push_back(ParaEnd{text_.size(), state});
+    };
+    if (paragraphHasText_ || (!text_.empty() && text_.back() != u'\n')) endParagraph(finalPara_);
+    for (std::size_t i = 0; i < footnotes_.size(); ++i) {
+        Footnote& f = footnotes_[i];
+        const std::size_t base = text_.size();
+        text_ += f.text;
+        if (styled_) {
+            for (const auto& r : f.runs) runs_.push_back(Run{r.start + base, r.state});
+            for (const auto& pe : f.paraEnds) paraEnds_.push_back(ParaEnd{pe.end + base, pe.state});
+            for (auto& a : f.attachments)
+                attachments_.push_back(PendingAttachment{a.position + base, std::move(a.attachment)});
+        }
+        if (f.endsOpen && i + 1 < footnotes_.size()) endParagraph(ParaState{});
+    }
+    finalPara_ = ParaState{};
+    footnotes_.clear();
+}
+
+// A SYMBOL field with an empty result shows the character its instruction names.
+void Parser::finishField(std::int32_t field) {
+    if (field < 0 || static_cast<std::size_t>(field) >= fieldStart_.size()) return;
+    // Hidden characters count, so that both readers agree.
+    if (charactersPut_ != fieldStart_[static_cast<std::size_t>(field)] || top().dest != Dest::Text) return;
+    const std::u16string& inst = fieldInst_[static_cast<std::size_t>(field)];
+    std::vector<std::u16string> tokens;
+    for (std::size_t k = 0; k < inst.size();) {
+        while (k < inst.size() && (inst[k] == u' ' || inst[k] == u'\t')) ++k;
+        if (k >= inst.size()) break;
+        std::u16string t;
+        if (inst[k] == u'"') {
+            ++k;
+            while (k < inst.size() && inst[k] != u'"') t.push_back(inst[k++]);
+            if (k < inst.size()) ++k;
+        } else {
+            while (k < inst.size() && inst[k] != u' ' && inst[k] != u'\t') t.push_back(inst[k++]);
+        }
+        tokens.push_back(std::move(t));
+    }
+    if (tokens.size() < 2 || toUtf8(tokens[0]) != "SYMBOL") return;
+    std::int64_t n = 0;
+    {
+        const std::u16string& num = tokens[1];
+        bool hex = num.size() > 2 && num[0] == u'0' && (num[1] == u'x' || num[1] == u'X');
+        for (std::size_t k = hex ? 2 : 0; k < num.size() && n <= 0x10FFFF; ++k) {
+            int d = num[k] < 0x80 ? hexValue(static_cast<std::uint8_t>(num[k])) : -1;
+            if (d < 0 || (!hex && d > 9)) return;
+            n = n * (hex ? 16 : 10) + d;
+        }
+    }
+    if (n <= 0 || n > 0x10FFFF) return;
+    codepage::SymbolFont font = codepage::SymbolFont::None;
+    bool unicode = false, shiftJis = false;
+    for (std::size_t k = 2; k < tokens.size(); ++k) {
+        if (tokens[k] == u"\\f" && k + 1 < tokens.size()) {
+            font = codepage::symbolFontNamed(tokens[++k]);
+        } else if (tokens[k] == u"\\u") {
+            unicode = true;
+        } else if (tokens[k] == u"\\j") {
+            shiftJis = true;
+        }
+    }
+    std::u16string out;
+    if (font != codepage::SymbolFont::None && (n < 0x100 || (n >= 0xF020 && n <= 0xF0FF))) {
+        if (char16_t c = codepage::symbolCharacter(font, static_cast<std::uint8_t>(n & 0xFF)))
+            out.push_back(c);
+    }
+    if (!out.empty()) {
+    } else if (shiftJis && n > 0xFF && n <= 0xFFFF) {
+        char pair[2] = {static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
+        out = codepage::decode(932, std::string_view(pair, 2));
+    } else if (unicode || n > 0xFF) {
+        if (n > 0xFFFF) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((n - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((n - 0x10000) & 0x3FF)));
+        } else if (n < 0xD800 || n > 0xDFFF) {
+            out.push_back(static_cast<char16_t>(n));
+        }
+    } else {
+        char byte = static_cast<char>(n);
+        out = codepage::decode(docCp_, std::string_view(&byte, 1));
+    }
+    for (char16_t c : out) put(c);
 }
 
 void Parser::skipRestOfGroup() {
@@ -814,6 +1095,8 @@ void Parser::controlSymbol(std::uint8_t c) {
     }
     if (c == '*') {
         star_ = true;
+        // Only a \* that opens its group marks a destination; elsewhere it marks one word.
+        starAtGroupStart_ = onlyBlanks(groupOpen_, p_ - 2);
         return;
     }
     if (c == '\n' || c == '\r') {
@@ -850,7 +1133,23 @@ std::int32_t Parser::codePageOfFont(std::int32_t number) {
     if (it == fontByNumber_.end()) return 0;
     const FontDef& f = fonts_[it->second];
     if (f.cpg > 0) return f.cpg;
+    // \fcharset0 is Windows-1252 whatever the document's page, except where the macOS text
+    // system and Mac documents write it for "the document's page".
+    if (f.hasCharset && f.charset == 0 && !cocoa_ && !macCharset_) return codepage::kWindowsLatin1;
     return codepage::forCharset(f.charset);
+}
+
+codepage::SymbolFont Parser::symbolOfFont(std::int32_t number) const {
+    auto it = fontByNumber_.find(number);
+    if (it == fontByNumber_.end()) return codepage::SymbolFont::None;
+    return codepage::symbolFontNamed(fonts_[it->second].name);
+}
+
+void Parser::selectFont(Group& g, std::int32_t number) {
+    g.chr.font = number;
+    g.fontCp = number >= 0 ? codePageOfFont(number) : 0;
+    // The macOS text system writes every character as Unicode, whatever the font.
+    g.symbol = number >= 0 && !cocoa_ ? symbolOfFont(number) : codepage::SymbolFont::None;
 }
 
 void Parser::addTab(std::int32_t pos) {
@@ -869,9 +1168,16 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
     const auto& table = wordTable();
     W w = name.size() <= kMaxWordLength ? table.find(name) : W::Unknown;
 
-    if (starred && !readsStarredGroup(w)) {
-        skipRestOfGroup();
-        return;
+    if (starred) {
+        switch (starredWord(w, starAtGroupStart_)) {
+            case Starred::Ignore:
+                return;
+            case Starred::Skip:
+                skipRestOfGroup();
+                return;
+            case Starred::Read:
+                break;
+        }
     }
     if (w != W::Ansicpg && w != W::U) flushLead();
 
@@ -882,6 +1188,54 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
     if (ucSkip_ > 0 && w != W::Bin) {
         --ucSkip_;
         return;
+    }
+
+    if (overflow_ > 0) {
+        // Too deep to store a group: text is kept, formatting ignored, destinations skipped.
+        switch (w) {
+            case W::Par:
+            case W::Line:
+            case W::Tab:
+            case W::Cell:
+            case W::Row:
+            case W::Page:
+            case W::Emdash:
+            case W::Endash:
+            case W::Bullet:
+            case W::Lquote:
+            case W::Rquote:
+            case W::Ldblquote:
+            case W::Rdblquote:
+            case W::Emspace:
+            case W::Enspace:
+            case W::Qmspace:
+            case W::Zwj:
+            case W::Zwnj:
+            case W::Ltrmark:
+            case W::Rtlmark:
+            case W::U:
+            case W::Chftn:
+            case W::Bin:
+                break;
+            case W::SkipDest:
+            case W::FontTbl:
+            case W::ColorTbl:
+            case W::ExpandedColorTbl:
+            case W::ListTable:
+            case W::ListOverrideTable:
+            case W::Field:
+            case W::FldInst:
+            case W::Pict:
+            case W::NeXTGraphic:
+            case W::Upr:
+            case W::Footnote:
+            case W::Pn:
+            case W::PnTxtb:
+                skipRestOfGroup();
+                return;
+            default:
+                return;
+        }
     }
 
     if (w == W::Bin && g.dest != Dest::Pict) {
@@ -914,7 +1268,25 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             return;
         case W::Field:
             fieldInst_.emplace_back();
+            fieldStart_.push_back(charactersPut_);
             g.field = static_cast<std::int32_t>(fieldInst_.size() - 1);
+            g.own |= kOwnField;
+            return;
+        case W::Footnote:
+            if (g.dest != Dest::Text) return skipRestOfGroup();
+            // A footnote inside a footnote stays where it is.
+            if (openFootnote_) return;
+            g.footnote = ++footnoteCount_;
+            g.own |= kOwnFootnote;
+            openFootnote_ =
+                OpenFootnote{text_.size(), static_cast<std::int32_t>(stack_.size()), paragraphHasText_};
+            return;
+        case W::Pn:
+            if (g.dest != Dest::Text) return skipRestOfGroup();
+            pnMarkers_.emplace_back();
+            g.dest = Dest::Pn;
+            g.para.pn = static_cast<std::int32_t>(pnMarkers_.size() - 1);
+            g.own |= kOwnPn;
             return;
         case W::FldInst:
             if (g.field < 0) return skipRestOfGroup();
@@ -999,6 +1371,11 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             std::int32_t v = param;
             if (v < 0) v += 65536;
             char16_t unit = (v >= 0 && v <= 0xFFFF) ? static_cast<char16_t>(v) : u'\uFFFD';
+            // Word writes symbol-font characters at U+F020-U+F0FF (U+F0B7: Symbol's bullet).
+            if (g.symbol != codepage::SymbolFont::None && unit >= 0xF020 && unit <= 0xF0FF) {
+                if (char16_t m = codepage::symbolCharacter(g.symbol, static_cast<std::uint8_t>(unit & 0xFF)))
+                    unit = m;
+            }
             if (g.pendingGraphic >= 0 && g.dest == Dest::Text) {
                 std::int32_t gr = g.pendingGraphic;
                 g.pendingGraphic = -1;
@@ -1029,7 +1406,10 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
                     return;
                 }
                 case W::Fcharset:
-                    if (curFont_ >= 0) fonts_[static_cast<std::size_t>(curFont_)].charset = param;
+                    if (curFont_ >= 0) {
+                        fonts_[static_cast<std::size_t>(curFont_)].charset = param;
+                        fonts_[static_cast<std::size_t>(curFont_)].hasCharset = true;
+                    }
                     return;
                 case W::Cpg:
                     if (curFont_ >= 0) fonts_[static_cast<std::size_t>(curFont_)].cpg = param;
@@ -1145,6 +1525,21 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
                 default:
                     return;
             }
+        case Dest::Pn:
+        case Dest::PnText:
+            switch (w) {
+                case W::Pnf:
+                    selectFont(g, param);
+                    return;
+                case W::PnTxtb:
+                    if (g.dest == Dest::Pn) g.dest = Dest::PnText;
+                    return;
+                case W::Pnlvlblt:
+                    if (g.para.pn >= 0) pnMarkers_[static_cast<std::size_t>(g.para.pn)].bullet = true;
+                    return;
+                default:
+                    return;
+            }
         case Dest::FieldInst:
         case Dest::Upr:
             return;
@@ -1221,6 +1616,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             return;
         case W::Mac:
             setDocCp(codepage::kMacRoman);
+            macCharset_ = true;
             return;
         case W::Pc:
             setDocCp(437);
@@ -1234,18 +1630,28 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
         case W::Deff:
             deff_ = param;
             return;
+        case W::Cocoartf:
+            cocoa_ = true;
+            return;
         case W::F:
-            g.chr.font = param;
-            g.fontCp = codePageOfFont(param);
+            selectFont(g, param);
             charChange();
             return;
         case W::Plain: {
             std::int32_t link = g.chr.link;
             g.chr = CharState{};
             g.chr.link = link;
-            g.chr.font = deff_;
-            g.fontCp = deff_ >= 0 ? codePageOfFont(deff_) : 0;
+            selectFont(g, deff_);
             charChange();
+            return;
+        }
+        case W::V:
+            g.chr.hidden = on, charChange();
+            return;
+        case W::Chftn: {
+            // The mark of a footnote: its number, in the footnote and where it is referenced.
+            std::int32_t n = g.footnote > 0 ? g.footnote : footnoteCount_ + 1;
+            for (char ch : std::to_string(n)) put(static_cast<char16_t>(ch));
             return;
         }
         case W::Fs:
@@ -1412,6 +1818,12 @@ void Parser::textByte(std::uint8_t b) {
         --ucSkip_;
         return;
     }
+    if (g.symbol != codepage::SymbolFont::None && lead_ < 0) {
+        if (char16_t u = codepage::symbolCharacter(g.symbol, b)) {
+            put(u);
+            return;
+        }
+    }
     const std::int32_t cp = effectiveCp(g);
     if (lead_ >= 0) {
         char pair[2] = {static_cast<char>(lead_), static_cast<char>(b)};
@@ -1481,6 +1893,12 @@ void Parser::put(char16_t u) {
                 if (name.size() < 4096) name.push_back(u);
             }
             return;
+        case Dest::PnText:
+            if (g.para.pn >= 0) {
+                auto& m = pnMarkers_[static_cast<std::size_t>(g.para.pn)].text;
+                if (m.size() < 64) m.push_back(u);
+            }
+            return;
         case Dest::ListMarker:
             if (!lists_.empty() && !lists_.back().markers.empty()) {
                 auto& m = lists_.back().markers.back();
@@ -1493,11 +1911,37 @@ void Parser::put(char16_t u) {
 }
 
 void Parser::putText(char16_t u) {
+    const Group& g = top();
     if (pendingCellTab_) {
         pendingCellTab_ = false;
         putText(u'\t');
     }
-    markText();
+    if (u != u'\n' && !paragraphHasText_) {
+        // Hidden characters count too, so that both readers place the marker alike.
+        const bool started = !text_.empty() && text_.back() != u'\n';
+        paragraphHasText_ = true;
+        if (g.para.pn >= 0 && !started && (styled_ || !g.chr.hidden)) {
+            // A Word 6 bullet the writer gave no \pntext for.
+            markText();
+            text_ += pnMarkers_[static_cast<std::size_t>(g.para.pn)].text;
+            text_.push_back(u'\t');
+        }
+    }
+    if (u == u'\n') paragraphHasText_ = false;
+    ++charactersPut_;
+    // Plain text is what shows: hidden text is left out of it. Paragraph ends always show.
+    if (!styled_ && g.chr.hidden && u != u'\n') return;
+    if (styled_ && g.chr.hidden && u == u'\n') {
+        CharState visible = g.chr;
+        visible.hidden = 0;
+        if (!runs_.empty() && runs_.back().start == text_.size())
+            runs_.back().state = intern(visible);
+        else
+            runs_.push_back(Run{text_.size(), intern(visible)});
+        chrChanged_ = true;  // what follows is hidden again
+    } else {
+        markText();
+    }
     text_.push_back(u);
     if (u == u'\n' && styled_) paraEnds_.push_back(ParaEnd{text_.size(), top().para});
 }
@@ -1580,6 +2024,7 @@ CharAttributes Parser::convert(const CharState& s) const {
     a.italic = s.italic;
     a.underline = static_cast<UnderlineStyle>(s.underline);
     a.strikethrough = s.strike;
+    a.hidden = s.hidden;
     a.foreground = colorAt(s.fg);
     a.background = colorAt(s.bg);
     a.underlineColor = colorAt(s.ulColor);
@@ -1626,7 +2071,7 @@ ParagraphAttributes Parser::convert(const ParaState& s) const {
     return p;
 }
 
-AttributedText Parser::result() {
+void Parser::prepareConversion() {
     fontNames_.reserve(fonts_.size());
     for (const auto& f : fonts_) {
         std::u16string name = f.name;
@@ -1636,9 +2081,6 @@ AttributedText Parser::result() {
         std::string family = fontFamilyFromPostScriptName(utf8);
         fontNames_.emplace_back(std::move(utf8), std::move(family));
     }
-    std::array<std::pair<CharState, CharAttributes>, 8> recent;
-    for (auto& r : recent) r.first.font = -2;  // matches no state
-    std::size_t nextRecent = 0;
     // \ls number -> list (the first override and the last list of an id win, as a map lookup).
     std::unordered_map<std::int32_t, std::size_t> listById;
     for (std::size_t i = 0; i < lists_.size(); ++i) listById[lists_[i].id] = i;
@@ -1646,27 +2088,24 @@ AttributedText Parser::result() {
         auto it = listById.find(o.listId);
         if (it != listById.end()) listByOverride_.emplace(o.ls, it->second);
     }
-    std::vector<CharRun> charRuns;
-    charRuns.reserve(runs_.size());
-    for (std::size_t i = 0; i < runs_.size(); ++i) {
-        std::size_t start = runs_[i].start;
-        std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].start : text_.size();
-        if (end <= start) continue;
-        // Documents switch between few states: converting each once saves most of the work.
-        auto cached = std::find_if(recent.begin(), recent.end(),
-                                   [&](const auto& c) { return c.first == runs_[i].state; });
-        if (cached == recent.end()) {
-            recent[nextRecent] = {runs_[i].state, convert(runs_[i].state)};
-            cached = recent.begin() + static_cast<std::ptrdiff_t>(nextRecent);
-            nextRecent = (nextRecent + 1) % recent.size();
-        }
-        const CharAttributes& a = cached->second;
-        if (!charRuns.empty() && charRuns.back().attributes == a) {
-            charRuns.back().length += end - start;
-        } else {
-            charRuns.push_back(CharRun{start, end - start, a});
-        }
+    styleOfState_.assign(states_.size(), -1);
+    stateIndex_ = {};
+}
+
+// Documents switch between few states: converting each once saves most of the work.
+std::uint32_t Parser::styleOf(std::uint32_t state) {
+    std::int64_t& s = styleOfState_[state];
+    if (s < 0) {
+        CharAttributes a = convert(states_[state]);
+        auto same = std::find(styles_.begin(), styles_.end(), a);
+        if (styles_.size() > 64) same = styles_.end();  // past a few, duplicates cost less than looking
+        s = same != styles_.end() ? same - styles_.begin() : static_cast<std::int64_t>(styles_.size());
+        if (same == styles_.end()) styles_.push_back(std::move(a));
     }
+    return static_cast<std::uint32_t>(s);
+}
+
+std::vector<ParagraphRun> Parser::paragraphRuns() {
     std::vector<ParagraphRun> paraRuns;
     std::size_t covered = 0;
     auto addPara = [&](std::size_t end, const ParaState& s) {
@@ -1681,18 +2120,84 @@ AttributedText Parser::result() {
     };
     for (const auto& pe : paraEnds_) addPara(pe.end, pe.state);
     addPara(text_.size(), finalPara_);
+    return paraRuns;
+}
+
+std::vector<PlacedAttachment> Parser::placedAttachments() {
     std::vector<PlacedAttachment> atts;
     atts.reserve(attachments_.size());
     for (auto& a : attachments_) atts.push_back(PlacedAttachment{a.position, std::move(a.attachment)});
+    return atts;
+}
+
+AttributedText Parser::result() {
+    prepareConversion();
+    std::vector<CharRun> charRuns;
+    charRuns.reserve(runs_.size());
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        std::size_t start = runs_[i].start;
+        std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].start : text_.size();
+        if (end <= start) continue;
+        const CharAttributes& a = styles_[styleOf(runs_[i].state)];
+        if (!charRuns.empty() && charRuns.back().attributes == a) {
+            charRuns.back().length += end - start;
+        } else {
+            charRuns.push_back(CharRun{start, end - start, a});
+        }
+    }
+    std::vector<ParagraphRun> paraRuns = paragraphRuns();
     return AttributedText::fromParts(std::move(text_), std::move(charRuns), std::move(paraRuns),
-                                     std::move(atts));
+                                     placedAttachments());
+}
+
+SharedStyleText Parser::sharedResult() {
+    prepareConversion();
+    SharedStyleText out;
+    const std::size_t length = text_.size();
+    // As AttributedText::fromParts: no empty runs, equal neighbours merged, text no run covers in
+    // the default style.
+    std::uint32_t defaultStyle = 0;
+    bool haveDefault = false;
+    auto add = [&](std::size_t start, std::size_t len, std::uint32_t style) {
+        if (len == 0) return;
+        if (!out.runs.empty() &&
+            (out.runs.back().style == style || styles_[out.runs.back().style] == styles_[style]))
+            out.runs.back().length += len;
+        else
+            out.runs.push_back(StyleRun{start, len, style});
+    };
+    auto gap = [&](std::size_t from, std::size_t to) {
+        if (to <= from) return;
+        if (!haveDefault) {
+            defaultStyle = static_cast<std::uint32_t>(styles_.size());
+            styles_.emplace_back();
+            haveDefault = true;
+        }
+        add(from, to - from, defaultStyle);
+    };
+    std::size_t covered = 0;
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        std::size_t start = std::min(runs_[i].start, length);
+        std::size_t end = std::min(i + 1 < runs_.size() ? runs_[i + 1].start : length, length);
+        if (end <= start) continue;
+        gap(covered, start);
+        add(start, end - start, styleOf(runs_[i].state));
+        covered = end;
+    }
+    gap(covered, length);
+    runs_ = {};
+    std::vector<ParagraphRun> paraRuns = paragraphRuns();
+    out.text = AttributedText::fromParts(std::move(text_), {}, std::move(paraRuns), placedAttachments());
+    out.styles = std::move(styles_);
+    return out;
 }
 
 // The characters of RTF found by following only what decides where text goes (groups, skipped
 // destinations, code page, attachments): the same characters as the Parser without its styles,
 // fonts and tables, several times faster. It gives up (false) where the Parser needs more of
-// its state: a font in another code page, a multi-byte code page, \u with fallback characters,
-// very deep nesting. The rules here are the Parser's, case by case.
+// its state: a font in another code page or a symbol font, a multi-byte code page, \u with
+// fallback characters, hidden text, footnotes, Word 6 numbering, a field with no result (it may
+// be a SYMBOL field), very deep nesting. The rules here are the Parser's, case by case.
 class PlainScanner {
   public:
     explicit PlainScanner(ByteView in) : p_(in.data()), end_(in.data() + in.size()) {
@@ -1707,13 +2212,15 @@ class PlainScanner {
         To to = To::Text;
         std::uint8_t uc = 1;
         bool field = false;
+        bool ownsField = false;
         bool ownsGraphic = false;
         bool pendingGraphic = false;
         bool ownsPicture = false;
-        std::int32_t picture = -1;  // in pictureTyped_
+        std::int32_t picture = -1;   // in pictureTyped_
+        std::size_t fieldStart = 0;  // characters before the field the group opens
     };
-    // Below the Parser's limit, where it starts skipping groups.
-    static constexpr std::size_t kDepth = kMaxDepth - 10;
+    // Real documents stay far below this; deeper ones are the Parser's.
+    static constexpr std::size_t kDepth = 190;
 
     Level& top() { return stack_[depth_]; }
     bool open();
@@ -1724,8 +2231,12 @@ class PlainScanner {
     bool word(W w, std::int32_t param);
     bool textByte(std::uint8_t b);
     void put(char16_t u) {
-        if (top().to == To::Text) putText(u);
+        if (top().to == To::Text)
+            putText(u);
+        else if (top().to == To::FontTable)
+            fontNamePut(u);
     }
+    void fontNamePut(char16_t u);
     void putText(char16_t u) {
         if (cellTab_) {
             cellTab_ = false;
@@ -1740,8 +2251,15 @@ class PlainScanner {
     std::array<Level, kDepth + 1> stack_{};
     std::size_t depth_ = 0;
     bool star_ = false;
+    bool starAtGroupStart_ = false;
     bool cellTab_ = false;
     bool done_ = false;
+    bool failed_ = false;
+    bool cocoa_ = false;      // the macOS text system wrote it: no symbol fonts
+    bool mac_ = false;        // with Cocoa, \fcharset0 means the document's page
+    bool latinFont_ = false;  // a \fcharset0 font that reads as Windows-1252 whatever the page
+    const std::uint8_t* groupOpen_ = nullptr;
+    std::u16string fontName_;
     std::int32_t docCp_ = codepage::kWindowsLatin1;
     std::int32_t tableCp_ = -1;
     const codepage::Table* table_ = nullptr;
@@ -1776,7 +2294,16 @@ const std::uint8_t* endOfPlainRun(const std::uint8_t* p, const std::uint8_t* end
 
 bool PlainScanner::run() {
     while (p_ < end_ && *p_ != '{') ++p_;
-    while (p_ < end_ && !done_) {
+    if (p_ < end_) {
+        // As the Parser: blanks between the first brace and \rtf are not text.
+        const std::uint8_t* q = p_ + 1;
+        while (q < end_ && (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n')) ++q;
+        if (q > p_ + 1 && end_ - q >= 4 && std::memcmp(q, "\\rtf", 4) == 0) {
+            p_ = q;
+            open();
+        }
+    }
+    while (p_ < end_ && !done_ && !failed_) {
         const std::uint8_t c = *p_;
         switch (c) {
             case '{':
@@ -1816,13 +2343,15 @@ bool PlainScanner::run() {
             }
         }
     }
-    return true;
+    return !failed_;
 }
 
 bool PlainScanner::open() {
     star_ = false;
+    groupOpen_ = p_;
     if (depth_ >= kDepth) return false;
     Level copy = top();
+    copy.ownsField = false;
     copy.ownsGraphic = false;
     copy.pendingGraphic = false;
     copy.ownsPicture = false;
@@ -1832,8 +2361,11 @@ bool PlainScanner::open() {
 
 void PlainScanner::close() {
     star_ = false;
+    groupOpen_ = nullptr;
     if (depth_ == 0) return;
     Level closing = top();
+    // A field that put nothing may be a SYMBOL field, whose character the Parser makes.
+    if (closing.ownsField && text_.size() == closing.fieldStart) failed_ = true;
     if (closing.pendingGraphic && closing.to == To::Text) putText(kAttachmentCharacter);
     --depth_;
     if (depth_ == 0) done_ = true;
@@ -1874,6 +2406,7 @@ bool PlainScanner::symbol(std::uint8_t c) {
         }
         case '*':
             star_ = true;
+            starAtGroupStart_ = onlyBlanks(groupOpen_, p_ - 2);
             return true;
         case '\n':
         case '\r':
@@ -1915,16 +2448,35 @@ bool PlainScanner::textByte(std::uint8_t b) {
             table_ = codepage::singleByteTable(codepage::kWindowsLatin1);
     }
     if (!table_) return false;  // lead bytes: the Parser's
+    if (latinFont_ && docCp_ != codepage::kWindowsLatin1 && g.to == To::Text) return false;
     put((*table_)[b]);
     return true;
+}
+
+void PlainScanner::fontNamePut(char16_t u) {
+    if (u == u';') {
+        fontName_.clear();
+        return;
+    }
+    if (fontName_.size() >= 64) return;
+    fontName_.push_back(u);
+    // Every name so far: the Parser's ends at a ';' or where its font's group closes.
+    if (!cocoa_ && codepage::symbolFontNamed(fontName_) != codepage::SymbolFont::None) failed_ = true;
 }
 
 bool PlainScanner::word(W w, std::int32_t param) {
     const bool starred = star_;
     star_ = false;
-    if (starred && !readsStarredGroup(w)) {
-        skipGroup();
-        return true;
+    if (starred) {
+        switch (starredWord(w, starAtGroupStart_)) {
+            case Starred::Ignore:
+                return true;
+            case Starred::Skip:
+                skipGroup();
+                return true;
+            case Starred::Read:
+                break;
+        }
     }
     Level& g = top();
     if (w == W::Bin) {
@@ -1935,6 +2487,12 @@ bool PlainScanner::word(W w, std::int32_t param) {
     switch (w) {
         case W::Unknown:
             return true;
+        // Hidden text, footnotes and Word 6 numbering move or leave out characters: the Parser's.
+        case W::V:
+        case W::Footnote:
+        case W::Chftn:
+        case W::Pn:
+            return false;
         case W::SkipDest:
             skipGroup();
             return true;
@@ -1949,6 +2507,8 @@ bool PlainScanner::word(W w, std::int32_t param) {
             return true;
         case W::Field:
             g.field = true;
+            g.ownsField = true;
+            g.fieldStart = text_.size();
             return true;
         case W::FldInst:
             if (!g.field) {
@@ -1997,7 +2557,11 @@ bool PlainScanner::word(W w, std::int32_t param) {
     if (g.to == To::FontTable) {
         // A font in a code page of its own changes how \' bytes read: the Parser's.
         if (w == W::Cpg) return false;
-        if (w == W::Fcharset) return codepage::forCharset(param) == 0;
+        if (w == W::F) fontName_.clear();
+        if (w == W::Fcharset) {
+            if (param == 0 && !cocoa_ && !mac_) latinFont_ = true;
+            return codepage::forCharset(param) == 0;
+        }
         return true;
     }
     if (g.to == To::Pict) {
@@ -2073,6 +2637,10 @@ bool PlainScanner::word(W w, std::int32_t param) {
             return true;
         case W::Mac:
             setDocCp(codepage::kMacRoman);
+            mac_ = true;
+            return true;
+        case W::Cocoartf:
+            cocoa_ = true;
             return true;
         case W::Pc:
             setDocCp(437);
@@ -2094,15 +2662,23 @@ bool looksLikeRtf(ByteView data) {
     std::size_t i = 0;
     if (data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) i = 3;
     while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) ++i;
-    static constexpr char kMagic[] = "{\\rtf";
-    if (data.size() - i < 5) return false;
-    return std::memcmp(data.data() + i, kMagic, 5) == 0;
+    if (i >= data.size() || data[i] != '{') return false;
+    ++i;
+    // Some writers put a blank or a line break between the brace and \rtf.
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) ++i;
+    return data.size() - i >= 4 && std::memcmp(data.data() + i, "\\rtf", 4) == 0;
 }
 
 AttributedText readRtf(ByteView rtf, const AttachmentLookup& lookup) {
     Parser parser(rtf, true, &lookup);
     parser.run();
     return parser.result();
+}
+
+SharedStyleText readRtfSharingStyles(ByteView rtf) {
+    Parser parser(rtf, true, nullptr);
+    parser.run();
+    return parser.sharedResult();
 }
 
 std::optional<std::u16string> scanRtfPlainText(ByteView rtf) {

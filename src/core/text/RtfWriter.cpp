@@ -35,10 +35,38 @@ bool writtenAsUnicode(char16_t u) {
     return u < 0x20 || u >= 0x7F;
 }
 
+struct RunRef {
+    std::size_t start;
+    std::size_t length;
+    const CharAttributes& attributes;
+};
+
+// The character runs the writer walks: an AttributedText's, or shared styles by index.
+class RunTable {
+  public:
+    explicit RunTable(const std::vector<CharRun>& runs) : full_(&runs) {}
+    RunTable(const std::vector<StyleRun>& runs, const std::vector<CharAttributes>& styles)
+        : shared_(&runs), styles_(&styles) {}
+    std::size_t size() const { return full_ ? full_->size() : shared_->size(); }
+    RunRef operator[](std::size_t i) const {
+        if (full_) {
+            const CharRun& r = (*full_)[i];
+            return RunRef{r.start, r.length, r.attributes};
+        }
+        const StyleRun& r = (*shared_)[i];
+        return RunRef{r.start, r.length, (*styles_)[r.style]};
+    }
+
+  private:
+    const std::vector<CharRun>* full_ = nullptr;
+    const std::vector<StyleRun>* shared_ = nullptr;
+    const std::vector<CharAttributes>* styles_ = nullptr;
+};
+
 class Writer {
   public:
-    Writer(const AttributedText& text, const std::vector<std::string>* attachmentNames)
-        : t_(text), names_(attachmentNames) {}
+    Writer(const AttributedText& text, const RunTable& runs, const std::vector<std::string>* attachmentNames)
+        : t_(text), runs_(runs), names_(attachmentNames) {}
 
     std::string run();
 
@@ -64,6 +92,7 @@ class Writer {
     void closeLink();
 
     const AttributedText& t_;
+    const RunTable& runs_;
     const std::vector<std::string>* names_;
     std::string out_;
     std::map<std::string, int> fonts_;
@@ -80,8 +109,8 @@ class Writer {
 };
 
 void Writer::collectTables() {
-    for (const auto& run : t_.characterRuns()) {
-        const auto& a = run.attributes;
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        const auto& a = runs_[i].attributes;
         std::string f = fontNameOf(a);
         if (!fonts_.count(f)) {
             fonts_[f] = static_cast<int>(fontOrder_.size());
@@ -211,6 +240,7 @@ void Writer::writeCharDiff(const CharAttributes& from, const CharAttributes& to,
     if (full || fontNameOf(from) != fontNameOf(to)) w += "\\f" + std::to_string(fontIndex(to));
     if (full ? to.bold : from.bold != to.bold) w += to.bold ? "\\b" : "\\b0";
     if (full ? to.italic : from.italic != to.italic) w += to.italic ? "\\i" : "\\i0";
+    if (full ? to.hidden : from.hidden != to.hidden) w += to.hidden ? "\\v" : "\\v0";
     if (full || from.fontSize != to.fontSize) {
         double half = to.fontSize * 2;
         w += "\\fs" + std::to_string(std::llround(half));
@@ -350,7 +380,7 @@ std::string Writer::run() {
     }
 
     const std::u16string& text = t_.text();
-    const auto& runs = t_.characterRuns();
+    const RunTable& runs = runs_;
     const auto& paras = t_.paragraphRuns();
     const auto& atts = t_.attachments();
     // One \uc0 at the top level serves every \u of the body.
@@ -367,7 +397,8 @@ std::string Writer::run() {
         return std::any_of(utf8.begin(), utf8.end(),
                            [](char c) { return writtenAsUnicode(static_cast<unsigned char>(c)); });
     };
-    for (const auto& run : t_.characterRuns()) needsUnicode = needsUnicode || anyUnicode(run.attributes.link);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        needsUnicode = needsUnicode || anyUnicode(runs[i].attributes.link);
     if (names_) {
         for (const auto& n : *names_) needsUnicode = needsUnicode || anyUnicode(n);
     }
@@ -456,7 +487,14 @@ std::string Writer::run() {
 namespace quillet {
 
 Bytes writeRtf(const AttributedText& text) {
-    std::string s = Writer(text, nullptr).run();
+    RunTable runs(text.characterRuns());
+    std::string s = Writer(text, runs, nullptr).run();
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes writeRtf(const SharedStyleText& text) {
+    RunTable runs(text.runs, text.styles);
+    std::string s = Writer(text.text, runs, nullptr).run();
     return Bytes(s.begin(), s.end());
 }
 
@@ -476,7 +514,8 @@ RtfdContents rtfdContentsFromAttributedText(const AttributedText& text) {
         // A file missing from the text stays missing (its reference is kept).
         if (placed.attachment.data) c.files.push_back(RtfdFile{names.back(), placed.attachment.data});
     }
-    std::string s = Writer(text, &names).run();
+    RunTable runs(text.characterRuns());
+    std::string s = Writer(text, runs, &names).run();
     c.rtf = std::make_shared<const Bytes>(s.begin(), s.end());
     return c;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/text/AttributedText.h"
+#include "core/text/RtfReader.h"
 #include "core/text/Rtfd.h"
 #include "core/value/Value.h"
 
@@ -16,6 +17,8 @@ namespace quillet {
 
 // Plain RTF. Attachments are left out, as the text system's RTF leaves them out.
 Bytes writeRtf(const AttributedText& text);
+// The same bytes from shared styles (large texts: no CharAttributes per run).
+Bytes writeRtf(const SharedStyleText& text);
 
 // RTFD contents: TXT.rtf with each attachment as a \NeXTGraphic reference, and one file per
 // attachment under a unique, safe name (the name the text gives, made safe and unique).

@@ -153,27 +153,6 @@ bool isReservedName(std::string_view n) {
     return n == "." || n == ".." || n == "__@PreferredName@__" || n == "__@UTF8PreferredName@__";
 }
 
-bool readWholeFile(const std::filesystem::path& p, Bytes& out, std::string* error) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open " + p.string();
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    auto size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0) {
-        if (error) *error = "cannot read " + p.string();
-        return false;
-    }
-    out.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-        if (error) *error = "cannot read " + p.string();
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 const RtfdFile* RtfdContents::find(std::string_view name) const {
@@ -282,6 +261,41 @@ Bytes writeFlattenedRtfd(const RtfdContents& contents, std::optional<std::int64_
     return out;
 }
 
+bool readRegularFile(const std::filesystem::path& p, Bytes& out, std::string* error) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(p, ec);
+    if (ec) {
+        if (error) *error = "cannot open the file (" + ec.message() + ")";
+        return false;
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        if (error)
+            *error = status.type() == std::filesystem::file_type::directory ? "it is a folder"
+                                                                            : "not a regular file";
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(p, ec);
+    if (ec || size > kMaxImportedFileSize) {
+        if (error)
+            *error = ec ? "cannot read the file"
+                        : "the file is larger than " + std::to_string(kMaxImportedFileSize >> 20) + " MB";
+        return false;
+    }
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open the file";
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+    out.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) {
+        if (error) *error = "cannot read the file";
+        return false;
+    }
+    return true;
+}
+
 std::optional<RtfdContents> readRtfdPackage(const std::filesystem::path& folder, std::string* error) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -292,7 +306,7 @@ std::optional<RtfdContents> readRtfdPackage(const std::filesystem::path& folder,
     RtfdContents c;
     Bytes rtf;
     fs::path txt = folder / std::string(kRtfdTextFileName);
-    if (!fs::is_regular_file(fs::symlink_status(txt, ec)) || !readWholeFile(txt, rtf, nullptr)) {
+    if (!fs::is_regular_file(fs::symlink_status(txt, ec)) || !readRegularFile(txt, rtf, nullptr)) {
         if (error) *error = "the package has no readable TXT.rtf";
         return std::nullopt;
     }
@@ -307,7 +321,7 @@ std::optional<RtfdContents> readRtfdPackage(const std::filesystem::path& folder,
     std::sort(paths.begin(), paths.end());
     for (const auto& p : paths) {
         Bytes data;
-        if (!readWholeFile(p, data, nullptr)) continue;  // an unreadable attachment is a missing one
+        if (!readRegularFile(p, data, nullptr)) continue;  // an unreadable attachment is a missing one
         c.files.push_back(RtfdFile{p.filename().string(), std::make_shared<const Bytes>(std::move(data))});
     }
     return c;

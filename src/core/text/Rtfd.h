@@ -53,6 +53,14 @@ std::optional<ByteView> flattenedRtfdText(ByteView data);
 // mtime defaults to the current time.
 Bytes writeFlattenedRtfd(const RtfdContents& contents, std::optional<std::int64_t> mtime = std::nullopt);
 
+// The largest text or attachment file read.
+inline constexpr std::uintmax_t kMaxImportedFileSize = std::uintmax_t{256} << 20;
+
+// Reads a regular file of at most kMaxImportedFileSize bytes, never more than the size it had
+// when it was looked at. A pipe, a device or a folder is refused before it is opened, so that
+// reading never waits for a writer or goes on without end. On failure `error` says why.
+bool readRegularFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::string* error);
+
 // Reads a package folder: TXT.rtf and the regular files beside it (symbolic links and
 // sub-folders are left out). A missing TXT.rtf is an error.
 std::optional<RtfdContents> readRtfdPackage(const std::filesystem::path& folder,

@@ -51,9 +51,9 @@ void UpdateChecker::stopChecking() {
 void UpdateChecker::SetValueAppReleaseAppNamePlistUrl1PlistUrl2PlistUrl3PlistUrl4(
     std::int64_t release, std::string appName, std::string url1, std::string url2, std::string url3,
     std::string url4) {
-    myAppRelease_ = release;
-    myAppName_ = std::move(appName);
-    myPlistUrls_ = {std::move(url1), std::move(url2), std::move(url3), std::move(url4)};
+    applicationRelease_ = release;
+    applicationName_ = std::move(appName);
+    updateAddresses_ = {std::move(url1), std::move(url2), std::move(url3), std::move(url4)};
     http_.reset();  // the user agent names the release
 }
 
@@ -147,12 +147,12 @@ void UpdateChecker::checkForLastReleaseAvailableAndNotifyIsAvailableNotAvailable
             http_ = services_.http;
         } else {
             HttpOptions options = services_.httpOptions;
-            options.userAgent = userAgent(myAppName_, myAppRelease_);
+            options.userAgent = userAgent(applicationName_, applicationRelease_);
             http_ = makeCurlHttpClient(std::move(options));
         }
     }
     control_ = std::make_shared<FetchControl>();
-    auto fetch = [control = control_, http = http_, urls = myPlistUrls_, queue = services_.mainQueue,
+    auto fetch = [control = control_, http = http_, urls = updateAddresses_, queue = services_.mainQueue,
                   alive = std::weak_ptr<int>(alive_), this] {
         auto fetched = std::make_shared<Fetched>();
         fetched->info = getDictionaryFromTheNet(*http, urls, &control->cancel, &fetched->failures);
@@ -207,7 +207,7 @@ void UpdateChecker::finishCheck(Fetched fetched) {
         setInPreferencesTodayWasChecked();
         if (!fetched.info->latestRelease) {
             lastOutcome_ = UpdateCheckOutcome::NoReleaseNumber;
-        } else if (*fetched.info->latestRelease > myAppRelease_) {
+        } else if (*fetched.info->latestRelease > applicationRelease_) {
             lastOutcome_ = UpdateCheckOutcome::UpdateAvailable;
             if (notifyIsAvailable_) notifyAboutUpdateAvailable(*fetched.info);
         } else {
@@ -244,12 +244,12 @@ void UpdateChecker::notifyAboutUpdateAvailable(const UpdateInformation& info) {
     if (!services_.alerts) return;
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
-    alert.setMessage(translatable("Alert", "There is an update available for %1").arg(myAppName_));
+    alert.setMessage(translatable("Alert", "There is an update available for %1").arg(applicationName_));
     alert.setInformative(translatable("Alert",
                                       "You are using release: %1"
                                       "\nLatest available release is: %2"
                                       "\nVeltrano recommends to use always the latest release")
-                             .arg(AppSupport::calcReleaseString(myAppRelease_))
+                             .arg(AppSupport::calcReleaseString(applicationRelease_))
                              .arg(AppSupport::calcReleaseString(info.latestRelease.value_or(0))));
     alert.buttons = {QUILLET_TEXT("Alert", "Download Update"), QUILLET_TEXT("Alert", "Download Page"),
                      QUILLET_TEXT("Alert", "Later")};
@@ -265,7 +265,7 @@ void UpdateChecker::notifyAboutYourAppIsLastAvailable(const UpdateInformation& i
     if (!services_.alerts) return;
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
-    alert.setMessage(translatable("Alert", "%1 is up to date").arg(myAppName_));
+    alert.setMessage(translatable("Alert", "%1 is up to date").arg(applicationName_));
     alert.setInformative(translatable(
         "Alert",
         "You are using the latest available release.\nIf you like, you can go to the Veltrano download page "
@@ -283,7 +283,7 @@ void UpdateChecker::notifyAboutFailedChechForUpdate() {
     AlertRequest alert;
     alert.style = AlertStyle::Warning;
     alert.setMessage(
-        translatable("Alert", "%1 was not able to connect to the Veltrano server").arg(myAppName_));
+        translatable("Alert", "%1 was not able to connect to the Veltrano server").arg(applicationName_));
     alert.setInformative(translatable(
         "Alert",
         "It was not possible to enstablish a internet connection on the net with the Veltrano upgrade "
@@ -299,7 +299,7 @@ void UpdateChecker::notifyAboutUpdatesFromPackageManager() {
     AlertRequest alert;
     alert.style = AlertStyle::Informational;
     alert.messageText = std::string(kUpdatesFromPackageManagerMessage);
-    alert.informativeText = "This copy of " + myAppName_ +
+    alert.informativeText = "This copy of " + applicationName_ +
                             " does not look for updates itself: newer releases come, like the rest of "
                             "your system's software, from its package manager.";
     alert.buttons = {"OK"};
@@ -322,9 +322,9 @@ bool UpdateChecker::inCaseInviteToCheckForLastReleaseAvailable() {
                                   "It is more then %n day this app doesn't report to you for updates.\n"
                                   "Would you like that %1 informs you now for any available update?",
                                   days)
-                   .arg(myAppName_)
+                   .arg(applicationName_)
              : translatable("Alert", "Would you like that %1 informs you now for any available update?")
-                   .arg(myAppName_));
+                   .arg(applicationName_));
     if (!d.boolForKey(prefs::kNotifyUpdate))
         alert.setInformative(translatable(
             "Alert",

@@ -100,7 +100,7 @@ class UpdateChecker {
 
     // False when no update address is set (a build without update servers, or one that leaves the
     // check out): then nothing is ever fetched and "Software Update…" says where updates come from.
-    bool checksForUpdates() const { return hasUpdateAddress(myPlistUrls_); }
+    bool checksForUpdates() const { return hasUpdateAddress(updateAddresses_); }
 
     // The check requests; true when a check started. A request while a check is in progress
     // starts nothing; the on-demand one makes the running check report every outcome, so a user
@@ -140,9 +140,9 @@ class UpdateChecker {
     void notifyAboutUpdatesFromPackageManager();
 
     bool isChekingUpdateSystem() const { return isChekingUpdateSystem_; }
-    std::int64_t myAppRelease() const { return myAppRelease_; }
-    const std::string& myAppName() const { return myAppName_; }
-    const UpdateAddresses& myPlistUrls() const { return myPlistUrls_; }
+    std::int64_t applicationRelease() const { return applicationRelease_; }
+    const std::string& applicationName() const { return applicationName_; }
+    const UpdateAddresses& updateAddresses() const { return updateAddresses_; }
 
     // What the last completed check found, the file it read and why each address failed.
     UpdateCheckOutcome lastOutcome() const { return lastOutcome_; }
@@ -169,9 +169,9 @@ class UpdateChecker {
     bool isChekingUpdateSystem_ = false;
     bool notifyIsAvailable_ = false;
     bool notifyNotAvailable_ = false;
-    std::int64_t myAppRelease_ = 0;
-    std::string myAppName_;
-    UpdateAddresses myPlistUrls_;
+    std::int64_t applicationRelease_ = 0;
+    std::string applicationName_;
+    UpdateAddresses updateAddresses_;
 
     UpdateCheckOutcome lastOutcome_ = UpdateCheckOutcome::None;
     std::optional<UpdateInformation> lastInformation_;

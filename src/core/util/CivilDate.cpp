@@ -27,9 +27,15 @@ void civilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
     y += m <= 2;
 }
 
-std::optional<std::string> isoDateWithMilliseconds(Date date) {
+std::optional<std::int64_t> unixMillisecondsOfDate(Date date) {
     if (!std::isfinite(date.seconds) || std::fabs(date.seconds) > 1e14) return std::nullopt;
-    const auto ms = static_cast<std::int64_t>(std::floor((date.seconds + kSecondsFrom1970To2001) * 1000.0));
+    return static_cast<std::int64_t>(std::floor((date.seconds + kSecondsFrom1970To2001) * 1000.0));
+}
+
+std::optional<std::string> isoDateWithMilliseconds(Date date) {
+    const std::optional<std::int64_t> unixMs = unixMillisecondsOfDate(date);
+    if (!unixMs) return std::nullopt;
+    const std::int64_t ms = *unixMs;
     std::int64_t days = ms / 86400000;
     std::int64_t rest = ms % 86400000;
     if (rest < 0) {
@@ -45,6 +51,33 @@ std::optional<std::string> isoDateWithMilliseconds(Date date) {
                   static_cast<long long>(rest / 60000 % 60), static_cast<long long>(rest / 1000 % 60),
                   static_cast<long long>(rest % 1000));
     return std::string(buf);
+}
+
+std::int64_t unixSecondsOfDate(Date d) {
+    double s = std::floor(d.seconds + kSecondsFrom1970To2001);
+    constexpr double kLimit = 1e15;  // about 31 million years
+    if (!(s > -kLimit)) return static_cast<std::int64_t>(-kLimit);
+    if (s > kLimit) return static_cast<std::int64_t>(kLimit);
+    return static_cast<std::int64_t>(s);
+}
+
+DateComponents componentsOfDate(Date d, std::int64_t utcOffsetSeconds) {
+    std::int64_t s = unixSecondsOfDate(d) + utcOffsetSeconds;
+    std::int64_t days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
+    std::int64_t rest = s - days * 86400;
+    DateComponents c;
+    civilFromDays(days, c.year, c.month, c.day);
+    c.hour = static_cast<int>(rest / 3600);
+    c.minute = static_cast<int>(rest / 60 % 60);
+    c.second = static_cast<int>(rest % 60);
+    return c;
+}
+
+Date dateFromComponents(const DateComponents& c, std::int64_t utcOffsetSeconds) {
+    std::int64_t days = daysFromCivil(c.year, c.month, c.day);
+    double s = static_cast<double>(days) * 86400.0 + c.hour * 3600.0 + c.minute * 60.0 + c.second -
+               static_cast<double>(utcOffsetSeconds);
+    return Date{s - kSecondsFrom1970To2001};
 }
 
 }  // namespace quillet

@@ -36,8 +36,4 @@ std::string expandDateTagTemplate(std::string_view tmpl, const DateComponents& c
     return text;
 }
 
-std::string expandDateTagTemplate(std::string_view tmpl, const Clock& clock) {
-    return expandDateTagTemplate(tmpl, clock.localComponents(clock.now()));
-}
-
 }  // namespace quillet

@@ -6,13 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/platform/Clock.h"
+#include "core/util/CivilDate.h"
 
 namespace quillet {
 
-// The template with every tag replaced from one reading of `clock`.
-std::string expandDateTagTemplate(std::string_view tmpl, const Clock& clock);
-// The same with the fields given.
+// The template with every tag replaced from the fields (one reading of the clock).
 std::string expandDateTagTemplate(std::string_view tmpl, const DateComponents& fields);
 
 }  // namespace quillet

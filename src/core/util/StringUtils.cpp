@@ -145,12 +145,12 @@ std::string StringUtils::trimStringAcceptingOnlyChars(std::string_view s, std::s
     return out;
 }
 
-std::string StringUtils::trimStringToFitPixelLenghtWithAttributes(std::string_view s, std::int32_t width,
+std::string StringUtils::trimStringToFitPixelLengthWithAttributes(std::string_view s, std::int32_t width,
                                                                   const FontDescription& attributes) {
-    return trimStringToFitPixelLenghtWithAttributes(s, width, attributes, TextMeasurer::shared());
+    return trimStringToFitPixelLengthWithAttributes(s, width, attributes, TextMeasurer::shared());
 }
 
-std::string StringUtils::trimStringToFitPixelLenghtWithAttributes(std::string_view s, std::int32_t width,
+std::string StringUtils::trimStringToFitPixelLengthWithAttributes(std::string_view s, std::int32_t width,
                                                                   const FontDescription& attributes,
                                                                   const TextMeasurer& measurer) {
     const double p = width;

@@ -43,9 +43,9 @@ class StringUtils {
 
     // s when it fits `width` points drawn in `attributes`; else s shortened from the end and
     // followed by "..", stopping at the first length that fits or at one character.
-    static std::string trimStringToFitPixelLenghtWithAttributes(std::string_view s, std::int32_t width,
+    static std::string trimStringToFitPixelLengthWithAttributes(std::string_view s, std::int32_t width,
                                                                 const FontDescription& attributes);
-    static std::string trimStringToFitPixelLenghtWithAttributes(std::string_view s, std::int32_t width,
+    static std::string trimStringToFitPixelLengthWithAttributes(std::string_view s, std::int32_t width,
                                                                 const FontDescription& attributes,
                                                                 const TextMeasurer& measurer);
 

@@ -1,6 +1,6 @@
 #include "core/window/CategoryMenu.h"
 
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 
 namespace quillet {
 
@@ -13,7 +13,8 @@ CategoryMenuItem itemFor(const RecordPtr& category) {
 
 }  // namespace
 
-CategoryMenus::CategoryMenus(Document& document) : doc_(document), ordered_(document.myCategoryArray) {
+CategoryMenus::CategoryMenus(DocumentSession& document)
+    : doc_(document), ordered_(document.document().categories) {
     ordered_.setSortDescriptors(
         {SortDescriptor{std::string(key::cat_category), true, TextComparison::Plain}});
 }
@@ -25,7 +26,7 @@ void CategoryMenus::setUpCategorySubMenu() {
 
 void CategoryMenus::syncCategorySubmenu() {
     subMenu_.clear();
-    for (const auto& cat : doc_.myCategoryArrayController.arrangedObjects()) subMenu_.push_back(itemFor(cat));
+    for (const auto& cat : doc_.categoryList.arrangedObjects()) subMenu_.push_back(itemFor(cat));
     // The ordered list follows the same categories; it has to look at them again.
     ordered_.rearrangeObjects();
     popup_.clear();
@@ -59,32 +60,31 @@ void CategoryMenus::chooseActionPopupItem(std::size_t index) {
 
 std::vector<std::string> CategoryMenus::categoryPopupTitles() const {
     std::vector<std::string> titles;
-    for (const auto& cat : doc_.myCategoryArrayController.arrangedObjects())
-        titles.push_back(itemFor(cat).title);
+    for (const auto& cat : doc_.categoryList.arrangedObjects()) titles.push_back(itemFor(cat).title);
     return titles;
 }
 
 std::optional<std::size_t> CategoryMenus::categoryPopupIndexForCurrentNote() const {
-    RecordArray selected = doc_.myArrayController.selectedObjects();
+    RecordArray selected = doc_.noteList.selectedObjects();
     if (selected.empty()) return std::nullopt;
     RecordPtr category = selected.front()->get(key::categoryPtr).asRecord();
     if (!category) return std::nullopt;
-    return doc_.myCategoryArrayController.arrangedIndexOfObject(*category);
+    return doc_.categoryList.arrangedIndexOfObject(*category);
 }
 
 void CategoryMenus::categoryWasSet(std::optional<std::size_t> selectedIndex) {
     if (window) window->redrawCategoryColumn();
-    const RecordArray& categories = doc_.myCategoryArrayController.arrangedObjects();
+    const RecordArray& categories = doc_.categoryList.arrangedObjects();
     if (!selectedIndex || *selectedIndex >= categories.size()) return;
     // With no note selected there is nothing to file, and nothing changed.
-    if (!doc_.myArrayController.canRemove()) return;
+    if (!doc_.noteList.canRemove()) return;
     executePostCategorySet(categories[*selectedIndex]);
     doc_.markEdited();
     if (window) window->redrawCategoryView();
 }
 
 void CategoryMenus::executePostCategorySet(const RecordPtr& category) {
-    FilteringArrayController& notes = doc_.myArrayController;
+    FilteringArrayController& notes = doc_.noteList;
     notes.setCurrentObjectAccordingToCategory(category);
     RecordArray selected = notes.selectedObjects();
     if (!selected.empty()) notes.objectDidChange(*selected.front());

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "core/model/ArrayController.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/util/Message.h"
 
 namespace quillet {
 
-class Document;
+class DocumentSession;
 
 // The window parts the category panel and sheet reach. Every call may come while the window
 // is being set up; a document without a window has none.
@@ -52,14 +52,14 @@ class CategoryMenus {
     // The action menu's entry the category submenu hangs under.
     static constexpr std::string_view kCategorySuperMenuItemTitle = QUILLET_TEXT("Menu", "Show Category");
 
-    explicit CategoryMenus(Document& document);
+    explicit CategoryMenus(DocumentSession& document);
     CategoryMenus(const CategoryMenus&) = delete;
     CategoryMenus& operator=(const CategoryMenus&) = delete;
 
     CategoryWindow* window = nullptr;
 
     // The categories ordered by name (plain comparison): what the action pop-up lists.
-    ArrayController& myOrderedCategoryArrayController() { return ordered_; }
+    ArrayController& orderedCategoryList() { return ordered_; }
 
     // Hangs the submenu under its entry of the action menu (once, when the window is loaded).
     void setUpCategorySubMenu();
@@ -95,7 +95,7 @@ class CategoryMenus {
     void executePostCategorySet(const RecordPtr& category);
 
   private:
-    Document& doc_;
+    DocumentSession& doc_;
     ArrayController ordered_;
     std::vector<CategoryMenuItem> subMenu_;
     std::vector<CategoryMenuItem> popup_;

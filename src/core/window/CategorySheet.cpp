@@ -1,7 +1,7 @@
 #include "core/window/CategorySheet.h"
 
 #include "core/app/ValueTransformers.h"
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 
 namespace quillet {
 
@@ -20,7 +20,8 @@ std::shared_ptr<const ValueTransformer> colorTransformer() {
 
 }  // namespace
 
-CategorySheet::CategorySheet(Document& document, CategoryMenus& menus) : doc_(document), menus_(menus) {}
+CategorySheet::CategorySheet(DocumentSession& document, CategoryMenus& menus)
+    : doc_(document), menus_(menus) {}
 
 void CategorySheet::editCategoriesSheet() {
     if (open_) return;
@@ -48,32 +49,32 @@ void CategorySheet::syncNotesWithCategory() {
 }
 
 std::size_t CategorySheet::numberOfRows() const {
-    return doc_.myCategoryArrayController.arrangedObjects().size();
+    return doc_.categoryList.arrangedObjects().size();
 }
 
 std::optional<LabelContent> CategorySheet::willDisplayCell(std::string_view column, std::size_t row) const {
-    const RecordArray& categories = doc_.myCategoryArrayController.arrangedObjects();
+    const RecordArray& categories = doc_.categoryList.arrangedObjects();
     if (column != kNameColumn || row >= categories.size()) return std::nullopt;
     return labelContentForCategory(categories[row].get());
 }
 
 void CategorySheet::selectRow(std::optional<std::size_t> row) {
     if (!row || *row >= numberOfRows()) return;
-    doc_.myCategoryArrayController.setSelectionIndexes({*row});
+    doc_.categoryList.setSelectionIndexes({*row});
 }
 
 std::optional<std::size_t> CategorySheet::selectedRow() const {
-    return doc_.myCategoryArrayController.selectionIndex();
+    return doc_.categoryList.selectionIndex();
 }
 
 RecordPtr CategorySheet::selectedCategory() const {
     auto row = selectedRow();
-    const RecordArray& categories = doc_.myCategoryArrayController.arrangedObjects();
+    const RecordArray& categories = doc_.categoryList.arrangedObjects();
     return row && *row < categories.size() ? categories[*row] : nullptr;
 }
 
 void CategorySheet::categoryNameEdited(std::size_t row, std::string text) {
-    const RecordArray& categories = doc_.myCategoryArrayController.arrangedObjects();
+    const RecordArray& categories = doc_.categoryList.arrangedObjects();
     if (row >= categories.size()) return;
     categories[row]->set(key::cat_category, Value::string(std::move(text)));
     controlTextDidChange();

@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/value/Color.h"
 #include "core/window/CategoryMenu.h"
 #include "core/window/LabelDrawer.h"
 
 namespace quillet {
 
-class Document;
+class DocumentSession;
 
 class CategorySheet {
   public:
@@ -28,7 +28,7 @@ class CategorySheet {
 
     enum class ColorRole { Background, Text };
 
-    CategorySheet(Document& document, CategoryMenus& menus);
+    CategorySheet(DocumentSession& document, CategoryMenus& menus);
     CategorySheet(const CategorySheet&) = delete;
     CategorySheet& operator=(const CategorySheet&) = delete;
 
@@ -75,7 +75,7 @@ class CategorySheet {
   private:
     RecordPtr selectedCategory() const;
 
-    Document& doc_;
+    DocumentSession& doc_;
     CategoryMenus& menus_;
     bool open_ = false;
 };

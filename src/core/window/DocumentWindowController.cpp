@@ -1,9 +1,9 @@
 #include "core/window/DocumentWindowController.h"
 
 #include "core/app/AppDefaults.h"
-#include "core/model/Records.h"
+#include "core/model/DocumentSession.h"
 #include "core/platform/UserDefaults.h"
-#include "core/storage/Document.h"
+#include "core/storage/Records.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/FrameGeometry.h"
 
@@ -24,22 +24,22 @@ bool hasArea(Rect r) {
 
 }  // namespace
 
-DocumentWindowController::DocumentWindowController(Document& document, DocumentWindowViews views)
+DocumentWindowController::DocumentWindowController(DocumentSession& document, DocumentWindowViews views)
     : document_(document),
       views_(std::move(views)),
       columns_(views_.tableColumns, views_.columnVisibilityToolbarControl, document.mainQueue(), document),
       tableDelegate_(document) {
-    mySplitViewDelegate_.awakeFromNib();
+    splitLayout_.setUp();
     tableDelegate_.categoryViewNeedsDisplay = views_.categoryViewNeedsDisplay;
     tableDelegate_.selectedNoteChanged = [this] { selectedNoteChanged(); };
-    document_.setWindow(this);
+    document_.document().setWindow(this);
     if (views_.noteEditor) {
         previousEditor_ = &document_.noteEditor();
         document_.setNoteEditor(views_.noteEditor);
     }
     if (views_.filterWindow) {
-        previousFilterWindow_ = document_.noteFilter.myWindow;
-        document_.noteFilter.myWindow = views_.filterWindow;
+        previousFilterWindow_ = document_.noteFilter.filterWindow;
+        document_.noteFilter.filterWindow = views_.filterWindow;
     }
     // The order reads its comparison preference where the document reads its preferences.
     document_.noteSortOrder.setDefaults(&document_.userDefaults());
@@ -47,16 +47,16 @@ DocumentWindowController::DocumentWindowController(Document& document, DocumentW
 
 DocumentWindowController::~DocumentWindowController() {
     releaseObservers();
-    if (document_.window() == this) document_.setWindow(nullptr);
+    if (document_.window() == this) document_.document().setWindow(nullptr);
     if (views_.noteEditor && &document_.noteEditor() == views_.noteEditor)
         document_.setNoteEditor(previousEditor_);
-    if (views_.filterWindow && document_.noteFilter.myWindow == views_.filterWindow) {
-        document_.noteFilter.myWindow = previousFilterWindow_;
+    if (views_.filterWindow && document_.noteFilter.filterWindow == views_.filterWindow) {
+        document_.noteFilter.filterWindow = previousFilterWindow_;
     }
 }
 
 void DocumentWindowController::releaseObservers() {
-    if (splitObserver_) mySplitViewDelegate_.removeDidResizeSubviewsObserver(splitObserver_);
+    if (splitObserver_) splitLayout_.removeDidResizeSubviewsObserver(splitObserver_);
     splitObserver_ = 0;
     if (observingColorPanel_ && views_.categoryMenus) views_.categoryMenus->stopObservingColorPanel();
     observingColorPanel_ = false;
@@ -67,6 +67,7 @@ void DocumentWindowController::releaseObservers() {
 // --- Set-up ----------------------------------------------------------------------------------------
 
 void DocumentWindowController::setUpWindow() {
+    const bool editedBeforeSetUp = document_.document().isDocumentEdited();
     UserDefaults& defaults = document_.userDefaults();
     NoteEditor& editor = document_.noteEditor();
     editor.setRulerVisible(defaults.boolForKey(prefs::kStartWithRuler));
@@ -74,7 +75,7 @@ void DocumentWindowController::setUpWindow() {
 
     document_.addCategoryIfCategoryIsEmpty();
 
-    SplitViewLayout& split = mySplitViewDelegate_;
+    SplitViewLayout& split = splitLayout_;
     split.setMinHSizeLeft(kMinLeftWidth);
     split.setMaxHSizeLeft(kMaxLeftWidth);
     split.setMinHSizeRight(kMinRightWidth);
@@ -85,37 +86,38 @@ void DocumentWindowController::setUpWindow() {
 
     if (views_.categoryMenus) views_.categoryMenus->syncCategorySubmenu();
 
-    if (document_.myOSXDictionary) {
-        const Record& layout = *document_.myOSXDictionary;
-        document_.myWinRectToUse = rectForKey(layout, key::windowFrame);
-        applyWindowFrame(document_.myWinRectToUse);
-        document_.myLeftViewRectToUse = rectForKey(layout, key::splitLeftFrame);
-        if (hasArea(document_.myLeftViewRectToUse)) {
-            views_.splitView.setSubviewFrame(0, document_.myLeftViewRectToUse);
-            keptPaneFrames_[0] = KeptRect{document_.myLeftViewRectToUse, {}};
+    if (document_.document().storedLayout) {
+        const Record& layout = *document_.document().storedLayout;
+        document_.document().legacyWindowFrame = rectForKey(layout, key::windowFrame);
+        applyWindowFrame(document_.document().legacyWindowFrame);
+        document_.document().legacyLeftPaneFrame = rectForKey(layout, key::splitLeftFrame);
+        if (hasArea(document_.document().legacyLeftPaneFrame)) {
+            views_.splitView.setSubviewFrame(0, document_.document().legacyLeftPaneFrame);
+            keptPaneFrames_[0] = KeptRect{document_.document().legacyLeftPaneFrame, {}};
         }
-        document_.myRightViewRectToUse = rectForKey(layout, key::splitRightFrame);
-        if (hasArea(document_.myRightViewRectToUse) && views_.splitView.subviewCount() > 1) {
-            views_.splitView.setSubviewFrame(1, document_.myRightViewRectToUse);
-            keptPaneFrames_[1] = KeptRect{document_.myRightViewRectToUse, {}};
+        document_.document().legacyRightPaneFrame = rectForKey(layout, key::splitRightFrame);
+        if (hasArea(document_.document().legacyRightPaneFrame) && views_.splitView.subviewCount() > 1) {
+            views_.splitView.setSubviewFrame(1, document_.document().legacyRightPaneFrame);
+            keptPaneFrames_[1] = KeptRect{document_.document().legacyRightPaneFrame, {}};
         }
         AdjustWindowObjectSize();
         columns_.applyColumnSize(layout.get(key::columnSizes));
         columns_.applyColumnVisibility(layout.get(key::columnVisibilities));
         AdjustWindowObjectSize();
         if (layout.contains(key::latestOrderedColumn)) {
-            document_.latestOrderedColumn = layout.stringForKey(key::latestOrderedColumn);
-            document_.latestOrderedColumnAscending = layout.boolForKey(key::latestOrderedColumnAscending);
+            document_.document().latestOrderedColumn = layout.stringForKey(key::latestOrderedColumn);
+            document_.document().latestOrderedColumnAscending =
+                layout.boolForKey(key::latestOrderedColumnAscending);
             document_.noteSortOrder.orderByColumnWithIdentifierAscending(
-                document_.latestOrderedColumn, document_.latestOrderedColumnAscending);
+                document_.document().latestOrderedColumn, document_.document().latestOrderedColumnAscending);
         }
-    } else if (document_.useMyWinRect) {
-        applyWindowFrame(document_.myWinRectToUse);
+    } else if (document_.document().hasLegacyWindowFrame) {
+        applyWindowFrame(document_.document().legacyWindowFrame);
         AdjustWindowObjectSize();
     }
 
     splitObserver_ = split.addDidResizeSubviewsObserver([this] { splitViewResized(); });
-    if (views_.myNoteScrollView) views_.myNoteScrollView->setLineScroll(kEditorLineScroll);
+    if (views_.noteScrollView) views_.noteScrollView->setLineScroll(kEditorLineScroll);
     if (views_.categoryMenus) {
         views_.categoryMenus->startObservingColorPanel();
         observingColorPanel_ = true;
@@ -123,8 +125,10 @@ void DocumentWindowController::setUpWindow() {
     document_.noteSortOrder.startObserving(defaults);
     observingSortCompare_ = true;
 
-    // Resizing panes and columns above is no edit of the document.
-    document_.updateChangeCount(ChangeType::Cleared);
+    // Resizing panes and columns above is no edit of the document; edits it came with (recovered
+    // from the journal) stay edits.
+    document_.document().updateChangeCount(ChangeType::Cleared);
+    if (editedBeforeSetUp) document_.document().updateChangeCount(ChangeType::Done);
 
     if (views_.categoryMenus) views_.categoryMenus->setUpCategorySubMenu();
     std::weak_ptr<int> alive = alive_;
@@ -150,15 +154,15 @@ void DocumentWindowController::applyWindowFrame(Rect stored) {
 }
 
 void DocumentWindowController::AdjustWindowObjectSize() {
-    if (!document_.useMyTableRect) return;
-    if (hasArea(document_.myLeftViewRectToUse)) {
-        views_.splitView.setSubviewFrame(0, document_.myLeftViewRectToUse);
-        keptPaneFrames_[0] = KeptRect{document_.myLeftViewRectToUse, {}};
+    if (!document_.document().hasLegacyLeftPaneFrame) return;
+    if (hasArea(document_.document().legacyLeftPaneFrame)) {
+        views_.splitView.setSubviewFrame(0, document_.document().legacyLeftPaneFrame);
+        keptPaneFrames_[0] = KeptRect{document_.document().legacyLeftPaneFrame, {}};
     }
-    if (document_.useMyNoteRect && hasArea(document_.myRightViewRectToUse) &&
+    if (document_.document().hasLegacyRightPaneFrame && hasArea(document_.document().legacyRightPaneFrame) &&
         views_.splitView.subviewCount() > 1) {
-        views_.splitView.setSubviewFrame(1, document_.myRightViewRectToUse);
-        keptPaneFrames_[1] = KeptRect{document_.myRightViewRectToUse, {}};
+        views_.splitView.setSubviewFrame(1, document_.document().legacyRightPaneFrame);
+        keptPaneFrames_[1] = KeptRect{document_.document().legacyRightPaneFrame, {}};
     }
 }
 
@@ -172,7 +176,7 @@ void DocumentWindowController::layoutSettled() {
 // --- Reactions -------------------------------------------------------------------------------------
 
 void DocumentWindowController::scrollToBottom() {
-    if (views_.myNoteScrollView) scrollViewToBottom(*views_.myNoteScrollView);
+    if (views_.noteScrollView) scrollViewToBottom(*views_.noteScrollView);
 }
 
 void DocumentWindowController::scrollCategoryViewToBottom() {
@@ -187,16 +191,22 @@ void DocumentWindowController::selectedNoteChanged() {
     applyRulerRule(document_, documentShowRule);
 }
 
+void DocumentWindowController::noteTitleHasChanged(Record& note) {
+    note.set(key::modificationDate, Value::date(document_.now().seconds));
+    document_.noteList.objectDidChange(note);
+    document_.noteList.controlTextDidChange();
+}
+
 void DocumentWindowController::theNoteHasChanged() {
-    document_.updateChangeCount(ChangeType::Done);
-    const RecordArray selected = document_.myArrayController.selectedObjects();
+    document_.document().updateChangeCount(ChangeType::Done);
+    const RecordArray selected = document_.noteList.selectedObjects();
     if (selected.empty()) return;
     selected.front()->set(key::modificationDate, Value::date(document_.now().seconds));
-    document_.myArrayController.objectDidChange(*selected.front());
+    document_.noteList.objectDidChange(*selected.front());
 }
 
 void DocumentWindowController::splitViewResized() {
-    document_.updateChangeCount(ChangeType::Done);
+    document_.document().updateChangeCount(ChangeType::Done);
 }
 
 void DocumentWindowController::focusSearchField() {

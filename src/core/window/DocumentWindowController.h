@@ -21,7 +21,7 @@
 
 namespace quillet {
 
-class Document;
+class DocumentSession;
 class FilterWindow;
 class NoteEditor;
 
@@ -34,7 +34,7 @@ struct DocumentWindowViews {
     SegmentedControl& columnVisibilityToolbarControl;
     FocusTarget* toolbarSearchField = nullptr;
     Panel* infoWindow = nullptr;
-    ScrollView* myNoteScrollView = nullptr;
+    ScrollView* noteScrollView = nullptr;
     ScrollView* leftListView = nullptr;
     ScrollView* categoryScrollView = nullptr;
     // The search-information bar and the find facility (given to the document's filter).
@@ -58,16 +58,16 @@ class DocumentWindowController : public DocumentWindow {
     // Connects to the document (it then asks this window for its layout when saved). The split
     // view's delegate is loaded here; the split view should be given splitViewDelegate(). The
     // document and the views must outlive the controller.
-    DocumentWindowController(Document& document, DocumentWindowViews views);
+    DocumentWindowController(DocumentSession& document, DocumentWindowViews views);
     // Releases the observers and disconnects from the document.
     ~DocumentWindowController() override;
     DocumentWindowController(const DocumentWindowController&) = delete;
     DocumentWindowController& operator=(const DocumentWindowController&) = delete;
 
-    static constexpr std::string_view windowNibName() { return "Document"; }
+    static constexpr std::string_view windowLayoutName() { return "Document"; }
 
-    Document& document() const { return document_; }
-    SplitViewLayout& splitViewDelegate() { return mySplitViewDelegate_; }
+    DocumentSession& document() const { return document_; }
+    SplitViewLayout& splitViewDelegate() { return splitLayout_; }
     DocumentTableColumns& tableColumns() { return columns_; }
     NoteTableController& tableDelegate() { return tableDelegate_; }
 
@@ -84,6 +84,9 @@ class DocumentWindowController : public DocumentWindow {
     // The selected note's text was edited: an edit, and the first selected note's modification
     // date is now.
     void theNoteHasChanged();
+    // The title of `note` was edited: a change of the note like one of its text, so its
+    // modification date moves too.
+    void noteTitleHasChanged(Record& note);
     // The user moved the split view's divider: an edit.
     void splitViewResized();
     void focusSearchField();
@@ -124,9 +127,9 @@ class DocumentWindowController : public DocumentWindow {
     void applyWindowFrame(Rect stored);
     void releaseObservers();
 
-    Document& document_;
+    DocumentSession& document_;
     DocumentWindowViews views_;
-    SplitViewLayout mySplitViewDelegate_;
+    SplitViewLayout splitLayout_;
     DocumentTableColumns columns_;
     NoteTableController tableDelegate_;
     std::optional<KeptRect> keptWindowFrame_;

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "core/app/AppDefaults.h"
+#include "core/model/DocumentSession.h"
+#include "core/model/NoteEditor.h"
 #include "core/platform/UserDefaults.h"
-#include "core/storage/Document.h"
 #include "core/text/AttributedText.h"
-#include "core/window/NoteEditor.h"
 
 namespace quillet {
 
@@ -20,7 +20,7 @@ constexpr double kFallbackFontSize = 12;
 
 }  // namespace
 
-EditorCommands::EditorCommands(Document& document, std::optional<std::int64_t>& documentShowRule)
+EditorCommands::EditorCommands(DocumentSession& document, std::optional<std::int64_t>& documentShowRule)
     : doc_(document), documentShowRule_(documentShowRule) {}
 
 EditorCommands::~EditorCommands() = default;
@@ -39,7 +39,7 @@ AlertRequest EditorCommands::makePlainTextAlert() {
 
 void EditorCommands::makePlainText() {
     // A locked note keeps its text as it is: the editor does not take edits for it either.
-    RecordArray selected = doc_.myArrayController.selectedObjects();
+    RecordArray selected = doc_.noteList.selectedObjects();
     if (!selected.empty() && !selected.front()->boolForKey(key::isEditable)) return;
     std::weak_ptr<int> alive = alive_;
     doc_.alerts().beginSheet(makePlainTextAlert(), doc_.window(), [this, alive](int answer) {
@@ -71,7 +71,7 @@ void EditorCommands::doMakePlainText() {
 }
 
 void EditorCommands::preventEditing() {
-    FilteringArrayController& notes = doc_.myArrayController;
+    FilteringArrayController& notes = doc_.noteList;
     RecordArray selected = notes.selectedObjects();
     if (selected.empty()) return;
     const RecordPtr& note = selected.front();
@@ -82,7 +82,7 @@ void EditorCommands::preventEditing() {
 }
 
 void EditorCommands::toggleRuler() {
-    RecordArray selected = doc_.myArrayController.selectedObjects();
+    RecordArray selected = doc_.noteList.selectedObjects();
     if (selected.size() != 1 || !selected.front()->boolForKey(key::isEditable)) return;
     const bool show = documentShowRule_.value_or(0) == 0;
     documentShowRule_ = show ? 1 : 0;
@@ -93,8 +93,8 @@ void EditorCommands::toggleRuler() {
     }
 }
 
-void applyRulerRule(Document& document, const std::optional<std::int64_t>& documentShowRule) {
-    const RecordArray selected = document.myArrayController.selectedObjects();
+void applyRulerRule(DocumentSession& document, const std::optional<std::int64_t>& documentShowRule) {
+    const RecordArray selected = document.noteList.selectedObjects();
     if (selected.size() != 1) return;
     NoteEditor& editor = document.noteEditor();
     if (selected.front()->boolForKey(key::isEditable)) {
@@ -106,11 +106,11 @@ void applyRulerRule(Document& document, const std::optional<std::int64_t>& docum
 }
 
 void EditorCommands::prevNote() {
-    doc_.myArrayController.selectPrevious();
+    doc_.noteList.selectPrevious();
 }
 
 void EditorCommands::nextNote() {
-    doc_.myArrayController.selectNext();
+    doc_.noteList.selectNext();
 }
 
 // --- Find ---------------------------------------------------------------------------------------

@@ -19,13 +19,13 @@
 
 namespace quillet {
 
-class Document;
+class DocumentSession;
 
 class EditorCommands {
   public:
     // `documentShowRule` is the window's ruler choice (none until the ruler is first toggled,
     // counting as hidden; 0 or 1 after): the window's selection rule reads the same one.
-    EditorCommands(Document& document, std::optional<std::int64_t>& documentShowRule);
+    EditorCommands(DocumentSession& document, std::optional<std::int64_t>& documentShowRule);
     ~EditorCommands();
     EditorCommands(const EditorCommands&) = delete;
     EditorCommands& operator=(const EditorCommands&) = delete;
@@ -53,7 +53,7 @@ class EditorCommands {
     void nextNote();
 
   private:
-    Document& doc_;
+    DocumentSession& doc_;
     std::optional<std::int64_t>& documentShowRule_;
     // Lets the conversion's sheet find out that the commands have gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
@@ -61,7 +61,7 @@ class EditorCommands {
 
 // The selection changed: for one selected note, the ruler follows `documentShowRule` when the
 // note is editable and hides when it is locked; any other selection leaves it as it is.
-void applyRulerRule(Document& document, const std::optional<std::int64_t>& documentShowRule);
+void applyRulerRule(DocumentSession& document, const std::optional<std::int64_t>& documentShowRule);
 
 // --- Find ---------------------------------------------------------------------------------------
 

@@ -76,4 +76,33 @@ Rect moveFrameOntoScreens(Rect frame, std::span<const Rect> screens) {
     return moved;
 }
 
+Rect innerFrame(Rect outer, FrameMargins m) {
+    return {outer.x + m.left, outer.y + m.top, std::max(1.0, outer.width - m.left - m.right),
+            std::max(1.0, outer.height - m.top - m.bottom)};
+}
+
+Rect outerFrame(Rect inner, FrameMargins m) {
+    return {inner.x - m.left, inner.y - m.top, inner.width + m.left + m.right,
+            inner.height + m.top + m.bottom};
+}
+
+Rect FramePlacement::place(Rect outer, FrameMargins known) {
+    wanted_ = outer;
+    placedWith_ = known;
+    placedInner_ = innerFrame(outer, known);
+    return placedInner_;
+}
+
+std::optional<Rect> FramePlacement::marginsKnown(FrameMargins margins, Rect inner) {
+    if (!wanted_ || margins == placedWith_) return std::nullopt;
+    // Sizes are whole pixels on screen: a stored 900.5 comes out as 900 or 901.
+    const bool asPlaced =
+        std::abs(inner.width - placedInner_.width) < 1 && std::abs(inner.height - placedInner_.height) < 1;
+    if (!asPlaced) {
+        wanted_.reset();
+        return std::nullopt;
+    }
+    return place(*wanted_, margins);
+}
+
 }  // namespace quillet

@@ -5,6 +5,7 @@
 // primary screen, y growing upwards. On screen a frame is its top-left corner in the desktop's
 // coordinates, y growing downwards.
 
+#include <optional>
 #include <span>
 
 #include "core/value/Value.h"
@@ -28,5 +29,38 @@ bool frameIsReachable(Rect frame, std::span<const Rect> screens);
 // nearest screen (the one at the shortest distance, the largest overlap breaking ties, then the
 // first listed), made no larger than that screen.
 Rect moveFrameOntoScreens(Rect frame, std::span<const Rect> screens);
+
+// The widths of the decorations (title bar, borders) a window system puts around a window.
+struct FrameMargins {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const FrameMargins&) const = default;
+};
+
+// The inner area of the outer frame `outer` (screen coordinates, y downwards).
+Rect innerFrame(Rect outer, FrameMargins margins);
+// The outer frame around the inner area `inner`.
+Rect outerFrame(Rect inner, FrameMargins margins);
+
+// Places a window by its outer frame, the form documents store, while the window manager may add
+// its decorations only after the window is mapped. Placed with margins not yet known, the
+// window would come out larger by its title bar and borders, and grow again on every save and
+// reopen; so when the margins arrive, its inner size is set again to what the outer frame
+// leaves. A window that was resized since (by the user or the window manager) is left as it is.
+class FramePlacement {
+  public:
+    // The inner frame to give a window that is to have the outer frame `outer`, with the
+    // margins known now.
+    Rect place(Rect outer, FrameMargins known);
+    // The window now has `margins` around the inner frame `inner`: the inner frame to set
+    // again, or none when nothing needs doing.
+    std::optional<Rect> marginsKnown(FrameMargins margins, Rect inner);
+    // The outer frame asked for, while it is still being followed.
+    const std::optional<Rect>& wanted() const { return wanted_; }
+
+  private:
+    std::optional<Rect> wanted_;
+    FrameMargins placedWith_;
+    Rect placedInner_;
+};
 
 }  // namespace quillet

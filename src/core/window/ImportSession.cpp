@@ -1,6 +1,6 @@
 #include "core/window/ImportSession.h"
 
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 
 namespace quillet {
 
@@ -10,7 +10,7 @@ constexpr std::size_t kMostFailuresListed = 20;
 
 }  // namespace
 
-ImportSession::ImportSession(Document& document, std::vector<std::filesystem::path> paths)
+ImportSession::ImportSession(DocumentSession& document, std::vector<std::filesystem::path> paths)
     : document_(document) {
     thread_ = std::thread([this, paths = std::move(paths)] {
         std::vector<ImportFailure> failures;
@@ -44,14 +44,15 @@ bool ImportSession::finishIfRead() {
     return true;
 }
 
-std::size_t ImportSession::apply(Document& document, ImportResult& result) {
+std::size_t ImportSession::apply(DocumentSession& document, ImportResult& result) {
     const std::size_t added = addImportedNotes(document, std::move(result.notes));
     if (auto alert = failureAlert(result))
         document.alerts().beginSheet(*alert, document.window(), [](int) {});
     return added;
 }
 
-std::size_t ImportSession::importNow(Document& document, const std::vector<std::filesystem::path>& paths) {
+std::size_t ImportSession::importNow(DocumentSession& document,
+                                     const std::vector<std::filesystem::path>& paths) {
     ImportResult result = readImport(paths);
     return apply(document, result);
 }

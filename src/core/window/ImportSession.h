@@ -19,11 +19,11 @@
 
 namespace quillet {
 
-class Document;
+class DocumentSession;
 
 class ImportSession {
   public:
-    ImportSession(Document& document, std::vector<std::filesystem::path> paths);
+    ImportSession(DocumentSession& document, std::vector<std::filesystem::path> paths);
     // Cancels and waits for the reading thread.
     ~ImportSession();
     ImportSession(const ImportSession&) = delete;
@@ -43,15 +43,15 @@ class ImportSession {
     std::size_t added() const { return added_; }
 
     // Reads and adds at once on the calling thread (small imports, tests).
-    static std::size_t importNow(Document& document, const std::vector<std::filesystem::path>& paths);
+    static std::size_t importNow(DocumentSession& document, const std::vector<std::filesystem::path>& paths);
 
     // The one alert for what could not be read; none when everything was.
     static std::optional<AlertRequest> failureAlert(const ImportResult& result);
 
   private:
-    static std::size_t apply(Document& document, ImportResult& result);
+    static std::size_t apply(DocumentSession& document, ImportResult& result);
 
-    Document& document_;
+    DocumentSession& document_;
     std::atomic<std::size_t> done_{0};
     std::atomic<std::size_t> total_{0};
     std::atomic<bool> cancelled_{false};

@@ -5,8 +5,8 @@
 
 #include "core/app/AppDefaults.h"
 #include "core/model/ArrayController.h"
-#include "core/model/ColorConversion.h"
 #include "core/platform/UserDefaults.h"
+#include "core/storage/ColorConversion.h"
 #include "core/util/StringUtils.h"
 
 namespace quillet {
@@ -52,7 +52,7 @@ LabelShape filledPolygon(std::vector<LabelPoint> points, const Color& fill) {
 void placeText(LabelDisplayList& list, std::string_view string, const LabelAttributes& attributes,
                LabelRect rect, std::int32_t fitWidth, const TextMeasurer& measurer) {
     std::string text =
-        StringUtils::trimStringToFitPixelLenghtWithAttributes(string, fitWidth, attributes.font, measurer);
+        StringUtils::trimStringToFitPixelLengthWithAttributes(string, fitWidth, attributes.font, measurer);
     if (text.empty()) return;
     list.texts.push_back(
         {std::move(text), rect, attributes.font, attributes.foregroundColor.value_or(kBlack), fitWidth});

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Records.h"
 #include "core/platform/Fonts.h"
 #include "core/platform/TextMeasurer.h"
+#include "core/storage/Records.h"
 #include "core/value/Color.h"
 
 namespace quillet {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/model/ArrayController.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 
 namespace quillet {
 
@@ -20,6 +20,9 @@ constexpr std::pair<WindowAction, std::string_view> kNames[] = {
     {WindowAction::PrevNote, action::prevNote},
     {WindowAction::NextNote, action::nextNote},
     {WindowAction::PreventEditing, action::preventEditing},
+    {WindowAction::MakePlainText, action::makePlainText},
+    {WindowAction::SetSelectedNotesEditable, action::setSelectedNotesEditable},
+    {WindowAction::SetSelectedNotesNotEditable, action::setSelectedNotesNotEditable},
 };
 
 MenuItemValidation enabledIf(bool enabled) {
@@ -56,6 +59,9 @@ MenuValidationState MenuValidationState::ofNotes(const ArrayController& notes) {
     auto row = notes.selectionIndex();
     if (row && *row < notes.arrangedObjects().size())
         s.firstSelectedIsEditable = notes.arrangedObjects()[*row]->boolForKey(key::isEditable);
+    for (std::size_t i : notes.selectionIndexes())
+        if (i < notes.arrangedObjects().size() && !notes.arrangedObjects()[i]->boolForKey(key::isEditable))
+            ++s.selectedLocked;
     return s;
 }
 
@@ -86,6 +92,13 @@ MenuItemValidation validateUserInterfaceItem(WindowAction a, const MenuValidatio
             v.title = std::string(editable ? kPreventEditingTitle : kAllowEditingTitle);
             return v;
         }
+        case WindowAction::MakePlainText:
+            // The editor shows one note, and a locked one keeps its text.
+            return enabledIf(s.selectedNotes == 1 && s.firstSelectedIsEditable.value_or(false));
+        case WindowAction::SetSelectedNotesEditable:
+            return enabledIf(s.selectedLocked > 0);
+        case WindowAction::SetSelectedNotesNotEditable:
+            return enabledIf(s.selectedNotes > s.selectedLocked);
         case WindowAction::Other:
             break;
     }

@@ -28,6 +28,9 @@ enum class WindowAction {
     PrevNote,
     NextNote,
     PreventEditing,
+    MakePlainText,
+    SetSelectedNotesEditable,
+    SetSelectedNotesNotEditable,
     // Any other command of the window: not decided here.
     Other,
 };
@@ -44,6 +47,9 @@ inline constexpr std::string_view removeNote = "removeNote:";
 inline constexpr std::string_view prevNote = "prevNote:";
 inline constexpr std::string_view nextNote = "nextNote:";
 inline constexpr std::string_view preventEditing = "preventEditing:";
+inline constexpr std::string_view makePlainText = "makePlainText:";
+inline constexpr std::string_view setSelectedNotesEditable = "setSelectedNotesEditable:";
+inline constexpr std::string_view setSelectedNotesNotEditable = "setSelectedNotesNotEditable:";
 }  // namespace action
 
 // WindowAction::Other for a name not listed above.
@@ -61,6 +67,8 @@ struct MenuValidationState {
     bool canSelectNext = false;
     // isEditable of the first selected note; none when nothing is selected.
     std::optional<bool> firstSelectedIsEditable;
+    // How many of the selected notes are locked.
+    std::size_t selectedLocked = 0;
     // The column-visibility control: 0 editable, 1 creation date, 2 modification date.
     std::array<bool, 3> segmentSelected{};
 

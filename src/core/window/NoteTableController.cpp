@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "core/app/AppDefaults.h"
-#include "core/model/ColorConversion.h"
+#include "core/model/DocumentSession.h"
 #include "core/model/NoteImport.h"
-#include "core/model/Records.h"
 #include "core/platform/Alert.h"
 #include "core/platform/UserDefaults.h"
-#include "core/storage/Document.h"
+#include "core/storage/ColorConversion.h"
+#include "core/storage/Records.h"
 #include "core/window/ImportSession.h"
 
 namespace quillet {
@@ -30,7 +30,7 @@ bool isHandledExtension(const std::string& lowered) {
 
 }  // namespace
 
-NoteTableController::NoteTableController(Document& document) : document_(document) {}
+NoteTableController::NoteTableController(DocumentSession& document) : document_(document) {}
 
 // --- Paths ---------------------------------------------------------------------------------------
 
@@ -81,12 +81,14 @@ bool NoteTableController::tableViewAcceptDropRowDropOperation(const TableDrop& d
             alert.setInformative(
                 translatable("Alert",
                              "The Dropped file has not an extension specifying the kind of data inside\n"
-                             "Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders"));
+                             "Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb "
+                             ".note and folders"));
         } else {
             alert.setMessage(translatable("Alert", "This kind of files can't be handled"));
             alert.setInformative(translatable("Alert",
                                               "The Dropped file has extension: %1\n"
-                                              "Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note and folders")
+                                              "Handled files are: .txt .text .rtf .rtfd .md .markdown .html "
+                                              ".htm .ctd .ctb .note and folders")
                                      .arg(extension));
         }
         // The loop goes on without waiting for the sheet.
@@ -113,9 +115,9 @@ void NoteTableController::importDroppedFile(const std::string& path) {
     const bool readable = !ec && (fs::is_regular_file(status) ||
                                   (fs::is_directory(status) && asciiLower(pathExtension(path)) == "rtfd"));
     if (readable) {
-        document_.addNoteFromFile(path);
+        document_.noteCommands().addNoteFromFile(path);
     } else {
-        document_.addNewNoteWithTitleAtIndex(nullptr, fs::path(path).filename().string(), -1);
+        document_.noteCommands().addNewNoteWithTitleAtIndex(nullptr, fs::path(path).filename().string(), -1);
     }
 }
 
@@ -123,7 +125,7 @@ void NoteTableController::importDroppedFile(const std::string& path) {
 
 std::optional<CategoryCellLabel> NoteTableController::categoryCellLabel(std::size_t row, double columnWidth,
                                                                         double rowHeight) const {
-    const RecordArray& rows = document_.myArrayController.arrangedObjects();
+    const RecordArray& rows = document_.noteList.arrangedObjects();
     if (row >= rows.size()) return std::nullopt;
     const double w = std::trunc(columnWidth - 2);
     const double h = std::trunc(rowHeight - 2);
@@ -158,7 +160,7 @@ std::optional<CategoryCellLabel> NoteTableController::categoryCellLabel(std::siz
 }
 
 std::string_view NoteTableController::editableCellImageName(std::size_t row) const {
-    const RecordArray& rows = document_.myArrayController.arrangedObjects();
+    const RecordArray& rows = document_.noteList.arrangedObjects();
     const bool editable = row < rows.size() && rows[row]->boolForKey(key::isEditable);
     return editable ? kEditableYesImage : kEditableNoImage;
 }
@@ -166,7 +168,7 @@ std::string_view NoteTableController::editableCellImageName(std::size_t row) con
 // --- Table events --------------------------------------------------------------------------------
 
 void NoteTableController::tableViewColumnDidResize() {
-    document_.updateChangeCount(ChangeType::Done);
+    document_.document().updateChangeCount(ChangeType::Done);
 }
 
 void NoteTableController::tableViewSelectionDidChange() {
@@ -181,7 +183,7 @@ void NoteTableController::tableViewDidClickTableColumn(std::string_view identifi
     bool ascending = false;
     if (prototype) {
         // The table orders itself first: by the prototype, or reversed when it already is.
-        ArrayController& list = document_.myArrayController;
+        ArrayController& list = document_.noteList;
         std::vector<SortDescriptor> current = list.sortDescriptors();
         SortDescriptor next = *prototype;
         if (!current.empty() && current.front().key == prototype->key) {

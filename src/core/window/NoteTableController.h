@@ -16,7 +16,7 @@
 
 namespace quillet {
 
-class Document;
+class DocumentSession;
 
 // What a drag offers the note table, in the table's order of preference: rows of the table
 // itself, then file paths (the desktop side turns file URLs into local paths).
@@ -47,7 +47,7 @@ class NoteTableController {
     static constexpr std::string_view kEditableYesImage = "editableYes";
     static constexpr std::string_view kEditableNoImage = "editableNo";
 
-    explicit NoteTableController(Document& document);
+    explicit NoteTableController(DocumentSession& document);
 
     // Sent after the selection of the table changed (the category label is redrawn first).
     std::function<void()> categoryViewNeedsDisplay;
@@ -88,7 +88,7 @@ class NoteTableController {
   private:
     void importDroppedFile(const std::string& path);
 
-    Document& document_;
+    DocumentSession& document_;
 };
 
 }  // namespace quillet

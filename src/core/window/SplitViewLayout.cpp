@@ -4,7 +4,7 @@
 
 namespace quillet {
 
-void SplitViewLayout::awakeFromNib() {
+void SplitViewLayout::setUp() {
     minHSizeLeft_ = 200;
     maxHSizeLeft_ = 99999;
     minHSizeRight_ = 200;

@@ -20,7 +20,7 @@ class SplitViewLayout : public SplitViewDelegate {
     using ObserverId = std::uint64_t;
 
     // Sets the values used until the owner chooses its own, and starts clamping.
-    void awakeFromNib();
+    void setUp();
     bool awaked() const { return awaked_; }
 
     std::int32_t minHSizeLeft() const { return minHSizeLeft_; }
@@ -52,7 +52,7 @@ class SplitViewLayout : public SplitViewDelegate {
     ObserverId addDidResizeSubviewsObserver(std::function<void()> observer);
     void removeDidResizeSubviewsObserver(ObserverId id);
 
-    // --- Clamps (pass the value through until awakeFromNib)
+    // --- Clamps (pass the value through until setUp)
     double leftFrameInsideLimits(SplitView& splitView, double width) const;
     double rightFrameInsideLimits(SplitView& splitView, double width) const;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The views of a document window as the window logic sees them: a few operations each, which
-// the desktop window implements over its widgets. The headless implementations keep the same
-// state in memory (and record what was asked of them) for the tests and for tools.
+// the desktop window implements over its widgets. The headless implementations, which keep the
+// same state in memory for the tests and for tools, are in window/HeadlessWindowViews.h.
 //
 // Coordinates: pane frames are in the split view's own coordinates with the origin at its
 // top-left corner and y growing downwards (the macOS split view is flipped too, so stored pane
@@ -73,44 +73,6 @@ TwoPaneLayout placeDivider(SplitView& view, SplitViewDelegate* delegate, double 
 // that add up keep, others are scaled in proportion. Both take the view's height.
 TwoPaneLayout adjustPanes(Rect frame, double dividerThickness, const TwoPaneLayout& panes);
 
-// Two panes in memory, laid out like the desktop's split view.
-class HeadlessSplitView : public SplitView {
-  public:
-    // Width and height of the split view; the left pane gets `leftWidth`, the right the rest.
-    HeadlessSplitView(double width, double height, double leftWidth, double dividerThickness = 1);
-
-    void setDelegate(SplitViewDelegate* delegate) { delegate_ = delegate; }
-
-    Rect frame() const override { return frame_; }
-    std::size_t subviewCount() const override { return 2; }
-    Rect subviewFrame(std::size_t index) const override { return index < 2 ? panes_[index] : Rect{}; }
-    void setSubviewFrame(std::size_t index, Rect frame) override;
-    double dividerThickness() const override { return thickness_; }
-    bool isSubviewCollapsed(std::size_t index) const override { return index < 2 && collapsed_[index]; }
-    void setPositionOfDividerAtIndex(double position, std::size_t dividerIndex) override;
-    // Keeps the left pane's width when it fits (the right pane takes the rest); widths that do
-    // not add up to the split view are scaled in proportion.
-    void adjustSubviews() override;
-
-    // The window resized the split view: the delegate lays out the panes (without one, they are
-    // adjusted).
-    void setFrame(Rect frame);
-    // The user drags the divider: moved as by setPositionOfDividerAtIndex, then the delegate hears
-    // of it.
-    void dragDivider(double position);
-
-    int adjustCalls = 0;
-
-  private:
-    void apply(const TwoPaneLayout& layout);
-
-    Rect frame_;
-    double thickness_;
-    Rect panes_[2];
-    bool collapsed_[2] = {false, false};
-    SplitViewDelegate* delegate_ = nullptr;
-};
-
 // The note table's columns, by identifier.
 class TableColumns {
   public:
@@ -125,45 +87,12 @@ class TableColumns {
     virtual void setColumnHidden(std::string_view identifier, bool hidden) = 0;
 };
 
-class HeadlessTableColumns : public TableColumns {
-  public:
-    struct Column {
-        std::string identifier;
-        double width = 100;
-        double minWidth = 10;
-        double maxWidth = 1000;
-        bool hidden = false;
-    };
-    HeadlessTableColumns() = default;
-    explicit HeadlessTableColumns(std::vector<Column> initial) : columns(std::move(initial)) {}
-
-    std::vector<std::string> columnIdentifiers() const override;
-    bool hasColumn(std::string_view identifier) const override { return find(identifier) != nullptr; }
-    double columnWidth(std::string_view identifier) const override;
-    void setColumnWidth(std::string_view identifier, double width) override;
-    bool isColumnHidden(std::string_view identifier) const override;
-    void setColumnHidden(std::string_view identifier, bool hidden) override;
-
-    std::vector<Column> columns;
-
-  private:
-    const Column* find(std::string_view identifier) const;
-    Column* find(std::string_view identifier);
-};
-
 // A segmented control whose segments are selected independently.
 class SegmentedControl {
   public:
     virtual ~SegmentedControl() = default;
     virtual bool isSelectedForSegment(int segment) const = 0;
     virtual void setSelectedForSegment(bool selected, int segment) = 0;
-};
-
-class HeadlessSegmentedControl : public SegmentedControl {
-  public:
-    bool isSelectedForSegment(int segment) const override;
-    void setSelectedForSegment(bool selected, int segment) override;
-    std::vector<bool> selected = {true, true, true};
 };
 
 // The document window's frame and the screens it can be on.
@@ -179,26 +108,6 @@ class WindowFrameView {
     virtual Rect primaryScreenFrame() const = 0;
     // The parts of every screen a window may occupy (panels excluded).
     virtual std::vector<Rect> availableScreenFrames() const = 0;
-};
-
-class HeadlessWindowFrame : public WindowFrameView {
-  public:
-    Rect frame() const override { return frame_; }
-    void setFrame(Rect frame) override {
-        frame_ = frame;
-        ++setFrameCalls;
-    }
-    Rect primaryScreenFrame() const override { return screens.empty() ? Rect{} : screens.front(); }
-    std::vector<Rect> availableScreenFrames() const override { return screens; }
-
-    // Moves the window as its user would, without counting a call.
-    void userSetFrame(Rect frame) { frame_ = frame; }
-
-    std::vector<Rect> screens = {{0, 0, 1920, 1080}};
-    int setFrameCalls = 0;
-
-  private:
-    Rect frame_{100, 100, 1100, 700};
 };
 
 // A scroll view around a document view.
@@ -219,21 +128,6 @@ class ScrollView {
 // Scrolls the view to the end of its document view.
 void scrollViewToBottom(ScrollView& view);
 
-class HeadlessScrollView : public ScrollView {
-  public:
-    bool documentViewIsFlipped() const override { return flipped; }
-    Rect documentViewFrame() const override { return document; }
-    Rect contentViewBounds() const override { return visible; }
-    void scrollPoint(double x, double y) override { scrolledTo = Rect{x, y, 0, 0}; }
-    void setLineScroll(double points) override { lineScroll = points; }
-
-    bool flipped = true;
-    Rect document{0, 0, 400, 2000};
-    Rect visible{0, 0, 400, 300};
-    std::optional<Rect> scrolledTo;  // origin only
-    std::optional<double> lineScroll;
-};
-
 // A control that can take the keyboard focus (the toolbar's search field).
 class FocusTarget {
   public:
@@ -243,34 +137,11 @@ class FocusTarget {
     virtual void takeFocus() = 0;
 };
 
-class HeadlessFocusTarget : public FocusTarget {
-  public:
-    bool acceptsFocus() const override { return accepts; }
-    void takeFocus() override { ++focusCalls; }
-    bool accepts = true;
-    int focusCalls = 0;
-};
-
 // A panel that can also be taken off the screen (the document's information panel).
 class Panel : public Window {
   public:
     // Hides the panel.
     virtual void orderOut() = 0;
-};
-
-class HeadlessPanel : public Panel {
-  public:
-    bool isVisible() const override { return visible; }
-    void center() override { ++centerCalls; }
-    void makeKeyAndOrderFront() override {
-        visible = true;
-        ++orderFrontCalls;
-    }
-    void orderOut() override { visible = false; }
-
-    bool visible = false;
-    int centerCalls = 0;
-    int orderFrontCalls = 0;
 };
 
 // The category menus and the colour panel of the window's category panel.

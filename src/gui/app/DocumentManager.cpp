@@ -5,7 +5,8 @@
 #include <QMessageBox>
 #include <memory>
 
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
+#include "core/platform/AtomicFile.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "gui/window/MainWindow.h"
 
@@ -41,9 +42,9 @@ MainWindow* DocumentManager::show(MainWindow* window, bool display) {
     return window;
 }
 
-std::unique_ptr<Document> DocumentManager::makeDocument() {
-    auto document =
-        std::make_unique<Document>(DocumentContext{platform_.mainQueue, alerts(), platform_.workspace, {}});
+std::unique_ptr<DocumentSession> DocumentManager::makeDocument() {
+    auto document = std::make_unique<DocumentSession>(
+        DocumentContext{platform_.mainQueue, alerts(), platform_.workspace, {}});
     document->setPanels(&panels());
     return document;
 }
@@ -58,13 +59,19 @@ MainWindow* DocumentManager::makeUntitledDocument() {
 }
 
 bool DocumentManager::openRecovered(const JournalContent& content, std::string& error) {
+    // The file already open without changes (given on the command line): its recovered edits
+    // take its place, so that it is one window, not two.
+    if (MainWindow* open = windowOf(QString::fromStdString(content.documentPath));
+        open && !open->document().document().isDocumentEdited()) {
+        open->close();
+    }
     auto document = makeDocument();
-    const ReadResult result = EditJournal::recoverInto(*document, content);
+    const ReadResult result = EditJournal::recoverInto(document->document(), content);
     if (!result.ok()) {
         error = result.message;
         return false;
     }
-    const QString path = QString::fromStdString(document->fileURL());
+    const QString path = QString::fromStdString(document->document().fileURL());
     return show(new MainWindow(std::move(document), path, this)) != nullptr;
 }
 
@@ -102,15 +109,13 @@ void DocumentManager::openDocumentWithContentsOfURL(const std::string& path, boo
 
 MainWindow* DocumentManager::openFile(const QString& path, QString* error, bool display) {
     const QString canonical = QFileInfo(path).absoluteFilePath();
-    for (MainWindow* w : windows()) {
-        if (QFileInfo(w->filePath()).absoluteFilePath() == canonical) {
-            w->raise();
-            w->activateWindow();
-            return w;
-        }
+    if (MainWindow* w = windowOf(canonical)) {
+        w->raise();
+        w->activateWindow();
+        return w;
     }
     auto document = makeDocument();
-    const ReadResult result = document->readFromFile(canonical.toStdString());
+    const ReadResult result = document->document().readFromFile(canonical.toStdString());
     if (!result.ok()) {
         const QString reason = QString::fromStdString(result.message);
         if (error) *error = reason;
@@ -127,6 +132,19 @@ MainWindow* DocumentManager::openFile(const QString& path, QString* error, bool 
         return nullptr;
     }
     return show(new MainWindow(std::move(document), canonical, this), display);
+}
+
+MainWindow* DocumentManager::windowOf(const QString& path) const {
+    if (path.isEmpty()) return nullptr;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (MainWindow* w : windows()) {
+        if (w->filePath().isEmpty()) continue;
+        // By the file itself: a link, another spelling of the path or a hard link is the same.
+        if (QFileInfo(w->filePath()).absoluteFilePath() == absolute ||
+            isSameFile(w->filePath().toStdString(), path.toStdString()))
+            return w;
+    }
+    return nullptr;
 }
 
 bool DocumentManager::closeAll() {

@@ -15,7 +15,7 @@
 #include "gui/platform/DesktopServices.h"
 
 namespace quillet {
-class Document;
+class DocumentSession;
 }  // namespace quillet
 
 namespace quillet::gui {
@@ -51,6 +51,8 @@ class DocumentManager : public QObject, public DocumentController {
     void quit();
 
     std::vector<MainWindow*> windows() const;
+    // The window of the file at `path` (the same file by device and inode), or null.
+    MainWindow* windowOf(const QString& path) const;
     gui::DesktopServices& platform() { return platform_; }
     // Where alerts go (documents made after the call); the platform's unless set (tests).
     AlertPresenter& alerts() { return alerts_ ? *alerts_ : platform_.alerts; }
@@ -61,7 +63,7 @@ class DocumentManager : public QObject, public DocumentController {
   private:
     MainWindow* show(MainWindow* window, bool display = true);
 
-    std::unique_ptr<Document> makeDocument();
+    std::unique_ptr<DocumentSession> makeDocument();
 
     gui::DesktopServices platform_;
     AlertPresenter* alerts_ = nullptr;

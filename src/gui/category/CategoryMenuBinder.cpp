@@ -1,4 +1,5 @@
 #include "gui/category/CategoryMenuBinder.h"
+#include "gui/category/ElidedComboBox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,7 +22,7 @@ CategoryMenuBinder::CategoryMenuBinder(CategoryMenus& menus, QMenu* subMenu, QCo
     if (popup_) {
         if (popup_->accessibleName().isEmpty()) popup_->setAccessibleName(tr("Show notes of category"));
         popup_->setToolTip(tr("Show only the notes of one category"));
-        popup_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        elideLongItems(popup_);
         connect(popup_, &QComboBox::activated, this, [this](int index) {
             if (index >= 0) menus_.chooseActionPopupItem(static_cast<std::size_t>(index));
             refreshChecks();

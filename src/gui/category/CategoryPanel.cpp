@@ -5,8 +5,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 #include "gui/category/DocumentCategories.h"
+#include "gui/category/ElidedComboBox.h"
 #include "gui/window/CategoryView.h"
 
 namespace quillet::gui {
@@ -17,11 +18,11 @@ CategoryPanel::CategoryPanel(DocumentCategories& categories, QWidget* parent)
     view_ = new CategoryView(this);
     view_->setMinimumWidth(60);
     view_->setMaximumWidth(280);
-    view_->setArrayController(&categories_.document().myArrayController);
+    view_->setArrayController(&categories_.document().noteList);
     popup_ = new QComboBox(this);
     popup_->setAccessibleName(tr("Category of the note"));
     popup_->setToolTip(tr("File the selected note under a category"));
-    popup_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    elideLongItems(popup_);
     edit_ = new QPushButton(tr("Edit Categories…"), this);
     edit_->setAccessibleName(tr("Edit Categories"));
 
@@ -39,12 +40,12 @@ CategoryPanel::CategoryPanel(DocumentCategories& categories, QWidget* parent)
     connect(edit_, &QPushButton::clicked, &categories_, &DocumentCategories::editCategories);
     connect(&categories_, &DocumentCategories::categoryViewNeedsDisplay, this, &CategoryPanel::refresh);
     connect(&categories_, &DocumentCategories::menusChanged, this, &CategoryPanel::refresh);
-    categories_.document().myArrayController.addListener(this);
+    categories_.document().noteList.addListener(this);
     refresh();
 }
 
 CategoryPanel::~CategoryPanel() {
-    categories_.document().myArrayController.removeListener(this);
+    categories_.document().noteList.removeListener(this);
     view_->setArrayController(nullptr);
 }
 
@@ -61,7 +62,7 @@ void CategoryPanel::refresh() {
     }
     auto index = menus.categoryPopupIndexForCurrentNote();
     popup_->setCurrentIndex(index ? static_cast<int>(*index) : -1);
-    popup_->setEnabled(categories_.document().myArrayController.canRemove());
+    popup_->setEnabled(categories_.document().noteList.canRemove());
     view_->update();
 }
 

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 #include "gui/category/CategoryTable.h"
 #include "gui/category/ColorSwatchButton.h"
 #include "gui/window/LabelPainter.h"
@@ -40,7 +40,7 @@ QToolButton* smallButton(const QString& text, const QString& name, QWidget* pare
 
 }  // namespace
 
-CategorySheetDialog::CategorySheetDialog(CategorySheet& sheet, Document& document, QWidget* window)
+CategorySheetDialog::CategorySheetDialog(CategorySheet& sheet, DocumentSession& document, QWidget* window)
     : QDialog(window), sheet_(sheet), doc_(document) {
     setWindowTitle(tr("Categories"));
     setAccessibleName(tr("Categories"));
@@ -49,7 +49,7 @@ CategorySheetDialog::CategorySheetDialog(CategorySheet& sheet, Document& documen
 
     table_ = new QTableView(this);
     table_->setAccessibleName(tr("Categories"));
-    model_ = new CategoryTableModel(sheet_, doc_.myCategoryArrayController, this);
+    model_ = new CategoryTableModel(sheet_, doc_.categoryList, this);
     delegate_ = new CategoryNameDelegate(sheet_, this);
     table_->setModel(model_);
     table_->setItemDelegate(delegate_);
@@ -111,7 +111,7 @@ ColorSwatchButton* CategorySheetDialog::colorButton(CategorySheet::ColorRole rol
 void CategorySheetDialog::connectColorButton(CategorySheet::ColorRole role) {
     ColorSwatchButton* button = colors_[slot(role)];
     connect(button, &ColorSwatchButton::pickingStarted, this, [this, role] {
-        const RecordArray selected = doc_.myCategoryArrayController.selectedObjects();
+        const RecordArray selected = doc_.categoryList.selectedObjects();
         RecordPtr category = selected.empty() ? nullptr : selected.front();
         colorEdits_[slot(role)] =
             ColorEdit{category, category ? category->get(colorKey(role)) : Value(), false};
@@ -186,7 +186,7 @@ void CategorySheetDialog::selectionFromList() {
         selection->clearSelection();
     }
     syncingSelection_ = false;
-    remove_->setEnabled(doc_.myCategoryArrayController.canRemove());
+    remove_->setEnabled(doc_.categoryList.canRemove());
     updateColorButtons();
 }
 

@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <array>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/value/Value.h"
 #include "core/window/CategorySheet.h"
 
@@ -17,7 +17,7 @@ class QTableView;
 class QToolButton;
 
 namespace quillet {
-class Document;
+class DocumentSession;
 }  // namespace quillet
 
 namespace quillet::gui {
@@ -31,7 +31,7 @@ class CategorySheetDialog : public QDialog {
 
   public:
     // The sheet and the document must outlive the dialog; `window` is the document window.
-    CategorySheetDialog(CategorySheet& sheet, Document& document, QWidget* window);
+    CategorySheetDialog(CategorySheet& sheet, DocumentSession& document, QWidget* window);
     ~CategorySheetDialog() override;
 
     // Shows the dialog window-modal on the document window; end() takes it away. The sheet's
@@ -67,7 +67,7 @@ class CategorySheetDialog : public QDialog {
     };
 
     CategorySheet& sheet_;
-    Document& doc_;
+    DocumentSession& doc_;
     QTableView* table_ = nullptr;
     CategoryTableModel* model_ = nullptr;
     CategoryNameDelegate* delegate_ = nullptr;

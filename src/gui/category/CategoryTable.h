@@ -10,7 +10,7 @@
 #include <QPointer>
 
 #include "core/model/ArrayController.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/value/Value.h"
 #include "gui/window/CategoryLabelDelegate.h"
 

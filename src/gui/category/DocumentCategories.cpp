@@ -1,12 +1,12 @@
 #include "gui/category/DocumentCategories.h"
 
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 #include "gui/category/CategoryMenuBinder.h"
 #include "gui/category/CategorySheetDialog.h"
 
 namespace quillet::gui {
 
-DocumentCategories::DocumentCategories(Document& document, QWidget* window, QObject* parent)
+DocumentCategories::DocumentCategories(DocumentSession& document, QWidget* window, QObject* parent)
     : QObject(parent), doc_(document), menus_(document), sheet_(document, menus_) {
     dialog_ = new CategorySheetDialog(sheet_, doc_, window);
     menus_.window = this;

@@ -27,7 +27,7 @@ class QMenu;
 class QWidget;
 
 namespace quillet {
-class Document;
+class DocumentSession;
 }  // namespace quillet
 
 namespace quillet::gui {
@@ -40,10 +40,10 @@ class DocumentCategories : public QObject, public CategoryWindow, public WindowC
 
   public:
     // `window` is the document window the sheet is shown on.
-    DocumentCategories(Document& document, QWidget* window, QObject* parent = nullptr);
+    DocumentCategories(DocumentSession& document, QWidget* window, QObject* parent = nullptr);
     ~DocumentCategories() override;
 
-    Document& document() const { return doc_; }
+    DocumentSession& document() const { return doc_; }
     CategoryMenus& menus() { return menus_; }
     CategorySheet& sheet() { return sheet_; }
     CategorySheetDialog* sheetDialog() const;
@@ -82,7 +82,7 @@ class DocumentCategories : public QObject, public CategoryWindow, public WindowC
     void stopObservingColorPanel() override {}
 
   private:
-    Document& doc_;
+    DocumentSession& doc_;
     CategoryMenus menus_;
     CategorySheet sheet_;
     QPointer<CategorySheetDialog> dialog_;

@@ -17,10 +17,12 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
+#include "gui/shell/ApplicationIcon.h"
 #include "gui/text/TextBridge.h"
 
 namespace quillet::gui {
@@ -80,14 +82,23 @@ QIcon swatchIcon(const QString& letter, const QColor& color, const QFont& font, 
 
 FormatBar::FormatBar(QWidget* parent) : QWidget(parent) {
     setAccessibleName(tr("Formatting"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 2, 4, 2);
+    // Two rows, the characters' controls above the paragraphs': in one the bar needs more room
+    // than the editor has beside the note table at the window's default width.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(2);
+    auto* row = new QHBoxLayout;
     row->setSpacing(2);
+    rows->addLayout(row);
+    row_ = row;
 
     family_ = new QFontComboBox(this);
     family_->setObjectName(QStringLiteral("fontFamily"));
     family_->setAccessibleName(tr("Font"));
     family_->setToolTip(tr("Font"));
+    // Long family names are elided rather than widening the bar.
+    family_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    family_->setMinimumContentsLength(12);
     connect(family_, &QComboBox::activated, this,
             [this] { applyFontFamily(family_->currentFont().family()); });
     row->addWidget(family_);
@@ -159,7 +170,11 @@ FormatBar::FormatBar(QWidget* parent) : QWidget(parent) {
     highlight_->setToolTip(tr("Highlight Color"));
     connect(highlight_, &QToolButton::clicked, this, [this] { chooseColor(true); });
     row->addWidget(highlight_);
-    row->addSpacing(6);
+    row->addStretch(1);
+    row = new QHBoxLayout;
+    row->setSpacing(2);
+    rows->addLayout(row);
+    row_ = row;
 
     alignment_ = new QActionGroup(this);
     left_ = makeAction(tr("Align Left"), QStringLiteral("format-justify-left"),
@@ -228,10 +243,17 @@ FormatBar::~FormatBar() {
 
 QAction* FormatBar::makeAction(const QString& text, const QString& iconName, const QKeySequence& key,
                                bool checkable) {
-    auto* a = new QAction(QIcon::fromTheme(iconName), text, this);
+    auto* a = new QAction(themeIconOrOwn(iconName), text, this);
     a->setCheckable(checkable);
-    a->setToolTip(
-        key.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
+    // The tooltip names the key that runs the action now: a window may take a key for itself.
+    auto showKey = [a, text] {
+        const QKeySequence now = a->shortcut();
+        a->setToolTip(now.isEmpty()
+                          ? text
+                          : QStringLiteral("%1 (%2)").arg(text, now.toString(QKeySequence::NativeText)));
+    };
+    connect(a, &QAction::changed, this, showKey);
+    showKey();
     if (!key.isEmpty()) {
         a->setShortcut(key);
         // Active while the editor (or the bar) has the focus, so two windows never compete.
@@ -246,7 +268,7 @@ QToolButton* FormatBar::addButton(QAction* action, const QString& name) {
     b->setObjectName(name);
     b->setAccessibleName(action->text());
     b->setAutoRaise(true);
-    layout()->addWidget(b);
+    row_->addWidget(b);
     return b;
 }
 

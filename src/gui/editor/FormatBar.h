@@ -17,6 +17,7 @@ class QActionGroup;
 class QComboBox;
 class QFontComboBox;
 class QTextCharFormat;
+class QHBoxLayout;
 class QTextEdit;
 class QToolButton;
 
@@ -72,6 +73,7 @@ class FormatBar : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QHBoxLayout* row_ = nullptr;  // the row controls are added to
     void updateFromCursor();
     void updateEnabled();
     void mergeFormat(const QTextCharFormat& format);

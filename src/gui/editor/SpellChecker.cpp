@@ -728,6 +728,10 @@ QMenu* SpellChecker::createContextMenu(const QPoint& viewportPos) {
     checking->setCheckable(true);
     checking->setChecked(enabled_);
     connect(checking, &QAction::toggled, this, &SpellChecker::setEnabled);
+    if (!extraActions_.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(extraActions_);
+    }
     return menu;
 }
 

@@ -78,6 +78,8 @@ class SpellChecker : public QSyntaxHighlighter {
     // The editor's standard context menu for a point of its viewport, with the spelling
     // entries first when a misspelt word is there. The caller owns the menu.
     QMenu* createContextMenu(const QPoint& viewportPos);
+    // Commands of the window the editor's context menu offers too, below the spelling items.
+    void setExtraContextActions(QList<QAction*> actions) { extraActions_ = std::move(actions); }
 
   signals:
     // Answers came back from the dictionary (and the marks were redrawn).
@@ -89,6 +91,7 @@ class SpellChecker : public QSyntaxHighlighter {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QList<QAction*> extraActions_;
     struct Answer {
         QString word;
         bool correct = true;

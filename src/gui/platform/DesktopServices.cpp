@@ -26,7 +26,7 @@ DocumentContext DesktopServices::documentContext() {
     return DocumentContext{mainQueue, alerts, workspace, {}};
 }
 
-void DesktopServices::attach(Document& document) {
+void DesktopServices::attach(DocumentSession& document) {
     document.setPasteboard(generalPasteboard.get());
     document.setPanels(&panels);
     document.setFontManager(fontManager.get());

@@ -6,15 +6,15 @@
 //
 //     DesktopServices platform;
 //     platform.installShared();
-//     auto doc = std::make_unique<Document>(platform.documentContext());
+//     auto doc = std::make_unique<DocumentSession>(platform.documentContext());
 //     platform.attach(*doc);
 //     // the document's window (a QWidget and a DocumentWindow) shows the document's sheets:
-//     doc->setWindow(window);
+//     doc->document().setWindow(window);
 //     WindowHandles::addDocumentWindow(window);
 
 #include <memory>
 
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 #include "gui/platform/ClipboardPasteboard.h"
 #include "gui/platform/DesktopWorkspace.h"
 #include "gui/platform/EventLoopQueue.h"
@@ -36,7 +36,7 @@ class DesktopServices {
     void installShared();
     DocumentContext documentContext();
     // The pasteboard, panels and font manager of this platform for `document`.
-    void attach(Document& document);
+    void attach(DocumentSession& document);
 
     EventLoopQueue mainQueue;
     MessageBoxAlerts alerts;

@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
@@ -57,11 +58,20 @@ std::vector<std::string> SystemFonts::availableFontFamilies() const {
 
 bool SystemFonts::hasFace(const std::string& family, bool bold, bool italic) {
     const QString name = QString::fromStdString(family);
-    for (const QString& style : QFontDatabase::styles(name)) {
-        if (QFontDatabase::bold(name, style) == bold && QFontDatabase::italic(name, style) == italic)
-            return true;
+    const QStringList styles = QFontDatabase::styles(name);
+    bool boldFace = false, italicFace = false;
+    for (const QString& style : styles) {
+        // Qt calls an oblique face upright: DejaVu Sans has Oblique and Bold Oblique, no Italic.
+        const bool slanted = QFontDatabase::italic(name, style) ||
+                             style.contains(QLatin1String("Oblique"), Qt::CaseInsensitive) ||
+                             style.contains(QLatin1String("Italic"), Qt::CaseInsensitive);
+        const bool heavy = QFontDatabase::bold(name, style);
+        if (heavy == bold && slanted == italic) return true;
+        boldFace = boldFace || heavy;
+        italicFace = italicFace || slanted;
     }
-    return false;
+    // No face with both traits: the trait asked for is kept when some face has it.
+    return (!bold || boldFace) && (!italic || italicFace);
 }
 
 FontDescription SystemFonts::convertToBold(const FontDescription& font) const {
@@ -78,7 +88,9 @@ FontDescription SystemFonts::convertToItalic(const FontDescription& font) const 
 
 FontDescription SystemFonts::userFontOfSize(double size) const {
     const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    return FontDescription{general.family().toStdString(), validSize(size), false, false};
+    // The family the name resolves to ("Sans Serif" is an alias without faces of its own), so
+    // that its bold and italic faces are found.
+    return FontDescription{QFontInfo(general).family().toStdString(), validSize(size), false, false};
 }
 
 }  // namespace quillet::gui

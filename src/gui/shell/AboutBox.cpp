@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "gui/shell/ApplicationIcon.h"
+
 namespace quillet::gui {
 
 AboutBox::AboutBox(AppControllerBase& delegate, QWidget* parent)
@@ -19,7 +21,9 @@ AboutBox::AboutBox(AppControllerBase& delegate, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* icon = new QLabel;
-    const QIcon appIcon = QApplication::windowIcon();
+    // The application's own icon where the desktop gave the application none.
+    const QIcon appIcon =
+        QApplication::windowIcon().isNull() ? applicationIcon() : QApplication::windowIcon();
     const int side = style()->pixelMetric(QStyle::PM_LargeIconSize) * 2;
     if (!appIcon.isNull()) icon->setPixmap(appIcon.pixmap(side, side, QIcon::Normal));
     icon->setAlignment(Qt::AlignHCenter);

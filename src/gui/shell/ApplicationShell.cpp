@@ -90,14 +90,14 @@ ApplicationShell::~ApplicationShell() {
     if (gInstance == this) gInstance = nullptr;
 }
 
-AutosaveController* ApplicationShell::attachDocument(Document& document, QObject* owner,
+AutosaveController* ApplicationShell::attachDocument(DocumentSession& document, QObject* owner,
                                                      const std::string& displayName, void* windowHandle) {
-    document.setBackups(&backups_);
+    document.document().setBackups(&backups_);
     auto* autosave = new AutosaveController(document, journal_.get(), alerts(), platform_.panels, owner);
     autosave->setDisplayName(displayName);
     autosave->setWindowHandle(windowHandle);
-    if (!document.fileURL().empty())
-        recent_.noteNewRecentDocument(QString::fromStdString(document.fileURL()));
+    if (!document.document().fileURL().empty())
+        recent_.noteNewRecentDocument(QString::fromStdString(document.document().fileURL()));
     return autosave;
 }
 

@@ -60,8 +60,8 @@ class ApplicationShell : public QObject {
     // A document window's part of the shell: the document keeps its replaced versions among the
     // backups, saves itself in place and journals its changes (the controller is a child of
     // `owner`, to be deleted before the document), and its file goes to Open Recent.
-    AutosaveController* attachDocument(Document& document, QObject* owner, const std::string& displayName,
-                                       void* windowHandle);
+    AutosaveController* attachDocument(DocumentSession& document, QObject* owner,
+                                       const std::string& displayName, void* windowHandle);
 
     AppController& delegate() { return *delegate_; }
     UserDefaults& defaults() { return defaults_; }

@@ -9,8 +9,9 @@
 
 namespace quillet::gui {
 
-AutosaveController::AutosaveController(Document& document, EditJournal* journal, AlertPresenter& alerts,
-                                       PanelPresenter& panels, Delays delays, QObject* parent)
+AutosaveController::AutosaveController(DocumentSession& document, EditJournal* journal,
+                                       AlertPresenter& alerts, PanelPresenter& panels, Delays delays,
+                                       QObject* parent)
     : QObject(parent),
       document_(document),
       journal_(journal),
@@ -34,21 +35,22 @@ AutosaveController::AutosaveController(Document& document, EditJournal* journal,
     // The process's clock is made on first use; make it here, on the main thread, before a
     // background journal reads it.
     Clock::current();
-    document_.setChangeCountObserver([this](ChangeType change) { changed(change); });
+    document_.document().setChangeCountObserver([this](ChangeType change) { changed(change); });
     watch();
     // A document that starts edited (recovered, restored) is journaled at once.
-    if (document_.isDocumentEdited()) writeJournalNow();
+    if (document_.document().isDocumentEdited()) writeJournalNow();
+    takeBase();
 }
 
 AutosaveController::~AutosaveController() {
     if (worker_.joinable()) worker_.join();
-    document_.setChangeCountObserver({});
+    document_.document().setChangeCountObserver({});
 }
 
 void AutosaveController::changed(ChangeType change) {
     if (saving_) return;
     if (change != ChangeType::Cleared) ++generation_;
-    if (!document_.isDocumentEdited()) {
+    if (!document_.document().isDocumentEdited()) {
         // Saved by the window, or undone back to the file: the journal has nothing to keep. (A
         // journal job in flight discards it itself when it ends.)
         saveTimer_.stop();
@@ -62,7 +64,7 @@ void AutosaveController::changed(ChangeType change) {
 }
 
 void AutosaveController::watch() {
-    const std::string& path = document_.fileURL();
+    const std::string& path = document_.document().fileURL();
     if (path == watchedPath_) return;
     if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
     if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
@@ -76,22 +78,26 @@ void AutosaveController::watch() {
 }
 
 void AutosaveController::documentFileChanged() {
-    if (journal_ && !journalName_.empty() && document_.fileURL().empty() == false) {
+    if (journal_ && !journalName_.empty() && document_.document().fileURL().empty() == false) {
         // The untitled journal's content now lives in a file.
         journal_->discard(journalName_);
+        journal_->release(journalName_);
         journalName_.clear();
     }
     watch();
+    takeBase();
+    // The window saved the document: what failed before is behind it.
+    emit saved();
 }
 
 bool AutosaveController::saveNow() {
     saveTimer_.stop();
     waitForBackgroundJob();
     if (beforeSnapshot_) beforeSnapshot_();
-    const std::string path = document_.fileURL();
-    if (path.empty() || !document_.isDocumentEdited()) return true;
+    const std::string path = document_.document().fileURL();
+    if (path.empty() || !document_.document().isDocumentEdited()) return true;
     if (promptShowing_) return false;
-    if (!keepMine_ && document_.fileStateOnDisk() == Document::DiskState::Changed) {
+    if (!keepMine_ && document_.document().fileStateOnDisk() == Document::DiskState::Changed) {
         resolveExternalChange();
         return false;
     }
@@ -100,9 +106,9 @@ bool AutosaveController::saveNow() {
     saving_ = true;
     SaveOptions options;
     options.force = keepMine_;
-    const SaveResult r = document_.saveToFile(path, options);
+    const SaveResult r = document_.document().saveToFile(path, options);
     // The save wrote everything there was: nothing can change between encoding and here.
-    if (r) document_.updateChangeCount(ChangeType::Cleared);
+    if (r) document_.document().updateChangeCount(ChangeType::Cleared);
     saving_ = false;
     lastSaveNs_ = clock.nsecsElapsed();
     watch();
@@ -117,21 +123,39 @@ bool AutosaveController::saveNow() {
         // The journal keeps the changes safe while the file cannot be written.
         writeJournalNow();
         emit saveFailed(QString::fromStdString(r.message));
+        emit problem({SaveProblemKind::SaveFailed, r.failure, r.message});
         return false;
     }
     keepMine_ = false;
     lastError_.clear();
     journalTimer_.stop();
-    if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
+    dropJournal();
+    takeBase();
     emit saved();
     return true;
+}
+
+void AutosaveController::takeBase() {
+    base_ = {};
+    baseStamp_ = document_.document().fileStamp();
+    if (baseStamp_ && !document_.document().isDocumentEdited()) base_ = document_.document().saveSnapshot();
+}
+
+void AutosaveController::dropJournal() {
+    if (!journal_ || journalName_.empty()) return;
+    journal_->discard(journalName_);
+    // The next edit claims a name again: held only while there is something to keep.
+    journal_->release(journalName_);
+    journalName_.clear();
 }
 
 bool AutosaveController::ensureJournalName() {
     if (!journal_) return false;
     if (journalName_.empty()) {
-        journalName_ = document_.fileURL().empty() ? journal_->newUntitledJournalName()
-                                                   : EditJournal::journalNameFor(document_.fileURL());
+        // Claimed: another window or Quillet writing the same file's journal gets one of its own.
+        journalName_ = document_.document().fileURL().empty()
+                           ? journal_->newUntitledJournalName()
+                           : journal_->claim(EditJournal::journalNameFor(document_.document().fileURL()));
     }
     return true;
 }
@@ -140,18 +164,20 @@ bool AutosaveController::writeJournalNow() {
     journalTimer_.stop();
     waitForBackgroundJob();
     if (beforeSnapshot_) beforeSnapshot_();
-    if (!document_.isDocumentEdited() || !ensureJournalName()) return false;
+    if (!document_.document().isDocumentEdited() || !ensureJournalName()) return false;
     std::string error;
-    if (!journal_->writeDocument(journalName_, document_, displayName_, error)) {
+    WriteFailure failure = WriteFailure::None;
+    if (!journal_->writeDocument(journalName_, document_.document(), displayName_, error, &failure)) {
         lastError_ = error;
+        emit problem({SaveProblemKind::JournalFailed, failure, error});
         return false;
     }
     return true;
 }
 
 void AutosaveController::flush() {
-    if (!document_.isDocumentEdited()) return;
-    if (!document_.fileURL().empty() && saveNow()) return;
+    if (!document_.document().isDocumentEdited()) return;
+    if (!document_.document().fileURL().empty() && saveNow()) return;
     writeJournalNow();
 }
 
@@ -160,18 +186,21 @@ void AutosaveController::discardJournal() {
     journalTimer_.stop();
     waitForBackgroundJob();
     pendingSave_ = pendingJournal_ = false;
-    if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
+    if (journal_ && !journalName_.empty()) {
+        journal_->discard(journalName_);
+        journal_->release(journalName_);
+    }
     journalName_.clear();
 }
 
 void AutosaveController::checkDisk() {
     // A replaced file needs watching again.
-    const QString file = QString::fromStdString(document_.fileURL());
+    const QString file = QString::fromStdString(document_.document().fileURL());
     if (!file.isEmpty() && QFileInfo::exists(file) && !watcher_.files().contains(file))
         watcher_.addPath(file);
     if (saving_ || busy_ || promptShowing_ || keepMine_) return;
-    if (document_.fileStateOnDisk() != Document::DiskState::Changed) return;
-    if (document_.isDocumentEdited()) {
+    if (document_.document().fileStateOnDisk() != Document::DiskState::Changed) return;
+    if (document_.document().isDocumentEdited()) {
         resolveExternalChange();
     } else {
         loadTheirs();
@@ -183,9 +212,16 @@ void AutosaveController::loadTheirs() {
     const ReadResult r = document_.reloadFromDiskKeepingSelection();
     if (!r) {
         lastError_ = r.message;
+        // What the window shows is the document now: the unreadable file is the one a save
+        // replaces, without asking, and a newer version of it is still noticed.
+        const std::string path = document_.document().fileURL();
+        if (!document_.document().isDocumentEdited())
+            document_.document().setFileOrigin(path, FileStamp::ofPath(path));
+        emit problem({SaveProblemKind::UnreadableOnDisk, WriteFailure::None, r.message});
         return;
     }
     discardJournal();
+    takeBase();
     emit reloaded();
 }
 
@@ -213,7 +249,7 @@ void AutosaveController::resolveExternalChange() {
 }
 
 bool AutosaveController::saveCopyThenLoadTheirs() {
-    const QFileInfo original(QString::fromStdString(document_.fileURL()));
+    const QFileInfo original(QString::fromStdString(document_.document().fileURL()));
     SavePanelOptions options;
     options.title = "Save a Copy";
     options.prompt = "Save";
@@ -231,7 +267,7 @@ bool AutosaveController::saveCopyThenLoadTheirs() {
         keepMine_ = true;
         return saveNow();
     }
-    const Bytes bytes = document_.dataOfType();
+    const Bytes bytes = document_.document().dataOfType();
     std::string error;
     if (!writeFileAtomically(*chosen, bytes, error)) {
         lastError_ = error;
@@ -251,21 +287,21 @@ bool AutosaveController::saveCopyThenLoadTheirs() {
 
 void AutosaveController::saveInBackground() {
     if (beforeSnapshot_ && !busy_) beforeSnapshot_();
-    const std::string path = document_.fileURL();
-    if (path.empty() || !document_.isDocumentEdited() || promptShowing_) return;
+    const std::string path = document_.document().fileURL();
+    if (path.empty() || !document_.document().isDocumentEdited() || promptShowing_) return;
     if (busy_) {
         pendingSave_ = true;
         return;
     }
-    if (!keepMine_ && document_.fileStateOnDisk() == Document::DiskState::Changed) {
+    if (!keepMine_ && document_.document().fileStateOnDisk() == Document::DiskState::Changed) {
         resolveExternalChange();
         return;
     }
     QElapsedTimer clock;
     clock.start();
-    Value snapshot = document_.saveSnapshot();
-    const auto expected = document_.expectedStampForSave(path, SaveOptions{.force = keepMine_});
-    DocumentBackups* backups = document_.backups();
+    Value snapshot = document_.document().saveSnapshot();
+    const auto expected = document_.document().expectedStampForSave(path, SaveOptions{.force = keepMine_});
+    DocumentBackups* backups = document_.document().backups();
     const std::uint64_t generation = generation_;
     lastSaveNs_ = clock.nsecsElapsed();
     busy_ = true;
@@ -274,7 +310,15 @@ void AutosaveController::saveInBackground() {
         FileStamp stamp;
         SaveResult r = Document::writeSaveData(bytes, path, expected, true, backups, &stamp);
         QMetaObject::invokeMethod(
-            this, [this, r, stamp, path, generation] { finishSave(r, stamp, path, generation); },
+            this,
+            [this, r, stamp, path, generation, snapshot] {
+                finishSave(r, stamp, path, generation);
+                // What the file holds now, for the journal of the edits that follow.
+                if (r && document_.document().fileStamp() == stamp) {
+                    base_ = snapshot;
+                    baseStamp_ = stamp;
+                }
+            },
             Qt::QueuedConnection);
     });
 }
@@ -291,18 +335,19 @@ void AutosaveController::finishSave(const SaveResult& r, const FileStamp& stamp,
     } else if (!r) {
         lastError_ = r.message;
         emit saveFailed(QString::fromStdString(r.message));
-    } else if (document_.fileURL() == path) {
-        document_.setFileOrigin(path, stamp);
+        emit problem({SaveProblemKind::SaveFailed, r.failure, r.message});
+    } else if (document_.document().fileURL() == path) {
+        document_.document().setFileOrigin(path, stamp);
         keepMine_ = false;
         lastError_.clear();
         if (generation == generation_) {
             // Nothing changed while the snapshot was written: it holds every change.
             saving_ = true;
-            document_.updateChangeCount(ChangeType::Cleared);
+            document_.document().updateChangeCount(ChangeType::Cleared);
             saving_ = false;
             journalTimer_.stop();
             pendingJournal_ = false;
-            if (journal_ && !journalName_.empty()) journal_->discard(journalName_);
+            dropJournal();
         }
         emit saved();
     }
@@ -311,33 +356,45 @@ void AutosaveController::finishSave(const SaveResult& r, const FileStamp& stamp,
 
 void AutosaveController::journalInBackground() {
     if (beforeSnapshot_ && !busy_) beforeSnapshot_();
-    if (!document_.isDocumentEdited() || !ensureJournalName()) return;
+    if (!document_.document().isDocumentEdited() || !ensureJournalName()) return;
     if (busy_) {
         pendingJournal_ = true;
         return;
     }
-    Value snapshot = document_.saveSnapshot();
+    Value snapshot = document_.document().saveSnapshot();
     JournalContent content;
-    content.documentPath = document_.fileURL();
+    content.documentPath = document_.document().fileURL();
     content.displayName = displayName_;
-    content.baseStamp = document_.fileStamp();
+    content.baseStamp = document_.document().fileStamp();
+    // Only the notes changed since the file was written: a small write whatever the size.
+    // The file must still be there as it was: a journal that points into a file another program
+    // replaced could not be put back together, so then the whole document goes in.
+    Value base = content.baseStamp && content.baseStamp == baseStamp_ &&
+                         document_.document().fileStateOnDisk() == Document::DiskState::Unchanged
+                     ? base_
+                     : Value{};
     busy_ = true;
-    worker_ = std::thread([this, snapshot = std::move(snapshot), content = std::move(content),
-                           journal = journal_, name = journalName_]() mutable {
-        content.archive = Document::encodeSaveSnapshot(snapshot);
+    worker_ = std::thread([this, snapshot = std::move(snapshot), base = std::move(base),
+                           content = std::move(content), journal = journal_, name = journalName_]() mutable {
+        content.archive = journalArchive(snapshot, base.isNone() ? nullptr : &base, content.notesFromBase);
         std::string error;
-        const bool ok = journal->write(name, std::move(content), error);
+        WriteFailure failure = WriteFailure::None;
+        const bool ok = journal->write(name, std::move(content), error, &failure);
         QMetaObject::invokeMethod(
-            this, [this, ok, error] { finishJournal(ok, error); }, Qt::QueuedConnection);
+            this, [this, ok, error, failure] { finishJournal(ok, error, failure); }, Qt::QueuedConnection);
     });
 }
 
-void AutosaveController::finishJournal(bool ok, const std::string& error) {
+void AutosaveController::finishJournal(bool ok, const std::string& error, WriteFailure failure) {
     if (worker_.joinable()) worker_.join();
     busy_ = false;
-    if (!ok) lastError_ = error;
+    if (!ok) {
+        lastError_ = error;
+        emit problem({SaveProblemKind::JournalFailed, failure, error});
+    }
     // Saved meanwhile: the journal has nothing left to keep.
-    if (!document_.isDocumentEdited() && journal_ && !journalName_.empty()) journal_->discard(journalName_);
+    if (!document_.document().isDocumentEdited() && journal_ && !journalName_.empty())
+        journal_->discard(journalName_);
     runPending();
 }
 

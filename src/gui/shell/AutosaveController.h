@@ -20,10 +20,11 @@
 #include <string>
 #include <thread>
 
+#include "core/model/DocumentSession.h"
 #include "core/platform/Alert.h"
 #include "core/platform/Panels.h"
-#include "core/storage/Document.h"
 #include "core/storage/EditJournal.h"
+#include "core/window/SaveProblemNotice.h"
 #include "gui/shell/ExternalChangePrompt.h"
 
 namespace quillet::gui {
@@ -40,9 +41,9 @@ class AutosaveController : public QObject {
     // Follows `document`'s change count (the controller installs itself as its observer); it has
     // to go before the document does.
     // `journal` may be null (no journal). Alerts and panels are those of the document's window.
-    AutosaveController(Document& document, EditJournal* journal, AlertPresenter& alerts,
+    AutosaveController(DocumentSession& document, EditJournal* journal, AlertPresenter& alerts,
                        PanelPresenter& panels, Delays delays, QObject* parent = nullptr);
-    AutosaveController(Document& document, EditJournal* journal, AlertPresenter& alerts,
+    AutosaveController(DocumentSession& document, EditJournal* journal, AlertPresenter& alerts,
                        PanelPresenter& panels, QObject* parent = nullptr)
         : AutosaveController(document, journal, alerts, panels, Delays{}, parent) {}
     ~AutosaveController() override;
@@ -85,6 +86,9 @@ class AutosaveController : public QObject {
   signals:
     void saved();
     void saveFailed(const QString& message);
+    // A background save or journal write failed, or the file on disk can no longer be read (the
+    // window keeps what it shows and takes the unreadable file as its own: Save writes it back).
+    void problem(const quillet::SaveProblem& problem);
     // The other program's version was loaded.
     void reloaded();
 
@@ -96,11 +100,12 @@ class AutosaveController : public QObject {
     void loadTheirs();
     void finishSave(const SaveResult& result, const FileStamp& stamp, const std::string& path,
                     std::uint64_t generation);
-    void finishJournal(bool ok, const std::string& error);
+    void finishJournal(bool ok, const std::string& error, WriteFailure failure);
     void runPending();
     bool ensureJournalName();
+    void dropJournal();
 
-    Document& document_;
+    DocumentSession& document_;
     EditJournal* journal_;
     AlertPresenter& alerts_;
     PanelPresenter& panels_;
@@ -124,6 +129,11 @@ class AutosaveController : public QObject {
     bool pendingSave_ = false;
     bool pendingJournal_ = false;
     std::string lastError_;
+    // What the file holds (its save snapshot, and its stamp): the journal keeps only the notes
+    // that differ from it.
+    void takeBase();
+    Value base_;
+    std::optional<FileStamp> baseStamp_;
 };
 
 }  // namespace quillet::gui

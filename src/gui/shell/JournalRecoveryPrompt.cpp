@@ -4,13 +4,14 @@
 #include <QLocale>
 #include <cmath>
 
+#include "core/util/CivilDate.h"
+
 namespace quillet::gui {
 
 namespace {
 
 std::string describeTime(const Date& d) {
-    constexpr qint64 k2001 = 978307200;  // dates count seconds from 2001-01-01 UTC
-    const auto when = QDateTime::fromSecsSinceEpoch(k2001 + static_cast<qint64>(std::llround(d.seconds)));
+    const auto when = QDateTime::fromMSecsSinceEpoch(unixMillisecondsOfDate(d).value_or(0));
     return QLocale().toString(when.toLocalTime(), QLocale::ShortFormat).toStdString();
 }
 

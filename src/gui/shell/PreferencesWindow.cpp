@@ -24,6 +24,7 @@
 #include "core/app/AppController.h"
 #include "core/app/AppDefaults.h"
 #include "core/app/ValueTransformers.h"
+#include "core/util/CivilDate.h"
 #include "gui/platform/Translations.h"
 #include "gui/platform/WindowHandles.h"
 
@@ -112,7 +113,7 @@ PreferencesWindow::PreferencesWindow(UserDefaults& defaults, AppControllerBase* 
         delegate_->setPrefToolbarDelegate(&toolbarDelegate_);
         delegate_->setStartupDocStateObserver([this] { refreshStartupDocument(); });
     }
-    toolbarDelegate_.awakeFromNib(*this);
+    toolbarDelegate_.setUp(*this);
     refreshStartupAction();
     refreshStartupDocument();
     refreshSortCompare();
@@ -376,9 +377,7 @@ void PreferencesWindow::refreshLastCheck() {
         lastCheck_->setText(tr("Never"));
         return;
     }
-    // Dates count seconds from 2001-01-01 UTC.
-    constexpr qint64 k2001 = 978307200;
-    const auto when = QDateTime::fromSecsSinceEpoch(k2001 + static_cast<qint64>(std::llround(date->seconds)));
+    const auto when = QDateTime::fromMSecsSinceEpoch(unixMillisecondsOfDate(*date).value_or(0));
     lastCheck_->setText(QLocale().toString(when.toLocalTime(), QLocale::LongFormat));
 }
 

@@ -74,17 +74,17 @@ std::optional<BackupEntry> RestoreFromBackupDialog::chosen() const {
     return entries_[static_cast<std::size_t>(row)];
 }
 
-ReadResult RestoreFromBackupDialog::loadAsUntitledCopy(Document& document, const BackupEntry& entry) {
+ReadResult RestoreFromBackupDialog::loadAsUntitledCopy(DocumentSession& document, const BackupEntry& entry) {
     Bytes bytes;
     std::string error;
     if (!DocumentBackups::read(entry, bytes, error)) {
         return ReadResult{ReadResult::Status::Invalid, error};
     }
-    ReadResult r = document.readFromData(bytes);
+    ReadResult r = document.document().readFromData(bytes);
     if (!r) return r;
     // Untitled and edited: closing asks, saving asks for a name.
-    document.setFileOrigin({}, std::nullopt);
-    document.updateChangeCount(ChangeType::Done);
+    document.document().setFileOrigin({}, std::nullopt);
+    document.document().updateChangeCount(ChangeType::Done);
     return r;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 #include "core/storage/DocumentBackups.h"
 
 class QDialogButtonBox;
@@ -31,7 +31,7 @@ class RestoreFromBackupDialog : public QDialog {
     QDialogButtonBox* buttons() const { return buttons_; }
 
     // Reads the version into `document` (a new one) as an edited, untitled copy.
-    static ReadResult loadAsUntitledCopy(Document& document, const BackupEntry& entry);
+    static ReadResult loadAsUntitledCopy(DocumentSession& document, const BackupEntry& entry);
     // "Notes (saved 18 Dec 2026 14:02)", the copy's window title.
     static std::string copyTitle(const BackupEntry& entry);
 

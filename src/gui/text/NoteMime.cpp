@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "core/platform/AtomicFile.h"
 #include "core/text/Body.h"
 #include "core/text/HtmlWriter.h"
 #include "core/text/RtfReader.h"
@@ -23,7 +24,7 @@ namespace quillet::gui {
 
 namespace {
 
-constexpr qint64 kLargestAttachment = qint64(1) << 30;
+constexpr std::int64_t kLargestAttachment = std::int64_t(kMaxImportedFileSize);
 
 const QStringList kRtfTypes = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
                                QStringLiteral("text/richtext")};
@@ -86,20 +87,34 @@ std::optional<AttributedText> imageFromMimeData(const QMimeData& data) {
     return imageAttachment(bytes, QStringLiteral("Pasted Image.png"));
 }
 
+bool isSystemPath(const QString& path) {
+    for (const char* root : {"/proc", "/sys", "/dev", "/run"}) {
+        const QLatin1String r(root);
+        if (path == r || path.startsWith(r + QLatin1Char('/'))) return true;
+    }
+    return false;
+}
+
 // Local files dropped or pasted become attachments, one after the other.
 std::optional<AttributedText> filesFromMimeData(const QMimeData& data) {
     AttributedText text;
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile()) continue;
         const QFileInfo info(url.toLocalFile());
-        // A note body measures its files in 32 bits; far smaller files already make a note
-        // unwieldy, so large ones are left out rather than read into memory.
-        if (!info.isFile() || info.size() > kLargestAttachment) continue;
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly)) continue;
+        // Where the link really leads: what the system makes up (processes, devices, kernel
+        // state) is never attached, whatever name reaches it.
+        const QString real = info.canonicalFilePath();
+        if (real.isEmpty() || isSystemPath(real)) continue;
+        // Only a regular file the user can read, opened without waiting on a pipe. A note body
+        // measures its files in 32 bits; far smaller files already make a note unwieldy, so large
+        // ones are left out rather than read into memory.
+        Bytes bytes;
+        std::string error;
+        if (!readWholeFile(real.toStdString(), bytes, error, nullptr, kLargestAttachment)) continue;
         Attachment a;
         a.fileName = info.fileName().toStdString();
-        a.data = sharedBytes(file.readAll());
+        a.data = std::make_shared<const Bytes>(std::move(bytes));
+        // Shown as the attachment's icon with its name, so the user sees what was taken.
         text.appendAttachment(std::move(a), defaultCharAttributes());
     }
     if (text.empty()) return std::nullopt;

@@ -10,8 +10,8 @@
 
 #include <utility>
 
+#include "core/model/NoteEditor.h"
 #include "core/text/RtfWriter.h"
-#include "core/window/NoteEditor.h"
 #include "gui/text/NoteMime.h"
 #include "gui/text/TextBridge.h"
 
@@ -191,6 +191,15 @@ bool NoteTextEdit::continueList() {
 }
 
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
+    // Tab types a tab here: Ctrl+Tab moves on, and Shift+Tab (outside a list, where it
+    // outdents) and Ctrl+Shift+Tab move back.
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if ((event->key() == Qt::Key_Tab && ctrl) ||
+        (event->key() == Qt::Key_Backtab && (ctrl || !textCursor().currentList()))) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab);
+        event->accept();
+        return;
+    }
     const bool newParagraph = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                               !(event->modifiers() & ~Qt::KeypadModifier);
     if (newParagraph && !isReadOnly() && continueList()) {

@@ -34,9 +34,9 @@
 #include <memory>
 #include <tuple>
 
+#include "core/model/NoteEditor.h"
 #include "core/platform/Fonts.h"
 #include "core/text/HtmlWriter.h"
-#include "core/window/NoteEditor.h"
 
 namespace quillet::gui {
 
@@ -845,6 +845,7 @@ QTextCharFormat charFormatForAttributes(const CharAttributes& a) {
     if (a.underline != UnderlineStyle::None && a.underline != UnderlineStyle::Single)
         f.setProperty(fp::UnderlineStyle, static_cast<int>(a.underline));
     f.setFontStrikeOut(a.strikethrough);
+    if (a.hidden) f.setProperty(fp::Hidden, true);
     if (a.foreground) {
         f.setForeground(QBrush(displayColor(*a.foreground)));
         f.setProperty(fp::Foreground, colorVariant(*a.foreground));
@@ -938,6 +939,7 @@ CharAttributes charAttributesFromFormat(const QTextCharFormat& f, const QTextDoc
         a.underline = UnderlineStyle::Single;
     }
     a.strikethrough = f.fontStrikeOut();
+    a.hidden = f.boolProperty(fp::Hidden);
 
     const QColor foreground = shownColor(f, QTextFormat::ForegroundBrush);
     const QColor decoration = f.property(fp::LinkDecorationColor).value<QColor>();

@@ -84,6 +84,7 @@ enum : int {
                               // named the file but had none for it
     AttachmentWidth,          // double: points, 0 when not known
     AttachmentHeight,         // double
+    Hidden,                   // bool: hidden text (RTF \v), kept so that a save keeps it hidden
     // Block formats
     ParagraphTerminator =
         QTextFormat::UserProperty + 64,  // int: the character ending the paragraph when not '\n'

@@ -12,20 +12,20 @@ CategoryView::CategoryView(QWidget* parent) : QWidget(parent) {
 }
 
 CategoryView::~CategoryView() {
-    if (myArrayController_) myArrayController_->removeListener(this);
+    if (arrayController_) arrayController_->removeListener(this);
 }
 
 void CategoryView::setArrayController(ArrayController* notes) {
-    if (notes == myArrayController_) return;
-    if (myArrayController_) myArrayController_->removeListener(this);
-    myArrayController_ = notes;
-    if (myArrayController_) myArrayController_->addListener(this);
+    if (notes == arrayController_) return;
+    if (arrayController_) arrayController_->removeListener(this);
+    arrayController_ = notes;
+    if (arrayController_) arrayController_->addListener(this);
     refresh();
 }
 
 std::optional<LabelContent> CategoryView::currentLabel() const {
-    if (!myArrayController_) return std::nullopt;
-    return currentNoteLabel(*myArrayController_);
+    if (!arrayController_) return std::nullopt;
+    return currentNoteLabel(*arrayController_);
 }
 
 std::optional<LabelDisplayList> CategoryView::currentDisplayList() const {

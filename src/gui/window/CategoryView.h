@@ -22,7 +22,7 @@ class CategoryView : public QWidget, public ArrayControllerListener {
     // The note list whose first selected note is shown; it must outlive the view or be set
     // back to null first.
     void setArrayController(ArrayController* notes);
-    ArrayController* arrayController() const { return myArrayController_; }
+    ArrayController* arrayController() const { return arrayController_; }
 
     // What is drawn now; none while no note is selected.
     std::optional<LabelContent> currentLabel() const;
@@ -41,7 +41,7 @@ class CategoryView : public QWidget, public ArrayControllerListener {
   private:
     void refresh();
 
-    ArrayController* myArrayController_ = nullptr;
+    ArrayController* arrayController_ = nullptr;
 };
 
 }  // namespace quillet::gui

@@ -20,10 +20,11 @@
 #include <algorithm>
 #include <set>
 
-#include "core/model/ColorConversion.h"
-#include "core/model/Records.h"
+#include "core/model/DocumentSession.h"
 #include "core/storage/AppSupport.h"
-#include "core/storage/Document.h"
+#include "core/storage/ColorConversion.h"
+#include "core/storage/Records.h"
+#include "core/util/CivilDate.h"
 #include "core/window/DocumentWindowController.h"
 #include "gui/category/DocumentCategories.h"
 #include "gui/window/LabelPainter.h"
@@ -32,15 +33,13 @@ namespace quillet::gui {
 
 namespace {
 
-// Dates are stored as seconds since 1 January 2001 UTC.
-constexpr qint64 kReferenceDateUnix = 978307200;
 constexpr QSize kSwatchSize(22, 14);
 
 QString dateText(const Value& value) {
     const Date* d = value.asDate();
-    if (!d) return QStringLiteral("—");
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>((d->seconds + static_cast<double>(kReferenceDateUnix)) * 1000.0));
+    const std::optional<std::int64_t> ms = d ? unixMillisecondsOfDate(*d) : std::nullopt;
+    if (!ms) return QStringLiteral("—");
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(*ms);
     const QDateTime local = t.toLocalTime();
     const QLocale locale;
     return locale.toString(local.date(), QLocale::LongFormat) + QStringLiteral(", ") +
@@ -131,15 +130,16 @@ void MainWindowTracker::check() {
 
 // --- The panel ------------------------------------------------------------------------------------
 
-DocumentInfoPanel::DocumentInfoPanel(Document& document, DocumentCategories* categories, QWidget* window)
+DocumentInfoPanel::DocumentInfoPanel(DocumentSession& document, DocumentCategories* categories,
+                                     QWidget* window)
     : QWidget(window, Qt::Tool), document_(document), window_(window) {
     setObjectName(QStringLiteral("documentInfoPanel"));
     setAccessibleName(tr("Document information"));
     setWindowTitle(tr("Document Info"));
     build();
 
-    document_.myArrayController.addListener(this);
-    document_.myCategoryArrayController.addListener(this);
+    document_.noteList.addListener(this);
+    document_.categoryList.addListener(this);
     if (categories) {
         // Names and colours edited in the categories sheet, and notes filed under another one.
         connect(categories, &DocumentCategories::menusChanged, this, &DocumentInfoPanel::contentsChanged);
@@ -163,8 +163,8 @@ DocumentInfoPanel::DocumentInfoPanel(Document& document, DocumentCategories* cat
 
 DocumentInfoPanel::~DocumentInfoPanel() {
     if (window_) window_->removeEventFilter(this);
-    document_.myCategoryArrayController.removeListener(this);
-    document_.myArrayController.removeListener(this);
+    document_.categoryList.removeListener(this);
+    document_.noteList.removeListener(this);
 }
 
 void DocumentInfoPanel::addSection(const QString& title) {
@@ -379,7 +379,7 @@ void DocumentInfoPanel::refresh() {
 }
 
 void DocumentInfoPanel::refreshFile() {
-    const QString path = QString::fromStdString(document_.fileURL());
+    const QString path = QString::fromStdString(document_.document().fileURL());
     const QFileInfo info(path);
     if (path.isEmpty()) {
         setField(QStringLiteral("fileName"), tr("Untitled"));
@@ -393,7 +393,7 @@ void DocumentInfoPanel::refreshFile() {
                  info.exists() ? sizeText(info.size()) : tr("The file is missing"));
         setWindowTitle(tr("Document Info — %1").arg(info.fileName()));
     }
-    const std::uint64_t read = document_.appversionRead();
+    const std::uint64_t read = document_.document().appversionRead();
     const std::string readRelease =
         read == 0 ? std::string() : AppSupport::calcReleaseString(static_cast<std::int64_t>(read));
     setField(QStringLiteral("formatRelease"),
@@ -409,12 +409,12 @@ void DocumentInfoPanel::refreshFile() {
 
 void DocumentInfoPanel::refreshContents() {
     const QLocale locale;
-    const std::size_t all = document_.myArray.size();
-    const std::size_t shown = document_.myArrayController.arrangedObjects().size();
+    const std::size_t all = document_.document().notes.size();
+    const std::size_t shown = document_.noteList.arrangedObjects().size();
     QString notes = locale.toString(static_cast<qulonglong>(all));
     if (shown != all) notes = tr("%1 (%2 shown)").arg(notes, locale.toString(static_cast<qulonglong>(shown)));
     setField(QStringLiteral("noteCount"), notes);
-    const RecordArray& categories = document_.myCategoryArray;
+    const RecordArray& categories = document_.document().categories;
     setField(QStringLiteral("categoryCount"), locale.toString(static_cast<qulonglong>(categories.size())));
 
     const int scrolled = categoryList_->verticalScrollBar()->value();
@@ -439,7 +439,7 @@ void DocumentInfoPanel::refreshContents() {
 
 void DocumentInfoPanel::refreshNote() {
     const QLocale locale;
-    const RecordArray selected = document_.myArrayController.selectedObjects();
+    const RecordArray selected = document_.noteList.selectedObjects();
     const bool one = selected.size() == 1;
     if (selected.empty())
         selectionLine_->setText(tr("No note selected"));

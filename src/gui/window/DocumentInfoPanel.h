@@ -32,7 +32,7 @@ class QTreeWidget;
 class QWindow;
 
 namespace quillet {
-class Document;
+class DocumentSession;
 class DocumentWindowController;
 }  // namespace quillet
 
@@ -69,7 +69,7 @@ class DocumentInfoPanel : public QWidget, public Panel, private ArrayControllerL
   public:
     // `window` is the document window, the panel's parent. `categories` (may be null) tells of
     // changes to the categories' names and colours.
-    DocumentInfoPanel(Document& document, DocumentCategories* categories, QWidget* window);
+    DocumentInfoPanel(DocumentSession& document, DocumentCategories* categories, QWidget* window);
     ~DocumentInfoPanel() override;
 
     // Reports the parent window's activation to the window logic. The panel coming back with
@@ -127,7 +127,7 @@ class DocumentInfoPanel : public QWidget, public Panel, private ArrayControllerL
     void rowsRearranged(const ArrangedChange&) override { contentsChanged(); }
     void selectionChanged() override { noteChanged(); }
 
-    Document& document_;
+    DocumentSession& document_;
     QPointer<QWidget> window_;
     MainWindowTracker* tracker_ = nullptr;
     QFileSystemWatcher* watcher_ = nullptr;

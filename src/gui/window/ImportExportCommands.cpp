@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "core/model/DocumentSession.h"
 #include "core/model/NoteFolderExport.h"
-#include "core/storage/Document.h"
 #include "core/text/AttributedText.h"
 #include "core/window/ImportSession.h"
 
@@ -36,7 +36,7 @@ void warn(QWidget* window, const QString& text, const QString& detail) {
 
 }  // namespace
 
-void runImport(QWidget* window, Document& document, std::vector<std::string> paths) {
+void runImport(QWidget* window, DocumentSession& document, std::vector<std::string> paths) {
     if (paths.empty()) return;
     auto session = std::make_shared<ImportSession>(
         document, std::vector<std::filesystem::path>(paths.begin(), paths.end()));
@@ -61,7 +61,7 @@ void runImport(QWidget* window, Document& document, std::vector<std::string> pat
     timer->start();
 }
 
-void importChosenFiles(QWidget* window, Document& document) {
+void importChosenFiles(QWidget* window, DocumentSession& document) {
     auto* dialog = new QFileDialog(window, QObject::tr("Import"));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(nameFilters());
@@ -76,7 +76,7 @@ void importChosenFiles(QWidget* window, Document& document) {
     dialog->open();
 }
 
-void importChosenFolder(QWidget* window, Document& document) {
+void importChosenFolder(QWidget* window, DocumentSession& document) {
     auto* dialog = new QFileDialog(window, QObject::tr("Import Folder"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -104,7 +104,7 @@ void exportNoteAsMarkdown(QWidget* window, const AttributedText& text, const QSt
     dialog->open();
 }
 
-void exportAllNotes(QWidget* window, Document& document) {
+void exportAllNotes(QWidget* window, DocumentSession& document) {
     auto* dialog = new QFileDialog(window, QObject::tr("Export All Notes"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -122,7 +122,7 @@ void exportAllNotes(QWidget* window, Document& document) {
             ask, &QMessageBox::buttonClicked, window, [window, &document, folder, md, html](auto* b) {
                 if (b != md && b != html) return;
                 const FolderExportResult r =
-                    exportNotesToFolder(document.myArray, folder.toStdString(),
+                    exportNotesToFolder(document.document().notes, folder.toStdString(),
                                         b == md ? FolderExportFormat::Markdown : FolderExportFormat::Html);
                 if (r.failures.empty()) return;
                 QString detail;

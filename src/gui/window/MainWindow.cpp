@@ -11,11 +11,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -24,12 +24,14 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/text/RtfWriter.h"
 #include "core/window/DocumentTableColumns.h"
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/MenuValidation.h"
+#include "core/window/NotesCopy.h"
+#include "core/window/WindowKeys.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/category/CategoryMenuBinder.h"
 #include "gui/category/CategoryPanel.h"
@@ -38,11 +40,15 @@
 #include "gui/editor/FindReplaceBar.h"
 #include "gui/editor/FormatBar.h"
 #include "gui/editor/NotePrinter.h"
+#include "gui/editor/SpellChecker.h"
+#include "gui/platform/SystemFonts.h"
 #include "gui/platform/Translations.h"
 #include "gui/platform/WindowHandles.h"
+#include "gui/shell/ApplicationIcon.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/AutosaveController.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
+#include "gui/shell/SaveProblemBar.h"
 #include "gui/text/NoteMime.h"
 #include "gui/text/NoteTextEdit.h"
 #include "gui/window/CategoryLabelDelegate.h"
@@ -79,16 +85,38 @@ QString redoMenuTitle(const std::string& name) {
                         : QCoreApplication::translate("Undo", "Redo %1").arg(translatedText("Undo", name));
 }
 
+// `title` with the mnemonic letter `current` has, where the title has that letter too.
+QString keepingMnemonic(const QString& title, const QString& current) {
+    const qsizetype amp = current.indexOf(QLatin1Char('&'));
+    if (amp < 0 || amp + 1 >= current.size()) return title;
+    const qsizetype at = title.indexOf(current.at(amp + 1), 0, Qt::CaseInsensitive);
+    if (at < 0) return title;
+    QString out = title;
+    out.insert(at, QLatin1Char('&'));
+    return out;
+}
+
+QKeySequence windowKey(std::string_view command) {
+    const std::string_view keys = keysForCommand(command);
+    return QKeySequence(QString::fromLatin1(keys.data(), static_cast<qsizetype>(keys.size())),
+                        QKeySequence::PortableText);
+}
+
 }  // namespace
 
-MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, DocumentManager* controller)
+MainWindow::MainWindow(std::unique_ptr<DocumentSession> document, QString path, DocumentManager* controller)
     : document_(std::move(document)), path_(std::move(path)), controller_(controller) {
     initQuilletResources();
     setObjectName(QStringLiteral("QuilletDocumentWindow"));
+    setWindowIcon(gui::applicationIcon());
     buildWidgets();
     buildMenus();
 
     frameView_ = std::make_unique<WidgetWindowFrame>(this);
+    // The frame a window manager decorated late is the stored one again: a save writes it as read.
+    frameView_->onPlaced = [this] {
+        if (windowController_) windowController_->layoutSettled();
+    };
     std::vector<std::string> identifiers;
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c)
         identifiers.emplace_back(NoteTableModel::columnIdentifier(c));
@@ -105,7 +133,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
                               .columnVisibilityToolbarControl = *segmentsView_,
                               .toolbarSearchField = searchFocus_.get(),
                               .infoWindow = infoPanel_.get(),
-                              .myNoteScrollView = noteScroll_.get(),
+                              .noteScrollView = noteScroll_.get(),
                               .leftListView = tableScroll_.get(),
                               .categoryScrollView = categoryScroll_.get(),
                               .filterWindow = this,
@@ -124,7 +152,7 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
     windowController_->tableDelegate().importPaths = [this](std::vector<std::string> paths) {
         gui::runImport(this, *document_, std::move(paths));
     };
-    document_->myArrayController.addListener(this);
+    document_->noteList.addListener(this);
 
     windowController_->setUpWindow();
     updateSortIndicator();
@@ -142,11 +170,17 @@ MainWindow::MainWindow(std::unique_ptr<Document> document, QString path, Documen
             *document_, this, name.toStdString(), static_cast<DocumentWindow*>(windowController_.get()));
         autosave->setBeforeSnapshot([this] { editor_->commitPendingEdit(); });
         connect(autosave, &gui::AutosaveController::reloaded, this, [this] { showSelectedNote(); });
+        // Failed background saves and journal writes, said above the content without a dialog.
+        auto* problems = new gui::SaveProblemBar(centralWidget());
+        static_cast<QBoxLayout*>(centralWidget()->layout())->insertWidget(0, problems);
+        problems->follow(
+            autosave, [this] { return path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName(); },
+            [this] { return save(); }, [this] { return saveAs(); });
     }
 }
 
 MainWindow::~MainWindow() {
-    document_->myArrayController.removeListener(this);
+    document_->noteList.removeListener(this);
     gui::WindowHandles::remove(static_cast<const DocumentWindow*>(windowController_.get()));
     editorCommands_.reset();
     windowController_.reset();
@@ -184,7 +218,9 @@ void MainWindow::buildWidgets() {
         b->setAccessibleName(segmentNames[i]);
         b->setToolTip(tr("Show or hide the %1").arg(segmentNames[i].toLower()));
         b->setFocusPolicy(Qt::StrongFocus);
-        connect(b, &QToolButton::clicked, this, [this] {
+        // Toggled however the user toggled it: a click, the keyboard, a screen reader's toggle.
+        connect(b, &QToolButton::toggled, this, [this] {
+            if (!windowController_ || !segmentsView_ || segmentsView_->isSettingSelection()) return;
             windowController_->tableColumns().columnVisibilityClicked();
             updateActions();
         });
@@ -262,12 +298,19 @@ void MainWindow::buildWidgets() {
     table_ = table;
     table_->setObjectName(QStringLiteral("noteTable"));
     table_->setAccessibleName(tr("Notes"));
-    model_ = new NoteTableModel(document_->myArrayController, table_);
+    model_ = new NoteTableModel(document_->noteList, table_);
     table_->setModel(model_);
     auto* labels = new gui::CategoryLabelDelegate(table_);
     labels->followTableFontPreferences(&document_->userDefaults(), &document_->fontManager());
-    connect(labels, &gui::CategoryLabelDelegate::tableFontChanged, table_->viewport(),
-            [this] { table_->viewport()->update(); });
+    // Titles and dates follow the table font as the labels do, and rows grow to fit it.
+    auto applyTableFont = [this, labels] {
+        const QFont font = qFontFromDescription(labels->tableFont());
+        table_->setFont(font);
+        table_->verticalHeader()->setDefaultSectionSize(
+            std::max(QFontMetrics(font).height(), fontMetrics().height()) + 4);
+        table_->viewport()->update();
+    };
+    connect(labels, &gui::CategoryLabelDelegate::tableFontChanged, table_->viewport(), applyTableFont);
     table_->setItemDelegateForColumn(NoteTableModel::CategoryColumn, labels);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -282,7 +325,7 @@ void MainWindow::buildWidgets() {
     table_->setMaximumWidth(DocumentWindowController::kMaxLeftWidth);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    applyTableFont();
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
@@ -292,9 +335,6 @@ void MainWindow::buildWidgets() {
     header->setHighlightSections(false);
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
     connect(header, &QHeaderView::sectionClicked, this, &MainWindow::headerClicked);
-    // Delete in the table deletes the selected notes (elsewhere it deletes text).
-    auto* deleteKey = new QShortcut(QKeySequence::Delete, table_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(deleteKey, &QShortcut::activated, this, [this] { document_->removeSelectedNotes(); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableSelectionChanged(); });
 
@@ -326,8 +366,7 @@ void MainWindow::buildWidgets() {
         updateTitle();
     };
     editor_->onTitleEdited = [this] {
-        if (const RecordPtr& note = editor_->shownNote()) document_->myArrayController.objectDidChange(*note);
-        document_->myArrayController.controlTextDidChange();
+        if (const RecordPtr& note = editor_->shownNote()) windowController_->noteTitleHasChanged(*note);
         updateTitle();
     };
     // The editor's ruler above it, its find bar below it, spelling and printing.
@@ -375,7 +414,7 @@ QAction* MainWindow::action(const QString& name) const {
 }
 
 void MainWindow::buildMenus() {
-    Document& doc = *document_;
+    DocumentSession& doc = *document_;
     QMenu* file = menuBar()->addMenu(tr("&File"));
     addCommand(file, "newDocument", tr("&New"), QKeySequence::New, [this] {
         if (controller_) controller_->newDocument();
@@ -433,58 +472,86 @@ void MainWindow::buildMenus() {
     connect(edit, &QMenu::aboutToShow, this, &MainWindow::updateActions);
 
     QMenu* note = menuBar()->addMenu(tr("&Note"));
-    addCommand(note, "addNewNote", tr("New Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
-               [&doc] { doc.addNewNote(); });
-    addCommand(note, "addNoteFromFileSelect", tr("Import…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+    addCommand(note, "addNewNote", tr("&New Note"), windowKey("addNewNote"),
+               [&doc] { doc.noteCommands().addNewNote(); });
+    addCommand(note, "addNoteFromFileSelect", tr("&Import…"), windowKey("addNoteFromFileSelect"),
                [this, &doc] { gui::importChosenFiles(this, doc); });
-    addCommand(note, "importFolder", tr("Import Folder…"), {},
+    addCommand(note, "importFolder", tr("Import &Folder…"), {},
                [this, &doc] { gui::importChosenFolder(this, doc); });
-    addCommand(note, "duplicateNote", tr("Duplicate Note"), QKeySequence(Qt::CTRL | Qt::Key_D), [this, &doc] {
+    addCommand(note, "duplicateNote", tr("D&uplicate Note"), windowKey("duplicateNote"), [this, &doc] {
         editor_->commitPendingEdit();
-        doc.duplicateNote();
+        doc.noteCommands().duplicateNote();
     });
-    addCommand(note, "removeSelectedNotes", tr("Delete Note"), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
-               [&doc] { doc.removeSelectedNotes(); });
+    // Delete deletes text in a text field: it deletes notes only while the table has the focus.
+    QAction* remove =
+        addCommand(note, "removeSelectedNotes", tr("&Delete Note"), windowKey("removeSelectedNotes"),
+                   [&doc] { doc.noteCommands().removeSelectedNotes(); });
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    table_->addAction(remove);
+    addCommand(note, "removeNote", tr("Delete Note After &Asking…"), {}, [this, &doc] {
+        editor_->commitPendingEdit();
+        doc.noteCommands().removeNote();
+    });
     note->addSeparator();
-    addCommand(note, "preventEditing", tr("Prevent Editing"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+    addCommand(note, "preventEditing", tr("Prevent &Editing"), windowKey("preventEditing"), [this] {
         editor_->commitPendingEdit();
         editorCommands_->preventEditing();
         showSelectedNote();
     });
+    addCommand(note, "setSelectedNotesNotEditable", tr("&Lock Selected Notes"), {}, [this, &doc] {
+        editor_->commitPendingEdit();
+        doc.noteCommands().setSelectedNotesNotEditable();
+        showSelectedNote();
+    });
+    addCommand(note, "setSelectedNotesEditable", tr("Unl&ock Selected Notes"), {}, [this, &doc] {
+        doc.noteCommands().setSelectedNotesEditable();
+        showSelectedNote();
+    });
+    addCommand(note, "makePlainText", tr("Make &Plain Text…"), windowKey("makePlainText"), [this] {
+        editor_->commitPendingEdit();
+        editorCommands_->makePlainText();
+    });
     note->addSeparator();
-    QMenu* categoryMenu = note->addMenu(QString());
+    QMenu* categoryMenu = note->addMenu(tr("S&how Category"));
     categoryMenu->setObjectName(QStringLiteral("categorySubMenu"));
-    addCommand(note, "editCategoriesSheet", tr("Edit Categories…"),
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), [this] { categories_->editCategories(); });
+    addCommand(note, "editCategoriesSheet", tr("Edit &Categories…"), windowKey("editCategoriesSheet"),
+               [this] { categories_->editCategories(); });
     categories_->bindMenus(categoryMenu, actionPopup_);
     note->addSeparator();
-    addCommand(note, "copyNote", tr("Copy Note"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] {
+    addCommand(note, "copyNote", tr("Cop&y Note"), windowKey("copyNote"), [this] {
         editor_->commitPendingEdit();
         copyNoteToClipboard();
     });
-    addCommand(note, "copyNoteTextOnly", tr("Copy Note Text Only"),
-               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), [this, &doc] {
+    addCommand(note, "copyNoteTextOnly", tr("Copy Note &Text Only"), windowKey("copyNoteTextOnly"),
+               [this, &doc] {
                    editor_->commitPendingEdit();
-                   doc.copyNoteTextOnly();
+                   doc.noteExport().copyNoteTextOnly();
                });
-    addCommand(note, "concatSelectedNotesToClipboard", tr("Copy Selected Notes as Text"), {}, [this, &doc] {
+    addCommand(note, "concatSelectedNotesToClipboard", tr("Copy &Selected Notes as Text"), {}, [this, &doc] {
         editor_->commitPendingEdit();
-        doc.concatSelectedNotesToClipboard();
+        doc.noteExport().concatSelectedNotesToClipboard();
     });
-    addCommand(note, "saveConcatSelectedNotesToDisk", tr("Save Selected Notes as Text…"), {}, [this, &doc] {
+    addCommand(note, "saveConcatSelectedNotesToDisk", tr("Sa&ve Selected Notes as Text…"), {}, [this, &doc] {
         editor_->commitPendingEdit();
-        doc.saveConcatSelectedNotesToDisk();
+        doc.noteExport().saveConcatSelectedNotesToDisk();
     });
     note->addSeparator();
-    addCommand(note, "prevNote", tr("Previous Note"), QKeySequence(Qt::ALT | Qt::Key_Up),
+    addCommand(note, "prevNote", tr("P&revious Note"), windowKey("prevNote"),
                [this] { editorCommands_->prevNote(); });
-    addCommand(note, "nextNote", tr("Next Note"), QKeySequence(Qt::ALT | Qt::Key_Down),
+    addCommand(note, "nextNote", tr("Ne&xt Note"), windowKey("nextNote"),
                [this] { editorCommands_->nextNote(); });
     connect(note, &QMenu::aboutToShow, this, &MainWindow::updateActions);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = createTableContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(table_->viewport()->mapToGlobal(at));
+    });
+    editorWidgets_.spellChecker->setExtraContextActions({action("makePlainText")});
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    const QString toggleTexts[3] = {tr("Editable Column"), tr("Creation Date Column"),
-                                    tr("Modification Date Column")};
+    const QString toggleTexts[3] = {tr("&Editable Column"), tr("&Creation Date Column"),
+                                    tr("&Modification Date Column")};
     for (int i = 0; i < 3; ++i) {
         QAction* a = addCommand(view, kToggleNames[i], toggleTexts[i], {}, [this, i] {
             DocumentTableColumns& columns = windowController_->tableColumns();
@@ -496,7 +563,7 @@ void MainWindow::buildMenus() {
         a->setCheckable(true);
     }
     view->addSeparator();
-    QMenu* sort = view->addMenu(tr("Sort Notes"));
+    QMenu* sort = view->addMenu(tr("&Sort Notes"));
     NoteSortOrder& order = doc.noteSortOrder;
     addCommand(sort, "sortByTitleAscending", tr("By Title, Ascending"), {},
                [&order] { order.sortByTitleAscending(); });
@@ -517,18 +584,18 @@ void MainWindow::buildMenus() {
     for (QAction* a : sort->actions())
         connect(a, &QAction::triggered, this, [this] { updateSortIndicator(); });
     view->addSeparator();
-    addCommand(view, "ToggleRuler", tr("Ruler"), {}, [this] {
+    addCommand(view, "ToggleRuler", tr("&Ruler"), {}, [this] {
         editorCommands_->toggleRuler();
         updateActions();
     })->setCheckable(true);
     view->addSeparator();
     // Ctrl+F finds in the note (Edit > Find).
-    addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search Notes"),
-               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), [this] {
+    addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search &Notes"),
+               windowKey("makeToolbarSearchFieldFirstResponder"), [this] {
                    searchField_->setFocus(Qt::ShortcutFocusReason);
                    searchField_->selectAll();
                });
-    addCommand(view, "openInfoWindow", tr("Document Info"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I),
+    addCommand(view, "openInfoWindow", tr("Document &Info"), windowKey("openInfoWindow"),
                [this] { windowController_->openInfoWindow(); });
     connect(view, &QMenu::aboutToShow, this, &MainWindow::updateActions);
 
@@ -544,6 +611,34 @@ void MainWindow::buildMenus() {
     addCommand(help, "aboutQt", tr("About Qt"), {}, [] {
         QApplication::aboutQt();
     })->setMenuRole(QAction::AboutQtRole);
+}
+
+QMenu* MainWindow::createTableContextMenu() {
+    updateActions();
+    auto* menu = new QMenu(table_);
+    menu->setObjectName(QStringLiteral("noteTableContextMenu"));
+    for (const char* name :
+         {"addNewNote", "duplicateNote", "copyNote", "removeSelectedNotes", "removeNote", "",
+          "preventEditing", "setSelectedNotesNotEditable", "setSelectedNotesEditable"}) {
+        if (QAction* a = action(QString::fromLatin1(name)))
+            menu->addAction(a);
+        else
+            menu->addSeparator();
+    }
+    // The category pop-up's entries: choosing one files the selected notes under it.
+    QComboBox* popup = categoryPanel_->categoryPopup();
+    QMenu* category = menu->addMenu(tr("C&ategory"));
+    category->setEnabled(popup->isEnabled() && popup->count() > 0);
+    for (int i = 0; i < popup->count(); ++i) {
+        QAction* item = category->addAction(popup->itemText(i));
+        item->setCheckable(true);
+        item->setChecked(i == popup->currentIndex());
+        connect(item, &QAction::triggered, this, [this, i] {
+            categories_->menus().categoryWasSet(static_cast<std::size_t>(i));
+            categoryPanel_->refresh();
+        });
+    }
+    return menu;
 }
 
 // --- Filter window --------------------------------------------------------------------------------
@@ -563,6 +658,13 @@ void MainWindow::setWindowNeedsDisplay() {
 void MainWindow::setSearchInfoBarHidden(bool hidden) {
     infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
     infoBar_->setVisible(!hidden);
+}
+
+void MainWindow::filterDescriptionChanged() {
+    infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
+    // The check marks of Show Category follow whatever changed the filter.
+    if (gui::CategoryMenuBinder* binder = categories_ ? categories_->menuBinder() : nullptr)
+        binder->refreshChecks();
 }
 
 std::optional<std::size_t> MainWindow::actionPopupSelectedIndex() const {
@@ -589,7 +691,7 @@ void MainWindow::headerClicked(int column) {
 
 void MainWindow::updateSortIndicator() {
     QHeaderView* header = table_->horizontalHeader();
-    const auto& current = document_->myArrayController.sortDescriptors();
+    const auto& current = document_->noteList.sortDescriptors();
     int column = -1;
     if (!current.empty()) {
         for (int c = 0; c < NoteTableModel::ColumnCount; ++c) {
@@ -616,7 +718,7 @@ void MainWindow::tableSelectionChanged() {
     std::sort(rows.begin(), rows.end());
     syncingSelection_ = true;
     editor_->commitPendingEdit();
-    const bool changed = document_->myArrayController.setSelectionIndexes(std::move(rows));
+    const bool changed = document_->noteList.setSelectionIndexes(std::move(rows));
     syncingSelection_ = false;
     if (changed) {
         showSelectedNote();
@@ -630,7 +732,7 @@ void MainWindow::selectionChanged() {
     syncingSelection_ = true;
     QItemSelection selection;
     const int columns = model_->columnCount() - 1;
-    const IndexSet& rows = document_->myArrayController.selectionIndexes();
+    const IndexSet& rows = document_->noteList.selectionIndexes();
     const int rowCount = model_->rowCount();
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t j = i;
@@ -654,13 +756,13 @@ void MainWindow::selectionChanged() {
 
 void MainWindow::rowsChanged(std::size_t, std::size_t) {
     // A lock or title changed elsewhere: the editor's state follows.
-    const RecordArray selected = document_->myArrayController.selectedObjects();
+    const RecordArray selected = document_->noteList.selectedObjects();
     if (selected.size() == 1 && selected.front() == editor_->shownNote())
         editor_->setEditable(selected.front()->boolForKey(key::isEditable));
 }
 
 void MainWindow::showSelectedNote() {
-    const RecordArray selected = document_->myArrayController.selectedObjects();
+    const RecordArray selected = document_->noteList.selectedObjects();
     const RecordPtr note = selected.size() == 1 ? selected.front() : nullptr;
     editor_->showNote(note);
     editor_->setEditable(note && note->boolForKey(key::isEditable));
@@ -670,7 +772,13 @@ void MainWindow::showSelectedNote() {
 // --- Clipboard ---------------------------------------------------------------------------------------
 
 void MainWindow::copyNoteToClipboard() {
-    if (!document_->myArrayController.canRemove()) return;
+    if (!document_->noteList.canRemove()) return;
+    const RecordArray selected = document_->noteList.selectedObjects();
+    if (selected.size() > 1) {
+        // Every selected note, each under its title, in the table's order.
+        QApplication::clipboard()->setMimeData(gui::mimeDataForNote(textOfNotes(selected), {}));
+        return;
+    }
     // The note as other programs take it too: our RTFD (the stored body itself while it is
     // unedited), RTF, HTML, a picture for a note that is one, and plain text.
     const AttributedText text = editor_->noteViewText();
@@ -745,8 +853,8 @@ void MainWindow::noteViewPerformFindPanelAction(std::int64_t tag) {
 }
 
 void MainWindow::updateActions() {
-    Document& doc = *document_;
-    const ArrayController& list = doc.myArrayController;
+    DocumentSession& doc = *document_;
+    const ArrayController& list = doc.noteList;
     UndoManager& undo = *doc.undoManager();
     // Typing in the focused text control comes first, then the document's commands.
     const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
@@ -760,7 +868,7 @@ void MainWindow::updateActions() {
     }
     if (QAction* a = action("ToggleRuler")) a->setChecked(editor_->isRulerVisible());
     if (QAction* a = action("revertDocumentToSaved"))
-        a->setEnabled(!path_.isEmpty() && doc.isDocumentEdited());
+        a->setEnabled(!path_.isEmpty() && doc.document().isDocumentEdited());
     if (QAction* a = action("redo")) {
         const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
         a->setEnabled(typed || undo.canRedo());
@@ -778,13 +886,15 @@ void MainWindow::updateActions() {
         const MenuItemValidation v = validateUserInterfaceItem(which, state);
         if (v.passedOn) continue;
         a->setEnabled(v.enabled);
-        if (v.title) a->setText(translatedText("Menu", *v.title));
+        if (v.title) a->setText(keepingMnemonic(translatedText("Menu", *v.title), a->text()));
         if (v.checked) a->setChecked(*v.checked);
     }
     // Commands of their own: any selected note can be deleted or exported as text.
     for (const char* name :
          {"removeSelectedNotes", "concatSelectedNotesToClipboard", "saveConcatSelectedNotesToDisk"})
         action(name)->setEnabled(list.canRemove());
+    action("removeSelectedNotes")
+        ->setText(list.selectionIndexes().size() > 1 ? tr("&Delete Notes") : tr("&Delete Note"));
     updateTitle();
 }
 
@@ -794,7 +904,7 @@ void MainWindow::updateTitle() {
     const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
     const QString title = name + QStringLiteral("[*] — Quillet");
     if (windowTitle() != title) setWindowTitle(title);
-    const bool edited = document_->isDocumentEdited() || editor_->hasPendingEdit();
+    const bool edited = document_->document().isDocumentEdited() || editor_->hasPendingEdit();
     if (isWindowModified() != edited) setWindowModified(edited);
 }
 
@@ -818,7 +928,7 @@ bool MainWindow::saveAs() {
 }
 
 bool MainWindow::revertToSaved() {
-    if (path_.isEmpty() || !document_->isDocumentEdited()) return false;
+    if (path_.isEmpty() || !document_->document().isDocumentEdited()) return false;
     const QString name = QFileInfo(path_).fileName();
     AlertRequest ask;
     ask.messageText = tr("Revert “%1” to the version saved on disk?").arg(name).toStdString();
@@ -847,7 +957,7 @@ bool MainWindow::saveTo(const QString& path) {
     editor_->commitPendingEdit();
     const QString name = QFileInfo(path).fileName();
     SaveOptions options;
-    SaveResult result = document_->saveToFile(path.toStdString(), options);
+    SaveResult result = document_->document().saveToFile(path.toStdString(), options);
     if (result.status == SaveResult::Status::ChangedOnDisk) {
         // Another program wrote the file since it was opened: its version is not replaced unasked.
         AlertRequest alert;
@@ -864,7 +974,7 @@ bool MainWindow::saveTo(const QString& path) {
         }
         if (answer != kAlertFirstButtonReturn) return false;
         options.force = true;
-        result = document_->saveToFile(path.toStdString(), options);
+        result = document_->document().saveToFile(path.toStdString(), options);
     }
     if (!result.ok()) {
         AlertRequest alert;
@@ -885,7 +995,7 @@ bool MainWindow::saveTo(const QString& path) {
                                        [](int) {});
     }
     path_ = path;
-    document_->updateChangeCount(ChangeType::Cleared);
+    document_->document().updateChangeCount(ChangeType::Cleared);
     if (auto* autosave = findChild<gui::AutosaveController*>()) {
         autosave->setDisplayName(QFileInfo(path_).fileName().toStdString());
         autosave->documentFileChanged();
@@ -899,7 +1009,7 @@ bool MainWindow::confirmClose() {
     auto* autosave = findChild<gui::AutosaveController*>();
     // A document with a file saves itself in place; only what could not be saved is asked about.
     if (autosave && !path_.isEmpty()) autosave->flush();
-    if (!document_->isDocumentEdited()) return true;
+    if (!document_->document().isDocumentEdited()) return true;
     AlertRequest alert;
     const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
     alert.messageText =

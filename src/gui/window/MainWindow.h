@@ -16,7 +16,7 @@
 
 #include "core/filter/NoteFilter.h"
 #include "core/model/ArrayController.h"
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
 #include "gui/editor/EditorWidgets.h"
 
 class QFrame;
@@ -55,10 +55,10 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     Q_OBJECT
   public:
     // `path` empty: an untitled document.
-    MainWindow(std::unique_ptr<Document> document, QString path, DocumentManager* controller);
+    MainWindow(std::unique_ptr<DocumentSession> document, QString path, DocumentManager* controller);
     ~MainWindow() override;
 
-    Document& document() { return *document_; }
+    DocumentSession& document() { return *document_; }
     const QString& filePath() const { return path_; }
     DocumentWindowController& windowController() { return *windowController_; }
 
@@ -89,6 +89,9 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     QToolButton* columnSegment(int segment) const { return segments_[static_cast<std::size_t>(segment)]; }
     // Menu commands by their object name ("undo", "addNewNote", "toggleEditableVisibility", ...).
     QAction* action(const QString& name) const;
+    // The table's context menu: the note commands on its selection, and the category to file
+    // the notes under. The caller owns it.
+    QMenu* createTableContextMenu();
     // Brings menu titles, check marks, enabled states and the edited mark up to date (done
     // whenever the event loop goes idle as well).
     void updateActions();
@@ -99,6 +102,7 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     void setSplitViewNeedsDisplay() override;
     void setWindowNeedsDisplay() override;
     void setSearchInfoBarHidden(bool hidden) override;
+    void filterDescriptionChanged() override;
     std::optional<std::size_t> actionPopupSelectedIndex() const override;
     void selectActionPopupItem(std::size_t index) override;
     void focusNoteView() override;
@@ -133,7 +137,7 @@ class MainWindow : public QMainWindow, public FilterWindow, private ArrayControl
     void selectionChanged() override;
     void rowsChanged(std::size_t first, std::size_t count) override;
 
-    std::unique_ptr<Document> document_;
+    std::unique_ptr<DocumentSession> document_;
     QString path_;
     QPointer<DocumentManager> controller_;
 

@@ -5,7 +5,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
 #include "gui/editor/SpellChecker.h"
@@ -207,12 +207,6 @@ void NoteEditorWidget::setTypingAttributes(const CharAttributes& attributes) {
 
 void NoteEditorWidget::setNoteViewFont(const FontDescription& font) {
     setTypingAttributes(charAttributesForFont(font));
-}
-
-bool NoteEditorWidget::auxiliaryReadBody(ByteView body) {
-    auto text = attributedTextFromBody(body);
-    auxiliary_ = text.value_or(AttributedText());
-    return text.has_value();
 }
 
 }  // namespace quillet::gui

@@ -13,7 +13,7 @@
 #include <list>
 #include <memory>
 
-#include "core/window/NoteEditor.h"
+#include "core/model/NoteEditor.h"
 
 class QLineEdit;
 class QTextDocument;
@@ -67,8 +67,6 @@ class NoteEditorWidget : public QObject, public NoteEditor {
     void toggleRuler() override;
     void setContinuousSpellCheckingEnabled(bool enabled) override;
     bool isContinuousSpellCheckingEnabled() const override;
-    bool auxiliaryReadBody(ByteView body) override;
-    std::u16string auxiliaryString() const override { return auxiliary_.text(); }
 
     // How many note documents are kept, the shown one included (tests).
     std::size_t keptDocuments() const { return kept_.size(); }
@@ -101,7 +99,6 @@ class NoteEditorWidget : public QObject, public NoteEditor {
     bool rulerVisible_ = false;
     QPointer<QWidget> ruler_;
     QPointer<gui::SpellChecker> spellChecker_;
-    AttributedText auxiliary_;
 };
 
 }  // namespace quillet::gui

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
+#include "core/util/CivilDate.h"
 #include "core/window/LabelDrawer.h"
 #include "gui/window/CategoryLabelDelegate.h"
 
@@ -24,14 +25,11 @@ struct Following {
 
 constexpr std::string_view kIdentifiers[] = {"editable", "name", "category", "creationDate",
                                              "modificationDate"};
-// Dates are stored as seconds since 1 January 2001 UTC.
-constexpr qint64 kReferenceDateUnix = 978307200;
-
 QString dateText(const Value& v) {
     const Date* d = v.asDate();
-    if (!d) return {};
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>((d->seconds + static_cast<double>(kReferenceDateUnix)) * 1000.0));
+    const std::optional<std::int64_t> ms = d ? unixMillisecondsOfDate(*d) : std::nullopt;
+    if (!ms) return {};
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(*ms);
     // The locale's short date and the time to the minute: narrow enough for the default column.
     const QDateTime local = t.toLocalTime();
     const QLocale locale;

@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -25,6 +26,18 @@ NoteTableView::NoteTableView(QWidget* parent) : QTableView(parent) {
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
     setDropIndicatorShown(false);
+    setTabKeyNavigation(false);
+}
+
+void NoteTableView::keyPressEvent(QKeyEvent* event) {
+    // The arrows move between rows; Tab, and Ctrl+Tab as in the text, go on to the next control.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void NoteTableView::dragEnterEvent(QDragEnterEvent* event) {

@@ -23,6 +23,7 @@ class NoteTableView : public QTableView {
     std::function<void(const QMimeData&, int row)> onDrop;
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

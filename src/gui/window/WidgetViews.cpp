@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,62 @@ Rect WidgetWindowFrame::frame() const {
     return window_ ? rectFromQRect(window_->frameGeometry()) : Rect{};
 }
 
+namespace {
+FrameMargins marginsOf(const QWidget& window) {
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {static_cast<double>(inner.left() - outer.left()), static_cast<double>(inner.top() - outer.top()),
+            static_cast<double>(outer.right() - inner.right()),
+            static_cast<double>(outer.bottom() - inner.bottom())};
+}
+
+// Hears of the window's moves and resizes, where the window manager's margins show up.
+class FrameWatcher : public QObject {
+  public:
+    FrameWatcher(QWidget* window, std::function<void(QEvent::Type)> heard)
+        : QObject(window), heard_(std::move(heard)) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) heard_(event->type());
+        return false;
+    }
+
+  private:
+    std::function<void(QEvent::Type)> heard_;
+};
+}  // namespace
+
+WidgetWindowFrame::WidgetWindowFrame(QWidget* window) : window_(window) {
+    if (!window) return;
+    watcher_ = std::make_unique<FrameWatcher>(window, [this](QEvent::Type type) {
+        if (type == QEvent::Resize && resizing_ && window_->size() == *resizing_) {
+            resizing_.reset();
+            // Once the layouts have followed the new size.
+            QTimer::singleShot(0, window_, [this] {
+                if (onPlaced) onPlaced();
+            });
+        }
+        followMargins();
+    });
+}
+
+WidgetWindowFrame::~WidgetWindowFrame() {
+    // The watcher belongs to the window too; it goes with this view whichever goes first.
+    if (!window_) (void)watcher_.release();
+}
+
+void WidgetWindowFrame::followMargins() {
+    if (!window_ || !window_->isVisible()) return;
+    const std::optional<Rect> again =
+        placement_.marginsKnown(marginsOf(*window_), rectFromQRect(window_->geometry()));
+    if (!again || !placement_.wanted()) return;
+    const QSize size(std::max(1, px(again->width)), std::max(1, px(again->height)));
+    if (size != window_->size()) resizing_ = size;
+    window_->move(px(placement_.wanted()->x), px(placement_.wanted()->y));
+    window_->resize(size);
+}
+
 void WidgetWindowFrame::setFrame(Rect frame) {
     if (!window_) return;
     if (!window_->isVisible()) beforeShown_ = frame;
@@ -43,13 +100,16 @@ void WidgetWindowFrame::windowShown() {
 }
 
 void WidgetWindowFrame::apply(Rect frame) {
-    // The outer frame includes the title bar and borders the window system adds to the widget.
-    const QRect outer = window_->frameGeometry();
-    const QRect inner = window_->geometry();
-    const int extraW = outer.width() - inner.width();
-    const int extraH = outer.height() - inner.height();
+    // The outer frame includes the title bar and borders the window system adds to the widget,
+    // as far as they are known yet (followMargins sees to the rest).
+    const Rect inner = placement_.place(frame, marginsOf(*window_));
     window_->move(px(frame.x), px(frame.y));
-    window_->resize(std::max(1, px(frame.width) - extraW), std::max(1, px(frame.height) - extraH));
+    window_->resize(std::max(1, px(inner.width)), std::max(1, px(inner.height)));
+    // The margins may also arrive without a move or resize of the window's inside.
+    for (int ms : {50, 200, 600, 1500})
+        QTimer::singleShot(ms, window_, [this, w = window_] {
+            if (w) followMargins();
+        });
 }
 
 Rect WidgetWindowFrame::primaryScreenFrame() const {
@@ -221,7 +281,10 @@ bool ColumnSwitchesView::isSelectedForSegment(int segment) const {
 }
 
 void ColumnSwitchesView::setSelectedForSegment(bool selected, int segment) {
-    if (segment >= 0 && segment < 3) buttons_[static_cast<std::size_t>(segment)]->setChecked(selected);
+    if (segment < 0 || segment >= 3) return;
+    setting_ = true;
+    buttons_[static_cast<std::size_t>(segment)]->setChecked(selected);
+    setting_ = false;
 }
 
 bool WidgetFocusTarget::acceptsFocus() const {

@@ -7,8 +7,10 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
+#include "core/window/FrameGeometry.h"
 #include "core/window/WindowViews.h"
 
 class QAbstractScrollArea;
@@ -23,7 +25,8 @@ Rect rectFromQRect(const QRect& r);
 // The top-level window: its outer frame, and the screens.
 class WidgetWindowFrame : public WindowFrameView {
   public:
-    explicit WidgetWindowFrame(QWidget* window) : window_(window) {}
+    explicit WidgetWindowFrame(QWidget* window);
+    ~WidgetWindowFrame() override;
     Rect frame() const override;
     void setFrame(Rect frame) override;
     Rect primaryScreenFrame() const override;
@@ -31,11 +34,18 @@ class WidgetWindowFrame : public WindowFrameView {
     // The window system's frame is known only once the window is shown: a frame set before is
     // applied again then, so that the outer frame is the one asked for.
     void windowShown();
+    // The window manager's decorations arrived after the frame was set and the window was
+    // brought back to the outer frame asked for: what it shows now is that frame.
+    std::function<void()> onPlaced;
 
   private:
     void apply(Rect frame);
+    void followMargins();
     QPointer<QWidget> window_;
     std::optional<Rect> beforeShown_;
+    FramePlacement placement_;
+    std::optional<QSize> resizing_;
+    std::unique_ptr<QObject> watcher_;
 };
 
 // The split view: the note table's pane on the left, the editor's on the right. The delegate
@@ -97,9 +107,12 @@ class ColumnSwitchesView : public SegmentedControl {
     explicit ColumnSwitchesView(std::array<QToolButton*, 3> buttons) : buttons_(buttons) {}
     bool isSelectedForSegment(int segment) const override;
     void setSelectedForSegment(bool selected, int segment) override;
+    // The window logic is setting a switch (not the user, by mouse, key or screen reader).
+    bool isSettingSelection() const { return setting_; }
 
   private:
     std::array<QToolButton*, 3> buttons_;
+    bool setting_ = false;
 };
 
 class WidgetFocusTarget : public FocusTarget {

@@ -73,13 +73,15 @@ TEST(AppController, StartupActionsTable) {
         {std::nullopt, 0, true, 1, 0, 0},
         {0, 0, true, 1, 0, 0},
         {0, 1, true, 0, 0, 0},  // a document opened at launch: the timer does nothing
-        {1, 0, false, 0, 0, 1},
+        // Whatever leaves nothing on screen ends in an untitled document: a cancelled dialog, a
+        // start-up document that cannot be opened, an action this release does not know.
+        {1, 0, false, 1, 0, 1},
         {1, 1, false, 0, 0, 0},
-        {2, 0, false, 0, 1, 0},
+        {2, 0, false, 1, 1, 0},
         {2, 1, false, 0, 1, 0},  // the dialog anyway
-        {3, 0, false, 0, 0, 0},
-        {4, 0, false, 0, 0, 0},
-        {-1, 0, false, 0, 0, 0},
+        {3, 0, false, 1, 0, 0},
+        {4, 0, false, 1, 0, 0},
+        {-1, 0, false, 1, 0, 0},
         {4294967296LL, 0, true, 1, 0, 0},  // read as a 32-bit integer: 0
     };
     for (const auto& c : cases) {

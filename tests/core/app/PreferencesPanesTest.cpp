@@ -39,7 +39,7 @@ TEST(PrefToolbar, PanesAndTheirHeights) {
     EXPECT_TRUE(PreferencesPanesBase().returnAllkeys().empty());
 
     Surface w;
-    panes.awakeFromNib(w);
+    panes.setUp(w);
     EXPECT_EQ(w.toolbarIdentifier, "prefToolBar");
     ASSERT_EQ(w.toolbarItems.size(), 4u);
     const char* labels[] = {"General", "Edit", "Advanced", "Update"};
@@ -79,7 +79,7 @@ TEST(PrefToolbar, AMenuItemOpensThePaneOfItsTag) {
     HeadlessWindow window;
     Surface surface;
     PreferencesPanes panes;
-    panes.awakeFromNib(surface);
+    panes.setUp(surface);
     app.setPrefWindow(&window);
     app.setPrefToolbarDelegate(&panes);
     app.openPreferencesAtSenderTagTab(2);

@@ -31,9 +31,9 @@ constexpr double kMarch7 = 731498400.0;
 
 Bytes sampleDocument() {
     quillet::testing::DocumentServices services;
-    Document doc(services.context());
-    auto work = doc.myCategoryArrayController.addWithName("Work");
-    doc.myCategoryArrayController.addWithName("Empty");
+    DocumentSession doc(services.context());
+    auto work = doc.categoryList.addWithName("Work");
+    doc.categoryList.addWithName("Empty");
     auto note = Record::make();
     note->set(key::name, Value::string("First"));
     note->set(key::creationDate, Value::date(kMarch7));
@@ -42,10 +42,11 @@ Bytes sampleDocument() {
     note->set(key::dataBody, Value::data(Bytes(12, 'x')));
     note->set(key::cat_uniqueID, work->get(key::cat_uniqueID));
     auto untitled = Record::make();
-    doc.myArray = {note, untitled};
-    doc.restoreFromSaveOperationContentCategoryArray(doc.myArray, doc.myCategoryArray);
-    doc.latestOrderedColumn = "name";
-    return doc.dataOfType();
+    doc.document().notes = {note, untitled};
+    doc.document().restoreFromSaveOperationContentCategoryArray(doc.document().notes,
+                                                                doc.document().categories);
+    doc.document().latestOrderedColumn = "name";
+    return doc.document().dataOfType();
 }
 
 TEST_F(DocumentCommands, DumpShowsTheDocument) {
@@ -88,6 +89,9 @@ TEST_F(DocumentCommands, DumpShowsTheDocument) {
 
 TEST_F(DocumentCommands, ExitStatuses) {
     EXPECT_EQ(cli("").status, 2);
+    const CliRun version = cli("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quillet-cli 4.0\n");
     EXPECT_EQ(cli("dump").status, 2);
 
     CliRun missing = cli("dump " + path("missing.quilx"));

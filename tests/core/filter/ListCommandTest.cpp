@@ -32,9 +32,9 @@ class ListCommand : public quillet::testing::CliFixture {
 
     void writeDocument() {
         quillet::testing::DocumentServices services;
-        Document doc(services.context());
-        auto work = doc.myCategoryArrayController.addWithName("Work");
-        auto home = doc.myCategoryArrayController.addWithName("home");
+        DocumentSession doc(services.context());
+        auto work = doc.categoryList.addWithName("Work");
+        auto home = doc.categoryList.addWithName("home");
         auto add = [&](std::optional<std::string> name, double created, const RecordPtr& cat, bool editable,
                        std::string body = {}) {
             auto n = Record::make();
@@ -49,7 +49,7 @@ class ListCommand : public quillet::testing::CliFixture {
                 n->set(key::dataBody, Value::data(writeFlattenedRtfd(text)));
             }
             if (cat) n->set(key::cat_uniqueID, cat->get(key::cat_uniqueID));
-            doc.myArray.push_back(n);
+            doc.document().notes.push_back(n);
         };
         add("Zebra", 2, work, true);
         add("apple", 0, home, false);
@@ -57,10 +57,11 @@ class ListCommand : public quillet::testing::CliFixture {
         add("mango\tsplit", 3, work, true,
             "find the N\xC3\xA9"
             "edle here");
-        doc.restoreFromSaveOperationContentCategoryArray(doc.myArray, doc.myCategoryArray);
-        doc.latestOrderedColumn = "creationDate";
-        doc.latestOrderedColumnAscending = false;
-        Bytes bytes = doc.dataOfType();
+        doc.document().restoreFromSaveOperationContentCategoryArray(doc.document().notes,
+                                                                    doc.document().categories);
+        doc.document().latestOrderedColumn = "creationDate";
+        doc.document().latestOrderedColumnAscending = false;
+        Bytes bytes = doc.document().dataOfType();
         std::ofstream(dir / "doc.quilx", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }

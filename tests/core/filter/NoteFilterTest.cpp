@@ -85,8 +85,8 @@ class NoteFilterTest : public ::testing::Test {
                        "e",
                        "!", home)};
         list.setContent(notes);
-        filter.myArrayController = &list;
-        filter.myWindow = &window;
+        filter.noteList = &list;
+        filter.filterWindow = &window;
     }
     std::vector<std::string> shownWith(std::optional<std::string> cat, std::optional<std::string> search) {
         filter.setCategoryString(std::move(cat));
@@ -198,7 +198,7 @@ TEST_F(NoteFilterTest, SearchInformationBar) {
     EXPECT_EQ(filter.splitViewShortening(), 0);
 
     // Without a window only the state changes.
-    filter.myWindow = nullptr;
+    filter.filterWindow = nullptr;
     filter.showSearchInfoView(true);
     EXPECT_TRUE(filter.prevFilterInaction());
 }
@@ -548,7 +548,7 @@ TEST(NoteSearch, TypingShowsWhatAPlainScanFinds) {
             if (sorted) list.setSortDescriptors({{"name", true, TextComparison::Plain}});
             NoteFilter filter(testPlainText);
             filter.searchCache().setThreads(threads, 16);
-            filter.myArrayController = &list;
+            filter.noteList = &list;
             std::string cat;
             for (int word = 0; word < 60; ++word) {
                 std::string typed;

@@ -42,8 +42,8 @@ class NoteSortingTest : public ::testing::Test {
         add("apple", 10, 50, nullptr);
         add("mango", 20, 40, archive);
         list.setContent(notes);
-        order.myArrayController = &list;
-        order.myDoc = &doc;
+        order.noteList = &list;
+        order.document = &doc;
         order.latestOrderedColumn = &latest;
         order.latestOrderedColumnAscending = &latestAscending;
         order.setDefaults(&defaults);

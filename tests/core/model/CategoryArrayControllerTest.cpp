@@ -10,8 +10,8 @@ namespace {
 
 class CategoryList : public quillet::testing::DocumentTestBase {
   protected:
-    ColoredCategoryArrayController& controller() { return doc->myCategoryArrayController; }
-    RecordArray& list() { return doc->myCategoryArray; }
+    ColoredCategoryArrayController& controller() { return doc->categoryList; }
+    RecordArray& list() { return doc->document().categories; }
     std::vector<std::string> names() {
         std::vector<std::string> out;
         for (auto& c : list()) out.push_back(c->stringForKey(key::cat_category).value_or("<none>"));
@@ -144,9 +144,9 @@ TEST_F(CategoryList, SelectionAndLastCategory) {
 }
 
 TEST_F(CategoryList, ControlTextDidChangeMarksTheDocumentEdited) {
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
     controller().controlTextDidChange();
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
 }
 
 TEST_F(CategoryList, AncientAdjustment) {

@@ -48,8 +48,8 @@ class FilteringArrayControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ctl.setAvoidsEmptySelection(false);
-        ctl.myDoc = &doc;
-        ctl.myCategoryArrayController = &cats;
+        ctl.document = &doc;
+        ctl.categoryList = &cats;
         ctl.setClock([this] { return Date{tick += 1.5}; });
     }
     // A note filed under `category`, already in the list.
@@ -213,7 +213,7 @@ TEST(AllNotesArrayController, ShowsEveryNoteOfTheSharedList) {
     filtered.addObject(Record::make());
     all.rearrangeObjects();
     EXPECT_EQ(all.arrangedObjects().size(), 3u);
-    EXPECT_EQ(all.myCategoryArrayController, nullptr);
+    EXPECT_EQ(all.categoryList, nullptr);
 }
 
 }  // namespace

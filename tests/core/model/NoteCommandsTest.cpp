@@ -16,19 +16,19 @@ class NoteCommands : public quillet::testing::DocumentWithServices {};
 // --- Adding, undo and redo -----------------------------------------------------------------------
 
 TEST_F(NoteCommands, AddNewNoteAppendsAfterTheEventAndUndoRedoKeepTheSameNote) {
-    ASSERT_TRUE(doc->myCategoryArray.empty());
-    doc->addNewNote();
+    ASSERT_TRUE(doc->document().categories.empty());
+    doc->noteCommands().addNewNote();
     // The category is made at once (no category: Generic); the note arrives after the event.
-    ASSERT_EQ(doc->myCategoryArray.size(), 1u);
-    RecordPtr generic = doc->myCategoryArray[0];
+    ASSERT_EQ(doc->document().categories.size(), 1u);
+    RecordPtr generic = doc->document().categories[0];
     EXPECT_EQ(generic->stringForKey(key::cat_category), "Generic");
     EXPECT_EQ(generic->intForKey(key::cat_uniqueID), 1);
-    EXPECT_TRUE(doc->myArray.empty());
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().notes.empty());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     queue.drain();
 
-    ASSERT_EQ(doc->myArray.size(), 1u);
-    RecordPtr note = doc->myArray[0];
+    ASSERT_EQ(doc->document().notes.size(), 1u);
+    RecordPtr note = doc->document().notes[0];
     EXPECT_EQ(notes().selectedObjects(), RecordArray{note});
     EXPECT_EQ(note->get(key::categoryPtr).asRecord(), generic);
     EXPECT_FALSE(note->contains(key::name));
@@ -40,15 +40,15 @@ TEST_F(NoteCommands, AddNewNoteAppendsAfterTheEventAndUndoRedoKeepTheSameNote) {
     EXPECT_EQ(undo().undoMenuItemTitle(), "Undo Add Note");
     ASSERT_TRUE(undo().undo());
     queue.drain();
-    EXPECT_TRUE(doc->myArray.empty());
+    EXPECT_TRUE(doc->document().notes.empty());
     EXPECT_EQ(generic->intForKey(key::cat_howManyUsingThis), 0);
     expectCategoriesConsistent();
 
     EXPECT_EQ(undo().redoMenuItemTitle(), "Redo Add Note");
     ASSERT_TRUE(undo().redo());
     queue.drain();
-    ASSERT_EQ(doc->myArray.size(), 1u);
-    EXPECT_EQ(doc->myArray[0], note);
+    ASSERT_EQ(doc->document().notes.size(), 1u);
+    EXPECT_EQ(doc->document().notes[0], note);
     EXPECT_EQ(note->get(key::creationDate), created);
     EXPECT_EQ(generic->intForKey(key::cat_howManyUsingThis), 1);
     expectCategoriesConsistent();
@@ -56,10 +56,10 @@ TEST_F(NoteCommands, AddNewNoteAppendsAfterTheEventAndUndoRedoKeepTheSameNote) {
     // And once more round: the stacks keep swapping the same pair.
     ASSERT_TRUE(undo().undo());
     queue.drain();
-    EXPECT_TRUE(doc->myArray.empty());
+    EXPECT_TRUE(doc->document().notes.empty());
     ASSERT_TRUE(undo().redo());
     queue.drain();
-    EXPECT_EQ(doc->myArray, RecordArray{note});
+    EXPECT_EQ(doc->document().notes, RecordArray{note});
     expectCategoriesConsistent();
 }
 
@@ -74,12 +74,12 @@ TEST_F(NoteCommands, AddNewNotePreparesTheEditorAndScrollsTheTable) {
         void scrollListViewToBottom() override { ++scrolls; }
         int scrolls = 0;
     } window;
-    doc->setWindow(&window);
+    doc->document().setWindow(&window);
     editor.setNoteViewText(AttributedText(u"old text", defaultCharAttributes()));
     defaults.setString(prefs::kNewNoteFontFamily, "Courier");
     defaults.setDouble(prefs::kNewNoteFontSize, 15.5);
 
-    doc->addNewNote();
+    doc->noteCommands().addNewNote();
     EXPECT_EQ(editor.focus, HeadlessNoteEditor::Focus::TitleField);
     EXPECT_TRUE(editor.noteViewText().empty());
     ASSERT_TRUE(editor.font);
@@ -89,7 +89,7 @@ TEST_F(NoteCommands, AddNewNotePreparesTheEditorAndScrollsTheTable) {
     EXPECT_EQ(window.scrolls, 0);
     queue.drain();
     EXPECT_EQ(window.scrolls, 1);
-    doc->setWindow(nullptr);
+    doc->document().setWindow(nullptr);
 }
 
 TEST_F(NoteCommands, NewNoteFontFromThePreferences) {
@@ -118,7 +118,7 @@ TEST_F(NoteCommands, NewNoteFontFromThePreferences) {
         defaults.setDouble(prefs::kNewNoteFontSize, c.size);
         defaults.setBool(prefs::kNewNoteFontBold, c.bold);
         defaults.setBool(prefs::kNewNoteFontItalic, c.italic);
-        EXPECT_EQ(doc->newNoteFont(), c.expected) << (c.family ? c.family : "(none)");
+        EXPECT_EQ(doc->noteCommands().newNoteFont(), c.expected) << (c.family ? c.family : "(none)");
     }
 }
 
@@ -127,12 +127,12 @@ TEST_F(NoteCommands, AddNewNoteWithTitleAppendsWhateverTheIndex) {
     RecordPtr b = addNote("B");
     auto body = std::make_shared<const Bytes>(rtfdOf("text"));
     editor.setNoteViewText(AttributedText(u"shown", defaultCharAttributes()));
-    doc->addNewNoteWithTitleAtIndex(body, "Given", 0);
+    doc->noteCommands().addNewNoteWithTitleAtIndex(body, "Given", 0);
     queue.drain();
-    ASSERT_EQ(doc->myArray.size(), 3u);
-    EXPECT_EQ(doc->myArray[0], a);
-    EXPECT_EQ(doc->myArray[1], b);
-    RecordPtr given = doc->myArray[2];
+    ASSERT_EQ(doc->document().notes.size(), 3u);
+    EXPECT_EQ(doc->document().notes[0], a);
+    EXPECT_EQ(doc->document().notes[1], b);
+    RecordPtr given = doc->document().notes[2];
     EXPECT_EQ(given->stringForKey(key::name), "Given");
     EXPECT_EQ(*given->get(key::dataBody).asData(), *body);
     EXPECT_EQ(notes().selectedObjects(), RecordArray{given});
@@ -148,9 +148,9 @@ TEST_F(NoteCommands, NewNoteTakesTheCategoryOfTheSelectedNote) {
     RecordPtr a = addNote("A", "", work);
     addNote("B", "", home);
     select({a});
-    doc->addNewNote();
+    doc->noteCommands().addNewNote();
     queue.drain();
-    EXPECT_EQ(doc->myArray.back()->get(key::categoryPtr).asRecord(), work);
+    EXPECT_EQ(doc->document().notes.back()->get(key::categoryPtr).asRecord(), work);
     EXPECT_EQ(work->intForKey(key::cat_howManyUsingThis), 2);
     expectCategoriesConsistent();
 }
@@ -159,28 +159,28 @@ TEST_F(NoteCommands, TheListsOwnAddCommandIsUndoable) {
     RecordPtr work = category("Work");
     notes().addTheRecord();
     EXPECT_EQ(editor.focus, HeadlessNoteEditor::Focus::TitleField);
-    EXPECT_TRUE(doc->myArray.empty());
+    EXPECT_TRUE(doc->document().notes.empty());
     queue.drain();
-    ASSERT_EQ(doc->myArray.size(), 1u);
-    RecordPtr note = doc->myArray[0];
+    ASSERT_EQ(doc->document().notes.size(), 1u);
+    RecordPtr note = doc->document().notes[0];
     EXPECT_EQ(note->get(key::categoryPtr).asRecord(), work);
     EXPECT_EQ(work->intForKey(key::cat_howManyUsingThis), 1);
     EXPECT_EQ(undo().undoActionName(), "Add Note");
 
     ASSERT_TRUE(undo().undo());
     queue.drain();
-    EXPECT_TRUE(doc->myArray.empty());
+    EXPECT_TRUE(doc->document().notes.empty());
     EXPECT_EQ(work->intForKey(key::cat_howManyUsingThis), 0);
     EXPECT_EQ(undo().redoActionName(), "Add Note");
 
     ASSERT_TRUE(undo().redo());
     queue.drain();
-    EXPECT_EQ(doc->myArray, RecordArray{note});
+    EXPECT_EQ(doc->document().notes, RecordArray{note});
     EXPECT_EQ(work->intForKey(key::cat_howManyUsingThis), 1);
     expectCategoriesConsistent();
     ASSERT_TRUE(undo().undo());
     queue.drain();
-    EXPECT_TRUE(doc->myArray.empty());
+    EXPECT_TRUE(doc->document().notes.empty());
     expectCategoriesConsistent();
 }
 
@@ -194,7 +194,7 @@ TEST_F(NoteCommands, RemoveNoteAsksThenDeletesUndoably) {
     const std::size_t before = plan->size();
 
     alerts.scriptAnswers({kAlertSecondButtonReturn});  // Cancel
-    doc->removeNote();
+    doc->noteCommands().removeNote();
     ASSERT_EQ(alerts.shown().size(), 1u);
     const auto& shown = alerts.shown()[0];
     EXPECT_TRUE(shown.asSheet);
@@ -202,11 +202,11 @@ TEST_F(NoteCommands, RemoveNoteAsksThenDeletesUndoably) {
     EXPECT_EQ(shown.alert.informativeText, "The selected note will be removed from the document");
     EXPECT_EQ(shown.alert.buttons, (std::vector<std::string>{"Delete", "Cancel"}));
     EXPECT_EQ(shown.alert.style, AlertStyle::Warning);
-    EXPECT_EQ(doc->myArray.size(), 2u);
+    EXPECT_EQ(doc->document().notes.size(), 2u);
 
     alerts.scriptAnswers({kAlertFirstButtonReturn});  // Delete
-    doc->removeNote();
-    EXPECT_EQ(doc->myArray, RecordArray{other});
+    doc->noteCommands().removeNote();
+    EXPECT_EQ(doc->document().notes, RecordArray{other});
     EXPECT_EQ(work->intForKey(key::cat_howManyUsingThis), 1);
     EXPECT_EQ(plan->get(key::categoryPtr).asRecord(), work);  // kept for the undo
     expectCategoriesConsistent();
@@ -214,7 +214,7 @@ TEST_F(NoteCommands, RemoveNoteAsksThenDeletesUndoably) {
     EXPECT_EQ(undo().undoMenuItemTitle(), "Undo Delete Note");
     ASSERT_TRUE(undo().undo());
     queue.drain();
-    EXPECT_EQ(doc->myArray, (RecordArray{other, plan}));  // back at the end of the stored list
+    EXPECT_EQ(doc->document().notes, (RecordArray{other, plan}));  // back at the end of the stored list
     EXPECT_EQ(notes().selectedObjects(), RecordArray{plan});
     EXPECT_EQ(work->intForKey(key::cat_howManyUsingThis), 2);
     EXPECT_EQ(plan->size(), before);
@@ -224,7 +224,7 @@ TEST_F(NoteCommands, RemoveNoteAsksThenDeletesUndoably) {
     EXPECT_EQ(undo().redoMenuItemTitle(), "Redo Delete Note");
     ASSERT_TRUE(undo().redo());
     queue.drain();
-    EXPECT_EQ(doc->myArray, RecordArray{other});
+    EXPECT_EQ(doc->document().notes, RecordArray{other});
     EXPECT_EQ(work->intForKey(key::cat_howManyUsingThis), 1);
     expectCategoriesConsistent();
 }
@@ -233,26 +233,26 @@ TEST_F(NoteCommands, RemoveNoteNeedsExactlyOneSelectedNote) {
     RecordPtr a = addNote("A");
     RecordPtr b = addNote("B");
     notes().setSelectionIndexes({});
-    doc->removeNote();
+    doc->noteCommands().removeNote();
     select({a, b});
-    doc->removeNote();
+    doc->noteCommands().removeNote();
     EXPECT_TRUE(alerts.shown().empty());
-    EXPECT_EQ(doc->myArray.size(), 2u);
+    EXPECT_EQ(doc->document().notes.size(), 2u);
 }
 
 TEST_F(NoteCommands, UndoingADeletionInAnEmptiedCategoryListMakesACategory) {
     RecordPtr work = category("Work");
     RecordPtr a = addNote("A", "", work);
     select({a});
-    doc->removeSelectedNotes();
-    doc->myCategoryArrayController.setSelectedObjects({work});
-    doc->myCategoryArrayController.remove();
-    ASSERT_TRUE(doc->myCategoryArray.empty());
+    doc->noteCommands().removeSelectedNotes();
+    doc->categoryList.setSelectedObjects({work});
+    doc->categoryList.remove();
+    ASSERT_TRUE(doc->document().categories.empty());
     ASSERT_TRUE(undo().undo());
     queue.drain();
-    ASSERT_EQ(doc->myCategoryArray.size(), 1u);
-    EXPECT_EQ(doc->myCategoryArray[0]->stringForKey(key::cat_category), "Generic");
-    EXPECT_EQ(doc->myArray, RecordArray{a});
+    ASSERT_EQ(doc->document().categories.size(), 1u);
+    EXPECT_EQ(doc->document().categories[0]->stringForKey(key::cat_category), "Generic");
+    EXPECT_EQ(doc->document().notes, RecordArray{a});
 }
 
 TEST_F(NoteCommands, RemoveSelectedNotesOneAtOnceSeveralAfterAsking) {
@@ -265,19 +265,19 @@ TEST_F(NoteCommands, RemoveSelectedNotesOneAtOnceSeveralAfterAsking) {
 
     // One: no question, undoable.
     select({d});
-    doc->removeSelectedNotes();
+    doc->noteCommands().removeSelectedNotes();
     EXPECT_TRUE(alerts.shown().empty());
-    EXPECT_EQ(doc->myArray, (RecordArray{a, b, c}));
+    EXPECT_EQ(doc->document().notes, (RecordArray{a, b, c}));
     EXPECT_EQ(undo().undoActionName(), "Delete Note");
     ASSERT_TRUE(undo().undo());
     queue.drain();
-    EXPECT_EQ(doc->myArray, (RecordArray{a, b, c, d}));
+    EXPECT_EQ(doc->document().notes, (RecordArray{a, b, c, d}));
     EXPECT_EQ(home->intForKey(key::cat_howManyUsingThis), 2);
 
     // Three: asked; Cancel is the default and changes nothing.
     select({a, b, c});
     alerts.scriptAnswers({kAlertFirstButtonReturn});
-    doc->removeSelectedNotes();
+    doc->noteCommands().removeSelectedNotes();
     ASSERT_EQ(alerts.shown().size(), 1u);
     const AlertRequest& alert = alerts.shown()[0].alert;
     EXPECT_TRUE(alerts.shown()[0].asSheet);
@@ -286,20 +286,20 @@ TEST_F(NoteCommands, RemoveSelectedNotesOneAtOnceSeveralAfterAsking) {
               "Are you sure to delete the selected notes?\nThe Operation is not undoable");
     EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Cancel", "Delete Selected Notes"}));
     EXPECT_EQ(alert.style, AlertStyle::Warning);
-    EXPECT_EQ(doc->myArray.size(), 4u);
+    EXPECT_EQ(doc->document().notes.size(), 4u);
 
     const std::size_t undoGroups = undo().undoCount();
     alerts.scriptAnswers({kAlertSecondButtonReturn});
-    doc->removeSelectedNotes();
-    EXPECT_EQ(doc->myArray, RecordArray{d});
+    doc->noteCommands().removeSelectedNotes();
+    EXPECT_EQ(doc->document().notes, RecordArray{d});
     EXPECT_EQ(work->intForKey(key::cat_howManyUsingThis), 0);
     EXPECT_EQ(home->intForKey(key::cat_howManyUsingThis), 1);
     EXPECT_EQ(undo().undoCount(), undoGroups);  // nothing to undo it with
     expectCategoriesConsistent();
 
     notes().setSelectionIndexes({});
-    doc->removeSelectedNotes();  // nothing selected: nothing happens
-    EXPECT_EQ(doc->myArray, RecordArray{d});
+    doc->noteCommands().removeSelectedNotes();  // nothing selected: nothing happens
+    EXPECT_EQ(doc->document().notes, RecordArray{d});
 }
 
 TEST_F(NoteCommands, CountsStayRightThroughAMixOfCommandsUndoAndRedo) {
@@ -311,30 +311,33 @@ TEST_F(NoteCommands, CountsStayRightThroughAMixOfCommandsUndoAndRedo) {
     alerts.defaultAnswer = kAlertSecondButtonReturn;  // confirms the deletion of several
     alerts.scriptAnswers({});
     // Each step acts on a selection of stored rows; undo and redo run between the commands.
-    const std::vector<std::pair<std::vector<std::size_t>, void (Document::*)()>> steps = {
-        {{0}, &Document::addNewNote},          {{1}, &Document::duplicateNote},
-        {{2}, &Document::removeSelectedNotes}, {{0, 3}, &Document::removeSelectedNotes},
-        {{0}, &Document::addNewNote},          {{1}, &Document::removeSelectedNotes},
+    const std::vector<std::pair<std::vector<std::size_t>, void (quillet::NoteCommands::*)()>> steps = {
+        {{0}, &quillet::NoteCommands::addNewNote},
+        {{1}, &quillet::NoteCommands::duplicateNote},
+        {{2}, &quillet::NoteCommands::removeSelectedNotes},
+        {{0, 3}, &quillet::NoteCommands::removeSelectedNotes},
+        {{0}, &quillet::NoteCommands::addNewNote},
+        {{1}, &quillet::NoteCommands::removeSelectedNotes},
     };
     int step = 0;
     for (const auto& [rows, command] : steps) {
         RecordArray chosen;
         for (std::size_t row : rows) {
-            if (row < doc->myArray.size()) chosen.push_back(doc->myArray[row]);
+            if (row < doc->document().notes.size()) chosen.push_back(doc->document().notes[row]);
         }
         select(chosen);
-        (doc.get()->*command)();
+        (doc->noteCommands().*command)();
         queue.drain();
         SCOPED_TRACE("step " + std::to_string(++step));
         expectCategoriesConsistent();
-        const std::size_t notesAfter = doc->myArray.size();
+        const std::size_t notesAfter = doc->document().notes.size();
         if (undo().undo()) {
             queue.drain();
             expectCategoriesConsistent();
             ASSERT_TRUE(undo().redo());
             queue.drain();
             expectCategoriesConsistent();
-            EXPECT_EQ(doc->myArray.size(), notesAfter);
+            EXPECT_EQ(doc->document().notes.size(), notesAfter);
         }
     }
     // All the way back: only undoable steps are undone, the counts follow.
@@ -356,11 +359,11 @@ TEST_F(NoteCommands, DuplicateMakesANewUnlockedNoteInTheSameCategory) {
     plan->set(key::isEditable, Value::boolean(false));
     plan->set(key::usageCount, Value::integer(7));
     select({plan});
-    doc->duplicateNote();
+    doc->noteCommands().duplicateNote();
     queue.drain();
 
-    ASSERT_EQ(doc->myArray.size(), 2u);
-    RecordPtr copy = doc->myArray[1];
+    ASSERT_EQ(doc->document().notes.size(), 2u);
+    RecordPtr copy = doc->document().notes[1];
     EXPECT_NE(copy, plan);
     EXPECT_EQ(copy->stringForKey(key::name), "Plan copy");
     EXPECT_EQ(*copy->get(key::dataBody).asData(), *plan->get(key::dataBody).asData());
@@ -376,18 +379,18 @@ TEST_F(NoteCommands, DuplicateMakesANewUnlockedNoteInTheSameCategory) {
 }
 
 TEST_F(NoteCommands, DuplicateOfAnUntitledNoteAndWithoutSelection) {
-    doc->duplicateNote();  // nothing selected
+    doc->noteCommands().duplicateNote();  // nothing selected
     queue.drain();
-    EXPECT_TRUE(doc->myArray.empty());
+    EXPECT_TRUE(doc->document().notes.empty());
 
-    doc->addNewNote();
+    doc->noteCommands().addNewNote();
     queue.drain();
-    doc->duplicateNote();
+    doc->noteCommands().duplicateNote();
     queue.drain();
-    ASSERT_EQ(doc->myArray.size(), 2u);
-    EXPECT_EQ(doc->myArray[1]->stringForKey(key::name), "Untitled copy");
-    EXPECT_FALSE(doc->myArray[1]->contains(key::dataBody));
-    EXPECT_EQ(Document::titleOfCopy(std::string()), "Untitled copy");
+    ASSERT_EQ(doc->document().notes.size(), 2u);
+    EXPECT_EQ(doc->document().notes[1]->stringForKey(key::name), "Untitled copy");
+    EXPECT_FALSE(doc->document().notes[1]->contains(key::dataBody));
+    EXPECT_EQ(quillet::NoteCommands::titleOfCopy(std::string()), "Untitled copy");
 }
 
 // --- Importing -------------------------------------------------------------------------------------
@@ -412,7 +415,7 @@ class NoteImport : public NoteCommands {
 TEST_F(NoteImport, ImportsTheChosenFileAsAnRtfdNoteTitledWithItsName) {
     fs::path file = write("Minutes.rtf", "{\\rtf1\\ansi {\\b Minutes} of the meeting}");
     panels.scriptOpenAnswers({std::vector<std::string>{file.string()}});
-    doc->addNoteFromFileSelect();
+    doc->noteCommands().addNoteFromFileSelect();
     ASSERT_EQ(panels.openPanels().size(), 1u);
     const auto& shown = panels.openPanels()[0];
     EXPECT_TRUE(shown.asSheet);
@@ -423,8 +426,8 @@ TEST_F(NoteImport, ImportsTheChosenFileAsAnRtfdNoteTitledWithItsName) {
     EXPECT_TRUE(shown.options.allowedFileTypes.empty());
     queue.drain();
 
-    ASSERT_EQ(doc->myArray.size(), 1u);
-    RecordPtr note = doc->myArray[0];
+    ASSERT_EQ(doc->document().notes.size(), 1u);
+    RecordPtr note = doc->document().notes[0];
     EXPECT_EQ(note->stringForKey(key::name), "Minutes.rtf");
     auto body = note->get(key::dataBody).asData();
     ASSERT_TRUE(body);
@@ -436,43 +439,43 @@ TEST_F(NoteImport, ImportsTheChosenFileAsAnRtfdNoteTitledWithItsName) {
 
 TEST_F(NoteImport, PlainTextAndPackagesBecomeRtfdBodies) {
     fs::path text = write("notes.txt", "caf\xC3\xA9 au lait\n");
-    doc->addNoteFromFile(text.string());
+    doc->noteCommands().addNoteFromFile(text.string());
     const fs::path package = fs::path(QUILLET_FIXTURES_DIR) / "text" / "note.rtfd";
     // A trailing separator does not change the title.
-    doc->addNoteFromFile(package.string() + "/");
+    doc->noteCommands().addNoteFromFile(package.string() + "/");
     queue.drain();
-    ASSERT_EQ(doc->myArray.size(), 2u);
-    auto textBody = doc->myArray[0]->get(key::dataBody).asData();
+    ASSERT_EQ(doc->document().notes.size(), 2u);
+    auto textBody = doc->document().notes[0]->get(key::dataBody).asData();
     ASSERT_TRUE(textBody);
     EXPECT_EQ(bodyKind(*textBody), BodyKind::FlattenedRtfd);
     EXPECT_EQ(plainTextOfBody(*textBody), u"caf\u00e9 au lait\n");
-    EXPECT_EQ(doc->myArray[1]->stringForKey(key::name), "note.rtfd");
-    auto packageBody = doc->myArray[1]->get(key::dataBody).asData();
+    EXPECT_EQ(doc->document().notes[1]->stringForKey(key::name), "note.rtfd");
+    auto packageBody = doc->document().notes[1]->get(key::dataBody).asData();
     ASSERT_TRUE(packageBody);
     EXPECT_NE(plainTextOfBody(*packageBody).find(kAttachmentCharacter), std::u16string::npos);
 }
 
 TEST_F(NoteImport, AnUnreadableFileStillGivesANoteWithoutBodyAndCancelGivesNothing) {
     panels.scriptOpenAnswers({std::nullopt});
-    doc->addNoteFromFileSelect();
+    doc->noteCommands().addNoteFromFileSelect();
     queue.drain();
-    EXPECT_TRUE(doc->myArray.empty());
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().notes.empty());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
 
     fs::path bad = write("broken.rtfd", std::string("rtfd\0\0\0\0\3\0\0\0", 12) + "garbage");
     panels.scriptOpenAnswers({std::vector<std::string>{bad.string()}});
-    doc->addNoteFromFileSelect();
+    doc->noteCommands().addNoteFromFileSelect();
     queue.drain();
-    ASSERT_EQ(doc->myArray.size(), 1u);
-    EXPECT_EQ(doc->myArray[0]->stringForKey(key::name), "broken.rtfd");
-    EXPECT_FALSE(doc->myArray[0]->contains(key::dataBody));
+    ASSERT_EQ(doc->document().notes.size(), 1u);
+    EXPECT_EQ(doc->document().notes[0]->stringForKey(key::name), "broken.rtfd");
+    EXPECT_FALSE(doc->document().notes[0]->contains(key::dataBody));
     EXPECT_TRUE(alerts.shown().empty());
 
     std::string why;
-    EXPECT_FALSE(doc->addNoteFromFile((dir / "missing.txt").string(), &why));
+    EXPECT_FALSE(doc->noteCommands().addNoteFromFile((dir / "missing.txt").string(), &why));
     EXPECT_FALSE(why.empty());
     queue.drain();
-    EXPECT_EQ(doc->myArray.back()->stringForKey(key::name), "missing.txt");
+    EXPECT_EQ(doc->document().notes.back()->stringForKey(key::name), "missing.txt");
     expectCategoriesConsistent();
 }
 
@@ -482,46 +485,46 @@ TEST_F(NoteCommands, LockingSeveralNeedsTwoSelectedNotes) {
     RecordPtr a = addNote("A");
     RecordPtr b = addNote("B");
     RecordPtr c = addNote("C");
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->document().updateChangeCount(ChangeType::Cleared);
 
     select({b});
-    doc->setSelectedNotesNotEditable();
+    doc->noteCommands().setSelectedNotesNotEditable();
     EXPECT_TRUE(b->boolForKey(key::isEditable));
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
 
     select({a, c});
     const std::size_t undoGroups = undo().undoCount();
-    doc->setSelectedNotesNotEditable();
+    doc->noteCommands().setSelectedNotesNotEditable();
     EXPECT_FALSE(a->boolForKey(key::isEditable));
     EXPECT_TRUE(b->boolForKey(key::isEditable));
     EXPECT_FALSE(c->boolForKey(key::isEditable));
     EXPECT_EQ(a->get(key::isEditable).kind(), Value::Kind::Bool);
     // Saved with the notes: the document must know it changed.
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     EXPECT_EQ(undo().undoCount(), undoGroups);
 
-    doc->updateChangeCount(ChangeType::Cleared);
-    doc->setSelectedNotesNotEditable();  // already locked: no change
-    EXPECT_FALSE(doc->isDocumentEdited());
-    doc->setSelectedNotesEditable();
+    doc->document().updateChangeCount(ChangeType::Cleared);
+    doc->noteCommands().setSelectedNotesNotEditable();  // already locked: no change
+    EXPECT_FALSE(doc->document().isDocumentEdited());
+    doc->noteCommands().setSelectedNotesEditable();
     EXPECT_TRUE(a->boolForKey(key::isEditable));
     EXPECT_TRUE(c->boolForKey(key::isEditable));
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
 }
 
 TEST_F(NoteCommands, ReadingAFileForgetsUndoAndShowsItsNotes) {
     addNote("A");
     addNote("B");
-    Bytes saved = doc->dataOfType();
+    Bytes saved = doc->document().dataOfType();
     HeadlessMainQueue otherQueue;
-    Document other(DocumentContext{otherQueue, alerts, workspace, nullptr});
-    other.addNewNoteWithTitleAtIndex(nullptr, "gone", -1);
+    DocumentSession other(DocumentContext{otherQueue, alerts, workspace, nullptr});
+    other.noteCommands().addNewNoteWithTitleAtIndex(nullptr, "gone", -1);
     otherQueue.drain();
     ASSERT_TRUE(other.undoManager()->canUndo());
-    ASSERT_TRUE(other.readFromData(saved));
+    ASSERT_TRUE(other.document().readFromData(saved));
     EXPECT_FALSE(other.undoManager()->canUndo());
-    EXPECT_EQ(other.myArrayController.arrangedObjects().size(), 2u);
-    EXPECT_EQ(other.myArrayControllerAll.arrangedObjects().size(), 2u);
+    EXPECT_EQ(other.noteList.arrangedObjects().size(), 2u);
+    EXPECT_EQ(other.allNotes.arrangedObjects().size(), 2u);
 }
 
 }  // namespace

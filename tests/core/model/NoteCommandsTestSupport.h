@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "core/model/Records.h"
+#include "core/model/DocumentSession.h"
+#include "core/model/NoteEditor.h"
 #include "core/platform/Alert.h"
 #include "core/platform/Fonts.h"
 #include "core/platform/MainQueue.h"
@@ -16,20 +17,19 @@
 #include "core/platform/Pasteboard.h"
 #include "core/platform/UserDefaults.h"
 #include "core/platform/Workspace.h"
-#include "core/storage/Document.h"
+#include "core/storage/Records.h"
 #include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
-#include "core/window/NoteEditor.h"
 
 namespace quillet::testing {
 
 class DocumentWithServices : public ::testing::Test {
   protected:
     void SetUp() override {
-        doc = std::make_unique<Document>(DocumentContext{queue, alerts, workspace, [this] {
-                                                             clock += 1;
-                                                             return Date{clock};
-                                                         }});
+        doc = std::make_unique<DocumentSession>(DocumentContext{queue, alerts, workspace, [this] {
+                                                                    clock += 1;
+                                                                    return Date{clock};
+                                                                }});
         doc->setNoteEditor(&editor);
         doc->setPanels(&panels);
         doc->setPasteboard(&board);
@@ -37,10 +37,10 @@ class DocumentWithServices : public ::testing::Test {
         doc->setUserDefaults(&defaults);
     }
 
-    FilteringArrayController& notes() { return doc->myArrayController; }
+    FilteringArrayController& notes() { return doc->noteList; }
     UndoManager& undo() { return *doc->undoManager(); }
 
-    RecordPtr category(const std::string& name) { return doc->myCategoryArrayController.addWithName(name); }
+    RecordPtr category(const std::string& name) { return doc->categoryList.addWithName(name); }
 
     // A note as the commands make it, already in the document (queue drained).
     RecordPtr addNote(const std::string& title, const std::string& text = "",
@@ -48,9 +48,9 @@ class DocumentWithServices : public ::testing::Test {
         if (cat) notes().setSelectionIndexes({});
         std::shared_ptr<const Bytes> body;
         if (!text.empty()) body = std::make_shared<const Bytes>(rtfdOf(text));
-        doc->addNewNoteWithTitleAtIndex(body, title, -1);
+        doc->noteCommands().addNewNoteWithTitleAtIndex(body, title, -1);
         queue.drain();
-        RecordPtr note = doc->myArray.back();
+        RecordPtr note = doc->document().notes.back();
         if (cat) notes().assignCategoryToRecord(cat, note);
         return note;
     }
@@ -63,9 +63,9 @@ class DocumentWithServices : public ::testing::Test {
 
     // Every category of the list: its members are exactly the document's notes filed under it.
     void expectCategoriesConsistent() {
-        for (const auto& cat : doc->myCategoryArray) {
+        for (const auto& cat : doc->document().categories) {
             std::size_t expected = 0;
-            for (const auto& note : doc->myArray) {
+            for (const auto& note : doc->document().notes) {
                 if (note->get(key::categoryPtr).asRecord() == cat) ++expected;
             }
             ListPtr members = cat->get(key::records).asList();
@@ -78,7 +78,8 @@ class DocumentWithServices : public ::testing::Test {
                 RecordPtr note = v.asRecord();
                 ASSERT_TRUE(note);
                 EXPECT_EQ(note->get(key::categoryPtr).asRecord(), cat);
-                EXPECT_NE(std::find(doc->myArray.begin(), doc->myArray.end(), note), doc->myArray.end());
+                EXPECT_NE(std::find(doc->document().notes.begin(), doc->document().notes.end(), note),
+                          doc->document().notes.end());
             }
         }
     }
@@ -92,7 +93,7 @@ class DocumentWithServices : public ::testing::Test {
     UserDefaults defaults;
     HeadlessNoteEditor editor;
     double clock = 1000;
-    std::unique_ptr<Document> doc;
+    std::unique_ptr<DocumentSession> doc;
 };
 
 }  // namespace quillet::testing

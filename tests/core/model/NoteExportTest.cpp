@@ -41,16 +41,16 @@ TEST_F(NoteExport, JoinedTextOfTheSelectionInArrangedOrder) {
 
     notes().setSortDescriptors({SortDescriptor{"name", false}});
     select({a, b, untitled, broken});
-    EXPECT_EQ(doc->joinedTextOfSelectedNotes(), u"HelloWorld");
-    doc->concatSelectedNotesToClipboard();
+    EXPECT_EQ(doc->noteExport().joinedTextOfSelectedNotes(), u"HelloWorld");
+    doc->noteExport().concatSelectedNotesToClipboard();
     EXPECT_EQ(board.types(), std::vector<std::string>{std::string(kPasteboardTypeString)});
     EXPECT_EQ(clipboardString(), "HelloWorld");
 
     notes().setSortDescriptors({SortDescriptor{"name", true}});
-    EXPECT_EQ(doc->joinedTextOfSelectedNotes(), u"WorldHello");
+    EXPECT_EQ(doc->noteExport().joinedTextOfSelectedNotes(), u"WorldHello");
 
     notes().setSelectionIndexes({});
-    doc->concatSelectedNotesToClipboard();
+    doc->noteExport().concatSelectedNotesToClipboard();
     EXPECT_EQ(clipboardString(), "");
 }
 
@@ -66,7 +66,7 @@ TEST_F(NoteExport, AnImageJoinsAsOneReplacementCharacter) {
     withImage->set(key::dataBody, Value::data(writeFlattenedRtfd(text)));
     RecordPtr after = addNote("B", "!");
     select({withImage, after});
-    EXPECT_EQ(doc->joinedTextOfSelectedNotes(), u"Look: \uFFFC done!");
+    EXPECT_EQ(doc->noteExport().joinedTextOfSelectedNotes(), u"Look: \uFFFC done!");
 }
 
 TEST_F(NoteExport, CopyNotePutsTheEditorsStyledTextWithItsImageAsRtfd) {
@@ -83,7 +83,7 @@ TEST_F(NoteExport, CopyNotePutsTheEditorsStyledTextWithItsImageAsRtfd) {
     editor.typeText(u" typed");  // not stored in any note yet
 
     board.setString(kPasteboardTypeRTF, "old");
-    doc->copyNote();
+    doc->noteExport().copyNote();
     EXPECT_EQ(board.types(), std::vector<std::string>{std::string(kPasteboardTypeRTFD)});
     auto data = board.dataForType(kPasteboardTypeRTFD);
     ASSERT_TRUE(data);
@@ -96,7 +96,7 @@ TEST_F(NoteExport, CopyNotePutsTheEditorsStyledTextWithItsImageAsRtfd) {
     ASSERT_TRUE(pasted->attachments()[0].attachment.data);
     EXPECT_EQ(*pasted->attachments()[0].attachment.data, *image.data);
 
-    doc->copyNoteTextOnly();
+    doc->noteExport().copyNoteTextOnly();
     EXPECT_EQ(board.types(), std::vector<std::string>{std::string(kPasteboardTypeString)});
     EXPECT_EQ(clipboardString(), "Bold \xEF\xBF\xBC typed");
 }
@@ -108,7 +108,7 @@ TEST_F(NoteExport, SaveWritesTheJoinedTextAsUtf8WithoutBom) {
     const fs::path target = dir / "out.txt";
     { std::ofstream(target) << "previous contents that are longer"; }
     panels.scriptSaveAnswers({target.string()});
-    doc->saveConcatSelectedNotesToDisk();
+    doc->noteExport().saveConcatSelectedNotesToDisk();
     ASSERT_EQ(panels.savePanels().size(), 1u);
     EXPECT_TRUE(panels.savePanels()[0].asSheet);
     EXPECT_EQ(panels.savePanels()[0].options.nameFieldStringValue, "Untitled.txt");
@@ -119,14 +119,14 @@ TEST_F(NoteExport, SaveWritesTheJoinedTextAsUtf8WithoutBom) {
     // Nothing selected: an empty file.
     notes().setSelectionIndexes({});
     panels.scriptSaveAnswers({target.string()});
-    doc->saveConcatSelectedNotesToDisk();
+    doc->noteExport().saveConcatSelectedNotesToDisk();
     EXPECT_TRUE(fs::exists(target));
     EXPECT_EQ(fs::file_size(target), 0u);
 
     // Cancelled: nothing written.
     select({a});
     panels.scriptSaveAnswers({std::nullopt});
-    doc->saveConcatSelectedNotesToDisk();
+    doc->noteExport().saveConcatSelectedNotesToDisk();
     EXPECT_EQ(fs::file_size(target), 0u);
 }
 
@@ -137,7 +137,7 @@ TEST_F(NoteExport, AFailedSaveIsReportedAndKeepsWhatWasThere) {
     const fs::path target = dir / "kept.txt";
     fs::create_directories(target / "inside");
     panels.scriptSaveAnswers({target.string()});
-    doc->saveConcatSelectedNotesToDisk();
+    doc->noteExport().saveConcatSelectedNotesToDisk();
     EXPECT_TRUE(fs::is_directory(target / "inside"));
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_TRUE(alerts.shown()[0].asSheet);

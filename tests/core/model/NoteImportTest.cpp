@@ -54,7 +54,7 @@ class FileImport : public testing::DocumentWithServices {
 
     std::vector<std::string> titles() {
         std::vector<std::string> out;
-        for (const auto& n : doc->myArray) out.push_back(n->stringForKey(key::name).value_or(""));
+        for (const auto& n : doc->document().notes) out.push_back(n->stringForKey(key::name).value_or(""));
         return out;
     }
 
@@ -141,7 +141,7 @@ TEST_F(FileImport, AFolderBringsEveryKnownFileAndSaysWhyOthersWereNotRead) {
 TEST_F(FileImport, TheImportIsOneUndoStepThatTakesItsNewCategoriesAlong) {
     RecordPtr existing = category("Work");
     addNote("Before");
-    const std::size_t categoriesBefore = doc->myCategoryArray.size();
+    const std::size_t categoriesBefore = doc->document().categories.size();
     const std::size_t undoBefore = undo().undoCount();
 
     std::vector<ImportedNote> notes(3);
@@ -160,15 +160,15 @@ TEST_F(FileImport, TheImportIsOneUndoStepThatTakesItsNewCategoriesAlong) {
     undo().closeEventGroup();
 
     EXPECT_EQ(titles(), (std::vector<std::string>{"Before", "In Work", "In Travel", "Tagged"}));
-    ASSERT_EQ(doc->myCategoryArray.size(), categoriesBefore + 1);
-    RecordPtr travel = doc->myCategoryArrayController.categoryWithTitle("Travel");
+    ASSERT_EQ(doc->document().categories.size(), categoriesBefore + 1);
+    RecordPtr travel = doc->categoryList.categoryWithTitle("Travel");
     ASSERT_TRUE(travel);
-    EXPECT_EQ(doc->myArray[1]->get(key::categoryPtr).asRecord(), existing);
-    EXPECT_EQ(doc->myArray[2]->get(key::categoryPtr).asRecord(), travel);
-    EXPECT_EQ(doc->myArray[3]->get(key::categoryPtr).asRecord(), existing);
-    EXPECT_EQ(doc->myArray[2]->get(key::creationDate).asDate()->seconds, 100);
-    EXPECT_EQ(doc->myArray[2]->get(key::modificationDate).asDate()->seconds, 200);
-    auto body = doc->myArray[2]->get(key::dataBody).asData();
+    EXPECT_EQ(doc->document().notes[1]->get(key::categoryPtr).asRecord(), existing);
+    EXPECT_EQ(doc->document().notes[2]->get(key::categoryPtr).asRecord(), travel);
+    EXPECT_EQ(doc->document().notes[3]->get(key::categoryPtr).asRecord(), existing);
+    EXPECT_EQ(doc->document().notes[2]->get(key::creationDate).asDate()->seconds, 100);
+    EXPECT_EQ(doc->document().notes[2]->get(key::modificationDate).asDate()->seconds, 200);
+    auto body = doc->document().notes[2]->get(key::dataBody).asData();
     ASSERT_TRUE(body);
     EXPECT_EQ(plainTextOfBody(ByteView(body->data(), body->size())), u"body");
     expectCategoriesConsistent();
@@ -178,13 +178,13 @@ TEST_F(FileImport, TheImportIsOneUndoStepThatTakesItsNewCategoriesAlong) {
     ASSERT_TRUE(undo().undo());
     queue.drain();
     EXPECT_EQ(titles(), std::vector<std::string>{"Before"});
-    EXPECT_EQ(doc->myCategoryArray.size(), categoriesBefore);
+    EXPECT_EQ(doc->document().categories.size(), categoriesBefore);
     expectCategoriesConsistent();
 
     ASSERT_TRUE(undo().redo());
     queue.drain();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Before", "In Work", "In Travel", "Tagged"}));
-    EXPECT_EQ(doc->myCategoryArrayController.categoryWithTitle("Travel"), travel);
+    EXPECT_EQ(doc->categoryList.categoryWithTitle("Travel"), travel);
     expectCategoriesConsistent();
 }
 
@@ -202,7 +202,7 @@ TEST_F(FileImport, ACancelledImportBringsNothing) {
     EXPECT_TRUE(r.notes.empty());
     EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(addImportedNotes(*doc, std::move(r.notes)), 0u);
-    EXPECT_TRUE(doc->myArray.empty());
+    EXPECT_TRUE(doc->document().notes.empty());
 }
 
 TEST_F(FileImport, GnoteFolderNotebooksBecomeCategoriesAndTemplatesAndBackupsStayOut) {
@@ -233,7 +233,7 @@ TEST_F(FileImport, GnoteFolderNotebooksBecomeCategoriesAndTemplatesAndBackupsSta
     addImportedNotes(*doc, std::move(r.notes));
     queue.drain();
     EXPECT_EQ(titles(), (std::vector<std::string>{"One", "Two"}));
-    EXPECT_TRUE(doc->myCategoryArrayController.categoryWithTitle("Recipes"));
+    EXPECT_TRUE(doc->categoryList.categoryWithTitle("Recipes"));
     expectCategoriesConsistent();
 }
 

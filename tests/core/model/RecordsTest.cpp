@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/model/ColorConversion.h"
-#include "core/model/Records.h"
-#include "core/storage/Document.h"
+#include "core/model/DocumentSession.h"
+#include "core/storage/ColorConversion.h"
+#include "core/storage/Records.h"
 #include "tests/core/storage/DocumentFixture.h"
 
 using namespace quillet;

@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "core/model/Records.h"
+#include "core/model/DocumentSession.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Workspace.h"
-#include "core/storage/Document.h"
+#include "core/storage/Records.h"
 
 namespace quillet::testing {
 
@@ -27,13 +27,13 @@ struct DocumentServices {
                                    return Date{clockSeconds + clockReads};
                                }};
     }
-    std::unique_ptr<Document> makeDocument() { return std::make_unique<Document>(context()); }
+    std::unique_ptr<DocumentSession> makeDocument() { return std::make_unique<DocumentSession>(context()); }
 };
 
 class DocumentTestBase : public ::testing::Test {
   protected:
     DocumentServices services;
-    std::unique_ptr<Document> doc = services.makeDocument();
+    std::unique_ptr<DocumentSession> doc = services.makeDocument();
 };
 
 inline RecordPtr makeCategory(const std::string& name, std::int64_t id) {

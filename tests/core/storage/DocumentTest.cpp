@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/format/KeyedArchive.h"
-#include "core/model/ColorConversion.h"
+#include "core/storage/ColorConversion.h"
 #include "tests/core/storage/DocumentFixture.h"
 
 using namespace quillet;
@@ -49,9 +49,9 @@ std::int64_t members(const RecordPtr& cat) {
 class DocumentIO : public quillet::testing::DocumentTestBase {
   protected:
     // Saves `doc` and opens the bytes in a fresh document.
-    std::unique_ptr<Document> reopen(const Document& from) {
+    std::unique_ptr<DocumentSession> reopen(const DocumentSession& from) {
         auto again = services.makeDocument();
-        EXPECT_TRUE(again->readFromData(from.dataOfType()).ok());
+        EXPECT_TRUE(again->document().readFromData(from.document().dataOfType()).ok());
         return again;
     }
 };
@@ -59,13 +59,13 @@ class DocumentIO : public quillet::testing::DocumentTestBase {
 TEST_F(DocumentIO, EmptyCurrentFileOpensEmptyAndUnchanged) {
     auto root = Record::make();
     root->set("appversion", Value::integer(40000));
-    doc->updateChangeCount(ChangeType::Done);
-    ASSERT_TRUE(doc->readFromData(archive(root)).ok());
-    EXPECT_TRUE(doc->myArray.empty());
-    EXPECT_TRUE(doc->myCategoryArray.empty());
-    EXPECT_EQ(doc->myOSXDictionary, nullptr);
-    EXPECT_FALSE(doc->isDocumentEdited());
-    EXPECT_EQ(doc->appversionRead(), 40000u);
+    doc->document().updateChangeCount(ChangeType::Done);
+    ASSERT_TRUE(doc->document().readFromData(archive(root)).ok());
+    EXPECT_TRUE(doc->document().notes.empty());
+    EXPECT_TRUE(doc->document().categories.empty());
+    EXPECT_EQ(doc->document().storedLayout, nullptr);
+    EXPECT_FALSE(doc->document().isDocumentEdited());
+    EXPECT_EQ(doc->document().appversionRead(), 40000u);
 }
 
 TEST_F(DocumentIO, LinkingByIdentifierRecomputesCountsAndMembers) {
@@ -76,37 +76,38 @@ TEST_F(DocumentIO, LinkingByIdentifierRecomputesCountsAndMembers) {
     RecordArray notes = {makeNote("a", 1), makeNote("b", 1), makeNote("c", 0), makeNote("d", 99),
                          makeNote("e", 2)};
     notes[2]->set(key::categoryPtr, Value::strongReference(home));  // stale run-time link is dropped
-    ASSERT_TRUE(doc->readFromData(archive(currentRoot(notes, {work, home, twin}))).ok());
+    ASSERT_TRUE(doc->document().readFromData(archive(currentRoot(notes, {work, home, twin}))).ok());
 
-    ASSERT_EQ(doc->myArray.size(), 5u);
-    ASSERT_EQ(doc->myCategoryArray.size(), 3u);
-    auto& cats = doc->myCategoryArray;
+    ASSERT_EQ(doc->document().notes.size(), 5u);
+    ASSERT_EQ(doc->document().categories.size(), 3u);
+    auto& cats = doc->document().categories;
     EXPECT_EQ(cats[0]->get(key::cat_howManyUsingThis), Value::integer(2)) << "stored counts are not trusted";
     EXPECT_EQ(members(cats[0]), 2);
     EXPECT_EQ(cats[1]->intForKey(key::cat_howManyUsingThis), 1);
     EXPECT_EQ(cats[2]->intForKey(key::cat_howManyUsingThis), 0) << "a repeated identifier goes to the first";
     EXPECT_EQ(members(cats[2]), 0);
-    EXPECT_EQ(doc->myArray[0]->get(key::categoryPtr).asRecord(), cats[0]);
-    EXPECT_EQ(doc->myArray[4]->get(key::categoryPtr).asRecord(), cats[1]);
+    EXPECT_EQ(doc->document().notes[0]->get(key::categoryPtr).asRecord(), cats[0]);
+    EXPECT_EQ(doc->document().notes[4]->get(key::categoryPtr).asRecord(), cats[1]);
     for (int i : {2, 3}) {
-        EXPECT_FALSE(doc->myArray[static_cast<std::size_t>(i)]->contains(key::categoryPtr)) << i;
+        EXPECT_FALSE(doc->document().notes[static_cast<std::size_t>(i)]->contains(key::categoryPtr)) << i;
     }
-    EXPECT_EQ(doc->myArray[3]->get(key::cat_uniqueID), Value::integer(99)) << "the stored link stays";
+    EXPECT_EQ(doc->document().notes[3]->get(key::cat_uniqueID), Value::integer(99))
+        << "the stored link stays";
     auto member = cats[0]->get(key::records).asList()->items[0];
     EXPECT_TRUE(member.isWeakReference()) << "members are weak, so notes and categories form no cycle";
-    EXPECT_EQ(member.asRecord(), doc->myArray[0]);
+    EXPECT_EQ(member.asRecord(), doc->document().notes[0]);
 }
 
 TEST_F(DocumentIO, WritingStoresIdentifiersAndLeavesTheModelAlone) {
-    auto a = doc->myCategoryArrayController.addWithName("A");
-    auto b = doc->myCategoryArrayController.addWithName("B");
+    auto a = doc->categoryList.addWithName("A");
+    auto b = doc->categoryList.addWithName("B");
     auto moved = makeNote("moved", 1);  // read with category 1, then moved to B
     moved->set(key::categoryPtr, Value::strongReference(b));
     auto orphan = Record::make();
     orphan->set(key::name, Value::string("orphan"));
-    doc->myArray = {moved, orphan};
+    doc->document().notes = {moved, orphan};
 
-    auto root = decodedRoot(doc->dataOfType());
+    auto root = decodedRoot(doc->document().dataOfType());
     ASSERT_TRUE(root);
     EXPECT_EQ(root->get("appversion").toUInt64(), 40000u);
     auto content = root->get("contentArray").asList();
@@ -127,12 +128,13 @@ TEST_F(DocumentIO, WritingStoresIdentifiersAndLeavesTheModelAlone) {
     EXPECT_TRUE(a->contains(key::records));
 
     auto again = reopen(*doc);
-    EXPECT_EQ(again->myArray[0]->get(key::categoryPtr).asRecord()->stringForKey(key::cat_category), "B");
-    EXPECT_FALSE(again->myArray[1]->contains(key::categoryPtr));
+    EXPECT_EQ(again->document().notes[0]->get(key::categoryPtr).asRecord()->stringForKey(key::cat_category),
+              "B");
+    EXPECT_FALSE(again->document().notes[1]->contains(key::categoryPtr));
 }
 
 TEST_F(DocumentIO, EveryKindOfValueSurvivesSaveAndReopen) {
-    auto cat = doc->myCategoryArrayController.addDefault();
+    auto cat = doc->categoryList.addDefault();
     cat->set("cat_extra", Value::string("kept"));
     auto note = makeNote("all kinds", 1);
     note->set(key::categoryPtr, Value::strongReference(cat));
@@ -153,11 +155,11 @@ TEST_F(DocumentIO, EveryKindOfValueSurvivesSaveAndReopen) {
     inner->set("k", Value::string("v"));
     note->set("unknownMap", Value::map(inner));
     note->set("unknownObject", Value::object(archivedObjectFromColor(Color{0.25, 0.5, 0.75, 1})));
-    doc->myArray = {note};
+    doc->document().notes = {note};
 
     auto again = reopen(*doc);
-    ASSERT_EQ(again->myArray.size(), 1u);
-    const Record& back = *again->myArray[0];
+    ASSERT_EQ(again->document().notes.size(), 1u);
+    const Record& back = *again->document().notes[0];
     for (const auto& [k, v] : note->entries()) {
         if (k == key::categoryPtr || k == "unknownObject") continue;
         EXPECT_EQ(back.get(k), v) << k;
@@ -166,13 +168,13 @@ TEST_F(DocumentIO, EveryKindOfValueSurvivesSaveAndReopen) {
     ASSERT_TRUE(object);
     EXPECT_EQ(object->className(), "NSColor");
     EXPECT_EQ(colorFromArchivedObject(*object), (Color{0.25, 0.5, 0.75, 1}));
-    EXPECT_EQ(again->myCategoryArray[0]->get("cat_extra"), Value::string("kept"));
+    EXPECT_EQ(again->document().categories[0]->get("cat_extra"), Value::string("kept"));
 
     // A second save of the reopened document reads back to the same records.
     auto third = reopen(*again);
     for (const auto& [k, v] : back.entries()) {
         if (k == key::categoryPtr || k == "unknownObject") continue;
-        EXPECT_EQ(third->myArray[0]->get(k), v) << k;
+        EXPECT_EQ(third->document().notes[0]->get(k), v) << k;
     }
 }
 
@@ -199,10 +201,10 @@ class FakeWindow : public DocumentWindow {
 
 TEST_F(DocumentIO, LayoutComesFromTheWindow) {
     FakeWindow window;
-    doc->setWindow(&window);
-    doc->latestOrderedColumn = "creationDate";
-    doc->latestOrderedColumnAscending = true;
-    auto root = decodedRoot(doc->dataOfType());
+    doc->document().setWindow(&window);
+    doc->document().latestOrderedColumn = "creationDate";
+    doc->document().latestOrderedColumnAscending = true;
+    auto root = decodedRoot(doc->document().dataOfType());
     auto layout = root->get("OSXPlatformDictionary").asMap();
     ASSERT_TRUE(layout);
     std::vector<std::string> keys;
@@ -214,18 +216,18 @@ TEST_F(DocumentIO, LayoutComesFromTheWindow) {
     EXPECT_EQ(layout->get("latestOrderedColumnAscending"), Value::boolean(true));
 
     // Descending: no direction key; reads back descending.
-    doc->latestOrderedColumnAscending = false;
+    doc->document().latestOrderedColumnAscending = false;
     auto again = reopen(*doc);
-    EXPECT_FALSE(again->myOSXDictionary->contains("latestOrderedColumnAscending"));
-    EXPECT_EQ(again->latestOrderedColumn, "creationDate");
-    EXPECT_FALSE(again->latestOrderedColumnAscending);
-    EXPECT_EQ(again->myOSXDictionary->get("columnSizes"), Value::list(window.getColumnSize()));
-    doc->setWindow(nullptr);
+    EXPECT_FALSE(again->document().storedLayout->contains("latestOrderedColumnAscending"));
+    EXPECT_EQ(again->document().latestOrderedColumn, "creationDate");
+    EXPECT_FALSE(again->document().latestOrderedColumnAscending);
+    EXPECT_EQ(again->document().storedLayout->get("columnSizes"), Value::list(window.getColumnSize()));
+    doc->document().setWindow(nullptr);
 }
 
 TEST_F(DocumentIO, WithoutAWindowTheStoredLayoutIsKept) {
     // A new document: zero frames, empty column lists, no order.
-    auto fresh = decodedRoot(doc->dataOfType())->get("OSXPlatformDictionary").asMap();
+    auto fresh = decodedRoot(doc->document().dataOfType())->get("OSXPlatformDictionary").asMap();
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->get("windowFrame"), Value::rect({}));
     EXPECT_EQ(fresh->get("splitRightFrame"), Value::rect({}));
@@ -235,77 +237,77 @@ TEST_F(DocumentIO, WithoutAWindowTheStoredLayoutIsKept) {
 
     // A read layout goes back as it was, unknown keys included, with the document's order.
     FakeWindow window;
-    doc->setWindow(&window);
-    doc->latestOrderedColumn = "name";
-    doc->latestOrderedColumnAscending = true;
-    auto withLayout = decodedRoot(doc->dataOfType());
+    doc->document().setWindow(&window);
+    doc->document().latestOrderedColumn = "name";
+    doc->document().latestOrderedColumnAscending = true;
+    auto withLayout = decodedRoot(doc->document().dataOfType());
     withLayout->get("OSXPlatformDictionary").asMap()->set("futureKey", Value::integer(3));
-    doc->setWindow(nullptr);
+    doc->document().setWindow(nullptr);
     auto reader = services.makeDocument();
-    ASSERT_TRUE(reader->readFromData(archive(withLayout)).ok());
-    EXPECT_EQ(reader->latestOrderedColumn, "name");
-    EXPECT_TRUE(reader->latestOrderedColumnAscending);
-    auto kept = decodedRoot(reader->dataOfType())->get("OSXPlatformDictionary").asMap();
+    ASSERT_TRUE(reader->document().readFromData(archive(withLayout)).ok());
+    EXPECT_EQ(reader->document().latestOrderedColumn, "name");
+    EXPECT_TRUE(reader->document().latestOrderedColumnAscending);
+    auto kept = decodedRoot(reader->document().dataOfType())->get("OSXPlatformDictionary").asMap();
     EXPECT_EQ(kept->get("windowFrame"), Value::rect({10, 20, 800, 600}));
     EXPECT_EQ(kept->get("columnVisibilities"), Value::list(window.getColumnVisibility()));
     EXPECT_EQ(kept->get("futureKey"), Value::integer(3));
     EXPECT_EQ(kept->get("latestOrderedColumnAscending"), Value::boolean(true));
 
-    reader->latestOrderedColumn = "modificationDate";
-    reader->latestOrderedColumnAscending = false;
-    kept = decodedRoot(reader->dataOfType())->get("OSXPlatformDictionary").asMap();
+    reader->document().latestOrderedColumn = "modificationDate";
+    reader->document().latestOrderedColumnAscending = false;
+    kept = decodedRoot(reader->document().dataOfType())->get("OSXPlatformDictionary").asMap();
     EXPECT_EQ(kept->get("latestOrderedColumn"), Value::string("modificationDate"));
     EXPECT_FALSE(kept->contains("latestOrderedColumnAscending"));
 }
 
 TEST_F(DocumentIO, NewerReleaseIsRefusedAndNothingIsTakenOver) {
-    doc->myCategoryArrayController.addDefault();
+    doc->categoryList.addDefault();
     auto root = currentRoot({makeNote("future", 0)}, {});
     root->set("appversion", Value::integer(40001));
     services.alerts.defaultAnswer = kAlertSecondButtonReturn;
-    ReadResult result = doc->readFromData(archive(root));
+    ReadResult result = doc->document().readFromData(archive(root));
     EXPECT_EQ(result.status, ReadResult::Status::NewerRelease);
     EXPECT_EQ(
         result.message,
         "The document you requested to open was created with a more recent version of this application");
     ASSERT_EQ(services.alerts.shown().size(), 1u);
     EXPECT_TRUE(services.workspace.openedURLs.empty());
-    EXPECT_TRUE(doc->myArray.empty());
-    EXPECT_EQ(doc->myCategoryArray.size(), 1u);
+    EXPECT_TRUE(doc->document().notes.empty());
+    EXPECT_EQ(doc->document().categories.size(), 1u);
 
     services.alerts.defaultAnswer = kAlertFirstButtonReturn;
-    EXPECT_EQ(doc->readFromData(archive(root)).status, ReadResult::Status::NewerRelease);
+    EXPECT_EQ(doc->document().readFromData(archive(root)).status, ReadResult::Status::NewerRelease);
     EXPECT_EQ(services.workspace.openedURLs.size(), 1u) << "the download button opens the site once";
 }
 
 TEST_F(DocumentIO, CategoryCommands) {
     FakeWindow window;
-    doc->setWindow(&window);
+    doc->document().setWindow(&window);
     EXPECT_TRUE(doc->addCategoryIfCategoryIsEmpty());
-    EXPECT_TRUE(doc->isDocumentEdited());
-    doc->updateChangeCount(ChangeType::Cleared);
+    EXPECT_TRUE(doc->document().isDocumentEdited());
+    doc->document().updateChangeCount(ChangeType::Cleared);
     EXPECT_FALSE(doc->addCategoryIfCategoryIsEmpty());
-    EXPECT_FALSE(doc->isDocumentEdited());
-    ASSERT_EQ(doc->myCategoryArray.size(), 1u);
-    EXPECT_EQ(doc->myCategoryArray[0]->stringForKey(key::cat_category), "Generic");
+    EXPECT_FALSE(doc->document().isDocumentEdited());
+    ASSERT_EQ(doc->document().categories.size(), 1u);
+    EXPECT_EQ(doc->document().categories[0]->stringForKey(key::cat_category), "Generic");
 
     doc->addNewCategory();
-    EXPECT_EQ(doc->myCategoryArray.size(), 2u);
-    EXPECT_EQ(doc->myCategoryArrayController.selectedObjects(), RecordArray{doc->myCategoryArray[1]});
+    EXPECT_EQ(doc->document().categories.size(), 2u);
+    EXPECT_EQ(doc->categoryList.selectedObjects(), RecordArray{doc->document().categories[1]});
     EXPECT_EQ(window.scrolls, 0) << "the scroll waits for the current event to end";
     services.mainQueue.drain();
     EXPECT_EQ(window.scrolls, 1);
 
     // Removing the last category leaves one new default category, selected.
-    doc->myCategoryArray.erase(doc->myCategoryArray.begin());
-    doc->myCategoryArrayController.rearrangeObjects();
-    auto last = doc->myCategoryArray[0];
+    doc->document().categories.erase(doc->document().categories.begin());
+    doc->categoryList.rearrangeObjects();
+    auto last = doc->document().categories[0];
     doc->removeCategory();
-    ASSERT_EQ(doc->myCategoryArray.size(), 1u);
-    EXPECT_NE(doc->myCategoryArray[0], last);
-    EXPECT_EQ(doc->myCategoryArray[0]->stringForKey(key::cat_category), "Generic");
-    EXPECT_TRUE(doc->myCategoryArrayController.canRemove());
-    doc->setWindow(nullptr);
+    ASSERT_EQ(doc->document().categories.size(), 1u);
+    EXPECT_NE(doc->document().categories[0], last);
+    EXPECT_EQ(doc->document().categories[0]->stringForKey(key::cat_category), "Generic");
+    EXPECT_TRUE(doc->categoryList.canRemove());
+    doc->document().setWindow(nullptr);
     services.mainQueue.drain();
     EXPECT_EQ(window.scrolls, 1) << "no window, no scroll";
 
@@ -318,17 +320,18 @@ TEST_F(DocumentIO, CategoryCommands) {
 }
 
 TEST_F(DocumentIO, RemovedCategoryKeepsItsNotesUntilSaved) {
-    auto a = doc->myCategoryArrayController.addWithName("A");
+    auto a = doc->categoryList.addWithName("A");
     auto note = makeNote("n", 1);
-    doc->myArray = {note};
-    doc->restoreFromSaveOperationContentCategoryArray(doc->myArray, doc->myCategoryArray);
-    doc->myCategoryArrayController.setSelectedObjects({a});
+    doc->document().notes = {note};
+    doc->document().restoreFromSaveOperationContentCategoryArray(doc->document().notes,
+                                                                 doc->document().categories);
+    doc->categoryList.setSelectedObjects({a});
     doc->removeCategory();
     EXPECT_EQ(note->get(key::categoryPtr).asRecord(), a) << "the note keeps its label";
     // The replacement category takes identifier 1 again, so the note comes back in it.
     auto again = reopen(*doc);
-    ASSERT_EQ(again->myCategoryArray.size(), 1u);
-    EXPECT_EQ(again->myArray[0]->get(key::categoryPtr).asRecord(), again->myCategoryArray[0]);
+    ASSERT_EQ(again->document().categories.size(), 1u);
+    EXPECT_EQ(again->document().notes[0]->get(key::categoryPtr).asRecord(), again->document().categories[0]);
 }
 
 TEST_F(DocumentIO, OpeningMakesTheSearchTextsAhead) {
@@ -339,7 +342,7 @@ TEST_F(DocumentIO, OpeningMakesTheSearchTextsAhead) {
         n->set(key::dataBody, Value::data(Bytes(body.begin(), body.end())));
         notes.push_back(n);
     }
-    ASSERT_TRUE(doc->readFromData(archive(currentRoot(notes, {}))).ok());
+    ASSERT_TRUE(doc->document().readFromData(archive(currentRoot(notes, {}))).ok());
     // A piece at a time after the current event: the queue sees several.
     EXPECT_GT(services.mainQueue.drain(), 1u);
     NoteSearchCache& cache = doc->noteFilter.searchCache();
@@ -347,8 +350,8 @@ TEST_F(DocumentIO, OpeningMakesTheSearchTextsAhead) {
     EXPECT_EQ(cache.bodiesPrepared(), 3000u);
     doc->noteFilter.searchFieldChanged("body 2999");
     EXPECT_EQ(cache.bodiesDecoded(), 0u);
-    ASSERT_EQ(doc->myArrayController.arrangedObjects().size(), 1u);
-    EXPECT_EQ(doc->myArrayController.arrangedObjects()[0]->stringForKey(key::name), "Note 2999");
+    ASSERT_EQ(doc->noteList.arrangedObjects().size(), 1u);
+    EXPECT_EQ(doc->noteList.arrangedObjects()[0]->stringForKey(key::name), "Note 2999");
 }
 
 }  // namespace

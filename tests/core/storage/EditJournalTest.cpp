@@ -28,7 +28,7 @@ TEST_F(EditJournalTest, AKilledSessionsEditsAreRecovered) {
     {
         auto doc = services.makeDocument();
         fillDocument(*doc, 3, 50, "saved");
-        ASSERT_TRUE(doc->saveToFile(docPath()));
+        ASSERT_TRUE(doc->document().saveToFile(docPath()));
     }
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -44,18 +44,18 @@ TEST_F(EditJournalTest, AKilledSessionsEditsAreRecovered) {
             EditJournal journal(journalFolder());
             DocumentServices cs;
             auto doc = cs.makeDocument();
-            if (!doc->readFromFile(docPath())) _exit(2);
+            if (!doc->document().readFromFile(docPath())) _exit(2);
             const std::string name = EditJournal::journalNameFor(docPath());
             for (int edit = 1;; ++edit) {
                 // One keystroke more in the first note's title, one note more.
-                auto title = *doc->myArray.front()->stringForKey(key::name);
-                doc->myArray.front()->set(key::name, Value::string(title + "k"));
+                auto title = *doc->document().notes.front()->stringForKey(key::name);
+                doc->document().notes.front()->set(key::name, Value::string(title + "k"));
                 auto note = Record::make();
                 note->set(key::name, Value::string("typed " + std::to_string(edit)));
-                doc->myArray.push_back(note);
+                doc->document().notes.push_back(note);
                 doc->markEdited();
                 std::string error;
-                if (!journal.writeDocument(name, *doc, "doc", error)) _exit(3);
+                if (!journal.writeDocument(name, doc->document(), "doc", error)) _exit(3);
                 if (::write(typed[1], &edit, sizeof edit) != sizeof edit) _exit(4);
             }
         }
@@ -87,14 +87,16 @@ TEST_F(EditJournalTest, AKilledSessionsEditsAreRecovered) {
         std::string error;
         ASSERT_TRUE(EditJournal::read(found[0], content, error)) << error;
         auto recovered = services.makeDocument();
-        ASSERT_TRUE(EditJournal::recoverInto(*recovered, content));
-        EXPECT_TRUE(recovered->isDocumentEdited());
-        EXPECT_EQ(recovered->fileURL(), docPath());
-        const std::size_t edits = recovered->myArray.size() - 3;
+        ASSERT_TRUE(EditJournal::recoverInto(recovered->document(), content));
+        EXPECT_TRUE(recovered->document().isDocumentEdited());
+        EXPECT_EQ(recovered->document().fileURL(), docPath());
+        const std::size_t edits = recovered->document().notes.size() - 3;
         EXPECT_GE(edits, static_cast<std::size_t>(last));
         EXPECT_LE(edits, static_cast<std::size_t>(last) + 1);
-        EXPECT_EQ(recovered->myArray.front()->stringForKey(key::name), "saved" + std::string(edits, 'k'));
-        EXPECT_EQ(recovered->myArray.back()->stringForKey(key::name), "typed " + std::to_string(edits));
+        EXPECT_EQ(recovered->document().notes.front()->stringForKey(key::name),
+                  "saved" + std::string(edits, 'k'));
+        EXPECT_EQ(recovered->document().notes.back()->stringForKey(key::name),
+                  "typed " + std::to_string(edits));
         EXPECT_TRUE(next.discard(found[0].name));
         EXPECT_TRUE(next.recoverable().empty());
     }
@@ -108,7 +110,7 @@ TEST_F(EditJournalTest, ALiveSessionsJournalsAreNotOffered) {
     const std::string untitled = first->newUntitledJournalName();
     EXPECT_NE(untitled, first->newUntitledJournalName());
     std::string error;
-    ASSERT_TRUE(first->writeDocument(untitled, *doc, "Untitled", error)) << error;
+    ASSERT_TRUE(first->writeDocument(untitled, doc->document(), "Untitled", error)) << error;
 
     EditJournal second(journalFolder());
     EXPECT_TRUE(second.recoverable().empty()) << "another running window owns them";
@@ -140,17 +142,18 @@ TEST_F(EditJournalTest, ALiveSessionsJournalsAreNotOffered) {
 TEST_F(EditJournalTest, RecoveredEditsDoNotOverwriteANewerFile) {
     auto doc = services.makeDocument();
     fillDocument(*doc, 1, 10, "base");
-    ASSERT_TRUE(doc->saveToFile(docPath()));
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
     JournalContent content;
     {
         EditJournal journal(journalFolder());
         doc->markEdited();
         std::string error;
-        ASSERT_TRUE(journal.writeDocument(EditJournal::journalNameFor(docPath()), *doc, "doc", error));
+        ASSERT_TRUE(
+            journal.writeDocument(EditJournal::journalNameFor(docPath()), doc->document(), "doc", error));
     }
     auto other = services.makeDocument();
     fillDocument(*other, 2, 10, "newer");
-    ASSERT_TRUE(other->saveToFile(docPath(), SaveOptions{true, true}));
+    ASSERT_TRUE(other->document().saveToFile(docPath(), SaveOptions{true, true}));
 
     EditJournal next(journalFolder());
     auto found = next.recoverable();
@@ -158,9 +161,9 @@ TEST_F(EditJournalTest, RecoveredEditsDoNotOverwriteANewerFile) {
     std::string error;
     ASSERT_TRUE(EditJournal::read(found[0], content, error));
     auto recovered = services.makeDocument();
-    ASSERT_TRUE(EditJournal::recoverInto(*recovered, content));
-    EXPECT_EQ(recovered->fileStateOnDisk(), Document::DiskState::Changed);
-    EXPECT_EQ(recovered->saveToFile(docPath()).status, SaveResult::Status::ChangedOnDisk);
+    ASSERT_TRUE(EditJournal::recoverInto(recovered->document(), content));
+    EXPECT_EQ(recovered->document().fileStateOnDisk(), Document::DiskState::Changed);
+    EXPECT_EQ(recovered->document().saveToFile(docPath()).status, SaveResult::Status::ChangedOnDisk);
     EXPECT_EQ(firstTitle(docPath()), "newer");
 }
 
@@ -174,7 +177,7 @@ TEST_F(EditJournalTest, TheWriterFollowsTheDocument) {
     HeadlessMainQueue queue;
     auto doc = services.makeDocument();
     fillDocument(*doc, 1, 10, "untitled");
-    DocumentJournalWriter writer(journal, queue, *doc, [] { return std::string("Untitled"); });
+    DocumentJournalWriter writer(journal, queue, doc->document(), [] { return std::string("Untitled"); });
     const std::string untitledName = writer.journalName();
     auto journalFile = [&](const std::string& name) {
         return fs::path(journalFolder()) / (name + ".journal");
@@ -183,7 +186,7 @@ TEST_F(EditJournalTest, TheWriterFollowsTheDocument) {
     doc->markEdited();
     writer.documentChanged();
     queue.advance(0.3);
-    doc->myArray.front()->set(key::name, Value::string("typed on"));
+    doc->document().notes.front()->set(key::name, Value::string("typed on"));
     writer.documentChanged();
     EXPECT_FALSE(fs::exists(journalFile(untitledName)));
     queue.advance(0.2);
@@ -196,12 +199,12 @@ TEST_F(EditJournalTest, TheWriterFollowsTheDocument) {
     ASSERT_TRUE(EditJournal::read(record, content, error)) << error;
     EXPECT_EQ(content.displayName, "Untitled");
     auto recovered = services.makeDocument();
-    ASSERT_TRUE(EditJournal::recoverInto(*recovered, content));
-    EXPECT_EQ(recovered->myArray.front()->stringForKey(key::name), "typed on");
+    ASSERT_TRUE(EditJournal::recoverInto(recovered->document(), content));
+    EXPECT_EQ(recovered->document().notes.front()->stringForKey(key::name), "typed on");
 
     // Saved under a name: the untitled journal goes, later edits journal under the file's name.
-    ASSERT_TRUE(doc->saveToFile(docPath()));
-    doc->updateChangeCount(ChangeType::Cleared);
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
+    doc->document().updateChangeCount(ChangeType::Cleared);
     writer.documentSaved();
     EXPECT_FALSE(fs::exists(journalFile(untitledName)));
     EXPECT_EQ(writer.journalName(), EditJournal::journalNameFor(docPath()));

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "core/format/KeyedArchive.h"
-#include "core/model/ColorConversion.h"
+#include "core/storage/ColorConversion.h"
 #include "tests/core/storage/DocumentFixture.h"
 
 using namespace quillet;
@@ -82,15 +82,15 @@ RecordPtr note(const std::string& title, const std::string& body, double created
     return n;
 }
 
-void file(Document& doc, const RecordPtr& n, const RecordPtr& cat) {
+void file(DocumentSession& doc, const RecordPtr& n, const RecordPtr& cat) {
     n->set(key::cat_uniqueID, cat->get(key::cat_uniqueID));
-    doc.myArray.push_back(n);
+    doc.document().notes.push_back(n);
 }
 
 Bytes sampleDocument() {
     quillet::testing::DocumentServices services;
-    Document doc(services.context());
-    auto& categories = doc.myCategoryArrayController;
+    DocumentSession doc(services.context());
+    auto& categories = doc.categoryList;
     auto work = categories.addWithName("Work");
     work->set(key::cat_backColor, Value::map(ColorConversion::dictFromColor({0.2, 0.4, 0.8, 1})));
     auto personal = categories.addWithName("Personal");
@@ -108,22 +108,23 @@ Bytes sampleDocument() {
     book->set("x-exampleTag", Value::string("kept by every reader"));  // a key no release knows
     file(doc, book, ideas);
     file(doc, note("Travel", "Trains to Lyon on Friday.", kMarch7 + 259200, kMarch7 + 259200, true), work);
-    doc.restoreFromSaveOperationContentCategoryArray(doc.myArray, doc.myCategoryArray);
+    doc.document().restoreFromSaveOperationContentCategoryArray(doc.document().notes,
+                                                                doc.document().categories);
 
     ExampleWindow window;
-    doc.setWindow(&window);
-    doc.latestOrderedColumn = "modificationDate";
-    doc.latestOrderedColumnAscending = false;
-    Bytes bytes = doc.dataOfType();
-    doc.setWindow(nullptr);
+    doc.document().setWindow(&window);
+    doc.document().latestOrderedColumn = "modificationDate";
+    doc.document().latestOrderedColumnAscending = false;
+    Bytes bytes = doc.document().dataOfType();
+    doc.document().setWindow(nullptr);
     return bytes;
 }
 
 Bytes emptyDocument() {
     quillet::testing::DocumentServices services;
-    Document doc(services.context());
+    DocumentSession doc(services.context());
     doc.addCategoryIfCategoryIsEmpty();
-    return doc.dataOfType();
+    return doc.document().dataOfType();
 }
 
 // A file as an older release wrote it: layout in root keys, colours as archived objects.
@@ -177,10 +178,10 @@ TEST(ExampleDocuments, CommittedFilesAreWhatTheWriterMakes) {
 
     quillet::testing::DocumentServices services;
     auto doc = services.makeDocument();
-    ASSERT_TRUE(doc->readFromFile((repoDir() / "examples" / "sample.quilx").string()).ok());
-    EXPECT_EQ(doc->myArray.size(), 4u);
-    EXPECT_EQ(doc->myCategoryArray.size(), 3u);
-    EXPECT_EQ(doc->myArray[2]->get("x-exampleTag"), Value::string("kept by every reader"));
+    ASSERT_TRUE(doc->document().readFromFile((repoDir() / "examples" / "sample.quilx").string()).ok());
+    EXPECT_EQ(doc->document().notes.size(), 4u);
+    EXPECT_EQ(doc->document().categories.size(), 3u);
+    EXPECT_EQ(doc->document().notes[2]->get("x-exampleTag"), Value::string("kept by every reader"));
 }
 
 }  // namespace

@@ -25,16 +25,16 @@ class HostileDocument : public quillet::testing::DocumentTestBase {
   protected:
     void SetUp() override {
         // Something to lose: a refused file must leave it alone.
-        doc->myCategoryArrayController.addWithName("Keep");
+        doc->categoryList.addWithName("Keep");
         auto note = Record::make();
         note->set(key::name, Value::string("keep"));
-        doc->myArray.push_back(note);
+        doc->document().notes.push_back(note);
     }
     void expectUntouched() {
-        ASSERT_EQ(doc->myArray.size(), 1u);
-        EXPECT_EQ(doc->myArray[0]->stringForKey(key::name), "keep");
-        ASSERT_EQ(doc->myCategoryArray.size(), 1u);
-        EXPECT_EQ(doc->myCategoryArray[0]->stringForKey(key::cat_category), "Keep");
+        ASSERT_EQ(doc->document().notes.size(), 1u);
+        EXPECT_EQ(doc->document().notes[0]->stringForKey(key::name), "keep");
+        ASSERT_EQ(doc->document().categories.size(), 1u);
+        EXPECT_EQ(doc->document().categories[0]->stringForKey(key::cat_category), "Keep");
     }
 };
 
@@ -46,7 +46,7 @@ TEST_F(HostileDocument, BytesThatAreNoKeyedArchiveAreRefused) {
                                  "\xEF\xBB\xBF",
                                  "<?xml version=\"1.0\"?><plist><dict/></plist>"};
     for (const auto& text : texts) {
-        ReadResult r = doc->readFromData(Bytes(text.begin(), text.end()));
+        ReadResult r = doc->document().readFromData(Bytes(text.begin(), text.end()));
         EXPECT_EQ(r.status, ReadResult::Status::Invalid) << text;
         EXPECT_EQ(r.message.rfind("not a keyed archive", 0), 0u) << r.message;
         expectUntouched();
@@ -56,7 +56,7 @@ TEST_F(HostileDocument, BytesThatAreNoKeyedArchiveAreRefused) {
 
 TEST_F(HostileDocument, WrongShapesAreRefusedWithTheReason) {
     auto stringRoot = archiveOf(Value::string("root"));
-    ReadResult r = doc->readFromData(stringRoot);
+    ReadResult r = doc->document().readFromData(stringRoot);
     EXPECT_EQ(r.status, ReadResult::Status::Invalid);
     EXPECT_NE(r.message.find("root object is not a dictionary"), std::string::npos);
     expectUntouched();
@@ -77,7 +77,7 @@ TEST_F(HostileDocument, WrongShapesAreRefusedWithTheReason) {
     for (const auto& c : cases) {
         auto root = rootWith(40000);
         root->set(c.listKey, c.value);
-        r = doc->readFromData(archiveOf(Value::map(root)));
+        r = doc->document().readFromData(archiveOf(Value::map(root)));
         EXPECT_EQ(r.status, ReadResult::Status::Invalid) << c.reason;
         EXPECT_EQ(r.message, c.reason);
         expectUntouched();
@@ -88,21 +88,21 @@ TEST_F(HostileDocument, OddButReadableValues) {
     // The oldest format never reads its categories, so their shape does not matter.
     auto fallback = rootWith(39999);
     fallback->set("categoryArray", Value::string("ignored"));
-    EXPECT_TRUE(doc->readFromData(archiveOf(Value::map(fallback))).ok());
+    EXPECT_TRUE(doc->document().readFromData(archiveOf(Value::map(fallback))).ok());
 
     // A layout of the wrong kind is no layout.
     auto layout = rootWith(40000);
     layout->set("OSXPlatformDictionary", Value::string("not a map"));
-    ASSERT_TRUE(doc->readFromData(archiveOf(Value::map(layout))).ok());
-    EXPECT_EQ(doc->myOSXDictionary, nullptr);
+    ASSERT_TRUE(doc->document().readFromData(archiveOf(Value::map(layout))).ok());
+    EXPECT_EQ(doc->document().storedLayout, nullptr);
 
     // A text release number reads 0 (the fallback); a negative one reads as a huge unsigned
     // number, that is a newer release.
     auto text = Record::make();
     text->set("appversion", Value::string("40000"));
-    EXPECT_TRUE(doc->readFromData(archiveOf(Value::map(text))).ok());
-    EXPECT_EQ(doc->appversionRead(), 0u);
-    EXPECT_EQ(doc->readFromData(archiveOf(Value::map(rootWith(-1)))).status,
+    EXPECT_TRUE(doc->document().readFromData(archiveOf(Value::map(text))).ok());
+    EXPECT_EQ(doc->document().appversionRead(), 0u);
+    EXPECT_EQ(doc->document().readFromData(archiveOf(Value::map(rootWith(-1)))).status,
               ReadResult::Status::NewerRelease);
 }
 
@@ -125,13 +125,13 @@ TEST_F(HostileDocument, SharedAndNestedRecordsLeakNothing) {
     std::weak_ptr<Record> watched;
     {
         auto reader = services.makeDocument();
-        ASSERT_TRUE(reader->readFromData(bytes).ok());
-        ASSERT_EQ(reader->myArray.size(), 2u);
-        watched = reader->myArray[0];
-        Bytes again = reader->dataOfType();
+        ASSERT_TRUE(reader->document().readFromData(bytes).ok());
+        ASSERT_EQ(reader->document().notes.size(), 2u);
+        watched = reader->document().notes[0];
+        Bytes again = reader->document().dataOfType();
         auto second = services.makeDocument();
-        EXPECT_TRUE(second->readFromData(again).ok());
-        ASSERT_TRUE(reader->readFromData(bytes).ok()) << "reading again drops the earlier links";
+        EXPECT_TRUE(second->document().readFromData(again).ok());
+        ASSERT_TRUE(reader->document().readFromData(bytes).ok()) << "reading again drops the earlier links";
     }
     EXPECT_TRUE(watched.expired());
 }
@@ -140,18 +140,18 @@ TEST_F(HostileDocument, FilesThatCannotBeOpenedNameTheFileAndTheReason) {
     auto dir = fs::temp_directory_path() / ("quillet-hostile-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     auto missing = (dir / "missing.quilx").string();
-    ReadResult r = doc->readFromFile(missing);
+    ReadResult r = doc->document().readFromFile(missing);
     EXPECT_EQ(r.status, ReadResult::Status::Invalid);
     EXPECT_NE(r.message.find(missing), std::string::npos);
     EXPECT_NE(r.message.find("No such file or directory"), std::string::npos);
 
     auto text = dir / "notes.quilx";
     std::ofstream(text) << "just text";
-    r = doc->readFromFile(text.string());
+    r = doc->document().readFromFile(text.string());
     EXPECT_NE(r.message.find(text.string()), std::string::npos);
     EXPECT_NE(r.message.find("not a keyed archive"), std::string::npos);
 
-    r = doc->readFromFile(dir.string());
+    r = doc->document().readFromFile(dir.string());
     EXPECT_EQ(r.status, ReadResult::Status::Invalid);
     EXPECT_NE(r.message.find("folder"), std::string::npos);
     expectUntouched();

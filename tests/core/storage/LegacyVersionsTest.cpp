@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "core/format/KeyedArchive.h"
-#include "core/model/ColorConversion.h"
+#include "core/storage/ColorConversion.h"
 #include "core/storage/LegacyVersions.h"
 #include "tests/core/storage/DocumentFixture.h"
 
@@ -126,8 +126,8 @@ Bytes oldFile(const Row& row) {
     return encodeKeyedArchive(Value::map(root));
 }
 
-std::optional<std::string> categoryOf(const Document& doc, std::size_t note) {
-    auto cat = doc.myArray.at(note)->get(key::categoryPtr).asRecord();
+std::optional<std::string> categoryOf(const DocumentSession& doc, std::size_t note) {
+    auto cat = doc.document().notes.at(note)->get(key::categoryPtr).asRecord();
     if (!cat) return std::nullopt;
     return cat->stringForKey(key::cat_category);
 }
@@ -137,9 +137,9 @@ TEST(LegacyVersions, EveryRowOfTheVersionTable) {
         SCOPED_TRACE("appversion " + std::to_string(row.version) + (row.hasVersionKey ? "" : " (missing)"));
         quillet::testing::DocumentServices services;
         auto doc = services.makeDocument();
-        doc->updateChangeCount(ChangeType::Done);
-        ASSERT_TRUE(doc->readFromData(oldFile(row)).ok());
-        EXPECT_FALSE(doc->isDocumentEdited());
+        doc->document().updateChangeCount(ChangeType::Done);
+        ASSERT_TRUE(doc->document().readFromData(oldFile(row)).ok());
+        EXPECT_FALSE(doc->document().isDocumentEdited());
         EXPECT_TRUE(services.alerts.shown().empty());
 
         // Layout.
@@ -147,23 +147,23 @@ TEST(LegacyVersions, EveryRowOfTheVersionTable) {
                          row.layout == Layout::WindowBoth;
         const bool left = row.layout == Layout::WindowLeft || row.layout == Layout::WindowBoth;
         const bool right = row.layout == Layout::WindowBoth;
-        EXPECT_EQ(doc->useMyWinRect, win);
-        EXPECT_EQ(doc->useMyTableRect, left);
-        EXPECT_EQ(doc->useMyNoteRect, right);
-        EXPECT_EQ(doc->myWinRectToUse, (win ? Rect{10, 20, 800, 600} : Rect{}));
-        EXPECT_EQ(doc->myLeftViewRectToUse, (left ? Rect{0, 0, 250, 600} : Rect{}));
-        EXPECT_EQ(doc->myRightViewRectToUse, (right ? Rect{251, 0, 549, 600} : Rect{}));
+        EXPECT_EQ(doc->document().hasLegacyWindowFrame, win);
+        EXPECT_EQ(doc->document().hasLegacyLeftPaneFrame, left);
+        EXPECT_EQ(doc->document().hasLegacyRightPaneFrame, right);
+        EXPECT_EQ(doc->document().legacyWindowFrame, (win ? Rect{10, 20, 800, 600} : Rect{}));
+        EXPECT_EQ(doc->document().legacyLeftPaneFrame, (left ? Rect{0, 0, 250, 600} : Rect{}));
+        EXPECT_EQ(doc->document().legacyRightPaneFrame, (right ? Rect{251, 0, 549, 600} : Rect{}));
         if (row.layout == Layout::Dictionary) {
-            ASSERT_TRUE(doc->myOSXDictionary);
-            EXPECT_EQ(doc->myOSXDictionary->get("windowFrame"), Value::rect({1, 2, 3, 4}));
+            ASSERT_TRUE(doc->document().storedLayout);
+            EXPECT_EQ(doc->document().storedLayout->get("windowFrame"), Value::rect({1, 2, 3, 4}));
         } else {
-            EXPECT_EQ(doc->myOSXDictionary, nullptr);
+            EXPECT_EQ(doc->document().storedLayout, nullptr);
         }
 
         // Notes.
-        ASSERT_EQ(doc->myArray.size(), 3u);
-        EXPECT_EQ(doc->myArray[0]->boolForKey(key::isEditable), row.allEditable);
-        const Record& first = *doc->myArray[0];
+        ASSERT_EQ(doc->document().notes.size(), 3u);
+        EXPECT_EQ(doc->document().notes[0]->boolForKey(key::isEditable), row.allEditable);
+        const Record& first = *doc->document().notes[0];
         if (row.datesReset) {
             EXPECT_EQ(services.clockReads, 6) << "the clock is read for every date";
             EXPECT_GT(first.get(key::creationDate).asDate()->seconds, services.clockSeconds);
@@ -175,7 +175,7 @@ TEST(LegacyVersions, EveryRowOfTheVersionTable) {
         }
 
         // Categories and links.
-        auto& cats = doc->myCategoryArray;
+        auto& cats = doc->document().categories;
         switch (row.cats) {
             case Cats::Fallback:
                 ASSERT_EQ(cats.size(), 1u) << "the file's categories are not read";
@@ -221,27 +221,28 @@ TEST(LegacyVersions, EveryRowOfTheVersionTable) {
 TEST(LegacyVersions, AncientFileSurvivesSaveAndReopen) {
     quillet::testing::DocumentServices services;
     auto doc = services.makeDocument();
-    ASSERT_TRUE(doc->readFromData(oldFile(kRows[0])).ok());
+    ASSERT_TRUE(doc->document().readFromData(oldFile(kRows[0])).ok());
     auto again = services.makeDocument();
-    ASSERT_TRUE(again->readFromData(doc->dataOfType()).ok());
-    EXPECT_EQ(again->appversionRead(), 40000u);
+    ASSERT_TRUE(again->document().readFromData(doc->document().dataOfType()).ok());
+    EXPECT_EQ(again->document().appversionRead(), 40000u);
     EXPECT_EQ(categoryOf(*again, 0), "Work");
     EXPECT_EQ(categoryOf(*again, 1), "Home");
     EXPECT_EQ(categoryOf(*again, 2), std::nullopt);
     // The older layout is written in the current form.
-    ASSERT_TRUE(again->myOSXDictionary);
-    EXPECT_EQ(again->myOSXDictionary->get("windowFrame"), Value::rect({}));
+    ASSERT_TRUE(again->document().storedLayout);
+    EXPECT_EQ(again->document().storedLayout->get("windowFrame"), Value::rect({}));
 }
 
 TEST(LegacyVersions, OlderLayoutIsWrittenAsALayoutMap) {
     quillet::testing::DocumentServices services;
     auto doc = services.makeDocument();
-    ASSERT_TRUE(doc->readFromData(
-                       oldFile({20700, true, Layout::WindowLeft, false, true, Cats::Converted, Link::ById}))
+    ASSERT_TRUE(doc->document()
+                    .readFromData(
+                        oldFile({20700, true, Layout::WindowLeft, false, true, Cats::Converted, Link::ById}))
                     .ok());
     Value root;
     std::string error;
-    ASSERT_TRUE(decodeKeyedArchive(doc->dataOfType(), root, error));
+    ASSERT_TRUE(decodeKeyedArchive(doc->document().dataOfType(), root, error));
     auto layout = root.asMap()->get("OSXPlatformDictionary").asMap();
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->get("windowFrame"), Value::rect({10, 20, 800, 600}));
@@ -265,14 +266,14 @@ TEST(LegacyVersions, MissingOrUnreadableStoredValues) {
 
     quillet::testing::DocumentServices services;
     auto doc = services.makeDocument();
-    ASSERT_TRUE(doc->readFromData(encodeKeyedArchive(Value::map(root))).ok());
-    EXPECT_EQ(doc->myWinRectToUse, (Rect{5, 7, 0, 300}));
-    EXPECT_TRUE(doc->myArray.empty());
-    ASSERT_EQ(doc->myCategoryArray.size(), 1u);
+    ASSERT_TRUE(doc->document().readFromData(encodeKeyedArchive(Value::map(root))).ok());
+    EXPECT_EQ(doc->document().legacyWindowFrame, (Rect{5, 7, 0, 300}));
+    EXPECT_TRUE(doc->document().notes.empty());
+    ASSERT_EQ(doc->document().categories.size(), 1u);
     // A colour that cannot be read gets the colours a category of the oldest files gets.
-    EXPECT_EQ(doc->myCategoryArray[0]->get(key::cat_backColor),
+    EXPECT_EQ(doc->document().categories[0]->get(key::cat_backColor),
               Value::map(ColoredCategoryArrayController::defaultBackColor()));
-    EXPECT_EQ(doc->myCategoryArray[0]->get(key::cat_textColor),
+    EXPECT_EQ(doc->document().categories[0]->get(key::cat_textColor),
               Value::map(ColoredCategoryArrayController::defaultTextColor()));
 }
 
@@ -323,8 +324,8 @@ TEST(LegacyVersions, ColoursArchivedByMacOSBecomeColourMaps) {
 
     quillet::testing::DocumentServices services;
     auto doc = services.makeDocument();
-    ASSERT_TRUE(doc->readFromData(encodeKeyedArchive(Value::map(root))).ok());
-    auto back = doc->myCategoryArray.at(0)->get(key::cat_backColor).asMap();
+    ASSERT_TRUE(doc->document().readFromData(encodeKeyedArchive(Value::map(root))).ok());
+    auto back = doc->document().categories.at(0)->get(key::cat_backColor).asMap();
     ASSERT_TRUE(back);
     // The sRGB components macOS stored next to its converted approximation.
     EXPECT_NEAR(back->doubleForKey(key::r), 0.1490196078, 1e-9);
@@ -332,7 +333,7 @@ TEST(LegacyVersions, ColoursArchivedByMacOSBecomeColourMaps) {
     EXPECT_NEAR(back->doubleForKey(key::b), 0.8235294118, 1e-9);
     EXPECT_EQ(back->get(key::a), Value::real(1.0));
     // The missing text colour gets the default.
-    EXPECT_EQ(doc->myCategoryArray[0]->get(key::cat_textColor),
+    EXPECT_EQ(doc->document().categories[0]->get(key::cat_textColor),
               Value::map(ColoredCategoryArrayController::defaultTextColor()));
 }
 
@@ -343,11 +344,11 @@ TEST(LegacyVersions, AnyDictionaryArchivedByMacOSOpensAsTheOldestFormat) {
     }
     quillet::testing::DocumentServices services;
     auto doc = services.makeDocument();
-    ReadResult result = doc->readFromData(readSample(dict));
+    ReadResult result = doc->document().readFromData(readSample(dict));
     ASSERT_TRUE(result.ok()) << result.message;
-    EXPECT_EQ(doc->appversionRead(), 0u);
-    ASSERT_EQ(doc->myCategoryArray.size(), 1u);
-    EXPECT_EQ(doc->myCategoryArray[0]->stringForKey(key::cat_category), "Generic");
+    EXPECT_EQ(doc->document().appversionRead(), 0u);
+    ASSERT_EQ(doc->document().categories.size(), 1u);
+    EXPECT_EQ(doc->document().categories[0]->stringForKey(key::cat_category), "Generic");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class SafeSave : public SaveFolderTest {
 TEST_F(SafeSave, LeftoverTemporariesOfTheSameFileGoAtTheNextSave) {
     auto doc = services.makeDocument();
     fillDocument(*doc, 2, 10, "first");
-    ASSERT_TRUE(doc->saveToFile(docPath()));
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
 
     touch(dir / ".doc.quilx.quillet-save-Ab12Cd");    // what a killed save leaves: removed
     touch(dir / ".doc.quilx.quillet-save-Ab12C");     // not the pattern
@@ -39,7 +39,7 @@ TEST_F(SafeSave, LeftoverTemporariesOfTheSameFileGoAtTheNextSave) {
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     fillDocument(*doc, 2, 10, "second");
-    SaveResult r = doc->saveToFile(docPath());
+    SaveResult r = doc->document().saveToFile(docPath());
     ::close(held);
     ASSERT_TRUE(r) << r.message;
     EXPECT_EQ(firstTitle(docPath()), "second");
@@ -80,18 +80,18 @@ TEST_F(SafeSave, NewFilesTakeTheUmaskAndReplacedOnesKeepTheirMode) {
     auto doc = services.makeDocument();
     fillDocument(*doc, 1, 10, "a");
     mode_t old = ::umask(027);
-    SaveResult first = doc->saveToFile(docPath());
+    SaveResult first = doc->document().saveToFile(docPath());
     ::umask(old);
     ASSERT_TRUE(first);
     EXPECT_EQ(fs::status(docPath()).permissions(), fs::perms(0640));
     fs::permissions(docPath(), fs::perms(0604));
-    ASSERT_TRUE(doc->saveToFile(docPath()));
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
     EXPECT_EQ(fs::status(docPath()).permissions(), fs::perms(0604));
 
     // Root saving another user's file leaves it theirs.
     if (::geteuid() != 0) return;
     ASSERT_EQ(::chown(docPath().c_str(), 65534, 65534), 0);
-    ASSERT_TRUE(doc->saveToFile(docPath()));
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
     struct stat st {};
     ASSERT_EQ(::stat(docPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -112,7 +112,7 @@ TEST_F(SafeSave, AFileChangedByAnotherProgramIsNeverOverwrittenSilently) {
              DocumentServices s;
              auto other = s.makeDocument();
              fillDocument(*other, 3, 10, "theirs");
-             ASSERT_TRUE(other->saveToFile(p, SaveOptions{true, true}));
+             ASSERT_TRUE(other->document().saveToFile(p, SaveOptions{true, true}));
          }},
         {"appended in place", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; }},
     };
@@ -121,74 +121,74 @@ TEST_F(SafeSave, AFileChangedByAnotherProgramIsNeverOverwrittenSilently) {
         fs::remove(docPath());
         auto mine = services.makeDocument();
         fillDocument(*mine, 2, 10, "mine");
-        ASSERT_TRUE(mine->saveToFile(docPath()));
-        ASSERT_TRUE(mine->saveToFile(docPath())) << "its own save is not a change";
-        EXPECT_EQ(mine->fileStateOnDisk(), Document::DiskState::Unchanged);
+        ASSERT_TRUE(mine->document().saveToFile(docPath()));
+        ASSERT_TRUE(mine->document().saveToFile(docPath())) << "its own save is not a change";
+        EXPECT_EQ(mine->document().fileStateOnDisk(), Document::DiskState::Unchanged);
 
         c.otherProgram(docPath());
         const auto theirs = FileStamp::ofPath(docPath());
-        EXPECT_EQ(mine->fileStateOnDisk(), Document::DiskState::Changed);
-        SaveResult refused = mine->saveToFile(docPath());
+        EXPECT_EQ(mine->document().fileStateOnDisk(), Document::DiskState::Changed);
+        SaveResult refused = mine->document().saveToFile(docPath());
         EXPECT_EQ(refused.status, SaveResult::Status::ChangedOnDisk);
         EXPECT_NE(refused.message.find("doc.quilx"), std::string::npos);
         EXPECT_EQ(FileStamp::ofPath(docPath()), theirs) << "their file is as they left it";
 
         // Saving a copy elsewhere is no conflict; keeping mine replaces theirs.
-        EXPECT_TRUE(mine->saveToFile((dir / "copy.quilx").string()));
+        EXPECT_TRUE(mine->document().saveToFile((dir / "copy.quilx").string()));
         fs::remove(dir / "copy.quilx");
-        SaveResult forced = mine->saveToFile(docPath(), SaveOptions{true, true});
+        SaveResult forced = mine->document().saveToFile(docPath(), SaveOptions{true, true});
         EXPECT_TRUE(forced) << forced.message;
         EXPECT_EQ(firstTitle(docPath()), "mine");
     }
     auto doc = services.makeDocument();
-    ASSERT_TRUE(doc->readFromFile(docPath()));
+    ASSERT_TRUE(doc->document().readFromFile(docPath()));
     fs::remove(docPath());
-    EXPECT_EQ(doc->fileStateOnDisk(), Document::DiskState::Missing);
-    EXPECT_TRUE(doc->saveToFile(docPath())) << "a file deleted meanwhile is written again";
+    EXPECT_EQ(doc->document().fileStateOnDisk(), Document::DiskState::Missing);
+    EXPECT_TRUE(doc->document().saveToFile(docPath())) << "a file deleted meanwhile is written again";
 }
 
 TEST_F(SafeSave, ReloadingAChangedFileKeepsTheSelectedNotes) {
     auto doc = services.makeDocument();
     fillDocument(*doc, 4, 10, "first");
-    ASSERT_TRUE(doc->saveToFile(docPath()));
-    ASSERT_TRUE(doc->readFromFile(docPath()));
-    doc->myArrayController.setSelectionIndexes({2});
-    const auto selectedTitle = doc->myArrayController.selectedObjects().front()->stringForKey(key::name);
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
+    ASSERT_TRUE(doc->document().readFromFile(docPath()));
+    doc->noteList.setSelectionIndexes({2});
+    const auto selectedTitle = doc->noteList.selectedObjects().front()->stringForKey(key::name);
 
     // Another program puts a note in front.
     {
         DocumentServices s;
         auto other = s.makeDocument();
-        ASSERT_TRUE(other->readFromFile(docPath()));
+        ASSERT_TRUE(other->document().readFromFile(docPath()));
         auto note = Record::make();
         note->set(key::name, Value::string("inserted"));
-        other->myArray.insert(other->myArray.begin(), note);
-        ASSERT_TRUE(other->saveToFile(docPath()));
+        other->document().notes.insert(other->document().notes.begin(), note);
+        ASSERT_TRUE(other->document().saveToFile(docPath()));
     }
-    ASSERT_EQ(doc->fileStateOnDisk(), Document::DiskState::Changed);
-    ASSERT_FALSE(doc->isDocumentEdited());
+    ASSERT_EQ(doc->document().fileStateOnDisk(), Document::DiskState::Changed);
+    ASSERT_FALSE(doc->document().isDocumentEdited());
     ASSERT_TRUE(doc->reloadFromDiskKeepingSelection());
-    EXPECT_EQ(doc->myArray.size(), 5u);
-    ASSERT_EQ(doc->myArrayController.selectedObjects().size(), 1u);
-    EXPECT_EQ(doc->myArrayController.selectedObjects().front()->stringForKey(key::name), selectedTitle);
-    EXPECT_EQ(doc->fileStateOnDisk(), Document::DiskState::Unchanged);
-    EXPECT_TRUE(doc->saveToFile(docPath())) << "the reloaded file is the one the document knows";
+    EXPECT_EQ(doc->document().notes.size(), 5u);
+    ASSERT_EQ(doc->noteList.selectedObjects().size(), 1u);
+    EXPECT_EQ(doc->noteList.selectedObjects().front()->stringForKey(key::name), selectedTitle);
+    EXPECT_EQ(doc->document().fileStateOnDisk(), Document::DiskState::Unchanged);
+    EXPECT_TRUE(doc->document().saveToFile(docPath())) << "the reloaded file is the one the document knows";
 }
 
 TEST_F(SafeSave, TheLastThreeReplacedVersionsAreKeptAsBackups) {
     DocumentBackups backups((dir / "backups").string());
     auto doc = services.makeDocument();
-    doc->setBackups(&backups);
+    doc->document().setBackups(&backups);
     const fs::path docs = dir / "docs";
     fs::create_directory(docs);
     const std::string path = (docs / "notes.quilx").string();
     for (int v = 1; v <= 5; ++v) {
         fillDocument(*doc, 1, 10, "version " + std::to_string(v));
-        SaveResult r = doc->saveToFile(path);
+        SaveResult r = doc->document().saveToFile(path);
         ASSERT_TRUE(r) << r.message;
         EXPECT_EQ(r.warning, "");
     }
-    ASSERT_TRUE(doc->saveToFile(path)) << "saving unchanged does not push a version out";
+    ASSERT_TRUE(doc->document().saveToFile(path)) << "saving unchanged does not push a version out";
     auto entries = backups.backupsOf(path);
     ASSERT_EQ(entries.size(), 3u);
     std::vector<std::string> titles;
@@ -198,8 +198,8 @@ TEST_F(SafeSave, TheLastThreeReplacedVersionsAreKeptAsBackups) {
         std::string error;
         ASSERT_TRUE(DocumentBackups::read(e, bytes, error)) << error;
         auto restored = services.makeDocument();
-        ASSERT_TRUE(restored->readFromData(bytes));
-        titles.push_back(*restored->myArray.front()->stringForKey(key::name));
+        ASSERT_TRUE(restored->document().readFromData(bytes));
+        titles.push_back(*restored->document().notes.front()->stringForKey(key::name));
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"version 5", "version 4", "version 3"}));
     EXPECT_GE(entries[0].savedAtNanoseconds, entries[1].savedAtNanoseconds);
@@ -208,8 +208,8 @@ TEST_F(SafeSave, TheLastThreeReplacedVersionsAreKeptAsBackups) {
     // A document of the same name in another folder has backups of its own.
     fs::create_directory(dir / "elsewhere");
     const std::string twin = (dir / "elsewhere" / "notes.quilx").string();
-    ASSERT_TRUE(doc->saveToFile(twin));
-    ASSERT_TRUE(doc->saveToFile(twin));
+    ASSERT_TRUE(doc->document().saveToFile(twin));
+    ASSERT_TRUE(doc->document().saveToFile(twin));
     EXPECT_EQ(backups.backupsOf(twin).size(), 1u);
     EXPECT_EQ(backups.backupsOf(path).size(), 3u);
 }
@@ -218,11 +218,11 @@ TEST_F(SafeSave, ABackupThatCannotBeKeptDoesNotStopTheSave) {
     touch(dir / "backups");  // a file where the folder should be
     DocumentBackups backups((dir / "backups").string());
     auto doc = services.makeDocument();
-    doc->setBackups(&backups);
+    doc->document().setBackups(&backups);
     fillDocument(*doc, 1, 10, "one");
-    ASSERT_TRUE(doc->saveToFile(docPath()));
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
     fillDocument(*doc, 1, 10, "two");
-    SaveResult r = doc->saveToFile(docPath());
+    SaveResult r = doc->document().saveToFile(docPath());
     ASSERT_TRUE(r) << r.message;
     EXPECT_NE(r.warning.find("backups"), std::string::npos) << r.warning;
     EXPECT_EQ(firstTitle(docPath()), "two");

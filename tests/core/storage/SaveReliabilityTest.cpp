@@ -27,7 +27,7 @@ class SaveReliability : public SaveFolderTest {
         DocumentServices s;
         auto doc = s.makeDocument();
         fillDocument(*doc, 2, 100, "old");
-        SaveResult r = doc->saveToFile(path);
+        SaveResult r = doc->document().saveToFile(path);
         ASSERT_TRUE(r) << r.message;
     }
 
@@ -37,9 +37,9 @@ class SaveReliability : public SaveFolderTest {
     static std::string saveMustFail(const std::string& path, WriteFailure expected, std::size_t bodyBytes) {
         DocumentServices s;
         auto doc = s.makeDocument();
-        if (!doc->readFromFile(path)) return "the old version does not read";
+        if (!doc->document().readFromFile(path)) return "the old version does not read";
         fillDocument(*doc, 4, bodyBytes, "new");
-        SaveResult r = doc->saveToFile(path);
+        SaveResult r = doc->document().saveToFile(path);
         if (r.ok()) return "the save succeeded";
         if (r.failure != expected) return "wrong failure: " + r.message;
         if (r.message.find(fs::path(path).filename().string()) == std::string::npos)
@@ -49,7 +49,7 @@ class SaveReliability : public SaveFolderTest {
             const std::string name = e.path().filename().string();
             if (name.find("quillet-save") != std::string::npos) return "left behind: " + name;
         }
-        if (doc->myArray.size() != 4 || !doc->myArray.front()->stringForKey(key::name))
+        if (doc->document().notes.size() != 4 || !doc->document().notes.front()->stringForKey(key::name))
             return "the document lost its changes";
         return "";
     }
@@ -76,11 +76,11 @@ TEST_F(SaveReliability, ASaveKilledAtRandomMomentsLosesNothing) {
     DocumentServices s;
     auto doc = s.makeDocument();
     fillDocument(*doc, 20, 1000, "version 0");
-    ASSERT_TRUE(doc->saveToFile(path));
+    ASSERT_TRUE(doc->document().saveToFile(path));
 
     // How long one save takes here, so the kills land all over it.
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(doc->saveToFile(path));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(doc->document().saveToFile(path));
     const auto oneSave =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 5;
     const unsigned seed = std::random_device{}();
@@ -98,12 +98,12 @@ TEST_F(SaveReliability, ASaveKilledAtRandomMomentsLosesNothing) {
             ::close(ready[0]);
             DocumentServices cs;
             auto child = cs.makeDocument();
-            if (!child->readFromFile(path)) _exit(2);
+            if (!child->document().readFromFile(path)) _exit(2);
             if (::write(ready[1], "r", 1) != 1) _exit(2);
             for (int v = 1;; ++v) {
-                child->myArray.front()->set(
+                child->document().notes.front()->set(
                     key::name, Value::string("version " + std::to_string(round) + "." + std::to_string(v)));
-                if (!child->saveToFile(path)) _exit(3);
+                if (!child->document().saveToFile(path)) _exit(3);
             }
         }
         ::close(ready[1]);
@@ -118,13 +118,13 @@ TEST_F(SaveReliability, ASaveKilledAtRandomMomentsLosesNothing) {
 
         // Whole, one of the versions, and the next save cleans up.
         auto next = s.makeDocument();
-        ReadResult read = next->readFromFile(path);
+        ReadResult read = next->document().readFromFile(path);
         ASSERT_TRUE(read) << "round " << round << ": " << read.message;
-        ASSERT_EQ(next->myArray.size(), 20u);
-        auto title = next->myArray.front()->stringForKey(key::name);
+        ASSERT_EQ(next->document().notes.size(), 20u);
+        auto title = next->document().notes.front()->stringForKey(key::name);
         ASSERT_TRUE(title && title->rfind("version ", 0) == 0);
         seenTitles.insert(*title);
-        ASSERT_TRUE(next->saveToFile(path));
+        ASSERT_TRUE(next->document().saveToFile(path));
         ASSERT_EQ(names(), std::set<std::string>{"doc.quilx"}) << "round " << round;
     }
     EXPECT_GT(seenTitles.size(), 1u) << "the kills never let a save finish";
@@ -137,14 +137,14 @@ TEST_F(SaveReliability, AFolderThatVanishedIsReported) {
     writeOldVersion(path);
     DocumentServices s;
     auto doc = s.makeDocument();
-    ASSERT_TRUE(doc->readFromFile(path));
+    ASSERT_TRUE(doc->document().readFromFile(path));
     doc->markEdited();
     fs::remove_all(sub);
-    SaveResult r = doc->saveToFile(path);
+    SaveResult r = doc->document().saveToFile(path);
     EXPECT_EQ(r.failure, WriteFailure::FolderMissing);
     EXPECT_NE(r.message.find("doc.quilx"), std::string::npos);
     EXPECT_NE(r.message.find("folder"), std::string::npos) << r.message;
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
 }
 
 TEST_F(SaveReliability, AFileSizeLimitIsReported) {

@@ -45,26 +45,27 @@ class SaveFolderTest : public ::testing::Test {
 
 // A document of `notes` notes, each with a body of about `bodyBytes` bytes; the first note's
 // title is `title`.
-inline void fillDocument(Document& doc, int notes, std::size_t bodyBytes, const std::string& title) {
-    doc.myCategoryArray = {makeCategory("Work", 1)};
-    doc.myArray.clear();
+inline void fillDocument(DocumentSession& doc, int notes, std::size_t bodyBytes, const std::string& title) {
+    doc.document().categories = {makeCategory("Work", 1)};
+    doc.document().notes.clear();
     for (int i = 0; i < notes; ++i) {
         auto note = Record::make();
         note->set(key::name, Value::string(i == 0 ? title : "note " + std::to_string(i)));
         note->set(key::cat_uniqueID, Value::integer(1));
         note->set(key::dataBody, Value::data(Bytes(bodyBytes, static_cast<std::uint8_t>('a' + i % 26))));
-        doc.myArray.push_back(note);
+        doc.document().notes.push_back(note);
     }
-    doc.restoreFromSaveOperationContentCategoryArray(doc.myArray, doc.myCategoryArray);
-    doc.myArrayController.rearrangeObjects();
+    doc.document().restoreFromSaveOperationContentCategoryArray(doc.document().notes,
+                                                                doc.document().categories);
+    doc.noteList.rearrangeObjects();
 }
 
 // The title of the first note of the document at `path`, or none when it does not read.
 inline std::optional<std::string> firstTitle(const std::string& path) {
     DocumentServices services;
     auto doc = services.makeDocument();
-    if (!doc->readFromFile(path) || doc->myArray.empty()) return std::nullopt;
-    return doc->myArray.front()->stringForKey(key::name);
+    if (!doc->document().readFromFile(path) || doc->document().notes.empty()) return std::nullopt;
+    return doc->document().notes.front()->stringForKey(key::name);
 }
 
 // Runs `body` in a child process and answers what it returned: "" for success, "skip: ..." when

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -112,7 +113,7 @@ TEST(RtfReader, CodePagesDecodeThroughIcu) {
     const Case cases[] = {
         {"{\\rtf1\\ansi\\ansicpg1252 \\'e0\\'e9\\'93q\\'94\\'80}", u"\u00e0\u00e9\u201cq\u201d\u20ac"},
         // Cocoa writes \fcharset0 with the document's page.
-        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;}\\f0 "
+        {"{\\rtf1\\ansi\\ansicpg1251\\cocoartf1038{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;}\\f0 "
          "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}",
          u"\u041f\u0440\u0438\u0432\u0435\u0442"},
         // A font charset overrides the document page (Word).
@@ -224,11 +225,11 @@ TEST(RtfReader, MalformedInputGivesWhatCouldBeRead) {
         {"field result inside a table", "{\\rtf1\\ansi{\\colortbl;{\\fldrslt x};}y}", u"xy"},
         {"attachment without its group", "{\\rtf1\\ansi {\\NeXTGraphic a.png}b}", u"\uFFFC"},
     };
-    // Deep nesting: groups beyond the cap are skipped, text around them is kept.
+    // Deep nesting: text at any depth is kept, and so is the text after it.
     cases.push_back({"deep nesting",
                      "{\\rtf1\\ansi a" + std::string(100000, '{') + "x" + std::string(100000, '}') + "b}",
-                     u"ab"});
-    cases.push_back({"deep unclosed", "{\\rtf1\\ansi a" + std::string(100000, '{') + "x", u"a"});
+                     u"axb"});
+    cases.push_back({"deep unclosed", "{\\rtf1\\ansi a" + std::string(100000, '{') + "x", u"ax"});
     cases.push_back({"many tab stops",
                      "{\\rtf1\\ansi" +
                          [] {
@@ -255,6 +256,121 @@ TEST(RtfReader, MalformedInputGivesWhatCouldBeRead) {
 }
 
 // Every sample written by macOS: both readers agree, and the known texts come out.
+// What Word, LibreOffice, WordPad and old TextEdit write beyond what the macOS text system does.
+TEST(RtfReader, ConstructsOfOtherWriters) {
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::u16string expected;
+    };
+    const std::string symbolFonts =
+        "{\\fonttbl{\\f0 Times;}{\\f3\\fcharset2 Symbol;}{\\f4\\fcharset2 Wingdings;}}";
+    std::vector<Case> cases = {
+        {"Symbol bullet", "{\\rtf1\\ansi" + symbolFonts + "{\\listtext\\f3\\'b7\\tab}item}", u"\u2022\titem"},
+        {"Symbol letters", "{\\rtf1\\ansi" + symbolFonts + "{\\f3 a}b}", u"\u03b1b"},
+        {"Symbol at Word's private-use code", "{\\rtf1\\ansi" + symbolFonts + "{\\f3\\u-3913 ?}x}",
+         u"\u2022x"},
+        {"Symbol font in the macOS text system's RTF (all Unicode)",
+         "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2580{\\fonttbl\\f0\\fnil\\fcharset2 Symbol;}\\f0 a\\'b7}",
+         u"a\u00b7"},
+        {"Wingdings bullet", "{\\rtf1\\ansi" + symbolFonts + "{\\f4\\'a7}\\f0\\'a7}", u"\u25aa\u00a7"},
+        {"footnote",
+         "{\\rtf1\\ansi Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} FOOTNOTETEXT\\par}} more}",
+         u"Text1 more\n1 FOOTNOTETEXT\n"},
+        {"two footnotes",
+         "{\\rtf1\\ansi a{\\chftn{\\footnote{\\chftn} one}} b{\\chftn{\\footnote{\\chftn} two\\par}}\\par}",
+         u"a1 b2\n1 one\n2 two\n"},
+        {"\\fcharset0 in a Japanese document",
+         "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 espa\\'f1ola}", u"espa\u00f1ola"},
+        {"\\fcharset0 in a Cyrillic document",
+         "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 caf\\'e9}", u"caf\u00e9"},
+        {"\\fcharset0 default font before any \\f",
+         "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}}caf\\'e9}", u"caf\u00e9"},
+        {"\\* inside a group", "{\\rtf1\\ansi{\\b\\*\\cs7 visible text} end}", u"visible text end"},
+        {"Mac Japanese", "{\\rtf1\\mac{\\fonttbl\\f0\\fcharset78 Osaka;}\\f0 \\'82\\'a8\\'93\\'c7}",
+         u"\u304a\u8aad"},
+        {"Mac Greek", "{\\rtf1\\mac{\\fonttbl\\f0\\fcharset85 Helvetica;}\\f0 \\'e1}", u"\u03b1"},
+        {"formatted text 3,000 groups deep",
+         "{\\rtf1\\ansi a" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 3000; ++i) s += i % 2 ? "{\\b " : "{\\i ";
+                 return s + "x" + std::string(3000, '}');
+             }() +
+             "b}",
+         u"axb"},
+        {"\\nonesttables fallback", "{\\rtf1\\ansi a{\\nonesttables fallback\\par}b}", u"ab"},
+        {"\\sect", "{\\rtf1\\ansi item 2\\sect item 3}", u"item 2\nitem 3"},
+        {"blank before \\rtf", "{ \\rtf1\\ansi a}", u"a"},
+        {"line break before \\rtf", "{\n\\rtf1\\ansi a}", u"a"},
+        {"Word 6 bullets without \\pntext",
+         "{\\rtf1\\ansi" + symbolFonts +
+             "\\pard{\\*\\pn\\pnlvlblt\\pnf3\\pnindent360{\\pntxtb\\'B7}}\\fi-360\\li720 one\\par "
+             "two\\par\\pard three}",
+         u"\u2022\tone\n\u2022\ttwo\nthree"},
+        {"Word 6 bullet with \\pntext",
+         "{\\rtf1\\ansi" + symbolFonts +
+             "{\\pntext\\f3\\'B7\\tab}\\pard{\\*\\pn\\pnlvlblt\\pnf3{\\pntxtb\\'B7}}one}",
+         u"\u2022\tone"},
+        {"SYMBOL field with an empty result",
+         "{\\rtf1\\ansi a{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\" \\\\s 10}{\\fldrslt }}b}",
+         u"a\u2022b"},
+        {"SYMBOL field with its result", "{\\rtf1\\ansi a{\\field{\\*\\fldinst SYMBOL 97}{\\fldrslt x}}b}",
+         u"axb"},
+        {"SYMBOL field in Unicode", "{\\rtf1\\ansi a{\\field{\\*\\fldinst SYMBOL 8364 \\\\u}}b}",
+         u"a\u20acb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(looksLikeRtf(view(c.rtf)));
+        EXPECT_EQ(bothReaders(c.rtf), c.expected);
+    }
+    // Deep groups keep their formatting.
+    auto rtfOf = [&](std::string_view name) {
+        return std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == name; })->rtf;
+    };
+    AttributedText deep = read(rtfOf("formatted text 3,000 groups deep"));
+    EXPECT_TRUE(deep.characterAttributesAt(1).bold);
+    EXPECT_TRUE(deep.characterAttributesAt(1).italic);
+    EXPECT_FALSE(deep.characterAttributesAt(2).bold);
+    // The footnote mark and text keep their formatting, the body after the note its own.
+    AttributedText notes = read(rtfOf("footnote"));
+    EXPECT_EQ(notes.characterAttributesAt(4).superscript, 1);
+    EXPECT_EQ(notes.characterAttributesAt(5).superscript, 0);
+    EXPECT_EQ(notes.characterAttributesAt(11).superscript, 1);
+}
+
+TEST(RtfReader, HiddenTextStaysHidden) {
+    const std::string_view rtf = "{\\rtf1\\ansi visible {\\v hiddenword} end}";
+    AttributedText t = read(rtf);
+    EXPECT_EQ(t.text(), u"visible hiddenword end");
+    EXPECT_FALSE(t.characterAttributesAt(0).hidden);
+    EXPECT_TRUE(t.characterAttributesAt(8).hidden);
+    EXPECT_TRUE(t.characterAttributesAt(17).hidden);
+    EXPECT_FALSE(t.characterAttributesAt(18).hidden);
+    // What shows leaves it out.
+    EXPECT_EQ(plainOf(rtf), u"visible  end");
+    EXPECT_EQ(plainOf("{\\rtf1\\ansi a\\v b\\v0 c}"), u"ac");
+    // A cell end or a Word 6 bullet just before hidden text is hidden with it, and a paragraph end
+    // after hidden text shows, in both readers.
+    for (std::string_view hidden :
+         {"{\\rtf1\\ansi a\\cell{\\v b}c}",
+          "{\\rtf1\\ansi\\pard{\\*\\pn\\pnlvlblt{\\pntxtb -}}a\\par\\cell{\\v h}c\\par d}",
+          "{\\rtf1\\ansi a{\\footnote x{\\v h}}{\\footnote y}{\\v b}}",
+          "{\\rtf1\\ansi a{\\footnote x}b{\\v h\\par}}", "{\\rtf1\\ansi a{\\v b\\par c}d}",
+          "{\\rtf1\\ansi a\\par{\\v h}{\\footnote x{\\v y}}{\\footnote z}}",
+          "{\\rtf1\\ansi a{\\field{\\*\\fldinst SYMBOL 183}{\\fldrslt{\\v h}}}b}"}) {
+        SCOPED_TRACE(hidden);
+        AttributedText full = read(hidden);
+        std::u16string shown;
+        for (const auto& r : full.characterRuns()) {
+            if (!r.attributes.hidden) shown.append(full.text(), r.start, r.length);
+        }
+        EXPECT_EQ(plainOf(hidden), shown);
+    }
+    EXPECT_EQ(plainOf("{\\rtf1\\ansi a\\cell{\\v b}c}"), u"ac");
+}
+
 TEST(RtfReaderSamples, EverySampleReadsAndBothReadersAgree) {
     QUILLET_REQUIRE_SAMPLES();
     int count = 0;

@@ -19,9 +19,14 @@ namespace {
 using namespace quillet::testing;
 namespace fs = std::filesystem;
 
-// Whether the scanner took the input; fails the test when its text is not the reader's.
+// Whether the scanner took the input; fails the test when its text is not the reader's shown
+// text (hidden text is no part of plain text).
 bool scansAsTheReaderReads(ByteView rtf, const std::string& what) {
-    const std::u16string full = readRtf(rtf).text();
+    const AttributedText read = readRtf(rtf);
+    std::u16string full;
+    for (const auto& run : read.characterRuns()) {
+        if (!run.attributes.hidden) full.append(read.text(), run.start, run.length);
+    }
     const std::optional<std::u16string> scanned = scanRtfPlainText(rtf);
     if (scanned) {
         EXPECT_EQ(*scanned, full) << what;
@@ -55,6 +60,7 @@ TEST(RtfScanner, SamplesAndFixturesReadAsTheFullReaderReadsThem) {
         ++total;
     }
     EXPECT_GE(total, 20);
+    RecordProperty("taken", std::to_string(scanned) + " of " + std::to_string(total));
     // What macOS writes is what the scanner is for: it must take nearly all of it.
     EXPECT_GE(scanned * 10, total * 8) << scanned << " of " << total;
 }
@@ -99,6 +105,17 @@ TEST(RtfScanner, EveryConstructGivesTheReadersText) {
         {"{\\fonttbl\\f1\\fnil\\fcharset128 Osaka;}\\f1 \\'82\\'a0", false},
         {"{\\fonttbl\\f1\\cpg1251 Cyr;}x", false},
         {"\\ansicpg936 \\'c4\\'e3", false},
+        // What other writers write and the full reader moves, leaves out or maps.
+        {"shown {\\v hidden} shown", false},
+        {"body{\\footnote\\pard {\\chftn} note} more\\par", false},
+        {"{\\*\\footnote starred note} more", false},
+        {"{\\pntext \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb \\'b7}}item", false},
+        {"{\\fonttbl{\\f1\\fnil Symbol;}}\\f1 a", true},  // Cocoa: every character as Unicode
+        {"{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt }} x", false},
+        {"{\\field{\\*\\fldinst{HYPERLINK \"x\"}}{\\fldrslt }} x", false},
+        {"one\\sect two {\\*\\nonesttables nested} {\\*\\pntxta .}three", true},
+        {"{\\b \\*\\unknownmark kept \\*\\par new line}", true},
+        {"{ \\*\\unknowndest skipped} {\\*\\fldinst read} kept", true},
     };
     for (const Case& c : cases) {
         const std::string rtf = head + c.body + "}";
@@ -107,6 +124,23 @@ TEST(RtfScanner, EveryConstructGivesTheReadersText) {
     std::string deep = head;
     for (int i = 0; i < 400; ++i) deep += "{x";
     EXPECT_FALSE(scansAsTheReaderReads(view(deep), "deep"));
+
+    // Outside Cocoa, what the scanner cannot read alike it leaves to the full reader.
+    const struct {
+        std::string rtf;
+        bool scanned;
+    } others[] = {
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl\\f0\\fcharset0 Arial;}\\f0 \\'e9}", false},
+        {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fcharset0 Arial;}\\f0 \\'e9}", true},
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl\\f0\\fcharset1 Arial;}\\f0 \\'e9}", true},
+        {"{\\rtf1\\mac{\\fonttbl\\f0\\fcharset0 Geneva;}\\f0 \\'8e}", true},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}{\\f1 Sym{}bol;}}\\f1 a}", false},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f1 Wingdings}x;}\\f1 \\u61473 ?}", false},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Symbol Neu;}}\\f0 a}", false},  // left out needlessly, but safe
+        {"{ \\rtf1\\ansi text}", true},
+        {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}}\\ansicpg1253 \\'e9}", false},
+    };
+    for (const auto& c : others) EXPECT_EQ(scansAsTheReaderReads(view(c.rtf), c.rtf), c.scanned) << c.rtf;
     std::string nearLimit = head;
     for (int i = 0; i < 150; ++i) nearLimit += "{x";
     EXPECT_TRUE(scansAsTheReaderReads(view(nearLimit), "150 deep, unclosed"));
@@ -164,7 +198,20 @@ TEST(RtfScanner, MangledInputGivesTheReadersTextOrIsLeftToIt) {
                                   "\\deff1 ",
                                   "{\\rtf1 ",
                                   "x",
-                                  "\\ansi "};
+                                  "\\ansi ",
+                                  "\\v ",
+                                  "\\v0 ",
+                                  "\\footnote ",
+                                  "\\chftn ",
+                                  "\\pn ",
+                                  "\\pntxtb ",
+                                  "\\sect ",
+                                  "\\cocoartf ",
+                                  "\\fcharset2 ",
+                                  "Symbol",
+                                  " ",
+                                  "\\ansicpg1251 ",
+                                  "SYMBOL 65 "};
     std::mt19937 rng(11);
     int scanned = 0;
     for (int round = 0; round < 6000; ++round) {

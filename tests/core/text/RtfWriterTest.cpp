@@ -228,6 +228,41 @@ TEST(RtfWriter, RichTextRoundTripsThroughRtfdAndRtf) {
     EXPECT_EQ(rtf.paragraphRuns().size(), original.paragraphRuns().size());
 }
 
+TEST(RtfWriter, HiddenTextAndFootnotesSurviveASave) {
+    const std::string_view word =
+        "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 visible {\\v hidden} "
+        "end{\\super\\chftn{\\footnote\\pard{\\super\\chftn} note\\par}}\\par}";
+    AttributedText read = readRtf(view(word));
+    ASSERT_EQ(read.text(), u"visible hidden end1\n1 note\n");
+    Bytes saved = writeRtf(read);
+    EXPECT_NE(str(saved).find("\\v hidden\\v0 "), std::string::npos) << str(saved);
+    AttributedText again = readRtf(view(saved));
+    EXPECT_EQ(again, read);
+    EXPECT_TRUE(again.characterAttributesAt(8).hidden);
+    EXPECT_EQ(rtfPlainText(view(saved)), u"visible  end1\n1 note\n");
+}
+
+// Export from a body shares styles between runs; its bytes are those of the full model.
+TEST(RtfWriter, BodyExportWritesWhatTheFullModelWrites) {
+    const std::string_view word =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman "
+        "Times;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "\\pard\\qc {\\b bold} {\\i it} {\\cf1\\f1 red} plain\\par\\pard {\\v hid} {\\field{\\*\\fldinst "
+        "HYPERLINK "
+        "\"https://example.org\"}{\\fldrslt link}} x{\\chftn{\\footnote{\\chftn} note}}\\par}";
+    for (std::string_view rtf : {word, std::string_view("{\\rtf1\\ansi}"), std::string_view("")}) {
+        SCOPED_TRACE(rtf);
+        auto fromBody = rtfOfBody(view(rtf));
+        ASSERT_TRUE(fromBody.has_value());
+        EXPECT_EQ(str(*fromBody), str(writeRtf(readRtf(view(rtf)))));
+    }
+    AttributedText rich = richText();
+    Bytes body = writeFlattenedRtfd(rich);
+    auto fromBody = rtfOfBody(view(body));
+    ASSERT_TRUE(fromBody.has_value());
+    EXPECT_EQ(str(*fromBody), str(writeRtf(*attributedTextFromBody(view(body)))));
+}
+
 TEST(RtfWriter, EmptyTextWritesAValidDocument) {
     AttributedText empty;
     Bytes rtf = writeRtf(empty);
@@ -254,6 +289,22 @@ TEST(RtfWriterSamples, MatchesTheTextSystemOnTheWorkedExample) {
 }
 
 // What macOS wrote, read, written by us and read again, is the same attributed text.
+TEST(RtfWriterSamples, BodyExportMatchesTheFullModel) {
+    QUILLET_REQUIRE_SAMPLES();
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(samplesDir() / "rtf")) files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(samplesDir() / "rtfd_packages"))
+        files.push_back(entry.path() / "TXT.rtf");
+    for (const auto& file : files) {
+        if (!fs::is_regular_file(file)) continue;
+        SCOPED_TRACE(file.string());
+        Bytes rtf = readBytes(file);
+        auto fromBody = rtfOfBody(view(rtf));
+        ASSERT_TRUE(fromBody.has_value());
+        EXPECT_EQ(str(*fromBody), str(writeRtf(readRtf(view(rtf)))));
+    }
+}
+
 TEST(RtfWriterSamples, SamplesRoundTrip) {
     QUILLET_REQUIRE_SAMPLES();
     for (const auto& dir : {"rtf", "rtfd_packages"}) {

@@ -62,16 +62,16 @@ TEST_F(TextCli, DumpShowsNoteTextAndExportWritesEachFormat) {
     rich.endParagraphs(ParagraphAttributes{});
     {
         DocumentServices services;
-        Document doc(services.context());
+        DocumentSession doc(services.context());
         auto first = Record::make();
         first->set(key::name, Value::string("Rich"));
         first->set(key::dataBody, Value::data(writeFlattenedRtfd(rich)));
         auto empty = Record::make();
         auto broken = Record::make();
         broken->set(key::dataBody, Value::data(Bytes{'r', 't', 'f', 'd', 0, 0, 0, 0, 3, 0, 0, 0, 9}));
-        doc.myArray = {first, empty, broken};
+        doc.document().notes = {first, empty, broken};
         std::string error;
-        ASSERT_TRUE(doc.writeToFile((dir / "doc.quilx").string(), error)) << error;
+        ASSERT_TRUE(doc.document().writeToFile((dir / "doc.quilx").string(), error)) << error;
     }
     CliRun dump = cli("dump " + quoted(dir / "doc.quilx"));
     ASSERT_EQ(dump.status, 0) << dump.err;

@@ -167,7 +167,7 @@ TEST_F(UpdateCheckerTest, FirstAddressDownSecondAnswers) {
 
     EXPECT_EQ(checker.lastOutcome(), UpdateCheckOutcome::UpdateAvailable);
     ASSERT_EQ(checker.lastFailures().size(), 1u);
-    EXPECT_TRUE(checker.lastFailures()[0].starts_with(checker.myPlistUrls()[0]));
+    EXPECT_TRUE(checker.lastFailures()[0].starts_with(checker.updateAddresses()[0]));
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u) << "the third address is not asked once the second answered";
     EXPECT_EQ(requests[0].path, "/mac/quillet.plist");
@@ -584,9 +584,9 @@ TEST(UpdateCheckerShared, OneCheckerWhoeverAsksFirst) {
 
     UserDefaults defaults;
     configureSharedPhoneHome(defaults);
-    EXPECT_EQ(seen[0]->myAppRelease(), 40000);
-    EXPECT_EQ(seen[0]->myAppName(), "Quillet");
-    EXPECT_EQ(seen[0]->myPlistUrls(), builtInUpdateAddresses());
+    EXPECT_EQ(seen[0]->applicationRelease(), 40000);
+    EXPECT_EQ(seen[0]->applicationName(), "Quillet");
+    EXPECT_EQ(seen[0]->updateAddresses(), builtInUpdateAddresses());
     // Without a main queue and alerts the shared checker asks nothing.
     EXPECT_FALSE(seen[0]->checkForLastReleaseAvailableWithNotify());
 }

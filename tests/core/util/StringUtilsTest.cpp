@@ -64,11 +64,11 @@ TEST(StringUtils, TrimToFitShortensWithTwoDots) {
         {"caf\xC3\xA9s", 40, "ca.."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StringUtils::trimStringToFitPixelLenghtWithAttributes(c.s, c.width, f, m), c.expected)
+        EXPECT_EQ(StringUtils::trimStringToFitPixelLengthWithAttributes(c.s, c.width, f, m), c.expected)
             << c.s << " in " << c.width;
     }
     // The shared measurer is used when none is given: half the font size per character.
-    EXPECT_EQ(StringUtils::trimStringToFitPixelLenghtWithAttributes("abcdef", 24, f), "ab..");
+    EXPECT_EQ(StringUtils::trimStringToFitPixelLengthWithAttributes("abcdef", 24, f), "ab..");
 }
 
 TEST(StringUtils, TrimmingTables) {

@@ -122,7 +122,7 @@ TEST_F(CategoryMenuTest, FilingTheCurrentNote) {
     EXPECT_EQ(menus->categoryPopupTitles(), (Titles{"Work", "Home"}));
     select({a, b, c});
     EXPECT_EQ(menus->categoryPopupIndexForCurrentNote(), 0u);
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->document().updateChangeCount(ChangeType::Cleared);
 
     menus->categoryWasSet(1);
     // Only the first selected note moves.
@@ -131,18 +131,18 @@ TEST_F(CategoryMenuTest, FilingTheCurrentNote) {
     EXPECT_EQ(home->intForKey(key::cat_howManyUsingThis), 1);
     EXPECT_EQ(work->intForKey(key::cat_howManyUsingThis), 2);
     EXPECT_EQ(menus->categoryPopupIndexForCurrentNote(), 1u);
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     EXPECT_EQ(window.column, 1);
     EXPECT_EQ(window.view, 1);
     expectCategoriesConsistent();
 
     // No item chosen, or no note selected: nothing changes.
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->document().updateChangeCount(ChangeType::Cleared);
     menus->categoryWasSet(std::nullopt);
     menus->categoryWasSet(7);
     select({});
     menus->categoryWasSet(0);
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
     EXPECT_EQ(window.view, 1);
     EXPECT_FALSE(menus->categoryPopupIndexForCurrentNote());
     EXPECT_EQ(c->get(key::categoryPtr).asRecord(), work);

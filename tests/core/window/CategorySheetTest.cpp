@@ -50,7 +50,7 @@ TEST_F(CategorySheetTest, RowsShowTheirLabelInTheNameColumnOnly) {
 TEST_F(CategorySheetTest, RenamingShowsAtOnceAndMarksTheDocument) {
     RecordPtr work = category("Work");
     RecordPtr note = addNote("n", "", work);
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->document().updateChangeCount(ChangeType::Cleared);
     sheet->editCategoriesSheet();
     sheet->categoryNameEdited(0, "W");
     sheet->categoryNameEdited(0, "");  // an empty name is a name like any other
@@ -58,7 +58,7 @@ TEST_F(CategorySheetTest, RenamingShowsAtOnceAndMarksTheDocument) {
     EXPECT_EQ(labelContentForNote(*note).text, "");
     EXPECT_EQ(window.column, 2);
     EXPECT_EQ(window.table, 4);  // each edit: the delegate's redraw and the synchronisation's
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     sheet->categoryNameEdited(5, "nowhere");
     EXPECT_EQ(window.column, 2);
 }
@@ -70,29 +70,29 @@ TEST_F(CategorySheetTest, ColoursGoThroughTheColourTransformer) {
     EXPECT_EQ(sheet->selectedCategoryColor(Role::Text), (Color{1, 1, 1, 1}));
 
     // With the sheet closed the colour is stored but nothing else happens.
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->document().updateChangeCount(ChangeType::Cleared);
     sheet->setSelectedCategoryColor(Role::Background, Color{0.1, 0.2, 0.3, 1});
     RecordPtr stored = home->get(key::cat_backColor).asMap();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->get(key::r), Value::real(0.1));
     EXPECT_EQ(stored->get(key::a), Value::real(1));
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
     EXPECT_EQ(window.column, 0);
     // Read back through single precision, as the label draws it.
     EXPECT_EQ(sheet->selectedCategoryColor(Role::Background)->r, static_cast<double>(0.1f));
 
     sheet->editCategoriesSheet();
     sheet->setSelectedCategoryColor(Role::Text, Color{0, 0, 0, 1});
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     EXPECT_EQ(window.column, 1);
     EXPECT_EQ(window.table, 1);
     EXPECT_EQ(labelContentForCategory(home.get()).textColor, (Color{0, 0, 0, 1}));
 
     // A colour change elsewhere counts only while the sheet is open.
     sheet->closeCategoriesSheet();
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->document().updateChangeCount(ChangeType::Cleared);
     sheet->colorChanged();
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
 }
 
 TEST_F(CategorySheetTest, SelectionStaysOnOneCategory) {
@@ -113,16 +113,16 @@ TEST_F(CategorySheetTest, AddingAndRemovingNeverLeavesTheListEmpty) {
     sheet->editCategoriesSheet();
     sheet->selectRow(0);
     sheet->removeCategory();
-    ASSERT_EQ(doc->myCategoryArray.size(), 1u);
-    EXPECT_EQ(doc->myCategoryArray[0]->stringForKey(key::cat_category), "Generic");
+    ASSERT_EQ(doc->document().categories.size(), 1u);
+    EXPECT_EQ(doc->document().categories[0]->stringForKey(key::cat_category), "Generic");
     EXPECT_EQ(sheet->selectedRow(), 0u);
     // The note keeps the removed category and its label.
     EXPECT_EQ(labelContentForNote(*note).text, "Only");
 
     window.table = 0;
     sheet->addNewCategory();
-    EXPECT_EQ(doc->myCategoryArray.size(), 2u);
-    EXPECT_EQ(doc->myCategoryArray[1]->stringForKey(key::cat_category), "Generic 1");
+    EXPECT_EQ(doc->document().categories.size(), 2u);
+    EXPECT_EQ(doc->document().categories[1]->stringForKey(key::cat_category), "Generic 1");
     EXPECT_EQ(sheet->selectedRow(), 1u);
     EXPECT_GE(window.table, 1);
 }
@@ -136,8 +136,8 @@ TEST_F(CategorySheetTest, AddingAndRemovingAreEdits) {
         {"remove", [this] { sheet->removeCategory(); }},
     };
     for (const auto& [what, step] : steps) {
-        doc->updateChangeCount(ChangeType::Cleared);
+        doc->document().updateChangeCount(ChangeType::Cleared);
         step();
-        EXPECT_TRUE(doc->isDocumentEdited()) << what;
+        EXPECT_TRUE(doc->document().isDocumentEdited()) << what;
     }
 }

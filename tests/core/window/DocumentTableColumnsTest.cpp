@@ -1,4 +1,5 @@
 #include "core/window/DocumentTableColumns.h"
+#include "core/window/HeadlessWindowViews.h"
 
 #include <gtest/gtest.h>
 

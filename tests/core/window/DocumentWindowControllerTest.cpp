@@ -1,4 +1,5 @@
 #include "core/window/DocumentWindowController.h"
+#include "core/window/HeadlessWindowViews.h"
 
 #include <gtest/gtest.h>
 
@@ -132,17 +133,18 @@ class RecordingFilterWindow : public FilterWindow {
 // Also writes down what the document looks like when the menus are built.
 class RecordingMenus : public WindowCategoryMenus {
   public:
-    RecordingMenus(Log& l, Document*& d) : log(l), doc(d) {}
+    RecordingMenus(Log& l, DocumentSession*& d) : log(l), doc(d) {}
     void syncCategorySubmenu() override {
-        log.push_back("synk menus, categories " + std::to_string(doc->myCategoryArray.size()));
+        log.push_back("synk menus, categories " + std::to_string(doc->document().categories.size()));
     }
     void setUpCategorySubMenu() override {
-        log.push_back(std::string("set up menus, ") + (doc->isDocumentEdited() ? "edited" : "unchanged"));
+        log.push_back(std::string("set up menus, ") +
+                      (doc->document().isDocumentEdited() ? "edited" : "unchanged"));
     }
     void startObservingColorPanel() override { log.push_back("colour panel on"); }
     void stopObservingColorPanel() override { log.push_back("colour panel off"); }
     Log& log;
-    Document*& doc;
+    DocumentSession*& doc;
 };
 
 class SortLog : public ArrayControllerListener {
@@ -211,10 +213,10 @@ Bytes currentFile(const RecordPtr& layout) {
     return encodeKeyedArchive(Value::map(root));
 }
 
-RecordPtr savedLayout(const Document& doc) {
+RecordPtr savedLayout(const DocumentSession& doc) {
     Value root;
     std::string error;
-    Bytes bytes = doc.dataOfType();
+    Bytes bytes = doc.document().dataOfType();
     EXPECT_TRUE(decodeKeyedArchive(bytes, root, error)) << error;
     return root.asMap()->get("OSXPlatformDictionary").asMap();
 }
@@ -231,7 +233,7 @@ class WindowControllerTest : public DocumentWithServices {
 
     void read(const RecordPtr& layout) {
         Bytes bytes = currentFile(layout);
-        ASSERT_TRUE(doc->readFromData(bytes));
+        ASSERT_TRUE(doc->document().readFromData(bytes));
     }
 
     DocumentWindowViews views() {
@@ -241,7 +243,7 @@ class WindowControllerTest : public DocumentWithServices {
                                    .columnVisibilityToolbarControl = control,
                                    .toolbarSearchField = &search,
                                    .infoWindow = &info,
-                                   .myNoteScrollView = &noteScroll,
+                                   .noteScrollView = &noteScroll,
                                    .leftListView = &listScroll,
                                    .categoryScrollView = &categoryScroll,
                                    .filterWindow = &filterWindow,
@@ -259,7 +261,7 @@ class WindowControllerTest : public DocumentWithServices {
     }
 
     Log log;
-    Document* docPtr = nullptr;
+    DocumentSession* docPtr = nullptr;
     RecordingEditor recordingEditor{log};
     RecordingWindow window{log};
     RecordingSplitView split{log, 1000, 612, 300};
@@ -279,8 +281,8 @@ class WindowControllerTest : public DocumentWithServices {
 
 TEST_F(WindowControllerTest, SetUpRunsInOrder) {
     read(storedLayout());
-    SortLog sorted(log, doc->myArrayController);
-    doc->myArrayController.addListener(&sorted);
+    SortLog sorted(log, doc->noteList);
+    doc->noteList.addListener(&sorted);
     open();
     EXPECT_EQ(log, (Log{
                        "ruler on",
@@ -314,9 +316,9 @@ TEST_F(WindowControllerTest, SetUpRunsInOrder) {
     log.clear();
     queue.drain();
     EXPECT_EQ(log, (Log{"search focus"}));
-    doc->myArrayController.removeListener(&sorted);
+    doc->noteList.removeListener(&sorted);
 
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
     EXPECT_TRUE(filterWindow.barHidden);
     EXPECT_FALSE(doc->noteFilter.prevFilterInaction());
     EXPECT_TRUE(recordingEditor.isContinuousSpellCheckingEnabled());
@@ -330,14 +332,14 @@ TEST_F(WindowControllerTest, SetUpRunsInOrder) {
     EXPECT_EQ(table.columnWidth("creationDate"), 130.25);
     EXPECT_TRUE(table.isColumnHidden("editable"));
     EXPECT_FALSE(control.isSelectedForSegment(0));
-    EXPECT_EQ(doc->myArray[0]->stringForKey(key::name), "late");
-    EXPECT_EQ(doc->myArrayController.arrangedObjects()[0]->stringForKey(key::name), "early");
+    EXPECT_EQ(doc->document().notes[0]->stringForKey(key::name), "late");
+    EXPECT_EQ(doc->noteList.arrangedObjects()[0]->stringForKey(key::name), "early");
 }
 
 TEST_F(WindowControllerTest, StoredLayoutIsStoredAgainUnchanged) {
     RecordPtr layout = storedLayout();
     read(layout);
-    const Value asRead = Value::map(doc->myOSXDictionary);
+    const Value asRead = Value::map(doc->document().storedLayout);
     open();
     queue.drain();
     ASSERT_EQ(doc->window(), controller.get());
@@ -361,17 +363,17 @@ TEST_F(WindowControllerTest, ChangedLayoutIsStoredFromTheWindow) {
     EXPECT_EQ(saved->get("columnVisibilities").asList()->items[4], hiddenEntry("editable", false));
     EXPECT_EQ(saved->get("futureKey"), Value::integer(5));
     // The divider drag is an edit.
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
 }
 
 TEST_F(WindowControllerTest, WindowSizeChangesAreNoEditButDividerDragsAre) {
     read(storedLayout());
     open();
     split.setFrame({0, 0, 1200, 650});
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
     EXPECT_EQ(split.subviewFrame(0).width, 400);  // the right pane takes the change
     split.dragDivider(500);
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
 }
 
 TEST_F(WindowControllerTest, NewDocumentKeepsTheDesignedLayout) {
@@ -380,10 +382,10 @@ TEST_F(WindowControllerTest, NewDocumentKeepsTheDesignedLayout) {
     EXPECT_EQ(window.setFrameCalls, 0);
     EXPECT_EQ(split.subviewFrame(0).width, 300);
     for (const auto& c : table.columns) EXPECT_FALSE(c.hidden);
-    EXPECT_EQ(doc->myCategoryArray.size(), 1u);  // a category was made
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(doc->document().categories.size(), 1u);  // a category was made
+    EXPECT_FALSE(doc->document().isDocumentEdited());
     EXPECT_TRUE(filterWindow.barHidden);
-    EXPECT_TRUE(doc->myArrayController.sortDescriptors().empty());
+    EXPECT_TRUE(doc->noteList.sortDescriptors().empty());
     EXPECT_TRUE(doc->noteSortOrder.sortDescriptorPrototype("category").has_value());
     // Saved, it stores what the window shows, converted back.
     RecordPtr saved = savedLayout(*doc);
@@ -406,15 +408,16 @@ TEST_F(WindowControllerTest, OlderFilesApplyTheRectanglesTheirFlagsName) {
         split.setDelegate(nullptr);
         controller.reset();
         split.setFrame({0, 0, 1000, 612});
-        doc = std::make_unique<Document>(DocumentContext{queue, alerts, workspace, [] { return Date{1}; }});
+        doc = std::make_unique<DocumentSession>(
+            DocumentContext{queue, alerts, workspace, [] { return Date{1}; }});
         docPtr = doc.get();
         doc->setUserDefaults(&defaults);
-        doc->useMyWinRect = true;
-        doc->myWinRectToUse = {10, 20, 800, 600};
-        doc->useMyTableRect = c.useTable;
-        doc->myLeftViewRectToUse = {0, 0, 420, 612};
-        doc->useMyNoteRect = c.useNote;
-        doc->myRightViewRectToUse = {421, 0, 579, 612};
+        doc->document().hasLegacyWindowFrame = true;
+        doc->document().legacyWindowFrame = {10, 20, 800, 600};
+        doc->document().hasLegacyLeftPaneFrame = c.useTable;
+        doc->document().legacyLeftPaneFrame = {0, 0, 420, 612};
+        doc->document().hasLegacyRightPaneFrame = c.useNote;
+        doc->document().legacyRightPaneFrame = {421, 0, 579, 612};
         log.clear();
         open();
         EXPECT_EQ(window.frame(), (Rect{10, 1080 - 620, 800, 600}));
@@ -424,7 +427,7 @@ TEST_F(WindowControllerTest, OlderFilesApplyTheRectanglesTheirFlagsName) {
         ASSERT_NE(from, log.end());
         ASSERT_NE(to, log.end());
         EXPECT_EQ(Log(from + 1, to), c.panes) << c.useTable << c.useNote;
-        EXPECT_FALSE(doc->isDocumentEdited());
+        EXPECT_FALSE(doc->document().isDocumentEdited());
     }
 }
 
@@ -435,7 +438,7 @@ TEST_F(WindowControllerTest, MissingOrEmptyRectanglesKeepTheDesignedFrames) {
     read(layout);
     open();
     EXPECT_EQ(window.setFrameCalls, 0);
-    EXPECT_EQ(doc->myWinRectToUse, Rect{});
+    EXPECT_EQ(doc->document().legacyWindowFrame, Rect{});
     // Saved, the window's own frame is stored rather than the empty one.
     RecordPtr saved = savedLayout(*doc);
     EXPECT_EQ(saved->get("windowFrame"), Value::rect({100, 1080 - 800, 1100, 700}));
@@ -458,9 +461,9 @@ TEST_F(WindowControllerTest, SavedOrderAndDirectionAreStoredAgain) {
     layout->set("latestOrderedColumn", Value::string("name"));
     read(layout);
     open();
-    ASSERT_FALSE(doc->myArrayController.sortDescriptors().empty());
-    EXPECT_EQ(doc->myArrayController.sortDescriptors()[0].key, "name");
-    EXPECT_FALSE(doc->myArrayController.sortDescriptors()[0].ascending);
+    ASSERT_FALSE(doc->noteList.sortDescriptors().empty());
+    EXPECT_EQ(doc->noteList.sortDescriptors()[0].key, "name");
+    EXPECT_FALSE(doc->noteList.sortDescriptors()[0].ascending);
     RecordPtr saved = savedLayout(*doc);
     EXPECT_EQ(saved->get("latestOrderedColumn"), Value::string("name"));
     EXPECT_FALSE(saved->contains("latestOrderedColumnAscending"));
@@ -472,19 +475,19 @@ TEST_F(WindowControllerTest, SortComparisonPreferenceReordersUntilTheWindowGoes)
     read(layout);
     open();
     defaults.setInteger("tableSortCompare", 0);
-    EXPECT_EQ(doc->myArrayController.sortDescriptors()[0].comparison, textComparisonForPreference(0));
+    EXPECT_EQ(doc->noteList.sortDescriptors()[0].comparison, textComparisonForPreference(0));
     EXPECT_EQ(doc->noteSortOrder.sortDescriptorPrototype("name")->comparison, textComparisonForPreference(0));
     defaults.setInteger("tableSortCompare", 1);
-    EXPECT_EQ(doc->myArrayController.sortDescriptors()[0].comparison, textComparisonForPreference(1));
+    EXPECT_EQ(doc->noteList.sortDescriptors()[0].comparison, textComparisonForPreference(1));
 
     log.clear();
     controller.reset();
     EXPECT_EQ(log, (Log{"colour panel off"}));
     EXPECT_EQ(doc->window(), nullptr);
     EXPECT_EQ(&doc->noteEditor(), &editor);  // back to the one the document had
-    EXPECT_EQ(doc->noteFilter.myWindow, nullptr);
+    EXPECT_EQ(doc->noteFilter.filterWindow, nullptr);
     defaults.setInteger("tableSortCompare", 0);
-    EXPECT_EQ(doc->myArrayController.sortDescriptors()[0].comparison, textComparisonForPreference(1));
+    EXPECT_EQ(doc->noteList.sortDescriptors()[0].comparison, textComparisonForPreference(1));
 }
 
 TEST_F(WindowControllerTest, RulerFollowsTheSelection) {
@@ -537,18 +540,18 @@ TEST_F(WindowControllerTest, EditStampsTheFirstSelectedNote) {
     RecordPtr a = addNote("a");
     RecordPtr b = addNote("b");
     const Value bBefore = b->get(key::modificationDate);
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->document().updateChangeCount(ChangeType::Cleared);
     select({a, b});
     controller->theNoteHasChanged();
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     EXPECT_EQ(a->get(key::modificationDate), Value::date(clock));
     EXPECT_EQ(b->get(key::modificationDate), bBefore);
 
     // Nothing selected: only the edit.
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->document().updateChangeCount(ChangeType::Cleared);
     select({});
     controller->theNoteHasChanged();
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
 }
 
 TEST_F(WindowControllerTest, InformationPanelFollowsTheWindow) {
@@ -611,6 +614,6 @@ TEST_F(WindowControllerTest, ColumnSwitchesThroughTheWindow) {
     control.setSelectedForSegment(true, 0);
     controller->tableColumns().columnVisibilityClicked();
     EXPECT_FALSE(table.isColumnHidden("editable"));
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     EXPECT_EQ(controller->getColumnVisibility()->items[4], hiddenEntry("editable", false));
 }

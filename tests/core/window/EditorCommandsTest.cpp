@@ -82,7 +82,7 @@ TEST_F(EditorCommandsTest, PlainTextKeepsTheCharactersInTheNewNoteFont) {
     EXPECT_EQ(editor.typingAttributes(), a);
     EXPECT_EQ(editor.defaultParagraphStyle(), remembered);
     EXPECT_TRUE(editor.isRichText());
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
 }
 
 TEST_F(EditorCommandsTest, PlainTextLeavesALockedNoteAlone) {
@@ -117,14 +117,14 @@ TEST_F(EditorCommandsTest, EditingLockFlipsTheFirstSelectedNote) {
     EXPECT_TRUE(a->boolForKey(key::isEditable));
     EXPECT_EQ(a->get(key::isEditable).kind(), Value::Kind::Bool);
     EXPECT_TRUE(b->boolForKey(key::isEditable));
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     commands->preventEditing();
     EXPECT_FALSE(a->boolForKey(key::isEditable));
 
     select({});
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->document().updateChangeCount(ChangeType::Cleared);
     commands->preventEditing();
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
 }
 
 TEST_F(EditorCommandsTest, RulerFollowsTheChoiceForOneEditableNote) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/ArrayController.h"
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/window/MenuValidation.h"
 
 using namespace quillet;
@@ -40,8 +40,11 @@ MenuItemValidation titled(std::string title) {
 TEST(MenuValidation, EveryRowOfTheTable) {
     const auto none = selection(0, false, false, std::nullopt);
     const auto firstOfThree = selection(1, false, true, true);
-    const auto lastLocked = selection(1, true, false, false);
     const auto two = selection(2, true, true, true);
+    auto twoOneLocked = two;
+    twoOneLocked.selectedLocked = 1;
+    auto lastLocked = selection(1, true, false, false);
+    lastLocked.selectedLocked = 1;
     MenuValidationState segments = two;
     segments.segmentSelected = {true, false, true};
     MenuItemValidation passed;
@@ -77,6 +80,20 @@ TEST(MenuValidation, EveryRowOfTheTable) {
         {A::PreventEditing, firstOfThree, titled("Prevent Editing")},
         {A::PreventEditing, lastLocked, titled("Allow Editing")},
         {A::PreventEditing, none, titled("Prevent Editing")},
+        // Plain text: the one note the editor shows, while it can be edited.
+        {A::MakePlainText, firstOfThree, enabled(true)},
+        {A::MakePlainText, lastLocked, enabled(false)},
+        {A::MakePlainText, two, enabled(false)},
+        {A::MakePlainText, none, enabled(false)},
+        // Locking and unlocking several: some selected note that is not already so.
+        {A::SetSelectedNotesNotEditable, two, enabled(true)},
+        {A::SetSelectedNotesEditable, two, enabled(false)},
+        {A::SetSelectedNotesEditable, twoOneLocked, enabled(true)},
+        {A::SetSelectedNotesNotEditable, twoOneLocked, enabled(true)},
+        {A::SetSelectedNotesNotEditable, lastLocked, enabled(false)},
+        {A::SetSelectedNotesEditable, lastLocked, enabled(true)},
+        {A::SetSelectedNotesEditable, none, enabled(false)},
+        {A::SetSelectedNotesNotEditable, none, enabled(false)},
         {A::Other, none, passed},
     };
     for (const auto& c : cases) {
@@ -87,12 +104,13 @@ TEST(MenuValidation, EveryRowOfTheTable) {
 }
 
 TEST(MenuValidation, ActionNamesRoundTrip) {
-    for (A a : {A::ToggleEditableVisibility, A::ToggleDataCreationVisibility,
-                A::ToggleDataModificationVisibility, A::CopyNote, A::CopyNoteTextOnly, A::DuplicateNote,
-                A::RemoveNote, A::PrevNote, A::NextNote, A::PreventEditing}) {
+    for (A a :
+         {A::ToggleEditableVisibility, A::ToggleDataCreationVisibility, A::ToggleDataModificationVisibility,
+          A::CopyNote, A::CopyNoteTextOnly, A::DuplicateNote, A::RemoveNote, A::PrevNote, A::NextNote,
+          A::PreventEditing, A::MakePlainText, A::SetSelectedNotesEditable, A::SetSelectedNotesNotEditable}) {
         EXPECT_EQ(windowActionForName(nameOfWindowAction(a)), a);
     }
-    EXPECT_EQ(windowActionForName("makePlainText:"), A::Other);
+    EXPECT_EQ(windowActionForName("makePlainText"), A::Other);
     EXPECT_EQ(windowActionForName("removeNote"), A::Other);
 }
 
@@ -115,6 +133,7 @@ TEST(MenuValidation, StateOfTheNoteList) {
     s = MenuValidationState::ofNotes(list);
     EXPECT_EQ(s.selectedNotes, 2u);
     EXPECT_EQ(s.firstSelectedIsEditable, false);
+    EXPECT_EQ(s.selectedLocked, 1u);
 
     list.setSelectionIndexes({0});
     s = MenuValidationState::ofNotes(list);

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/model/ColorConversion.h"
+#include "core/storage/ColorConversion.h"
 #include "tests/core/model/NoteCommandsTestSupport.h"
 
 using namespace quillet;
@@ -47,7 +47,8 @@ class NoteTableControllerTest : public DocumentWithServices {
 
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
-        for (const auto& note : doc->myArray) out.push_back(note->stringForKey(key::name).value_or("?"));
+        for (const auto& note : doc->document().notes)
+            out.push_back(note->stringForKey(key::name).value_or("?"));
         return out;
     }
 
@@ -60,9 +61,9 @@ class NoteTableControllerTest : public DocumentWithServices {
 TEST_F(NoteTableControllerTest, HandledExtensionsImportTitledWithTheFileName) {
     EXPECT_TRUE(dropFiles({file("a.TXT", "hello"), file("b.text"), file("c.Rtf", "{\\rtf1 hi}")}));
     EXPECT_EQ(titles(), (std::vector<std::string>{"a.TXT", "b.text", "c.Rtf"}));
-    EXPECT_EQ(plainTextOfBody(*doc->myArray[0]->get(key::dataBody).asData()), u"hello");
+    EXPECT_EQ(plainTextOfBody(*doc->document().notes[0]->get(key::dataBody).asData()), u"hello");
     EXPECT_TRUE(alerts.shown().empty());
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
 }
 
 TEST_F(NoteTableControllerTest, RtfdPackageFolderImports) {
@@ -70,7 +71,7 @@ TEST_F(NoteTableControllerTest, RtfdPackageFolderImports) {
     std::ofstream(dir / "pkg.rtfd" / "TXT.rtf") << "{\\rtf1 inside}";
     EXPECT_TRUE(dropFiles({(dir / "pkg.rtfd").string() + "/"}));
     ASSERT_EQ(titles(), (std::vector<std::string>{"pkg.rtfd"}));
-    EXPECT_EQ(plainTextOfBody(*doc->myArray[0]->get(key::dataBody).asData()), u"inside");
+    EXPECT_EQ(plainTextOfBody(*doc->document().notes[0]->get(key::dataBody).asData()), u"inside");
 }
 
 TEST_F(NoteTableControllerTest, UnhandledFilesGetAnAlertSheetAndNoNote) {
@@ -100,7 +101,7 @@ TEST_F(NoteTableControllerTest, UnhandledFilesGetAnAlertSheetAndNoNote) {
         EXPECT_EQ(shown.alert.buttons, (std::vector<std::string>{"OK"}));
         EXPECT_EQ(shown.alert.style, AlertStyle::Warning);
     }
-    EXPECT_TRUE(doc->myArray.empty());
+    EXPECT_TRUE(doc->document().notes.empty());
 }
 
 TEST_F(NoteTableControllerTest, OneUnhandledFileAmongOthersDoesNotStopTheDrop) {
@@ -117,7 +118,7 @@ TEST_F(NoteTableControllerTest, DropsOfRowsOrOfNothingChangeNothing) {
     EXPECT_TRUE(delegate->tableViewAcceptDropRowDropOperation(rows, 0));
     EXPECT_TRUE(delegate->tableViewAcceptDropRowDropOperation(TableDrop{}, -1));
     queue.drain();
-    EXPECT_TRUE(doc->myArray.empty());
+    EXPECT_TRUE(doc->document().notes.empty());
     EXPECT_EQ(delegate->tableViewValidateDropProposedRowProposedDropOperation(rows, 7), DragOperation::Copy);
     EXPECT_EQ(delegate->tableViewValidateDropProposedRowProposedDropOperation(TableDrop{}, -1),
               DragOperation::Copy);
@@ -132,7 +133,7 @@ TEST_F(NoteTableControllerTest, OnlyRegularFilesAndPackagesAreRead) {
     EXPECT_TRUE(dropFiles(
         {fifo, (dir / "folder.txt").string(), (dir / "zero.rtf").string(), (dir / "missing.txt").string()}));
     EXPECT_EQ(titles(), (std::vector<std::string>{"pipe.txt", "folder.txt", "zero.rtf", "missing.txt"}));
-    for (const auto& note : doc->myArray) EXPECT_FALSE(note->contains(key::dataBody));
+    for (const auto& note : doc->document().notes) EXPECT_FALSE(note->contains(key::dataBody));
 }
 
 TEST_F(NoteTableControllerTest, PathsAreStandardised) {
@@ -175,9 +176,9 @@ TEST_F(NoteTableControllerTest, CategoryCellLabel) {
     addNote("filed", "", work);
     addNote("unnamed", "", unnamed);
     addNote("without");
-    doc->myArray.back()->remove(key::categoryPtr);
-    doc->myArrayController.rearrangeObjects();
-    ASSERT_EQ(doc->myArrayController.arrangedObjects().size(), 3u);
+    doc->document().notes.back()->remove(key::categoryPtr);
+    doc->noteList.rearrangeObjects();
+    ASSERT_EQ(doc->noteList.arrangedObjects().size(), 3u);
 
     auto label = delegate->categoryCellLabel(0, 90.5, 17.5);
     ASSERT_TRUE(label);
@@ -220,9 +221,9 @@ TEST_F(NoteTableControllerTest, EditableCellImage) {
 }
 
 TEST_F(NoteTableControllerTest, ColumnResizeIsAnEditAndSelectionReachesTheWindow) {
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->document().updateChangeCount(ChangeType::Cleared);
     delegate->tableViewColumnDidResize();
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
 
     std::vector<std::string> calls;
     delegate->categoryViewNeedsDisplay = [&] { calls.push_back("label"); };
@@ -235,24 +236,24 @@ TEST_F(NoteTableControllerTest, HeaderClickOrdersTheTableAndRemembersTheColumn) 
     doc->noteSortOrder.setDefaults(&defaults);
     doc->noteSortOrder.assignSortPrototype();
     delegate->tableViewDidClickTableColumn("creationDate");
-    EXPECT_EQ(doc->latestOrderedColumn, "creationDate");
-    EXPECT_TRUE(doc->latestOrderedColumnAscending);
-    ASSERT_EQ(doc->myArrayController.sortDescriptors().size(), 1u);
-    EXPECT_EQ(doc->myArrayController.sortDescriptors()[0].key, "creationDate");
-    EXPECT_TRUE(doc->myArrayController.sortDescriptors()[0].ascending);
+    EXPECT_EQ(doc->document().latestOrderedColumn, "creationDate");
+    EXPECT_TRUE(doc->document().latestOrderedColumnAscending);
+    ASSERT_EQ(doc->noteList.sortDescriptors().size(), 1u);
+    EXPECT_EQ(doc->noteList.sortDescriptors()[0].key, "creationDate");
+    EXPECT_TRUE(doc->noteList.sortDescriptors()[0].ascending);
 
     // A second click reverses the table, and the reversed direction is what is remembered.
     delegate->tableViewDidClickTableColumn("creationDate");
-    EXPECT_FALSE(doc->myArrayController.sortDescriptors()[0].ascending);
-    EXPECT_FALSE(doc->latestOrderedColumnAscending);
+    EXPECT_FALSE(doc->noteList.sortDescriptors()[0].ascending);
+    EXPECT_FALSE(doc->document().latestOrderedColumnAscending);
 
     delegate->tableViewDidClickTableColumn("category");
-    EXPECT_EQ(doc->myArrayController.sortDescriptors()[0].key, "categoryPtr.cat_category");
-    EXPECT_EQ(doc->latestOrderedColumn, "category");
+    EXPECT_EQ(doc->noteList.sortDescriptors()[0].key, "categoryPtr.cat_category");
+    EXPECT_EQ(doc->document().latestOrderedColumn, "category");
 
     // The lock column has no prototype: the table keeps its order.
     delegate->tableViewDidClickTableColumn("editable");
-    EXPECT_EQ(doc->myArrayController.sortDescriptors()[0].key, "categoryPtr.cat_category");
-    EXPECT_EQ(doc->latestOrderedColumn, "editable");
-    EXPECT_FALSE(doc->latestOrderedColumnAscending);
+    EXPECT_EQ(doc->noteList.sortDescriptors()[0].key, "categoryPtr.cat_category");
+    EXPECT_EQ(doc->document().latestOrderedColumn, "editable");
+    EXPECT_FALSE(doc->document().latestOrderedColumnAscending);
 }

@@ -1,3 +1,4 @@
+#include "core/window/HeadlessWindowViews.h"
 #include "core/window/SplitViewLayout.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@ namespace {
 
 // The limits the document window sets.
 void configureAsDocumentWindow(SplitViewLayout& d) {
-    d.awakeFromNib();
+    d.setUp();
     d.setMinHSizeLeft(360);
     d.setMaxHSizeLeft(840);
     d.setMinHSizeRight(380);
@@ -24,7 +25,7 @@ struct SplitFixture {
         if (documentWindow) {
             configureAsDocumentWindow(delegate);
         } else {
-            delegate.awakeFromNib();
+            delegate.setUp();
         }
         view.setDelegate(&delegate);
     }
@@ -42,7 +43,7 @@ struct SplitFixture {
 TEST(SplitViewLayout, LoadingSetsTheDefaults) {
     SplitViewLayout d;
     EXPECT_FALSE(d.awaked());
-    d.awakeFromNib();
+    d.setUp();
     EXPECT_TRUE(d.awaked());
     EXPECT_EQ(d.minHSizeLeft(), 200);
     EXPECT_EQ(d.maxHSizeLeft(), 99999);
@@ -77,7 +78,7 @@ TEST(SplitViewLayout, ClampsPassValuesThroughUntilLoaded) {
 TEST(SplitViewLayout, MinimumAboveMaximumIsNotCorrected) {
     HeadlessSplitView view(1000, 600, 400);
     SplitViewLayout d;
-    d.awakeFromNib();
+    d.setUp();
     d.setMinHSizeLeft(500);
     d.setMaxHSizeLeft(300);
     EXPECT_EQ(d.leftFrameInsideLimits(view, 100), 500);

@@ -26,7 +26,7 @@ class CategoryMenusUi : public CategoryUi {
     }
     std::vector<std::string> shownNotes() {
         std::vector<std::string> titles;
-        for (const auto& n : doc->myArrayController.arrangedObjects())
+        for (const auto& n : doc->noteList.arrangedObjects())
             titles.push_back(n->stringForKey(key::name).value_or(""));
         std::sort(titles.begin(), titles.end());
         return titles;
@@ -91,20 +91,20 @@ TEST_F(CategoryMenusUi, FilingPopUpListsTheCategoriesAndFilesTheFirstSelectedNot
     EXPECT_EQ(filingPopupTitles(), (std::vector<std::string>{"Work", "Home", "Admin"}));
     EXPECT_FALSE(popup->accessibleName().isEmpty());
 
-    doc->myArrayController.setSelectedObjects({});
+    doc->noteList.setSelectedObjects({});
     EXPECT_FALSE(popup->isEnabled());
     EXPECT_EQ(popup->currentIndex(), -1);
     EXPECT_FALSE(panel->categoryView()->currentLabel());
 
-    doc->myArrayController.setSelectedObjects({c});
+    doc->noteList.setSelectedObjects({c});
     EXPECT_TRUE(popup->isEnabled());
     EXPECT_EQ(popup->currentText(), QStringLiteral("Home"));
     EXPECT_EQ(panel->categoryView()->currentLabel()->text, "Home");
 
     // Three notes selected: only the first is filed.
-    doc->myArrayController.setSelectedObjects({a, b, c});
-    const RecordPtr first = doc->myArrayController.selectedObjects().front();
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->noteList.setSelectedObjects({a, b, c});
+    const RecordPtr first = doc->noteList.selectedObjects().front();
+    doc->document().updateChangeCount(ChangeType::Cleared);
     const int before = columnRedraws;
     popup->setFocus();
     QTest::keyClick(popup, Qt::Key_End);  // Admin
@@ -113,14 +113,14 @@ TEST_F(CategoryMenusUi, FilingPopUpListsTheCategoriesAndFilesTheFirstSelectedNot
     for (const auto& n : {a, b, c}) filedUnderAdmin += n->get(key::categoryPtr).asRecord() == admin;
     EXPECT_EQ(filedUnderAdmin, 1);
     EXPECT_EQ(admin->intForKey(key::cat_howManyUsingThis), 1);
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     EXPECT_GT(columnRedraws, before);
     EXPECT_EQ(panel->categoryView()->currentLabel()->text, "Admin");
     EXPECT_EQ(popup->currentText(), QStringLiteral("Admin"));
 
     auto copy = saved();
     int savedUnderAdmin = 0;
-    for (const auto& n : copy->myArray) savedUnderAdmin += labelContentForNote(*n).text == "Admin";
+    for (const auto& n : copy->document().notes) savedUnderAdmin += labelContentForNote(*n).text == "Admin";
     EXPECT_EQ(savedUnderAdmin, 1);
 }
 

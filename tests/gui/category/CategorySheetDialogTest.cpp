@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/model/ColorConversion.h"
+#include "core/storage/ColorConversion.h"
 #include "core/window/LabelDrawer.h"
 #include "gui/category/CategoryTable.h"
 #include "gui/category/ColorSwatchButton.h"
@@ -68,24 +68,24 @@ TEST_F(CategorySheetDialogTest, IsWindowModalOnTheWindowAndListsTheCategoriesAsL
 
     // The selected category's colours are on the buttons.
     table().selectRow(1);
-    EXPECT_EQ(doc->myCategoryArrayController.selectionIndex(), 1u);
+    EXPECT_EQ(doc->categoryList.selectionIndex(), 1u);
     EXPECT_EQ(dialog.colorButton(Role::Background)->color().rgb(), qRgb(191, 191, 191));
     EXPECT_EQ(dialog.colorButton(Role::Text)->color().rgb(), qRgb(255, 255, 255));
     // A click below the last row keeps a category selected.
     table().clearSelection();
-    EXPECT_EQ(doc->myCategoryArrayController.selectionIndex(), 1u);
+    EXPECT_EQ(doc->categoryList.selectionIndex(), 1u);
     EXPECT_EQ(table().selectionModel()->selectedRows().size(), 1);
 
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(categories->sheet().isSheetOpen());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_FALSE(doc->isDocumentEdited()) << "looking at the categories changes nothing";
+    EXPECT_FALSE(doc->document().isDocumentEdited()) << "looking at the categories changes nothing";
 }
 
 TEST_F(CategorySheetDialogTest, ANameTypedInPlaceShowsAtOnceAndIsSaved) {
     RecordPtr note = addNote("Groceries", home);
-    doc->updateChangeCount(ChangeType::Cleared);
+    doc->document().updateChangeCount(ChangeType::Cleared);
     openSheet();
     QLineEdit* editor = editName(1);
     ASSERT_NE(editor, nullptr);
@@ -97,7 +97,7 @@ TEST_F(CategorySheetDialogTest, ANameTypedInPlaceShowsAtOnceAndIsSaved) {
     EXPECT_EQ(home->stringForKey(key::cat_category), "Family");
     EXPECT_GE(columnRedraws - before, 6) << "the note table's category column follows every keystroke";
     EXPECT_EQ(labelContentForNote(*note).text, "Family");
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     // Typing in the middle keeps the cursor where it is.
     QTest::keyClick(editor, Qt::Key_Home);
     QTest::keyClicks(editor, "My ");
@@ -117,13 +117,13 @@ TEST_F(CategorySheetDialogTest, ANameTypedInPlaceShowsAtOnceAndIsSaved) {
     EXPECT_EQ(actionPopupCategoryTitles(), (std::vector<std::string>{"Admin", "My Family", "Work"}));
 
     auto copy = saved();
-    EXPECT_EQ(namesOf(copy->myCategoryArray), (std::vector<std::string>{"Work", "My Family", "Admin"}));
-    ASSERT_EQ(copy->myArray.size(), 1u);
-    EXPECT_EQ(labelContentForNote(*copy->myArray[0]).text, "My Family");
+    EXPECT_EQ(namesOf(copy->document().categories), (std::vector<std::string>{"Work", "My Family", "Admin"}));
+    ASSERT_EQ(copy->document().notes.size(), 1u);
+    EXPECT_EQ(labelContentForNote(*copy->document().notes[0]).text, "My Family");
 }
 
 TEST_F(CategorySheetDialogTest, EscapeWhileEditingPutsTheNameBackAsItWas) {
-    RecordPtr unnamed = doc->myCategoryArrayController.addWithName("x");
+    RecordPtr unnamed = doc->categoryList.addWithName("x");
     unnamed->remove(key::cat_category);
     struct Case {
         int row;
@@ -135,8 +135,7 @@ TEST_F(CategorySheetDialogTest, EscapeWhileEditingPutsTheNameBackAsItWas) {
         QLineEdit* editor = editName(c.row);
         ASSERT_NE(editor, nullptr);
         QTest::keyClicks(editor, "Typo");
-        RecordPtr category =
-            doc->myCategoryArrayController.arrangedObjects()[static_cast<std::size_t>(c.row)];
+        RecordPtr category = doc->categoryList.arrangedObjects()[static_cast<std::size_t>(c.row)];
         EXPECT_NE(category->stringForKey(key::cat_category), c.before);
         QTest::keyClick(editor, Qt::Key_Escape);
         EXPECT_EQ(category->stringForKey(key::cat_category), c.before) << c.row;
@@ -156,7 +155,7 @@ TEST_F(CategorySheetDialogTest, ColourButtonsChangeTheSelectedCategoryLiveAndCan
     back->applyColor(QColor(255, 0, 0));
     EXPECT_EQ(storedColor(work, key::cat_backColor), (Color{1, 0, 0, 1}));
     EXPECT_EQ(storedColor(home, key::cat_backColor), (Color{0.75, 0.75, 0.75, 1})) << "only the selected one";
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     EXPECT_GT(columnRedraws, 0);
     EXPECT_EQ(table().model()->index(0, 0).data(CategoryBackColorRole).value<QColor>().rgb(),
               qRgb(255, 0, 0));
@@ -188,7 +187,7 @@ TEST_F(CategorySheetDialogTest, ColourButtonsChangeTheSelectedCategoryLiveAndCan
 
     QTest::keyClick(&sheetDialog(), Qt::Key_Escape);
     auto copy = saved();
-    RecordPtr savedWork = copy->myCategoryArray.at(0);
+    RecordPtr savedWork = copy->document().categories.at(0);
     EXPECT_EQ(storedColor(savedWork, key::cat_backColor), (Color{1, 0, 0, 1}));
     EXPECT_EQ(storedColor(savedWork, key::cat_textColor), (Color{0, 0, 1, 1}));
 }
@@ -199,9 +198,9 @@ TEST_F(CategorySheetDialogTest, AddShowsInTheMenusOnlyOnceTheSheetCloses) {
     runQueue();
     ASSERT_EQ(table().model()->rowCount(), 4);
     EXPECT_EQ(table().model()->index(3, 0).data(CategoryNameRole).toString(), QStringLiteral("Generic"));
-    EXPECT_EQ(doc->myCategoryArrayController.selectionIndex(), 3u);
+    EXPECT_EQ(doc->categoryList.selectionIndex(), 3u);
     EXPECT_EQ(table().selectionModel()->selectedRows().value(0).row(), 3);
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
     EXPECT_EQ(subMenuTitles(), (std::vector<std::string>{"Work", "Home", "Admin"}));
     EXPECT_EQ(actionPopupCategoryTitles(), (std::vector<std::string>{"Admin", "Home", "Work"}));
 
@@ -209,7 +208,7 @@ TEST_F(CategorySheetDialogTest, AddShowsInTheMenusOnlyOnceTheSheetCloses) {
     EXPECT_EQ(subMenuTitles(), (std::vector<std::string>{"Work", "Home", "Admin", "Generic"}));
     EXPECT_EQ(actionPopupCategoryTitles(), (std::vector<std::string>{"Admin", "Generic", "Home", "Work"}));
     EXPECT_EQ(filingPopupTitles(), (std::vector<std::string>{"Work", "Home", "Admin", "Generic"}));
-    EXPECT_EQ(namesOf(saved()->myCategoryArray),
+    EXPECT_EQ(namesOf(saved()->document().categories),
               (std::vector<std::string>{"Work", "Home", "Admin", "Generic"}));
 }
 
@@ -228,25 +227,25 @@ TEST_F(CategorySheetDialogTest, RemoveTakesTheSelectedCategoryOutWithoutTouching
         QTest::mouseClick(sheetDialog().removeButton(), Qt::LeftButton);
         left.erase(at);
         EXPECT_EQ(visibleTopLevel<QMessageBox>(), nullptr) << "removing asks nothing: " << c.name;
-        EXPECT_EQ(namesOf(doc->myCategoryArrayController.arrangedObjects()), left);
+        EXPECT_EQ(namesOf(doc->categoryList.arrangedObjects()), left);
         EXPECT_EQ(table().model()->rowCount(), static_cast<int>(left.size()));
     }
     // The notes keep their category and its label until they are filed elsewhere.
     for (const auto& note : homeNotes) EXPECT_EQ(labelContentForNote(*note).text, "Home");
-    EXPECT_EQ(doc->myArray.size(), 2u);
+    EXPECT_EQ(doc->document().notes.size(), 2u);
 
     QTest::keyClick(&sheetDialog(), Qt::Key_Escape);
     EXPECT_EQ(subMenuTitles(), (std::vector<std::string>{"Work"}));
     auto copy = saved();
-    EXPECT_EQ(namesOf(copy->myCategoryArray), (std::vector<std::string>{"Work"}));
-    EXPECT_EQ(copy->myArray.size(), 2u);
+    EXPECT_EQ(namesOf(copy->document().categories), (std::vector<std::string>{"Work"}));
+    EXPECT_EQ(copy->document().notes.size(), 2u);
 }
 
 TEST_F(CategorySheetDialogTest, RemovingTheLastCategoryLeavesADefaultOne) {
     openSheet();
     for (int i = 0; i < 3; ++i) QTest::mouseClick(sheetDialog().removeButton(), Qt::LeftButton);
     runQueue();
-    EXPECT_EQ(namesOf(doc->myCategoryArray), (std::vector<std::string>{"Generic"}));
+    EXPECT_EQ(namesOf(doc->document().categories), (std::vector<std::string>{"Generic"}));
     ASSERT_EQ(table().model()->rowCount(), 1);
     EXPECT_EQ(table().selectionModel()->selectedRows().value(0).row(), 0);
     EXPECT_TRUE(sheetDialog().removeButton()->isEnabled());

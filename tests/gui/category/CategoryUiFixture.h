@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/model/DocumentSession.h"
 #include "core/platform/UserDefaults.h"
-#include "core/storage/Document.h"
 #include "gui/category/CategoryMenuBinder.h"
 #include "gui/category/CategoryPanel.h"
 #include "gui/category/CategorySheetDialog.h"
@@ -27,12 +27,12 @@ namespace quillet::gui::test {
 class CategoryUi : public ::testing::Test {
   protected:
     void SetUp() override {
-        doc = std::make_unique<Document>(platform.documentContext());
+        doc = std::make_unique<DocumentSession>(platform.documentContext());
         platform.attach(*doc);
         doc->setUserDefaults(&defaults);
-        work = doc->myCategoryArrayController.addWithName("Work");
-        home = doc->myCategoryArrayController.addWithName("Home");
-        admin = doc->myCategoryArrayController.addWithName("Admin");
+        work = doc->categoryList.addWithName("Work");
+        home = doc->categoryList.addWithName("Home");
+        admin = doc->categoryList.addWithName("Admin");
 
         window.resize(640, 480);
         categories = std::make_unique<DocumentCategories>(*doc, &window);
@@ -47,7 +47,7 @@ class CategoryUi : public ::testing::Test {
         // What the window set-up does once its views exist.
         categories->syncCategorySubmenu();
         categories->setUpCategorySubMenu();
-        doc->updateChangeCount(ChangeType::Cleared);
+        doc->document().updateChangeCount(ChangeType::Cleared);
         window.show();
     }
 
@@ -59,10 +59,10 @@ class CategoryUi : public ::testing::Test {
 
     // A note titled `title` filed under `category`, added as the add command does.
     RecordPtr addNote(const std::string& title, const RecordPtr& category) {
-        doc->addNewNoteWithTitleAtIndex(nullptr, title, -1);
+        doc->noteCommands().addNewNoteWithTitleAtIndex(nullptr, title, -1);
         runQueue();
-        RecordPtr note = doc->myArray.back();
-        doc->myArrayController.assignCategoryToRecord(category, note);
+        RecordPtr note = doc->document().notes.back();
+        doc->noteList.assignCategoryToRecord(category, note);
         return note;
     }
 
@@ -79,9 +79,9 @@ class CategoryUi : public ::testing::Test {
     }
 
     // The document as a save writes it, read back.
-    std::unique_ptr<Document> saved() {
-        auto copy = std::make_unique<Document>(platform.documentContext());
-        EXPECT_TRUE(copy->readFromData(doc->dataOfType()).ok());
+    std::unique_ptr<DocumentSession> saved() {
+        auto copy = std::make_unique<DocumentSession>(platform.documentContext());
+        EXPECT_TRUE(copy->document().readFromData(doc->document().dataOfType()).ok());
         return copy;
     }
 
@@ -115,7 +115,7 @@ class CategoryUi : public ::testing::Test {
     QWidget window;
     QMenu subMenu;
     QComboBox actionPopup;
-    std::unique_ptr<Document> doc;
+    std::unique_ptr<DocumentSession> doc;
     std::unique_ptr<DocumentCategories> categories;
     CategoryPanel* panel = nullptr;
     RecordPtr work, home, admin;

@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "gui/category/CategoryPanel.h"
 #include "gui/category/CategorySheetDialog.h"
 #include "gui/category/DocumentCategories.h"
@@ -23,7 +23,7 @@ namespace {
 
 QMenu* menuTitled(QWidget& w, const QString& title) {
     for (QMenu* m : w.findChildren<QMenu*>())
-        if (m->title() == title) return m;
+        if (QString(m->title()).remove(QLatin1Char('&')) == title) return m;  // mnemonics aside
     return nullptr;
 }
 
@@ -99,8 +99,8 @@ TEST_F(WindowTest, CategoryPanelMenusAndPopUpAreMountedAndFollowTheSheet) {
 
     ASSERT_TRUE(w->save());
     auto core = readWithCore(w->filePath());
-    ASSERT_EQ(core->myCategoryArray.size(), 3u);
-    EXPECT_EQ(core->myCategoryArray[2]->stringForKey(key::cat_category), "Books");
+    ASSERT_EQ(core->document().categories.size(), 3u);
+    EXPECT_EQ(core->document().categories[2]->stringForKey(key::cat_category), "Books");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QSet>
 #include <algorithm>
@@ -85,8 +86,10 @@ TEST(SystemFonts, FamiliesAreTheDatabasesSortedOnce) {
 
     const FontDescription user = fm.userFontOfSize(-1);
     EXPECT_EQ(user.size, 12);
+    // The installed family the system font's name resolves to (not an alias without faces).
     EXPECT_EQ(QString::fromStdString(user.family),
-              QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+              QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family());
+    EXPECT_TRUE(fm.hasFamily(user.family));
     EXPECT_EQ(fm.userFontOfSize(15).size, 15);
 }
 
@@ -114,3 +117,22 @@ TEST(SystemFonts, TraitsOnlyWhereTheFamilyHasTheFace) {
         }
     }
 }
+
+namespace quillet::test {
+
+TEST(SystemFonts, BoldAndItalicTogetherKeepBothTraits) {
+    const gui::SystemFonts fonts;
+    // DejaVu Sans has oblique faces, which Qt does not call italic; a family missing from the
+    // preferences gives the system's font, which gets both too.
+    for (const std::string& family : {std::string("DejaVu Sans"), fonts.userFontOfSize(12).family}) {
+        SCOPED_TRACE(family);
+        const FontDescription regular{family, 12, false, false};
+        const FontDescription both = fonts.convertToItalic(fonts.convertToBold(regular));
+        EXPECT_TRUE(both.bold);
+        EXPECT_TRUE(both.italic);
+        const FontDescription reversed = fonts.convertToBold(fonts.convertToItalic(regular));
+        EXPECT_EQ(reversed, both);
+    }
+}
+
+}  // namespace quillet::test

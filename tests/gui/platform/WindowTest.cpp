@@ -70,17 +70,17 @@ class DocumentWidget : public QWidget, public DocumentWindow {
 TEST(DesktopServices, ADocumentsSheetsOpenOnItsWindow) {
     DesktopServices platform;
     platform.panels.setUseNativeDialogs(false);
-    Document doc(platform.documentContext());
+    DocumentSession doc(platform.documentContext());
     platform.attach(doc);
     DocumentWidget window;
     window.show();
-    doc.setWindow(&window);
+    doc.document().setWindow(&window);
     ASSERT_NE(static_cast<const void*>(static_cast<DocumentWindow*>(&window)),
               static_cast<const void*>(&window))
         << "the test needs the document part apart from the widget";
     WindowHandles::addDocumentWindow(&window);
 
-    doc.saveConcatSelectedNotesToDisk();
+    doc.noteExport().saveConcatSelectedNotesToDisk();
     QFileDialog* panel = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) panel = d;
@@ -88,24 +88,24 @@ TEST(DesktopServices, ADocumentsSheetsOpenOnItsWindow) {
     EXPECT_EQ(panel->parentWidget(), &window);
     EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
     delete panel;
-    doc.setWindow(nullptr);
+    doc.document().setWindow(nullptr);
 }
 
 TEST(DesktopServices, ADocumentGetsTheQtServices) {
     DesktopServices platform;
-    Document doc(platform.documentContext());
+    DocumentSession doc(platform.documentContext());
     platform.attach(doc);
     EXPECT_EQ(&doc.mainQueue(), &platform.mainQueue);
     EXPECT_EQ(&doc.alerts(), &platform.alerts);
-    EXPECT_EQ(&doc.workspace(), &platform.workspace);
+    EXPECT_EQ(&doc.document().workspace(), &platform.workspace);
     EXPECT_EQ(&doc.pasteboard(), platform.generalPasteboard.get());
     EXPECT_EQ(&doc.panels(), &platform.panels);
     EXPECT_EQ(&doc.fontManager(), platform.fontManager.get());
 
     // The document's undo steps follow the Qt events.
-    doc.addNewNote();
+    doc.noteCommands().addNewNote();
     EXPECT_TRUE(QTest::qWaitFor([&] { return platform.mainQueue.pendingTasks() == 0; }));
-    EXPECT_EQ(doc.myArray.size(), 1u);
+    EXPECT_EQ(doc.document().notes.size(), 1u);
     EXPECT_EQ(doc.undoManager()->undoCount(), 1u);
     EXPECT_EQ(doc.undoManager()->undoActionName(), "Add Note");
 }

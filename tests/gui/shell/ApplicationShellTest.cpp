@@ -9,8 +9,8 @@
 
 #include "core/app/AppDefaults.h"
 #include "core/app/DocumentController.h"
+#include "core/model/DocumentSession.h"
 #include "core/platform/Bookmarks.h"
-#include "core/storage/Document.h"
 #include "core/update/UpdateChecker.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/ApplicationShell.h"
@@ -66,8 +66,14 @@ TEST_F(ApplicationShellTest, StartupActionsRunOnRealOneSecondTimers) {
     };
     const Case cases[] = {
         {0, false, 1, 0},  // the untitled document at launch; the timer then finds it
-        {0, true, 0, 0},  {1, false, 0, 1}, {1, true, 0, 0},
-        {2, true, 0, 1},  {4, false, 0, 0}, {-1, false, 0, 0},
+        {0, true, 0, 0},
+        {1, true, 0, 0},
+        {2, true, 0, 1},
+        // Nothing would be on screen (the dialog cancelled, an action this release does not
+        // know): an untitled document.
+        {1, false, 1, 1},
+        {4, false, 1, 0},
+        {-1, false, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << (c.fileAtLaunch ? " with a file" : ""));
@@ -211,9 +217,10 @@ TEST_F(ApplicationShellTest, JournalsOfAnEndedSessionAreOfferedAtLaunch) {
         EditJournal earlier;
         HeadlessMainQueue q;
         HeadlessWorkspace ws;
-        Document doc({q, alerts, ws, {}});
+        DocumentSession doc({q, alerts, ws, {}});
         std::string error;
-        ASSERT_TRUE(earlier.writeDocument(earlier.newUntitledJournalName(), doc, "Lost Notes", error))
+        ASSERT_TRUE(
+            earlier.writeDocument(earlier.newUntitledJournalName(), doc.document(), "Lost Notes", error))
             << error;
     }
     makeShell();
@@ -258,9 +265,9 @@ TEST_F(ApplicationShellTest, AnAttachedDocumentKeepsItsBackupsInTheUsersDataFold
     makeShell();
     HeadlessMainQueue q;
     HeadlessWorkspace ws;
-    Document doc({q, alerts, ws, {}});
+    DocumentSession doc({q, alerts, ws, {}});
     const std::string path = home.file("Attached.quilx");
-    ASSERT_TRUE(doc.saveToFile(path));
+    ASSERT_TRUE(doc.document().saveToFile(path));
     QObject owner;
     AutosaveController* autosave = shell->attachDocument(doc, &owner, "Attached", nullptr);
     EXPECT_EQ(shell->recentDocuments().recentDocuments(), QStringList{QString::fromStdString(path)});

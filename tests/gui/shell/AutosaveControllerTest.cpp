@@ -21,16 +21,16 @@ class AutosaveControllerTest : public ::testing::Test {
   protected:
     AutosaveControllerTest() {
         fillDocument(*doc, 3, 10, "Mine");
-        doc->setBackups(&backups);
-        EXPECT_TRUE(doc->saveToFile(path));
+        doc->document().setBackups(&backups);
+        EXPECT_TRUE(doc->document().saveToFile(path));
         alerts.completeSheetsImmediately = false;
     }
 
     std::unique_ptr<AutosaveController> makeController() {
         return std::make_unique<AutosaveController>(*doc, journal.get(), alerts, panels, delays);
     }
-    void retitle(Document& d, const std::string& title) {
-        d.myArray.front()->set(key::name, Value::string(title));
+    void retitle(DocumentSession& d, const std::string& title) {
+        d.document().notes.front()->set(key::name, Value::string(title));
         d.markEdited();
     }
     // Another program writes its version of the file.
@@ -38,7 +38,7 @@ class AutosaveControllerTest : public ::testing::Test {
         DocumentServices other;
         auto theirs = other.makeDocument();
         fillDocument(*theirs, 2, 10, title);
-        ASSERT_TRUE(theirs->saveToFile(path, SaveOptions{.force = true}));
+        ASSERT_TRUE(theirs->document().saveToFile(path, SaveOptions{.force = true}));
     }
     bool journalWritten(const AutosaveController& c) const {
         return !c.journalName().empty() &&
@@ -48,7 +48,7 @@ class AutosaveControllerTest : public ::testing::Test {
     test::PrivateHome home;
     std::string path = home.file("Notes.quilx");
     DocumentServices services;
-    std::unique_ptr<Document> doc = services.makeDocument();
+    std::unique_ptr<DocumentSession> doc = services.makeDocument();
     DocumentBackups backups{home.file("backups")};
     std::unique_ptr<EditJournal> journal = std::make_unique<EditJournal>(home.file("journal"));
     HeadlessAlertPresenter alerts;
@@ -72,7 +72,7 @@ TEST_F(AutosaveControllerTest, SavesOnceAfterTheLastChangeAndJournalsInBetween) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() > 0; }, 5000));
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(firstTitle(path), "Edited 4");
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
     EXPECT_FALSE(journalWritten(*controller)) << "a save discards the journal";
     ASSERT_EQ(backups.backupsOf(path).size(), 1u);
 }
@@ -95,8 +95,8 @@ TEST_F(AutosaveControllerTest, UnsavedUntitledChangesAreJournaledAtSessionEndAnd
     std::string error;
     ASSERT_TRUE(EditJournal::read(left[0], content, error)) << error;
     auto recovered = services.makeDocument();
-    ASSERT_TRUE(EditJournal::recoverInto(*recovered, content));
-    EXPECT_EQ(recovered->myArray.front()->stringForKey(key::name), "Draft edited");
+    ASSERT_TRUE(EditJournal::recoverInto(recovered->document(), content));
+    EXPECT_EQ(recovered->document().notes.front()->stringForKey(key::name), "Draft edited");
 }
 
 TEST_F(AutosaveControllerTest, AnotherProgramsVersionLoadsWhenThereAreNoLocalChanges) {
@@ -104,9 +104,9 @@ TEST_F(AutosaveControllerTest, AnotherProgramsVersionLoadsWhenThereAreNoLocalCha
     QSignalSpy reloaded(controller.get(), &AutosaveController::reloaded);
     writeTheirs("Theirs");
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.count() == 1; }, 5000));
-    EXPECT_EQ(doc->myArray.front()->stringForKey(key::name), "Theirs");
-    EXPECT_EQ(doc->myArray.size(), 2u);
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(doc->document().notes.front()->stringForKey(key::name), "Theirs");
+    EXPECT_EQ(doc->document().notes.size(), 2u);
+    EXPECT_FALSE(doc->document().isDocumentEdited());
     EXPECT_TRUE(alerts.shown().empty());
 }
 
@@ -126,8 +126,8 @@ TEST_F(AutosaveControllerTest, WithLocalChangesTheUserChoosesAndNothingIsLost) {
         alerts.clear();
         doc = services.makeDocument();
         fillDocument(*doc, 3, 10, "Mine");
-        doc->setBackups(&backups);
-        ASSERT_TRUE(doc->saveToFile(path, SaveOptions{.force = true}));
+        doc->document().setBackups(&backups);
+        ASSERT_TRUE(doc->document().saveToFile(path, SaveOptions{.force = true}));
         alerts.scriptAnswers({c.answer});
         panels.scriptSaveAnswers({copy});
         auto controller = makeController();
@@ -144,8 +144,8 @@ TEST_F(AutosaveControllerTest, WithLocalChangesTheUserChoosesAndNothingIsLost) {
 
         alerts.runPendingSheets();
         EXPECT_EQ(firstTitle(path), c.fileAfter);
-        EXPECT_EQ(doc->myArray.front()->stringForKey(key::name), c.documentAfter);
-        EXPECT_FALSE(doc->isDocumentEdited());
+        EXPECT_EQ(doc->document().notes.front()->stringForKey(key::name), c.documentAfter);
+        EXPECT_FALSE(doc->document().isDocumentEdited());
         EXPECT_EQ(firstTitle(copy), c.copyWritten ? std::optional<std::string>("Mine edited") : std::nullopt);
         if (c.answer == kAlertFirstButtonReturn) {
             const auto kept = backups.backupsOf(path);
@@ -166,18 +166,19 @@ TEST_F(AutosaveControllerTest, AChangeWhileASaveIsWrittenInTheBackgroundIsSavedT
     retitle(*doc, "Second");  // after the snapshot was taken
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 5000));
     EXPECT_EQ(firstTitle(path), "First");
-    EXPECT_TRUE(doc->isDocumentEdited()) << "the second change is not on disk yet";
+    EXPECT_TRUE(doc->document().isDocumentEdited()) << "the second change is not on disk yet";
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 5000));
     EXPECT_EQ(firstTitle(path), "Second");
-    EXPECT_FALSE(doc->isDocumentEdited());
-    EXPECT_EQ(doc->fileStateOnDisk(), Document::DiskState::Unchanged) << "the document knows its new file";
+    EXPECT_FALSE(doc->document().isDocumentEdited());
+    EXPECT_EQ(doc->document().fileStateOnDisk(), Document::DiskState::Unchanged)
+        << "the document knows its new file";
 
     retitle(*doc, "Third");
     controller->saveInBackground();
     controller->flush();  // quitting waits for the job, then saves what is left
     EXPECT_FALSE(controller->backgroundJobRunning());
     EXPECT_EQ(firstTitle(path), "Third");
-    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->document().isDocumentEdited());
 }
 
 TEST_F(AutosaveControllerTest, AnEditTheEditorStillHoldsGoesIntoTheSaveAndTheJournal) {
@@ -185,7 +186,7 @@ TEST_F(AutosaveControllerTest, AnEditTheEditorStillHoldsGoesIntoTheSaveAndTheJou
     int commits = 0;
     controller->setBeforeSnapshot([&] {
         ++commits;
-        doc->myArray.front()->set(key::name, Value::string("Held by the editor"));
+        doc->document().notes.front()->set(key::name, Value::string("Held by the editor"));
     });
     retitle(*doc, "Typed");
     ASSERT_TRUE(controller->writeJournalNow());
@@ -199,8 +200,8 @@ TEST_F(AutosaveControllerTest, AnEditTheEditorStillHoldsGoesIntoTheSaveAndTheJou
                                   content, error))
         << error;
     auto fromJournal = services.makeDocument();
-    ASSERT_TRUE(EditJournal::recoverInto(*fromJournal, content));
-    EXPECT_EQ(fromJournal->myArray.front()->stringForKey(key::name), "Held by the editor");
+    ASSERT_TRUE(EditJournal::recoverInto(fromJournal->document(), content));
+    EXPECT_EQ(fromJournal->document().notes.front()->stringForKey(key::name), "Held by the editor");
     ASSERT_TRUE(controller->saveNow());
     EXPECT_EQ(firstTitle(path), "Held by the editor");
     EXPECT_EQ(commits, 2);
@@ -215,10 +216,10 @@ TEST_F(AutosaveControllerTest, ASaveByTheWindowOrAnUndoToTheFileDropsTheJournal)
     const Case cases[] = {
         {"saved by the window",
          [&] {
-             ASSERT_TRUE(doc->saveToFile(path));
-             doc->updateChangeCount(ChangeType::Cleared);
+             ASSERT_TRUE(doc->document().saveToFile(path));
+             doc->document().updateChangeCount(ChangeType::Cleared);
          }},
-        {"undone", [&] { doc->updateChangeCount(ChangeType::Undone); }},
+        {"undone", [&] { doc->document().updateChangeCount(ChangeType::Undone); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -226,7 +227,7 @@ TEST_F(AutosaveControllerTest, ASaveByTheWindowOrAnUndoToTheFileDropsTheJournal)
         ASSERT_TRUE(controller->writeJournalNow());
         ASSERT_TRUE(journalWritten(*controller));
         c.leaveEdited();
-        EXPECT_FALSE(doc->isDocumentEdited());
+        EXPECT_FALSE(doc->document().isDocumentEdited());
         EXPECT_FALSE(journalWritten(*controller));
     }
 }

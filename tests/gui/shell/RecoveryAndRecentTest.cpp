@@ -30,7 +30,8 @@ TEST(JournalRecoveryPrompt, EachJournalIsRecoveredDiscardedOrKeptAsAnswered) {
             auto doc = services.makeDocument();
             fillDocument(*doc, 1, 4, name);
             std::string error;
-            ASSERT_TRUE(ended.writeDocument(ended.newUntitledJournalName(), *doc, name, error)) << error;
+            ASSERT_TRUE(ended.writeDocument(ended.newUntitledJournalName(), doc->document(), name, error))
+                << error;
         }
     }
     EditJournal session(folder);
@@ -48,9 +49,9 @@ TEST(JournalRecoveryPrompt, EachJournalIsRecoveredDiscardedOrKeptAsAnswered) {
             error = "The window could not be made.";
             return false;
         }
-        EXPECT_TRUE(EditJournal::recoverInto(*doc, content));
-        EXPECT_TRUE(doc->isDocumentEdited());
-        opened.push_back(*doc->myArray.front()->stringForKey(key::name));
+        EXPECT_TRUE(EditJournal::recoverInto(doc->document(), content));
+        EXPECT_TRUE(doc->document().isDocumentEdited());
+        opened.push_back(*doc->document().notes.front()->stringForKey(key::name));
         return true;
     });
     const auto outcome = prompt.run();
@@ -113,10 +114,10 @@ TEST(RestoreFromBackupDialog, ListsKeptVersionsAndOpensTheChosenOneAsAnUntitledC
     DocumentBackups backups(home.file("backups"));
     const std::string path = home.file("Notes.quilx");
     auto doc = services.makeDocument();
-    doc->setBackups(&backups);
+    doc->document().setBackups(&backups);
     for (const char* title : {"First", "Second", "Third"}) {
         fillDocument(*doc, 2, 10, title);
-        ASSERT_TRUE(doc->saveToFile(path));
+        ASSERT_TRUE(doc->document().saveToFile(path));
     }
     RestoreFromBackupDialog dialog(backups, path);
     ASSERT_EQ(dialog.entries().size(), 2u);
@@ -135,9 +136,9 @@ TEST(RestoreFromBackupDialog, ListsKeptVersionsAndOpensTheChosenOneAsAnUntitledC
 
     auto copy = services.makeDocument();
     ASSERT_TRUE(RestoreFromBackupDialog::loadAsUntitledCopy(*copy, *chosen));
-    EXPECT_EQ(copy->myArray.front()->stringForKey(key::name), "First") << "the oldest kept version";
-    EXPECT_TRUE(copy->fileURL().empty());
-    EXPECT_TRUE(copy->isDocumentEdited());
+    EXPECT_EQ(copy->document().notes.front()->stringForKey(key::name), "First") << "the oldest kept version";
+    EXPECT_TRUE(copy->document().fileURL().empty());
+    EXPECT_TRUE(copy->document().isDocumentEdited());
     EXPECT_EQ(quillet::testing::firstTitle(path), "Third") << "the document itself is untouched";
     EXPECT_NE(RestoreFromBackupDialog::copyTitle(*chosen).find("Notes (saved "), std::string::npos);
 

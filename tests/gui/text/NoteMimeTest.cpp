@@ -1,6 +1,7 @@
 #include "gui/text/NoteMime.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -228,6 +229,21 @@ TEST(NoteMime, PastesEachFormat) {
              ASSERT_EQ(t->attachments().size(), 1u);
              EXPECT_EQ(t->attachments()[0].attachment.fileName, "report.pdf");
              EXPECT_EQ(*t->attachments()[0].attachment.data, bytes(QByteArray("%PDF\0\x01\x02", 7)));
+         }},
+        {"only regular files are attached, never what the system makes up",
+         [&](QMimeData& m) {
+             QFile::link(QStringLiteral("/proc/self/environ"), dir.filePath("environ.txt"));
+             ::mkfifo(QFile::encodeName(dir.filePath("pipe.txt")).constData(), 0600);
+             m.setUrls({QUrl::fromLocalFile(QStringLiteral("/proc/self/status")),
+                        QUrl::fromLocalFile(QStringLiteral("/dev/zero")),
+                        QUrl::fromLocalFile(dir.filePath("environ.txt")),
+                        QUrl::fromLocalFile(dir.filePath("pipe.txt")), QUrl::fromLocalFile(dir.path()),
+                        QUrl::fromLocalFile(filePath)});
+         },
+         [&](const auto& t) {
+             ASSERT_TRUE(t);
+             ASSERT_EQ(t->attachments().size(), 1u);
+             EXPECT_EQ(t->attachments()[0].attachment.fileName, "report.pdf");
          }},
         {"plain text", [&](QMimeData& m) { m.setText(QString::fromUtf8("caf\xC3\xA9\nline")); },
          [&](const auto& t) {

@@ -81,6 +81,7 @@ AttributedText richText() {
     all.superscript = 1;
     all.baselineOffset = 2.7;
     all.link = "https://example.org/a?b=1&c=%20";
+    all.hidden = true;
     CharAttributes plain = defaultCharAttributes();
     CharAttributes noFont;
     noFont.fontSize = 9;

@@ -4,7 +4,7 @@
 
 #include "core/model/ArrayController.h"
 #include "core/model/CategoryArrayController.h"
-#include "core/model/ColorConversion.h"
+#include "core/storage/ColorConversion.h"
 #include "gui/window/CategoryView.h"
 #include "gui/window/LabelPainter.h"
 

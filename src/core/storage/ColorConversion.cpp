@@ -1,4 +1,4 @@
-#include "core/model/ColorConversion.h"
+#include "core/storage/ColorConversion.h"
 
 namespace quillet {
 

@@ -1,4 +1,4 @@
-#include "core/window/NoteEditor.h"
+#include "core/model/NoteEditor.h"
 
 namespace quillet {
 
@@ -42,12 +42,6 @@ void HeadlessNoteEditor::setNoteViewFont(const FontDescription& f) {
     typing_.fontSize = attributes.fontSize;
     typing_.bold = attributes.bold;
     typing_.italic = attributes.italic;
-}
-
-bool HeadlessNoteEditor::auxiliaryReadBody(ByteView body) {
-    auto text = attributedTextFromBody(body);
-    auxiliary_ = text ? std::move(*text) : AttributedText();
-    return text.has_value();
 }
 
 void HeadlessNoteEditor::typeText(std::u16string_view s) {

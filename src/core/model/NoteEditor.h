@@ -1,8 +1,7 @@
 #pragma once
 
-// The text parts of a document window the note commands work on: the title field, the note
-// editor (a rich-text view showing the selected note) and an auxiliary text view that is never
-// shown and only turns a stored body into plain text. The desktop window implements this over
+// The text parts of a document window the note commands work on: the title field and the note
+// editor (a rich-text view showing the selected note). The desktop window implements this over
 // its widgets; HeadlessNoteEditor keeps the same state over the text engine's attributed text,
 // for the tests and for documents without a window.
 
@@ -48,13 +47,6 @@ class NoteEditor {
     // false.
     virtual void setContinuousSpellCheckingEnabled(bool) {}
     virtual bool isContinuousSpellCheckingEnabled() const { return false; }
-
-    // --- Auxiliary text view
-    // Decodes a stored body (flattened RTFD; also RTF or plain text) into the auxiliary view,
-    // replacing what it held. False, and the view left empty, when the body cannot be decoded.
-    virtual bool auxiliaryReadBody(ByteView body) = 0;
-    // The auxiliary view's plain text: its characters, attachments as U+FFFC.
-    virtual std::u16string auxiliaryString() const = 0;
 };
 
 // The attributes of text typed in `font`. The PostScript name is derived from the family
@@ -84,9 +76,6 @@ class HeadlessNoteEditor : public NoteEditor {
     void setContinuousSpellCheckingEnabled(bool enabled) override { spellChecking_ = enabled; }
     bool isContinuousSpellCheckingEnabled() const override { return spellChecking_; }
 
-    bool auxiliaryReadBody(ByteView body) override;
-    std::u16string auxiliaryString() const override { return auxiliary_.text(); }
-
     // Typing at the end of the text, in the typing attributes (what a user's keystrokes do).
     void typeText(std::u16string_view text);
 
@@ -102,7 +91,6 @@ class HeadlessNoteEditor : public NoteEditor {
     ParagraphAttributes paragraphStyle_;
     bool rulerVisible_ = false;
     bool spellChecking_ = false;
-    AttributedText auxiliary_;
 };
 
 }  // namespace quillet

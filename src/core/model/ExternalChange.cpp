@@ -1,4 +1,4 @@
-#include "core/storage/ExternalChange.h"
+#include "core/model/ExternalChange.h"
 
 #include <filesystem>
 #include <memory>
@@ -39,40 +39,40 @@ AlertRequest saveFailedAlert(const SaveResult& result) {
     return a;
 }
 
-void documentFileChangedOnDisk(Document& document,
+void documentFileChangedOnDisk(DocumentSession& session,
                                std::function<void(ExternalChangeOutcome, const std::string& message)> done) {
     auto finish = [done](ExternalChangeOutcome outcome, const std::string& message = {}) {
         if (done) done(outcome, message);
     };
-    if (document.fileStateOnDisk() != Document::DiskState::Changed)
+    if (session.document().fileStateOnDisk() != Document::DiskState::Changed)
         return finish(ExternalChangeOutcome::NothingChanged);
-    void* window = document.window();
-    auto reload = [&document, window, finish](ExternalChangeOutcome success) {
-        ReadResult r = document.reloadFromDiskKeepingSelection();
+    void* window = session.window();
+    auto reload = [&session, window, finish](ExternalChangeOutcome success) {
+        ReadResult r = session.reloadFromDiskKeepingSelection();
         if (r) return finish(success);
         AlertRequest a;
         a.style = AlertStyle::Critical;
         a.setMessage(translatable("Alert", "The other version could not be loaded"));
         a.informativeText = r.message;
         a.buttons = {QUILLET_TEXT("Alert", "OK")};
-        document.alerts().beginSheet(a, window, [](int) {});
+        session.alerts().beginSheet(a, window, [](int) {});
         finish(ExternalChangeOutcome::Failed, r.message);
     };
-    if (!document.isDocumentEdited()) return reload(ExternalChangeOutcome::Reloaded);
+    if (!session.document().isDocumentEdited()) return reload(ExternalChangeOutcome::Reloaded);
 
-    auto save = [&document, window, finish](const std::string& path, const SaveOptions& options,
-                                            ExternalChangeOutcome success) {
-        SaveResult r = document.saveToFile(path, options);
+    auto save = [&session, window, finish](const std::string& path, const SaveOptions& options,
+                                           ExternalChangeOutcome success) {
+        SaveResult r = session.document().saveToFile(path, options);
         if (r) {
-            document.updateChangeCount(ChangeType::Cleared);
+            session.document().updateChangeCount(ChangeType::Cleared);
             return finish(success);
         }
-        document.alerts().beginSheet(saveFailedAlert(r), window, [](int) {});
+        session.alerts().beginSheet(saveFailedAlert(r), window, [](int) {});
         finish(ExternalChangeOutcome::Failed, r.message);
     };
-    const std::string path = document.fileURL();
-    document.alerts().beginSheet(
-        externalChangeAlert(path), window, [&document, window, path, reload, save, finish](int answer) {
+    const std::string path = session.document().fileURL();
+    session.alerts().beginSheet(
+        externalChangeAlert(path), window, [&session, window, path, reload, save, finish](int answer) {
             if (answer == kAlertFirstButtonReturn) {
                 SaveOptions force;
                 force.force = true;
@@ -84,7 +84,7 @@ void documentFileChangedOnDisk(Document& document,
             options.directory = p.parent_path().string();
             options.nameFieldStringValue = p.stem().string() + " (my copy)" + p.extension().string();
             options.allowedFileTypes = {"quilx"};
-            document.panels().beginSaveSheet(
+            session.panels().beginSaveSheet(
                 options, window, [save, finish](PanelPresenter::SaveResult chosen) {
                     if (!chosen) return finish(ExternalChangeOutcome::Cancelled);
                     save(*chosen, SaveOptions{}, ExternalChangeOutcome::SavedCopy);

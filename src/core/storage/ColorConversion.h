@@ -2,7 +2,7 @@
 
 // Conversions between the model's colour maps and colours that can be drawn or edited.
 
-#include "core/model/Records.h"
+#include "core/storage/Records.h"
 #include "core/value/Color.h"
 
 namespace quillet {

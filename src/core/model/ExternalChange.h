@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "core/model/DocumentSession.h"
 #include "core/platform/Alert.h"
-#include "core/storage/Document.h"
 
 namespace quillet {
 
@@ -32,6 +32,7 @@ AlertRequest saveFailedAlert(const SaveResult& result);
 // window. `done` runs once the outcome is known (at once when nothing is asked). Failures are
 // also shown to the user as an alert.
 void documentFileChangedOnDisk(
-    Document& document, std::function<void(ExternalChangeOutcome, const std::string& message)> done = {});
+    DocumentSession& session,
+    std::function<void(ExternalChangeOutcome, const std::string& message)> done = {});
 
 }  // namespace quillet

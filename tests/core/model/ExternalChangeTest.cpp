@@ -1,5 +1,5 @@
+#include "core/model/ExternalChange.h"
 #include "core/storage/DocumentBackups.h"
-#include "core/storage/ExternalChange.h"
 #include "tests/core/storage/SaveTestSupport.h"
 
 using namespace quillet;
@@ -12,18 +12,18 @@ class ExternalChange : public SaveFolderTest {
   protected:
     std::string docPath() const { return (dir / "doc.quilx").string(); }
     // The document as this window has it, and the other program's save of "theirs".
-    std::unique_ptr<Document> openThenChangedElsewhere(bool localEdits) {
+    std::unique_ptr<DocumentSession> openThenChangedElsewhere(bool localEdits) {
         auto mine = services.makeDocument();
         fillDocument(*mine, 2, 10, "base");
-        EXPECT_TRUE(mine->saveToFile(docPath()));
+        EXPECT_TRUE(mine->document().saveToFile(docPath()));
         if (localEdits) {
-            mine->myArray.front()->set(key::name, Value::string("mine"));
+            mine->document().notes.front()->set(key::name, Value::string("mine"));
             mine->markEdited();
         }
         DocumentServices other;
         auto theirs = other.makeDocument();
         fillDocument(*theirs, 3, 10, "theirs");
-        EXPECT_TRUE(theirs->saveToFile(docPath(), SaveOptions{true, true}));
+        EXPECT_TRUE(theirs->document().saveToFile(docPath(), SaveOptions{true, true}));
         return mine;
     }
     DocumentServices services;
@@ -71,14 +71,14 @@ TEST_F(ExternalChange, WithAndWithoutLocalEdits) {
             EXPECT_EQ(services.alerts.shown()[0].alert.buttons.size(), 3u);
         }
         EXPECT_EQ(firstTitle(docPath()), c.fileTitle);
-        EXPECT_EQ(doc->myArray.front()->stringForKey(key::name), c.documentTitle);
+        EXPECT_EQ(doc->document().notes.front()->stringForKey(key::name), c.documentTitle);
         EXPECT_EQ(fs::exists(copy), c.copyWritten);
         if (c.answer == kAlertThirdButtonReturn && c.savePanelAnswer) {
             EXPECT_EQ(panels.savePanels()[0].options.nameFieldStringValue, "doc (my copy).quilx");
-            EXPECT_EQ(doc->fileURL(), copy) << "the window now shows the copy";
+            EXPECT_EQ(doc->document().fileURL(), copy) << "the window now shows the copy";
         }
         const bool stillEdited = c.outcome == ExternalChangeOutcome::Cancelled;
-        EXPECT_EQ(doc->isDocumentEdited(), stillEdited);
+        EXPECT_EQ(doc->document().isDocumentEdited(), stillEdited);
 
         if (!stillEdited) {
             documentFileChangedOnDisk(*doc,
@@ -95,7 +95,7 @@ TEST_F(ExternalChange, AFailedKeepMineSaysWhyAndKeepsTheEdits) {
     fs::create_directory(docPath());  // the name is now a folder: the save must fail
     std::optional<ExternalChangeOutcome> outcome;
     std::string message;
-    doc->setFileOrigin(docPath(), FileStamp{});  // still "changed" as seen by the document
+    doc->document().setFileOrigin(docPath(), FileStamp{});  // still "changed" as seen by the document
     documentFileChangedOnDisk(*doc, [&](ExternalChangeOutcome o, const std::string& m) {
         outcome = o;
         message = m;
@@ -104,24 +104,25 @@ TEST_F(ExternalChange, AFailedKeepMineSaysWhyAndKeepsTheEdits) {
     EXPECT_NE(message.find("doc.quilx"), std::string::npos);
     ASSERT_EQ(services.alerts.shown().size(), 2u);
     EXPECT_EQ(services.alerts.shown()[1].alert.messageText, "The document could not be saved");
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(doc->document().isDocumentEdited());
 }
 
 TEST_F(ExternalChange, ABackupRestoresAsAnEdit) {
     DocumentBackups backups((dir / "backups").string());
     auto doc = services.makeDocument();
-    doc->setBackups(&backups);
+    doc->document().setBackups(&backups);
     fillDocument(*doc, 1, 10, "first");
-    ASSERT_TRUE(doc->saveToFile(docPath()));
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
     fillDocument(*doc, 2, 10, "second");
-    ASSERT_TRUE(doc->saveToFile(docPath()));
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
     auto entries = backups.backupsOf(docPath());
     ASSERT_EQ(entries.size(), 1u);
-    ASSERT_TRUE(DocumentBackups::restoreInto(*doc, entries[0]));
-    EXPECT_EQ(doc->myArray.front()->stringForKey(key::name), "first");
-    EXPECT_TRUE(doc->isDocumentEdited());
-    EXPECT_EQ(doc->fileStateOnDisk(), Document::DiskState::Unchanged) << "still the document's own file";
-    ASSERT_TRUE(doc->saveToFile(docPath()));
+    ASSERT_TRUE(DocumentBackups::restoreInto(doc->document(), entries[0]));
+    EXPECT_EQ(doc->document().notes.front()->stringForKey(key::name), "first");
+    EXPECT_TRUE(doc->document().isDocumentEdited());
+    EXPECT_EQ(doc->document().fileStateOnDisk(), Document::DiskState::Unchanged)
+        << "still the document's own file";
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
     EXPECT_EQ(firstTitle(docPath()), "first");
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+// The file-system calls the storage and shell code needs beyond the standard library: lock files
+// that tell a live process from a killed one, file times to the nanosecond, a folder made to hold
+// exactly one installed file, and the process and thread facts they use.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// Creates `path` (which must not exist yet) and holds an exclusive lock on it while the process
+// lives. Returns the lock's handle, or -1 when it cannot be created or locked.
+int createHeldLockFile(const std::string& path);
+// Gives up a lock made by createHeldLockFile and removes its file.
+void releaseHeldLockFile(const std::string& path, int handle);
+// True when some live process holds the lock file at `path`. A lock file that nobody holds is
+// what a killed process leaves behind: it is removed.
+bool lockFileIsHeld(const std::string& path);
+
+// Removes the file; true when it is gone (also when it was not there).
+bool removeFileIfPresent(const std::string& path);
+
+// Sets the modification (and access) time of `path`, in nanoseconds since 1970-01-01 UTC.
+void setFileModificationTime(const std::string& path, std::int64_t nanoseconds);
+
+// Makes `finalPath` (in `folder`, which is created when missing) a copy of `source` unless it
+// exists already; every other entry of the folder except `sparedEntry` is removed. Symbolic
+// links are never followed inside the folder.
+void installAsOnlyFileOfFolder(const std::optional<std::string>& source, const std::string& folder,
+                               const std::string& finalPath, std::string_view sparedEntry);
+
+// The process's identifier.
+std::uint64_t currentProcessId();
+// Lets the calling thread yield to the others (background work).
+void lowerCurrentThreadPriority();
+
+}  // namespace quillet

@@ -1,0 +1,44 @@
+#pragma once
+
+// The bar above a window's content that says, without interrupting, that a background save or
+// journal write failed or that the file on disk can no longer be read, with Retry and Save As….
+// Each cause is said once until a save succeeds (SaveProblemNotice).
+
+#include <QFrame>
+#include <functional>
+
+#include "core/window/SaveProblemNotice.h"
+
+class QLabel;
+class QPushButton;
+
+namespace quillet::gui {
+
+class AutosaveController;
+
+class SaveProblemBar : public QFrame {
+    Q_OBJECT
+  public:
+    explicit SaveProblemBar(QWidget* parent = nullptr);
+
+    // Shows what `autosave` reports about the document called `displayName()` and hides when it
+    // saves or reloads. `retry` and `saveAs` run the window's save commands (true: saved).
+    void follow(AutosaveController* autosave, std::function<QString()> displayName,
+                std::function<bool()> retry, std::function<bool()> saveAs);
+
+    void report(const SaveProblem& problem);
+    void clear();
+    QString message() const;
+
+    // The bar's sentence for a problem with the document `name`.
+    static QString textFor(const SaveProblem& problem, const QString& name);
+
+  private:
+    SaveProblemNotice notice_;
+    std::function<QString()> displayName_;
+    QLabel* label_ = nullptr;
+    QPushButton* retry_ = nullptr;
+    QPushButton* saveAs_ = nullptr;
+};
+
+}  // namespace quillet::gui
