@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ struct Corpus {
     RecordArray categories;
     std::size_t bodyChars = 0;
 
-    Corpus() {
+    explicit Corpus(std::size_t count = kNotes) {
         std::mt19937 rng(42);
         for (int i = 0; i < 12; ++i) {
             auto c = Record::make();
@@ -88,7 +89,7 @@ struct Corpus {
         }
         std::uniform_int_distribution<std::size_t> titleLen(1, 6), bodyWords(20, 400), cat(0, 11);
         std::uniform_real_distribution<double> when(0, 7e8);
-        for (std::size_t i = 0; i < kNotes; ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             auto n = Record::make();
             n->set("name", Value::string(words(rng, titleLen(rng))));
             AttributedText text(utf16(words(rng, bodyWords(rng))), defaultCharAttributes());
@@ -104,6 +105,12 @@ struct Corpus {
 
 Corpus& corpus() {
     static Corpus c;
+    return c;
+}
+
+// Four times as many notes, made only for the benchmarks that ask for them.
+Corpus& bigCorpus() {
+    static Corpus c(4 * kNotes);
     return c;
 }
 
@@ -140,9 +147,9 @@ BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 // by one piece; the timed part is the first keystroke once the texts are made ("warm", arg 0) or
 // right after the last piece was handed over ("early", arg 1: the keystroke makes what is not
 // made yet, the thread helping). The memory the search holds is given per note, next to the
-// folded text it holds.
+// folded text it holds. "200k": 200,000 notes in place of 50,000.
 void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
-    Corpus& c = corpus();
+    Corpus& c = state.range(2) ? bigCorpus() : corpus();
     double pieceMax = 0, perNote = 0, foldedPerNote = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -176,17 +183,54 @@ void BM_FirstKeystrokeAfterOpening(benchmark::State& state) {
     state.counters["foldedPerNote"] = foldedPerNote;
 }
 BENCHMARK(BM_FirstKeystrokeAfterOpening)
-    ->ArgNames({"early", "oneThread"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"early", "oneThread", "200k"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// Making the search text of every body on one thread (decode and fold), the work the first
+// keystroke after opening shares with the preparing thread. "bodyMBps" is the rate over the
+// bodies' bytes; "memchrMBps" a memchr pass over the same bytes in the same run, the floor.
+void BM_SearchTextOfEveryBody(benchmark::State& state) {
+    Corpus& c = corpus();
+    std::vector<std::shared_ptr<const Bytes>> bodies;
+    std::size_t bytes = 0;
+    for (const auto& n : c.notes) {
+        bodies.push_back(n->get("dataBody").asData());
+        bytes += bodies.back()->size();
+    }
+    const auto plain = NoteSearchCache::defaultPlainText();
+    std::size_t folded = 0;
+    for (auto _ : state) {
+        for (const auto& b : bodies) folded += foldForSearch(std::u16string_view(plain(*b))).size();
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    std::size_t found = 0;
+    constexpr int kPasses = 5;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (const auto& b : bodies) found += std::memchr(b->data(), 0xFF, b->size()) != nullptr;
+    }
+    const double memchrSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(folded);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["bodyMBps"] =
+        benchmark::Counter(static_cast<double>(bytes) * static_cast<double>(state.iterations()) / 1e6,
+                           benchmark::Counter::kIsRate);
+    state.counters["memchrMBps"] = static_cast<double>(bytes) * kPasses / 1e6 / memchrSeconds;
+    state.counters["bodyMB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_SearchTextOfEveryBody)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Typing words into the search field with every body already read once: each keystroke
-// arranges the list again. Each iteration types one word, letter by letter; the time per
-// keystroke is the "keystroke" counter (seconds of wall time, inverted rate).
+// arranges the list again. "vsMemchr" compares a keystroke with one memchr pass over the folded
+// texts on one core ("memchrMs"), measured after the typing in the same run. Each iteration types one word,
+// letter by letter; the time per keystroke is the "keystroke" counter (seconds of wall time, inverted rate).
 void BM_TypingWords(benchmark::State& state) {
     Corpus& c = corpus();
     NoteList view(c.notes, state.range(0) != 0);
@@ -198,6 +242,7 @@ void BM_TypingWords(benchmark::State& state) {
     for (std::size_t r = 30; typed.size() < 64; r += 97) typed.push_back(vocabulary()[r]);
     std::size_t w = 0, keystrokes = 0, shown = 0;
     const std::size_t scannedBefore = view.filter.searchCache().notesScanned();
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const std::string& word = typed[w++ % typed.size()];
         for (std::size_t len = 1; len <= word.size(); ++len) {
@@ -206,8 +251,47 @@ void BM_TypingWords(benchmark::State& state) {
             ++keystrokes;
         }
     }
+    const double perKeystroke =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() /
+        static_cast<double>(keystrokes);
     state.counters["keystroke"] = benchmark::Counter(
         static_cast<double>(keystrokes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The floor, measured in this run: one memchr pass on one core over the folded texts the
+    // search holds (title and body of every note), laid end to end ("memchrMs", what the
+    // keystroke is held to) and in one block per text as the cache keeps them.
+    {
+        static const std::vector<std::string> folded = [&] {
+            std::vector<std::string> texts;
+            const auto plain = NoteSearchCache::defaultPlainText();
+            for (const auto& n : c.notes) {
+                texts.push_back(foldForSearch(std::string_view(*n->stringForKey("name"))));
+                texts.push_back(foldForSearch(std::u16string_view(plain(*n->get("dataBody").asData()))));
+            }
+            return texts;
+        }();
+        static const std::string joined = [&] {
+            std::string all;
+            for (const std::string& t : folded) all += t;
+            return all;
+        }();
+        double blocks = 1e9, whole = 1e9;
+        std::size_t found = 0;
+        for (int pass = 0; pass < 5; ++pass) {
+            auto t0 = std::chrono::steady_clock::now();
+            for (const std::string& t : folded) found += std::memchr(t.data(), '\x01', t.size()) != nullptr;
+            blocks = std::min(blocks,
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            t0 = std::chrono::steady_clock::now();
+            found += std::memchr(joined.data(), '\x01', joined.size()) != nullptr;
+            whole =
+                std::min(whole, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        benchmark::DoNotOptimize(found);
+        state.counters["memchrMs"] = whole * 1e3;
+        state.counters["memchrBlocksMs"] = blocks * 1e3;
+        state.counters["vsMemchr"] = perKeystroke / whole;
+        state.counters["foldedMB"] = static_cast<double>(joined.size()) / 1e6;
+    }
     state.counters["shownAvg"] = static_cast<double>(shown) / static_cast<double>(keystrokes);
     state.counters["scannedAvg"] =
         static_cast<double>(view.filter.searchCache().notesScanned() - scannedBefore) /

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -123,6 +125,63 @@ void BM_OpenToPaintedWindow(benchmark::State& state) {
     state.counters["fileMB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
 }
 BENCHMARK(BM_OpenToPaintedWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The resident bytes of the process now, from /proc.
+double residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// 200,000 notes to a painted window, once (run it alone: the peak is the whole process's).
+// The time is to the first paint; "peakAtPaintMB" the process's peak then, "peakMB" once the
+// search texts are made too, and "perNoteBeyondFile" what the open document holds per note at
+// that peak beyond the file's own bytes (less the process before the open, less the file);
+// "residentMB" what stays resident then.
+void BM_OpenToPaintedWindow200k(benchmark::State& state) {
+    constexpr int kNotes = 200000;
+    const QString& path = documentWith(kNotes);
+    const double fileBytes = static_cast<double>(QFileInfo(path).size());
+    HeadlessAlertPresenter alerts;
+    DocumentManager documents;
+    documents.setAlertPresenter(&alerts);
+    const double before = residentBytes();
+    auto peakNow = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_maxrss) * 1024.0;
+    };
+    double peakAtPaint = 0;
+    for (auto _ : state) {
+        MainWindow* w = openPainted(documents, path);
+        if (!w || w->document().myArray.size() != kNotes) {
+            state.SkipWithError("open failed");
+            continue;
+        }
+        state.PauseTiming();
+        peakAtPaint = peakNow();
+        // Then the search texts made ahead, as after a while of idling.
+        NoteSearchCache& cache = w->document().noteFilter.searchCache();
+        QElapsedTimer idle;
+        idle.start();
+        while (cache.bodiesPrepared() < kNotes && idle.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        cache.waitUntilPrepared();
+        state.ResumeTiming();
+    }
+    const double peak = peakNow();
+    state.counters["residentMB"] = residentBytes() / 1e6;
+    state.counters["fileMB"] = fileBytes / 1e6;
+    state.counters["peakAtPaintMB"] = peakAtPaint / 1e6;
+    state.counters["peakMB"] = peak / 1e6;
+    state.counters["perNoteBeyondFile"] = (peak - before - fileBytes) / kNotes;
+    state.counters["fileBytesPerNote"] = fileBytes / kNotes;
+    closeAll(documents);
+}
+BENCHMARK(BM_OpenToPaintedWindow200k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SearchKeystroke50k(benchmark::State& state) {
     HeadlessAlertPresenter alerts;

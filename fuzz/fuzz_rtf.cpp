@@ -1,5 +1,6 @@
-// RTF reader: never crashes or hangs, the fast plain-text scan gives the full reader's
-// characters less hidden text, and what the writer makes of the result reads back as the same text.
+// RTF reader: never crashes or hangs, the plain-text path and the plain-text scanner (where it
+// takes the input) give the full reader's characters less hidden text, and what the writer makes
+// of the result reads back as the same text.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quillet;
     ByteView in(data, size);
     AttributedText t = readRtf(in);
-    std::u16string shown;  // what the plain-text scan gives: everything but hidden text
+    std::u16string shown;  // what plain text gives: everything but hidden text
     for (const auto& run : t.characterRuns()) {
         if (!run.attributes.hidden) shown.append(t.text(), run.start, run.length);
     }
     if (rtfPlainText(in) != shown) std::abort();
+    // The scanner search uses, where it takes the input, gives the same characters.
+    if (auto scanned = scanRtfPlainText(in); scanned && *scanned != shown) std::abort();
 
     RtfdContents c = rtfdContentsFromAttributedText(t);
     AttributedText back = readRtf(ByteView(c.rtf->data(), c.rtf->size()), c.lookup());

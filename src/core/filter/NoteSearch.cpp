@@ -63,7 +63,61 @@ bool isAsciiWithoutUpper(std::string_view s) {
 }  // namespace
 
 std::string foldForSearch(std::u16string_view text) {
-    return foldUnicode(icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())));
+    // Body texts are mostly ASCII, whose folding is lower-casing. Only the stretches with other
+    // characters go through ICU, each with the ASCII character before it (which may compose
+    // with the marks after it). Every ASCII character starts a normalization segment and
+    // folds on its own, so the pieces give the same bytes as folding the whole text.
+    const std::size_t n = text.size();
+    const char16_t* const s = text.data();
+    std::string out(n, '\0');
+    char* o = out.data();
+    std::size_t w = 0;
+    std::size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        if (n - i >= 16) {
+            // Sixteen characters at a time while they are ASCII.
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+            const __m128i above =
+                _mm_and_si128(_mm_or_si128(lo, hi), _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) == 0xFFFF) {
+                const __m128i bytes = _mm_packus_epi16(lo, hi);
+                const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
+                                                    _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + w),
+                                 _mm_add_epi8(bytes, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+                w += 16;
+                i += 16;
+                continue;
+            }
+        }
+#endif
+        const unsigned c = s[i];
+        if (c < 0x80) {
+            o[w++] = static_cast<char>(c - 'A' < 26u ? c + 0x20 : c);
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        if (i > 0 && s[i - 1] < 0x80) {
+            --start;
+            --w;
+        }
+        std::size_t end = i;
+        while (end < n && s[end] >= 0x80) ++end;
+        const std::string folded =
+            foldUnicode(icu::UnicodeString(s + start, static_cast<int32_t>(end - start)));
+        if (w + folded.size() + (n - end) > out.size()) {
+            out.resize(w + folded.size() + (n - end));
+            o = out.data();
+        }
+        std::memcpy(o + w, folded.data(), folded.size());
+        w += folded.size();
+        i = end;
+    }
+    out.resize(w);
+    return out;
 }
 
 std::string foldForSearch(std::string_view utf8) {

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "core/text/CodePage.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillet {
 namespace {
@@ -575,6 +580,105 @@ std::int32_t clampParam(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -kParamLimit, kParamLimit));
 }
 
+// Whether a group marked \* that starts with this word is read (else it is skipped whole).
+bool readsStarredGroup(W w) {
+    switch (w) {
+        case W::Footnote:
+        case W::Pn:
+        case W::FldInst:
+        case W::ExpandedColorTbl:
+        case W::ListTable:
+        case W::ListOverrideTable:
+        case W::ShpPict:
+        case W::Ud:
+        case W::LevelMarker:
+            return true;
+        default:
+            return false;
+    }
+}
+
+enum class Starred : std::uint8_t { Ignore, Read, Skip };
+
+// What becomes of a word after \*: only a \* that opens its group marks a destination (read or
+// skipped whole); elsewhere it marks one word, ignored when unknown.
+Starred starredWord(W w, bool atGroupStart) {
+    if (!atGroupStart) return w == W::Unknown ? Starred::Ignore : Starred::Read;
+    return readsStarredGroup(w) ? Starred::Read : Starred::Skip;
+}
+
+// Whether only blanks stand from `from` (just after a group's brace) up to `until`.
+bool onlyBlanks(const std::uint8_t* from, const std::uint8_t* until) {
+    if (!from || until < from) return false;
+    for (const std::uint8_t* q = from; q < until; ++q) {
+        if (*q != ' ' && *q != '\t' && *q != '\r' && *q != '\n') return false;
+    }
+    return true;
+}
+
+// A control word's name (cut to one letter more than any known word, so that longer ones
+// match none) and parameter; `p` is on its first letter and is left after its delimiter.
+struct ControlWord {
+    std::string_view name;
+    bool hasParam = false;
+    std::int32_t param = 0;
+};
+
+ControlWord readControlWord(const std::uint8_t*& p, const std::uint8_t* end) {
+    const std::uint8_t* w = p;
+    while (p < end && isAlpha(*p)) ++p;
+    const std::size_t len = static_cast<std::size_t>(p - w);
+    ControlWord cw;
+    bool neg = false;
+    std::int64_t n = 0;
+    if (p < end && *p == '-' && p + 1 < end && isDigit(p[1])) neg = true, ++p;
+    while (p < end && isDigit(*p)) {
+        cw.hasParam = true;
+        if (n < kParamLimit) n = n * 10 + (*p - '0');
+        ++p;
+    }
+    if (p < end && *p == ' ') ++p;
+    cw.name = std::string_view(reinterpret_cast<const char*>(w), std::min(len, kMaxWordLength + 1));
+    cw.param = clampParam(neg ? -n : n);
+    return cw;
+}
+
+// Moves past the rest of the current group, nested groups and \bin data included; true when
+// its closing brace was found (and passed), false at the end of the data.
+bool skipToEndOfGroup(const std::uint8_t*& p, const std::uint8_t* end) {
+    int depth = 0;
+    while (p < end) {
+        std::uint8_t c = *p++;
+        if (c == '\\') {
+            if (p >= end) break;
+            if (isAlpha(*p)) {
+                const std::uint8_t* w = p;
+                while (p < end && isAlpha(*p)) ++p;
+                bool isBin = (p - w) == 3 && std::memcmp(w, "bin", 3) == 0;
+                if (!isBin) continue;
+                bool neg = false;
+                if (p < end && *p == '-') neg = true, ++p;
+                std::int64_t n = 0;
+                while (p < end && isDigit(*p)) {
+                    if (n < kParamLimit) n = n * 10 + (*p - '0');
+                    ++p;
+                }
+                if (p < end && *p == ' ') ++p;
+                if (neg) n = 0;
+                p += std::min<std::size_t>(static_cast<std::size_t>(n), static_cast<std::size_t>(end - p));
+            } else {
+                ++p;
+            }
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0) return true;
+            --depth;
+        }
+    }
+    return false;
+}
+
 class Parser {
   public:
     Parser(ByteView in, bool styled, const AttachmentLookup* lookup)
@@ -614,7 +718,6 @@ class Parser {
     void cutFootnote();
     void appendFootnotes();
     void finishField(std::int32_t field);
-    bool blankSinceGroupOpen(const std::uint8_t* until) const;
     void setDocCp(std::int32_t cp) { docCp_ = cp > 0 ? cp : codepage::kWindowsLatin1; }
     void markText() {
         if (styled_ && chrChanged_) {
@@ -961,50 +1064,8 @@ void Parser::finishField(std::int32_t field) {
     for (char16_t c : out) put(c);
 }
 
-bool Parser::blankSinceGroupOpen(const std::uint8_t* until) const {
-    if (!groupOpen_ || until < groupOpen_) return false;
-    for (const std::uint8_t* q = groupOpen_; q < until; ++q) {
-        if (*q != ' ' && *q != '\t' && *q != '\r' && *q != '\n') return false;
-    }
-    return true;
-}
-
 void Parser::skipRestOfGroup() {
-    int depth = 0;
-    while (p_ < end_) {
-        std::uint8_t c = *p_++;
-        if (c == '\\') {
-            if (p_ >= end_) break;
-            if (isAlpha(*p_)) {
-                const std::uint8_t* w = p_;
-                while (p_ < end_ && isAlpha(*p_)) ++p_;
-                bool isBin = (p_ - w) == 3 && std::memcmp(w, "bin", 3) == 0;
-                if (!isBin) continue;
-                bool neg = false;
-                if (p_ < end_ && *p_ == '-') neg = true, ++p_;
-                std::int64_t n = 0;
-                while (p_ < end_ && isDigit(*p_)) {
-                    if (n < kParamLimit) n = n * 10 + (*p_ - '0');
-                    ++p_;
-                }
-                if (p_ < end_ && *p_ == ' ') ++p_;
-                if (neg) n = 0;
-                std::size_t skip =
-                    std::min<std::size_t>(static_cast<std::size_t>(n), static_cast<std::size_t>(end_ - p_));
-                p_ += skip;
-            } else {
-                ++p_;
-            }
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            if (depth == 0) {
-                popGroup();
-                return;
-            }
-            --depth;
-        }
-    }
+    if (skipToEndOfGroup(p_, end_)) popGroup();
 }
 
 void Parser::controlWord() {
@@ -1015,21 +1076,8 @@ void Parser::controlWord() {
         controlSymbol(c);
         return;
     }
-    const std::uint8_t* w = p_;
-    while (p_ < end_ && isAlpha(*p_)) ++p_;
-    std::size_t len = static_cast<std::size_t>(p_ - w);
-    bool hasParam = false;
-    bool neg = false;
-    std::int64_t n = 0;
-    if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ && isDigit(p_[1])) neg = true, ++p_;
-    while (p_ < end_ && isDigit(*p_)) {
-        hasParam = true;
-        if (n < kParamLimit) n = n * 10 + (*p_ - '0');
-        ++p_;
-    }
-    if (p_ < end_ && *p_ == ' ') ++p_;
-    std::string_view name(reinterpret_cast<const char*>(w), std::min(len, kMaxWordLength + 1));
-    word(name, hasParam, clampParam(neg ? -n : n));
+    const ControlWord cw = readControlWord(p_, end_);
+    word(cw.name, cw.hasParam, cw.param);
 }
 
 void Parser::controlSymbol(std::uint8_t c) {
@@ -1048,7 +1096,7 @@ void Parser::controlSymbol(std::uint8_t c) {
     if (c == '*') {
         star_ = true;
         // Only a \* that opens its group marks a destination; elsewhere it marks one word.
-        starAtGroupStart_ = blankSinceGroupOpen(p_ - 2);
+        starAtGroupStart_ = onlyBlanks(groupOpen_, p_ - 2);
         return;
     }
     if (c == '\n' || c == '\r') {
@@ -1120,23 +1168,15 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
     const auto& table = wordTable();
     W w = name.size() <= kMaxWordLength ? table.find(name) : W::Unknown;
 
-    if (starred && !starAtGroupStart_) {
-        if (w == W::Unknown) return;
-    } else if (starred) {
-        switch (w) {
-            case W::Footnote:
-            case W::Pn:
-            case W::FldInst:
-            case W::ExpandedColorTbl:
-            case W::ListTable:
-            case W::ListOverrideTable:
-            case W::ShpPict:
-            case W::Ud:
-            case W::LevelMarker:
-                break;
-            default:
+    if (starred) {
+        switch (starredWord(w, starAtGroupStart_)) {
+            case Starred::Ignore:
+                return;
+            case Starred::Skip:
                 skipRestOfGroup();
                 return;
+            case Starred::Read:
+                break;
         }
     }
     if (w != W::Ansicpg && w != W::U) flushLead();
@@ -2152,6 +2192,470 @@ SharedStyleText Parser::sharedResult() {
     return out;
 }
 
+// The characters of RTF found by following only what decides where text goes (groups, skipped
+// destinations, code page, attachments): the same characters as the Parser without its styles,
+// fonts and tables, several times faster. It gives up (false) where the Parser needs more of
+// its state: a font in another code page or a symbol font, a multi-byte code page, \u with
+// fallback characters, hidden text, footnotes, Word 6 numbering, a field with no result (it may
+// be a SYMBOL field), very deep nesting. The rules here are the Parser's, case by case.
+class PlainScanner {
+  public:
+    explicit PlainScanner(ByteView in) : p_(in.data()), end_(in.data() + in.size()) {
+        text_.reserve(in.size() / 2);
+    }
+    bool run();
+    std::u16string take() { return std::move(text_); }
+
+  private:
+    enum class To : std::uint8_t { Text, FontTable, Pict, Upr, Elsewhere };
+    struct Level {
+        To to = To::Text;
+        std::uint8_t uc = 1;
+        bool field = false;
+        bool ownsField = false;
+        bool ownsGraphic = false;
+        bool pendingGraphic = false;
+        bool ownsPicture = false;
+        std::int32_t picture = -1;   // in pictureTyped_
+        std::size_t fieldStart = 0;  // characters before the field the group opens
+    };
+    // Real documents stay far below this; deeper ones are the Parser's.
+    static constexpr std::size_t kDepth = 190;
+
+    Level& top() { return stack_[depth_]; }
+    bool open();
+    void close();
+    void skipGroup();
+    bool controlWord();
+    bool symbol(std::uint8_t c);
+    bool word(W w, std::int32_t param);
+    bool textByte(std::uint8_t b);
+    void put(char16_t u) {
+        if (top().to == To::Text)
+            putText(u);
+        else if (top().to == To::FontTable)
+            fontNamePut(u);
+    }
+    void fontNamePut(char16_t u);
+    void putText(char16_t u) {
+        if (cellTab_) {
+            cellTab_ = false;
+            text_.push_back(u'\t');
+        }
+        text_.push_back(u);
+    }
+    void setDocCp(std::int32_t cp) { docCp_ = cp > 0 ? cp : codepage::kWindowsLatin1; }
+
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+    std::array<Level, kDepth + 1> stack_{};
+    std::size_t depth_ = 0;
+    bool star_ = false;
+    bool starAtGroupStart_ = false;
+    bool cellTab_ = false;
+    bool done_ = false;
+    bool failed_ = false;
+    bool cocoa_ = false;      // the macOS text system wrote it: no symbol fonts
+    bool mac_ = false;        // with Cocoa, \fcharset0 means the document's page
+    bool latinFont_ = false;  // a \fcharset0 font that reads as Windows-1252 whatever the page
+    const std::uint8_t* groupOpen_ = nullptr;
+    std::u16string fontName_;
+    std::int32_t docCp_ = codepage::kWindowsLatin1;
+    std::int32_t tableCp_ = -1;
+    const codepage::Table* table_ = nullptr;
+    // Per picture, whether it is PNG or JPEG (which the Parser makes an attachment).
+    std::vector<char> pictureTyped_;
+    std::u16string text_;
+};
+
+// Where a stretch of bytes that stand for themselves ends: printable ASCII and tabs, but for
+// backslashes and braces.
+const std::uint8_t* endOfPlainRun(const std::uint8_t* p, const std::uint8_t* end) {
+    auto stops = [](std::uint8_t b) {
+        return (b < 0x20 && b != '\t') || b >= 0x80 || b == '\\' || b == '{' || b == '}';
+    };
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20), tab = _mm_set1_epi8('\t'), backslash = _mm_set1_epi8('\\'),
+                  open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: bytes from 0x80 on count as below the blank.
+        const __m128i low = _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, space));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, special)));
+        if (mask) return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && !stops(*p)) ++p;
+    return p;
+}
+
+bool PlainScanner::run() {
+    while (p_ < end_ && *p_ != '{') ++p_;
+    if (p_ < end_) {
+        // As the Parser: blanks between the first brace and \rtf are not text.
+        const std::uint8_t* q = p_ + 1;
+        while (q < end_ && (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n')) ++q;
+        if (q > p_ + 1 && end_ - q >= 4 && std::memcmp(q, "\\rtf", 4) == 0) {
+            p_ = q;
+            open();
+        }
+    }
+    while (p_ < end_ && !done_ && !failed_) {
+        const std::uint8_t c = *p_;
+        switch (c) {
+            case '{':
+                ++p_;
+                if (!open()) return false;
+                break;
+            case '}':
+                ++p_;
+                close();
+                break;
+            case '\\':
+                ++p_;
+                if (!controlWord()) return false;
+                break;
+            case '\r':
+            case '\n':
+            case 0:
+                ++p_;
+                break;
+            default: {
+                const Level& g = top();
+                if (g.to == To::Text && !g.pendingGraphic && !cellTab_ && !star_ && c < 0x80) {
+                    const std::uint8_t* s = p_;
+                    p_ = endOfPlainRun(p_, end_);
+                    if (p_ > s) {
+                        const std::size_t at = text_.size();
+                        text_.resize(at + static_cast<std::size_t>(p_ - s));
+                        char16_t* out = text_.data() + at;
+                        for (const std::uint8_t* q = s; q < p_; ++q) *out++ = *q;
+                        break;
+                    }
+                }
+                ++p_;
+                star_ = false;
+                if (g.to != To::Pict && !textByte(c)) return false;
+                break;
+            }
+        }
+    }
+    return !failed_;
+}
+
+bool PlainScanner::open() {
+    star_ = false;
+    groupOpen_ = p_;
+    if (depth_ >= kDepth) return false;
+    Level copy = top();
+    copy.ownsField = false;
+    copy.ownsGraphic = false;
+    copy.pendingGraphic = false;
+    copy.ownsPicture = false;
+    stack_[++depth_] = copy;
+    return true;
+}
+
+void PlainScanner::close() {
+    star_ = false;
+    groupOpen_ = nullptr;
+    if (depth_ == 0) return;
+    Level closing = top();
+    // A field that put nothing may be a SYMBOL field, whose character the Parser makes.
+    if (closing.ownsField && text_.size() == closing.fieldStart) failed_ = true;
+    if (closing.pendingGraphic && closing.to == To::Text) putText(kAttachmentCharacter);
+    --depth_;
+    if (depth_ == 0) done_ = true;
+    if (closing.ownsPicture && pictureTyped_[static_cast<std::size_t>(closing.picture)] &&
+        top().to == To::Text)
+        putText(kAttachmentCharacter);
+    if (closing.ownsGraphic && top().to == To::Text) top().pendingGraphic = true;
+}
+
+void PlainScanner::skipGroup() {
+    if (skipToEndOfGroup(p_, end_)) close();
+}
+
+bool PlainScanner::controlWord() {
+    if (p_ >= end_) return true;
+    const std::uint8_t c = *p_;
+    if (!isAlpha(c)) {
+        ++p_;
+        return symbol(c);
+    }
+    const ControlWord cw = readControlWord(p_, end_);
+    const W found = cw.name.size() <= kMaxWordLength ? wordTable().find(cw.name) : W::Unknown;
+    return word(found, cw.param);
+}
+
+bool PlainScanner::symbol(std::uint8_t c) {
+    star_ = false;
+    switch (c) {
+        case '\'': {
+            const int hi = p_ < end_ ? hexValue(*p_) : -1;
+            if (hi < 0) return true;
+            ++p_;
+            const int lo = p_ < end_ ? hexValue(*p_) : -1;
+            if (lo < 0) return true;
+            ++p_;
+            if (top().to == To::Pict) return true;
+            return textByte(static_cast<std::uint8_t>(hi * 16 + lo));
+        }
+        case '*':
+            star_ = true;
+            starAtGroupStart_ = onlyBlanks(groupOpen_, p_ - 2);
+            return true;
+        case '\n':
+        case '\r':
+            return word(W::Par, 0);
+        case '\\':
+        case '{':
+        case '}':
+            put(c);
+            return true;
+        case '~':
+            put(u'\u00A0');
+            return true;
+        case '_':
+            put(u'\u2011');
+            return true;
+        case '\t':
+            put(u'\t');
+            return true;
+        default:
+            return true;
+    }
+}
+
+bool PlainScanner::textByte(std::uint8_t b) {
+    Level& g = top();
+    if (g.pendingGraphic && g.to == To::Text) {
+        g.pendingGraphic = false;
+        putText(kAttachmentCharacter);
+        return true;
+    }
+    if (b < 0x80) {
+        put(b);
+        return true;
+    }
+    if (docCp_ != tableCp_) {
+        tableCp_ = docCp_;
+        table_ = codepage::singleByteTable(docCp_);
+        if (!table_ && !codepage::isMultiByte(docCp_))
+            table_ = codepage::singleByteTable(codepage::kWindowsLatin1);
+    }
+    if (!table_) return false;  // lead bytes: the Parser's
+    if (latinFont_ && docCp_ != codepage::kWindowsLatin1 && g.to == To::Text) return false;
+    put((*table_)[b]);
+    return true;
+}
+
+void PlainScanner::fontNamePut(char16_t u) {
+    if (u == u';') {
+        fontName_.clear();
+        return;
+    }
+    if (fontName_.size() >= 64) return;
+    fontName_.push_back(u);
+    // Every name so far: the Parser's ends at a ';' or where its font's group closes.
+    if (!cocoa_ && codepage::symbolFontNamed(fontName_) != codepage::SymbolFont::None) failed_ = true;
+}
+
+bool PlainScanner::word(W w, std::int32_t param) {
+    const bool starred = star_;
+    star_ = false;
+    if (starred) {
+        switch (starredWord(w, starAtGroupStart_)) {
+            case Starred::Ignore:
+                return true;
+            case Starred::Skip:
+                skipGroup();
+                return true;
+            case Starred::Read:
+                break;
+        }
+    }
+    Level& g = top();
+    if (w == W::Bin) {
+        p_ += std::min<std::size_t>(static_cast<std::size_t>(std::max(param, 0)),
+                                    static_cast<std::size_t>(end_ - p_));
+        return true;
+    }
+    switch (w) {
+        case W::Unknown:
+            return true;
+        // Hidden text, footnotes and Word 6 numbering move or leave out characters: the Parser's.
+        case W::V:
+        case W::Footnote:
+        case W::Chftn:
+        case W::Pn:
+            return false;
+        case W::SkipDest:
+            skipGroup();
+            return true;
+        case W::FontTbl:
+            g.to = To::FontTable;
+            return true;
+        case W::ColorTbl:
+        case W::ExpandedColorTbl:
+        case W::ListTable:
+        case W::ListOverrideTable:
+            g.to = To::Elsewhere;
+            return true;
+        case W::Field:
+            g.field = true;
+            g.ownsField = true;
+            g.fieldStart = text_.size();
+            return true;
+        case W::FldInst:
+            if (!g.field) {
+                skipGroup();
+                return true;
+            }
+            g.to = To::Elsewhere;
+            return true;
+        case W::FldRslt:
+            g.to = To::Text;
+            return true;
+        case W::Pict:
+            pictureTyped_.push_back(0);
+            g.to = To::Pict;
+            g.picture = static_cast<std::int32_t>(pictureTyped_.size() - 1);
+            g.ownsPicture = true;
+            return true;
+        case W::NeXTGraphic:
+            g.to = To::Elsewhere;
+            g.ownsGraphic = true;
+            return true;
+        case W::Upr:
+            g.to = To::Upr;
+            return true;
+        case W::Ud:
+            if (g.to == To::Upr) g.to = To::Text;
+            return true;
+        case W::U: {
+            std::int32_t v = param;
+            if (v < 0) v += 65536;
+            const char16_t unit = (v >= 0 && v <= 0xFFFF) ? static_cast<char16_t>(v) : u'\uFFFD';
+            if (g.pendingGraphic && g.to == To::Text) {
+                g.pendingGraphic = false;
+                putText(kAttachmentCharacter);
+            } else {
+                put(unit);
+            }
+            return g.uc == 0;  // fallback characters to drop: the Parser's
+        }
+        case W::Uc:
+            g.uc = static_cast<std::uint8_t>(std::clamp(param, 0, 255));
+            return true;
+        default:
+            break;
+    }
+    if (g.to == To::FontTable) {
+        // A font in a code page of its own changes how \' bytes read: the Parser's.
+        if (w == W::Cpg) return false;
+        if (w == W::F) fontName_.clear();
+        if (w == W::Fcharset) {
+            if (param == 0 && !cocoa_ && !mac_) latinFont_ = true;
+            return codepage::forCharset(param) == 0;
+        }
+        return true;
+    }
+    if (g.to == To::Pict) {
+        if (w == W::Pngblip || w == W::Jpegblip) pictureTyped_[static_cast<std::size_t>(g.picture)] = 1;
+        return true;
+    }
+    if (g.to != To::Text) return true;
+    switch (w) {
+        case W::Par:
+            putText(u'\n');
+            return true;
+        case W::Line:
+            putText(u'\u2028');
+            return true;
+        case W::Tab:
+            putText(u'\t');
+            return true;
+        case W::Page:
+            putText(u'\f');
+            return true;
+        case W::Cell:
+            if (cellTab_) putText(u'\t');
+            cellTab_ = true;
+            return true;
+        case W::Row:
+            cellTab_ = false;
+            putText(u'\n');
+            return true;
+        case W::Emdash:
+            putText(u'\u2014');
+            return true;
+        case W::Endash:
+            putText(u'\u2013');
+            return true;
+        case W::Bullet:
+            putText(u'\u2022');
+            return true;
+        case W::Lquote:
+            putText(u'\u2018');
+            return true;
+        case W::Rquote:
+            putText(u'\u2019');
+            return true;
+        case W::Ldblquote:
+            putText(u'\u201C');
+            return true;
+        case W::Rdblquote:
+            putText(u'\u201D');
+            return true;
+        case W::Emspace:
+            putText(u'\u2003');
+            return true;
+        case W::Enspace:
+            putText(u'\u2002');
+            return true;
+        case W::Qmspace:
+            putText(u'\u2005');
+            return true;
+        case W::Zwj:
+            putText(u'\u200D');
+            return true;
+        case W::Zwnj:
+            putText(u'\u200C');
+            return true;
+        case W::Ltrmark:
+            putText(u'\u200E');
+            return true;
+        case W::Rtlmark:
+            putText(u'\u200F');
+            return true;
+        case W::Ansi:
+            setDocCp(codepage::kWindowsLatin1);
+            return true;
+        case W::Mac:
+            setDocCp(codepage::kMacRoman);
+            mac_ = true;
+            return true;
+        case W::Cocoartf:
+            cocoa_ = true;
+            return true;
+        case W::Pc:
+            setDocCp(437);
+            return true;
+        case W::Pca:
+            setDocCp(850);
+            return true;
+        case W::Ansicpg:
+            setDocCp(param);
+            return true;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 bool looksLikeRtf(ByteView data) {
@@ -2177,7 +2681,14 @@ SharedStyleText readRtfSharingStyles(ByteView rtf) {
     return parser.sharedResult();
 }
 
+std::optional<std::u16string> scanRtfPlainText(ByteView rtf) {
+    PlainScanner scanner(rtf);
+    if (!scanner.run()) return std::nullopt;
+    return scanner.take();
+}
+
 std::u16string rtfPlainText(ByteView rtf) {
+    if (auto text = scanRtfPlainText(rtf)) return std::move(*text);
     Parser parser(rtf, false, nullptr);
     parser.run();
     return parser.takeText();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,5 +54,11 @@ SharedStyleText readRtfSharingStyles(ByteView rtf);
 // The characters readRtf would give (attachments as U+FFFC), without building styles; hidden
 // text (\v) is left out, as it does not show.
 std::u16string rtfPlainText(ByteView rtf);
+
+// The same characters by a scanner that follows only groups, skipped destinations, the code
+// page and attachments (several times faster: search reads every body with it). Nothing when
+// the RTF needs the full reader: fonts in other code pages, multi-byte code pages, \u with
+// fallback characters, nesting near the depth limit. rtfPlainText tries it first.
+std::optional<std::u16string> scanRtfPlainText(ByteView rtf);
 
 }  // namespace quillet

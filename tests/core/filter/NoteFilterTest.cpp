@@ -1,6 +1,7 @@
 #include "core/filter/NoteFilter.h"
 
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include "core/model/ArrayController.h"
@@ -450,6 +451,52 @@ TEST(NoteSearch, FoldingAndBoundaries) {
 // keystrokes, shows exactly the notes a plain scan of freshly folded texts finds. The texts mix
 // case pairs that full folding joins ("ß" and "SS", the three forms of "ǅ", final and other sigma),
 // accents, composed and decomposed spellings.
+// Folding a text as a whole with ICU: decomposed, case-folded, composed again.
+std::string foldWhole(std::u16string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString u(text.data(), static_cast<int32_t>(text.size()));
+    u = icu::Normalizer2::getNFDInstance(status)->normalize(u, status);
+    u.foldCase(U_FOLD_CASE_DEFAULT);
+    u = icu::Normalizer2::getNFCInstance(status)->normalize(u, status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+TEST(NoteSearch, FoldingByPiecesAgreesWithFoldingTheWholeText) {
+    // The pieces split before ASCII characters: each must start a segment in both forms.
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (UChar32 c = 0; c < 0x80; ++c) {
+        EXPECT_TRUE(nfd->hasBoundaryBefore(c) && nfc->hasBoundaryBefore(c)) << c;
+    }
+    // Characters that compose with what comes before, fold to ASCII (Kelvin sign), fold to
+    // several characters, reorder (marks of different classes), and surrogate pairs.
+    const std::u16string alphabet[] = {u"a",          u"E",
+                                       u"z",          u" ",
+                                       u"\n",         u"K",
+                                       u"\u0301",     u"\u0323",
+                                       u"\u0338",     u"\u212A",
+                                       u"\u00DF",     u"\u1E9E",
+                                       u"\u00C9",     u"\u0130",
+                                       u"\u03A3",     u"\u1100",
+                                       u"\u1161",     u"\u11A8",
+                                       u"\uFFFC",     u"\U0001F600",
+                                       u"\U00010400", u"\u2028",
+                                       u"\u00E9",     u"=",
+                                       u"<",          u"A Longer Stretch Of ASCII Text, Folded In Blocks "};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 4000; ++round) {
+        std::u16string text;
+        const std::size_t length = rng() % 48;
+        for (std::size_t k = 0; k < length; ++k) text += alphabet[rng() % std::size(alphabet)];
+        ASSERT_EQ(foldForSearch(std::u16string_view(text)), foldWhole(text)) << round;
+    }
+}
+
 TEST(NoteSearch, TypingShowsWhatAPlainScanFinds) {
     const char* const pieces[] = {"a",         "B",        "ss",       "\xC3\x9F", "SS",           "\xC7\x85",
                                   "\xC7\x84",  "\xC7\x86", "\xCF\x83", "\xCF\x82", "\xCE\xA3",     "\xC3\xA9",
