@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quillet;
     HeadlessMainQueue queue;
     HeadlessAlertPresenter alerts;
-    alerts.defaultAnswer = kAlertSecondButtonReturn;
+    alerts.defaultAnswer = AlertAnswer::Second;
     HeadlessWorkspace workspace;
     DocumentContext context{queue, alerts, workspace, [] { return Date{700000000.0}; }};
 

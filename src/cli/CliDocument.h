@@ -22,7 +22,7 @@ struct CliServices {
     HeadlessWorkspace workspace;
     DocumentBackups backups;
 
-    CliServices() { alerts.defaultAnswer = kAlertSecondButtonReturn; }
+    CliServices() { alerts.defaultAnswer = AlertAnswer::Second; }
     DocumentContext context() { return DocumentContext{mainQueue, alerts, workspace, nullptr}; }
     void attach(DocumentSession& doc) { doc.document().setBackups(&backups); }
 };

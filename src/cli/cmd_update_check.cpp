@@ -17,18 +17,17 @@ namespace {
 // Prints each alert the check would show and answers its last button, which opens nothing.
 class PrintingAlerts : public AlertPresenter {
   public:
-    int runModal(const AlertRequest& alert) override {
+    AlertAnswer runModal(const AlertRequest& alert) override {
         std::cout << alert.messageText << "\n";
         if (!alert.informativeText.empty()) {
             std::cout << alert.informativeText;
             if (alert.informativeText.back() != '\n') std::cout << "\n";
         }
         std::cout.flush();
-        return kAlertFirstButtonReturn +
-               static_cast<int>(alert.buttons.empty() ? 0 : alert.buttons.size() - 1);
+        return answerForButton(alert.buttons.empty() ? 0 : alert.buttons.size() - 1);
     }
-    void beginSheet(const AlertRequest& alert, void*, std::function<void(int)> completion) override {
-        int answer = runModal(alert);
+    void beginSheet(const AlertRequest& alert, void*, std::function<void(AlertAnswer)> completion) override {
+        AlertAnswer answer = runModal(alert);
         if (completion) completion(answer);
     }
 };

@@ -314,15 +314,14 @@ TEST_F(WindowTest, ColumnSwitchesAndMenuTogglesHideColumns) {
 
 TEST_F(WindowTest, ClosingWithUnsavedChangesAsks) {
     struct Case {
-        int answer;
+        AlertAnswer answer;
         bool closes;
         bool saved;
     };
-    for (const Case c :
-         {Case{kAlertThirdButtonReturn, false, false}, Case{kAlertSecondButtonReturn, true, false},
-          Case{kAlertFirstButtonReturn, true, true}}) {
-        SCOPED_TRACE(c.answer);
-        const QString file = copyExample(QString("close%1.quilx").arg(c.answer));
+    for (const Case c : {Case{AlertAnswer::Third, false, false}, Case{AlertAnswer::Second, true, false},
+                         Case{AlertAnswer::First, true, true}}) {
+        SCOPED_TRACE(buttonIndex(c.answer));
+        const QString file = copyExample(QString("close%1.quilx").arg(buttonIndex(c.answer)));
         QPointer<MainWindow> w = open(file);
         ASSERT_TRUE(w);
         QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
@@ -361,8 +360,8 @@ TEST_F(WindowTest, RevertToSavedAsksThenReadsTheFileAgain) {
     EXPECT_TRUE(revert->isEnabled());
 
     // Cancel keeps the change; Revert drops it and the document is as saved.
-    for (int answer : {kAlertSecondButtonReturn, kAlertFirstButtonReturn}) {
-        SCOPED_TRACE(answer);
+    for (AlertAnswer answer : {AlertAnswer::Second, AlertAnswer::First}) {
+        SCOPED_TRACE(buttonIndex(answer));
         alerts.clear();
         alerts.scriptAnswers({answer});
         revert->trigger();
@@ -432,14 +431,14 @@ TEST_F(WindowTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSaysSo) 
     }
     QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
     alerts.clear();
-    alerts.scriptAnswers({kAlertThirdButtonReturn});  // Cancel
+    alerts.scriptAnswers({AlertAnswer::Third});  // Cancel
     EXPECT_FALSE(w->save());
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(alerts.shown()[0].alert.buttons,
               (std::vector<std::string>{"Save Anyway", "Revert to Saved", "Cancel"}));
     EXPECT_EQ(readWithCore(file)->document().notes.size(), 5u);
 
-    alerts.scriptAnswers({kAlertFirstButtonReturn});  // Save Anyway
+    alerts.scriptAnswers({AlertAnswer::First});  // Save Anyway
     EXPECT_TRUE(w->save());
     EXPECT_EQ(readWithCore(file)->document().notes.size(), 4u);
     EXPECT_FALSE(w->isWindowModified());

@@ -81,7 +81,7 @@ void AppControllerBase::openStartupDocument() {
             if (!alive.lock()) return;
             setStartupDocPathMessageString(kPleaseSelect);
             setStartupDocSpecified(false);
-            if (alerts().runModal(unspecifiedStartupDocAlert()) == kAlertFirstButtonReturn) openPreferences();
+            if (alerts().runModal(unspecifiedStartupDocAlert()) == AlertAnswer::First) openPreferences();
         });
         return;
     }
@@ -97,7 +97,7 @@ void AppControllerBase::openStartupDocument() {
     }
     setStartupDocPathMessageString(kNotValid);
     setStartupDocSpecified(true);
-    if (alerts().runModal(startupDocAccessAlert()) == kAlertFirstButtonReturn) openPreferences();
+    if (alerts().runModal(startupDocAccessAlert()) == AlertAnswer::First) openPreferences();
 }
 
 void AppControllerBase::selectStartupDoc() {

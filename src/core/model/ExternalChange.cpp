@@ -55,7 +55,7 @@ void documentFileChangedOnDisk(DocumentSession& session,
         a.setMessage(translatable("Alert", "The other version could not be loaded"));
         a.informativeText = r.message;
         a.buttons = {QUILLET_TEXT("Alert", "OK")};
-        session.alerts().beginSheet(a, window, [](int) {});
+        session.alerts().beginSheet(a, window, [](AlertAnswer) {});
         finish(ExternalChangeOutcome::Failed, r.message);
     };
     if (!session.document().isDocumentEdited()) return reload(ExternalChangeOutcome::Reloaded);
@@ -67,29 +67,31 @@ void documentFileChangedOnDisk(DocumentSession& session,
             session.document().updateChangeCount(ChangeType::Cleared);
             return finish(success);
         }
-        session.alerts().beginSheet(saveFailedAlert(r), window, [](int) {});
+        session.alerts().beginSheet(saveFailedAlert(r), window, [](AlertAnswer) {});
         finish(ExternalChangeOutcome::Failed, r.message);
     };
     const std::string path = session.document().fileURL();
-    session.alerts().beginSheet(
-        externalChangeAlert(path), window, [&session, window, path, reload, save, finish](int answer) {
-            if (answer == kAlertFirstButtonReturn) {
-                SaveOptions force;
-                force.force = true;
-                return save(path, force, ExternalChangeOutcome::KeptMine);
-            }
-            if (answer == kAlertSecondButtonReturn) return reload(ExternalChangeOutcome::LoadedTheirs);
-            SavePanelOptions options;
-            const std::filesystem::path p(path);
-            options.directory = p.parent_path().string();
-            options.nameFieldStringValue = p.stem().string() + " (my copy)" + p.extension().string();
-            options.allowedFileTypes = {"quilx"};
-            session.panels().beginSaveSheet(
-                options, window, [save, finish](PanelPresenter::SaveResult chosen) {
-                    if (!chosen) return finish(ExternalChangeOutcome::Cancelled);
-                    save(*chosen, SaveOptions{}, ExternalChangeOutcome::SavedCopy);
-                });
-        });
+    session.alerts().beginSheet(externalChangeAlert(path), window,
+                                [&session, window, path, reload, save, finish](AlertAnswer answer) {
+                                    if (answer == AlertAnswer::First) {
+                                        SaveOptions force;
+                                        force.force = true;
+                                        return save(path, force, ExternalChangeOutcome::KeptMine);
+                                    }
+                                    if (answer == AlertAnswer::Second)
+                                        return reload(ExternalChangeOutcome::LoadedTheirs);
+                                    SavePanelOptions options;
+                                    const std::filesystem::path p(path);
+                                    options.directory = p.parent_path().string();
+                                    options.nameFieldStringValue =
+                                        p.stem().string() + " (my copy)" + p.extension().string();
+                                    options.allowedFileTypes = {"quilx"};
+                                    session.panels().beginSaveSheet(
+                                        options, window, [save, finish](PanelPresenter::SaveResult chosen) {
+                                            if (!chosen) return finish(ExternalChangeOutcome::Cancelled);
+                                            save(*chosen, SaveOptions{}, ExternalChangeOutcome::SavedCopy);
+                                        });
+                                });
 }
 
 }  // namespace quillet

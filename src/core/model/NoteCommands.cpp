@@ -255,8 +255,8 @@ void NoteCommands::removeNote() {
     alert.buttons = {QUILLET_TEXT("Alert", "Delete"), QUILLET_TEXT("Alert", "Cancel")};
     alert.style = AlertStyle::Warning;
     std::weak_ptr<int> alive = alive_;
-    session_.alerts().beginSheet(alert, session_.window(), [this, alive, note](int answer) {
-        if (!alive.lock() || answer != kAlertFirstButtonReturn) return;
+    session_.alerts().beginSheet(alert, session_.window(), [this, alive, note](AlertAnswer answer) {
+        if (!alive.lock() || answer != AlertAnswer::First) return;
         // The note the user was asked about, if it is still in the document.
         if (contains(session_.document().notes, note)) deleteTheRecord(note);
     });
@@ -277,8 +277,8 @@ void NoteCommands::removeSelectedNotes() {
     alert.buttons = {QUILLET_TEXT("Alert", "Cancel"), QUILLET_TEXT("Alert", "Delete Selected Notes")};
     alert.style = AlertStyle::Warning;
     std::weak_ptr<int> alive = alive_;
-    session_.alerts().beginSheet(alert, session_.window(), [this, alive, selected](int answer) {
-        if (!alive.lock() || answer != kAlertSecondButtonReturn) return;
+    session_.alerts().beginSheet(alert, session_.window(), [this, alive, selected](AlertAnswer answer) {
+        if (!alive.lock() || answer != AlertAnswer::Second) return;
         for (const auto& note : selected) session_.noteList.removeRecordFromCategory(note);
         session_.noteList.removeObjects(selected);
         session_.noteList.rearrangeObjects();

@@ -76,7 +76,7 @@ void NoteExport::saveConcatSelectedNotesToDisk() {
             alert.informativeText = error;
             alert.buttons = {QUILLET_TEXT("Alert", "OK")};
             alert.style = AlertStyle::Warning;
-            session_.alerts().beginSheet(alert, session_.window(), [](int) {});
+            session_.alerts().beginSheet(alert, session_.window(), [](AlertAnswer) {});
         });
 }
 

@@ -2,22 +2,22 @@
 
 namespace quillet {
 
-int HeadlessAlertPresenter::nextAnswer() {
+AlertAnswer HeadlessAlertPresenter::nextAnswer() {
     if (script_.empty()) return defaultAnswer;
-    int a = script_.front();
+    AlertAnswer a = script_.front();
     script_.erase(script_.begin());
     return a;
 }
 
-int HeadlessAlertPresenter::runModal(const AlertRequest& alert) {
+AlertAnswer HeadlessAlertPresenter::runModal(const AlertRequest& alert) {
     shown_.push_back({alert, false, nullptr});
     return nextAnswer();
 }
 
 void HeadlessAlertPresenter::beginSheet(const AlertRequest& alert, void* window,
-                                        std::function<void(int)> completion) {
+                                        std::function<void(AlertAnswer)> completion) {
     shown_.push_back({alert, true, window});
-    int answer = nextAnswer();
+    AlertAnswer answer = nextAnswer();
     if (!completion) return;
     if (completeSheetsImmediately) {
         completion(answer);

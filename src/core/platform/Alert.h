@@ -1,8 +1,9 @@
 #pragma once
 
-// Alerts: a message text, an informative text and fixed buttons. The answer of the first
-// button is 1000, of the second 1001, and so on. Shown as a sheet on a window or modally.
+// Alerts: a message text, an informative text and fixed buttons. The answer names the button
+// chosen by its place in the alert's order. Shown as a sheet on a window or modally.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,9 +12,16 @@
 
 namespace quillet {
 
-constexpr int kAlertFirstButtonReturn = 1000;
-constexpr int kAlertSecondButtonReturn = 1001;
-constexpr int kAlertThirdButtonReturn = 1002;
+// The button chosen, by its place among the alert's buttons. Alerts with more buttons answer
+// with answerForButton(); an answer past the last button stands for none of them.
+enum class AlertAnswer : std::size_t { First = 0, Second = 1, Third = 2 };
+
+constexpr AlertAnswer answerForButton(std::size_t index) {
+    return static_cast<AlertAnswer>(index);
+}
+constexpr std::size_t buttonIndex(AlertAnswer answer) {
+    return static_cast<std::size_t>(answer);
+}
 
 enum class AlertStyle { Warning, Informational, Critical };
 
@@ -41,11 +49,12 @@ struct AlertRequest {
 class AlertPresenter {
   public:
     virtual ~AlertPresenter() = default;
-    // Blocks until the user answers; returns 1000 + index of the button chosen.
-    virtual int runModal(const AlertRequest& alert) = 0;
+    // Blocks until the user answers; returns the button chosen.
+    virtual AlertAnswer runModal(const AlertRequest& alert) = 0;
     // A sheet on the window of `window` (an opaque window handle, may be null for none);
     // the completion runs with the answer once the user has chosen.
-    virtual void beginSheet(const AlertRequest& alert, void* window, std::function<void(int)> completion) = 0;
+    virtual void beginSheet(const AlertRequest& alert, void* window,
+                            std::function<void(AlertAnswer)> completion) = 0;
 };
 
 // Records every alert and answers from a script (default: the first button). Used by the tests
@@ -58,12 +67,13 @@ class HeadlessAlertPresenter : public AlertPresenter {
         void* window = nullptr;
     };
 
-    int runModal(const AlertRequest& alert) override;
-    void beginSheet(const AlertRequest& alert, void* window, std::function<void(int)> completion) override;
+    AlertAnswer runModal(const AlertRequest& alert) override;
+    void beginSheet(const AlertRequest& alert, void* window,
+                    std::function<void(AlertAnswer)> completion) override;
 
     // Answers given in order to the next alerts; when the script runs out, `defaultAnswer` is used.
-    void scriptAnswers(std::vector<int> answers) { script_ = std::move(answers); }
-    int defaultAnswer = kAlertFirstButtonReturn;
+    void scriptAnswers(std::vector<AlertAnswer> answers) { script_ = std::move(answers); }
+    AlertAnswer defaultAnswer = AlertAnswer::First;
     // When false, sheet completions are held until runPendingSheets().
     bool completeSheetsImmediately = true;
     void runPendingSheets();
@@ -72,10 +82,10 @@ class HeadlessAlertPresenter : public AlertPresenter {
     void clear() { shown_.clear(); }
 
   private:
-    int nextAnswer();
-    std::vector<int> script_;
+    AlertAnswer nextAnswer();
+    std::vector<AlertAnswer> script_;
     std::vector<Shown> shown_;
-    std::vector<std::pair<std::function<void(int)>, int>> pending_;
+    std::vector<std::pair<std::function<void(AlertAnswer)>, AlertAnswer>> pending_;
 };
 
 }  // namespace quillet

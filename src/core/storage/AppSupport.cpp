@@ -67,7 +67,7 @@ AlertRequest AppSupport::newerVersionAlert() {
 }
 
 bool AppSupport::sayFilecreatedWithANewerVersion(AlertPresenter& alerts, Workspace& workspace) {
-    if (alerts.runModal(newerVersionAlert()) != kAlertFirstButtonReturn) return false;
+    if (alerts.runModal(newerVersionAlert()) != AlertAnswer::First) return false;
     visitOrvane(workspace);
     return true;
 }

@@ -253,11 +253,11 @@ void UpdateChecker::notifyAboutUpdateAvailable(const UpdateInformation& info) {
                              .arg(AppSupport::calcReleaseString(info.latestRelease.value_or(0))));
     alert.buttons = {QUILLET_TEXT("Alert", "Download Update"), QUILLET_TEXT("Alert", "Download Page"),
                      QUILLET_TEXT("Alert", "Later")};
-    int answer = services_.alerts->runModal(alert);
+    AlertAnswer answer = services_.alerts->runModal(alert);
     isChekingUpdateSystem_ = false;
-    if (answer == kAlertFirstButtonReturn)
+    if (answer == AlertAnswer::First)
         openAddress(info.updateAddress, info.downloadPageAddress);
-    else if (answer == kAlertSecondButtonReturn)
+    else if (answer == AlertAnswer::Second)
         openAddress(info.downloadPageAddress, std::nullopt);
 }
 
@@ -273,9 +273,9 @@ void UpdateChecker::notifyAboutYourAppIsLastAvailable(const UpdateInformation& i
         "manually check it.\n\nVisit us and see all the OS X software we have available.\nWe are one of the "
         "developers in the world with more OS X apps!\n"));
     alert.buttons = {QUILLET_TEXT("Alert", "Go to Veltrano Download Page"), QUILLET_TEXT("Alert", "Close")};
-    int answer = services_.alerts->runModal(alert);
+    AlertAnswer answer = services_.alerts->runModal(alert);
     isChekingUpdateSystem_ = false;
-    if (answer == kAlertFirstButtonReturn) openAddress(info.downloadPageAddress, std::nullopt);
+    if (answer == AlertAnswer::First) openAddress(info.downloadPageAddress, std::nullopt);
 }
 
 void UpdateChecker::notifyAboutFailedChechForUpdate() {
@@ -336,12 +336,12 @@ bool UpdateChecker::inCaseInviteToCheckForLastReleaseAvailable() {
             "feature."));
     alert.buttons = {QUILLET_TEXT("Alert", "OK"), QUILLET_TEXT("Alert", "Veltrano Site"),
                      QUILLET_TEXT("Alert", "Cancel")};
-    int answer = services_.alerts->runModal(alert);
+    AlertAnswer answer = services_.alerts->runModal(alert);
     // A check already running keeps its in-progress state: "OK" makes it report instead of
     // starting a second one.
-    if (answer == kAlertFirstButtonReturn)
+    if (answer == AlertAnswer::First)
         checkForLastReleaseAvailableWithNotify();
-    else if (answer == kAlertSecondButtonReturn && services_.workspace)
+    else if (answer == AlertAnswer::Second && services_.workspace)
         AppSupport::visitOrvane(*services_.workspace);
     return true;
 }

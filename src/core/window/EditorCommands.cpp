@@ -42,8 +42,8 @@ void EditorCommands::makePlainText() {
     RecordArray selected = doc_.noteList.selectedObjects();
     if (!selected.empty() && !selected.front()->boolForKey(key::isEditable)) return;
     std::weak_ptr<int> alive = alive_;
-    doc_.alerts().beginSheet(makePlainTextAlert(), doc_.window(), [this, alive](int answer) {
-        if (alive.lock() && answer == kAlertFirstButtonReturn) doMakePlainText();
+    doc_.alerts().beginSheet(makePlainTextAlert(), doc_.window(), [this, alive](AlertAnswer answer) {
+        if (alive.lock() && answer == AlertAnswer::First) doMakePlainText();
     });
 }
 

@@ -47,7 +47,7 @@ bool ImportSession::finishIfRead() {
 std::size_t ImportSession::apply(DocumentSession& document, ImportResult& result) {
     const std::size_t added = addImportedNotes(document, std::move(result.notes));
     if (auto alert = failureAlert(result))
-        document.alerts().beginSheet(*alert, document.window(), [](int) {});
+        document.alerts().beginSheet(*alert, document.window(), [](AlertAnswer) {});
     return added;
 }
 

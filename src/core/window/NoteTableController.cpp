@@ -92,7 +92,7 @@ bool NoteTableController::tableViewAcceptDropRowDropOperation(const TableDrop& d
                                      .arg(extension));
         }
         // The loop goes on without waiting for the sheet.
-        document_.alerts().beginSheet(alert, document_.window(), [](int) {});
+        document_.alerts().beginSheet(alert, document_.window(), [](AlertAnswer) {});
     }
     if (!imports.empty()) {
         if (importPaths) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <memory>
+#include <optional>
 
 #include "gui/platform/Translations.h"
 #include "gui/platform/WindowHandles.h"
@@ -63,37 +64,37 @@ QMessageBox* MessageBoxAlerts::makeMessageBox(const AlertRequest& alert, QWidget
     return box;
 }
 
-int MessageBoxAlerts::answerOf(const QMessageBox& box, const std::vector<QAbstractButton*>& buttons) {
-    auto indexOf = [&](const QAbstractButton* b) -> int {
+AlertAnswer MessageBoxAlerts::answerOf(const QMessageBox& box, const std::vector<QAbstractButton*>& buttons) {
+    auto indexOf = [&](const QAbstractButton* b) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < buttons.size(); ++i)
-            if (b && buttons[i] == b) return static_cast<int>(i);
-        return -1;
+            if (b && buttons[i] == b) return i;
+        return std::nullopt;
     };
-    int i = indexOf(box.clickedButton());
-    if (i < 0) i = indexOf(box.escapeButton());
-    return kAlertFirstButtonReturn + (i < 0 ? 0 : i);
+    std::optional<std::size_t> i = indexOf(box.clickedButton());
+    if (!i) i = indexOf(box.escapeButton());
+    return answerForButton(i.value_or(0));
 }
 
-int MessageBoxAlerts::runModal(const AlertRequest& alert) {
+AlertAnswer MessageBoxAlerts::runModal(const AlertRequest& alert) {
     std::vector<QAbstractButton*> buttons;
     QPointer<QMessageBox> box = makeMessageBox(alert, QApplication::activeWindow(), buttons);
     box->setWindowModality(Qt::ApplicationModal);
     // A box destroyed under its loop (its window closed) answers as Escape would.
-    const int unanswered = answerOf(*box, buttons);
+    const AlertAnswer unanswered = answerOf(*box, buttons);
     box->exec();
     if (!box) return unanswered;
-    const int answer = answerOf(*box, buttons);
+    const AlertAnswer answer = answerOf(*box, buttons);
     delete box;
     return answer;
 }
 
 void MessageBoxAlerts::beginSheet(const AlertRequest& alert, void* window,
-                                  std::function<void(int)> completion) {
+                                  std::function<void(AlertAnswer)> completion) {
     QWidget* parent = WindowHandles::widgetForHandle(window);
     auto buttons = std::make_shared<std::vector<QAbstractButton*>>();
     QMessageBox* box = makeMessageBox(alert, parent, *buttons);
     QObject::connect(box, &QDialog::finished, box, [box, buttons, completion = std::move(completion)](int) {
-        const int answer = answerOf(*box, *buttons);
+        const AlertAnswer answer = answerOf(*box, *buttons);
         box->deleteLater();
         if (completion) completion(answer);
     });

@@ -25,10 +25,9 @@ inline AlertRequest warningPrompt(std::string message, std::string informative,
 // The choice of the button answered, in the order the buttons were given; `otherwise` for
 // Escape or any answer that is no button.
 template <typename Choice, std::size_t N>
-Choice choiceOfAnswer(int answer, const std::array<Choice, N>& byButton, Choice otherwise) {
-    const int index = answer - kAlertFirstButtonReturn;
-    return index >= 0 && static_cast<std::size_t>(index) < N ? byButton[static_cast<std::size_t>(index)]
-                                                             : otherwise;
+Choice choiceOfAnswer(AlertAnswer answer, const std::array<Choice, N>& byButton, Choice otherwise) {
+    const std::size_t index = buttonIndex(answer);
+    return index < N ? byButton[index] : otherwise;
 }
 
 }  // namespace quillet::gui

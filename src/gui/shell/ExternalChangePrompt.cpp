@@ -17,15 +17,16 @@ AlertRequest ExternalChangePrompt::alertFor(const std::string& displayName) {
          QUILLET_TEXT("Alert", "Save Mine As Copy\u2026")});
 }
 
-ExternalChangePrompt::Choice ExternalChangePrompt::choiceOf(int answer) {
+ExternalChangePrompt::Choice ExternalChangePrompt::choiceOf(AlertAnswer answer) {
     return choiceOfAnswer(answer, std::array{Choice::KeepMine, Choice::LoadTheirs, Choice::SaveMineAsCopy},
                           Choice::KeepMine);
 }
 
 void ExternalChangePrompt::begin(AlertPresenter& alerts, void* window, const std::string& displayName,
                                  std::function<void(Choice)> completion) {
-    alerts.beginSheet(alertFor(displayName), window,
-                      [completion = std::move(completion)](int answer) { completion(choiceOf(answer)); });
+    alerts.beginSheet(
+        alertFor(displayName), window,
+        [completion = std::move(completion)](AlertAnswer answer) { completion(choiceOf(answer)); });
 }
 
 }  // namespace quillet::gui

@@ -18,7 +18,7 @@ class ExternalChangePrompt {
 
     static AlertRequest alertFor(const std::string& displayName);
     // Escape (no answer) keeps the window's version: nothing is lost either way.
-    static Choice choiceOf(int answer);
+    static Choice choiceOf(AlertAnswer answer);
     // A sheet on `window` (a handle registered with WindowHandles, or null).
     static void begin(AlertPresenter& alerts, void* window, const std::string& displayName,
                       std::function<void(Choice)> completion);

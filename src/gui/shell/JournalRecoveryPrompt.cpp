@@ -35,7 +35,7 @@ AlertRequest JournalRecoveryPrompt::alertFor(const JournalRecord& record) {
         {"Recover", "Discard", "Later"});
 }
 
-JournalRecoveryPrompt::Choice JournalRecoveryPrompt::choiceOf(int answer) {
+JournalRecoveryPrompt::Choice JournalRecoveryPrompt::choiceOf(AlertAnswer answer) {
     // Escape loses nothing.
     return choiceOfAnswer(answer, std::array{Choice::Recover, Choice::Discard, Choice::Later}, Choice::Later);
 }

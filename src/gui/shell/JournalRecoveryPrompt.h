@@ -21,7 +21,7 @@ class JournalRecoveryPrompt {
     JournalRecoveryPrompt(EditJournal& journal, AlertPresenter& alerts, Opener opener);
 
     static AlertRequest alertFor(const JournalRecord& record);
-    static Choice choiceOf(int answer);
+    static Choice choiceOf(AlertAnswer answer);
 
     struct Outcome {
         int recovered = 0;

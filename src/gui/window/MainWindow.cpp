@@ -878,7 +878,7 @@ bool MainWindow::revertToSaved() {
     ask.informativeText = tr("The changes made since then are lost.").toStdString();
     ask.buttons = {QUILLET_TEXT("Alert", "Revert"), QUILLET_TEXT("Alert", "Cancel")};
     ask.style = AlertStyle::Warning;
-    if (document_->alerts().runModal(ask) != kAlertFirstButtonReturn) return false;
+    if (document_->alerts().runModal(ask) != AlertAnswer::First) return false;
     const ReadResult reread = document_->reloadFromDiskKeepingSelection();
     if (!reread.ok()) {
         AlertRequest alert;
@@ -917,13 +917,13 @@ bool MainWindow::saveTo(const QString& path) {
         alert.informativeText = tr("Saving replaces that version with this one.").toStdString();
         alert.buttons = {QUILLET_TEXT("Alert", "Save Anyway"), QUILLET_TEXT("Alert", "Revert to Saved"),
                          QUILLET_TEXT("Alert", "Cancel")};
-        const int answer = document_->alerts().runModal(alert);
-        if (answer == kAlertSecondButtonReturn) {
+        const AlertAnswer answer = document_->alerts().runModal(alert);
+        if (answer == AlertAnswer::Second) {
             const ReadResult reread = document_->reloadFromDiskKeepingSelection();
             showSelectedNote();
             return reread.ok();
         }
-        if (answer != kAlertFirstButtonReturn) return false;
+        if (answer != AlertAnswer::First) return false;
         options.force = true;
         result = write();
     }
@@ -943,7 +943,7 @@ bool MainWindow::saveTo(const QString& path) {
         alert.buttons = {"OK"};
         alert.style = AlertStyle::Informational;
         document_->alerts().beginSheet(alert, static_cast<DocumentWindow*>(windowController_.get()),
-                                       [](int) {});
+                                       [](AlertAnswer) {});
     }
     path_ = path;
     // A change made while the file was written stays unsaved.
@@ -969,10 +969,10 @@ bool MainWindow::confirmClose() {
     alert.informativeText = tr("Your changes will be lost if you don’t save them.").toStdString();
     alert.buttons = {QUILLET_TEXT("Alert", "Save"), QUILLET_TEXT("Alert", "Don't Save"),
                      QUILLET_TEXT("Alert", "Cancel")};
-    const int answer = document_->alerts().runModal(alert);
-    if (answer == kAlertFirstButtonReturn) return save();
-    if (answer == kAlertSecondButtonReturn && autosave) autosave->discardJournal();
-    return answer == kAlertSecondButtonReturn;
+    const AlertAnswer answer = document_->alerts().runModal(alert);
+    if (answer == AlertAnswer::First) return save();
+    if (answer == AlertAnswer::Second && autosave) autosave->discardJournal();
+    return answer == AlertAnswer::Second;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -167,9 +167,9 @@ TEST_F(StartupDocument, TheTwoAlertsAtStart) {
          kNoAccess, kNotValid, true, false},
     };
     for (const auto& c : cases) {
-        for (int answer : {kAlertFirstButtonReturn, kAlertSecondButtonReturn}) {
+        for (AlertAnswer answer : {AlertAnswer::First, AlertAnswer::Second}) {
             SCOPED_TRACE(std::string(c.name) +
-                         (answer == kAlertFirstButtonReturn ? ", Open Preferences" : ", Cancel"));
+                         (answer == AlertAnswer::First ? ", Open Preferences" : ", Cancel"));
             defaults.removeObjectForKey(prefs::kStartupSelectedDocPath);
             defaults.removeObjectForKey(prefs::kStartupSelectedDocBookmark);
             c.before(*launch(kStartupNewDocument), doc);
@@ -192,7 +192,7 @@ TEST_F(StartupDocument, TheTwoAlertsAtStart) {
             EXPECT_EQ(shown.style, AlertStyle::Warning);
             EXPECT_EQ(app->StartupDocPathMessageString(), c.status);
             EXPECT_EQ(app->StartupDocSpecified(), c.specified);
-            EXPECT_EQ(prefWindow.isVisible(), answer == kAlertFirstButtonReturn);
+            EXPECT_EQ(prefWindow.isVisible(), answer == AlertAnswer::First);
             EXPECT_TRUE(documents.openedPaths.empty());
             EXPECT_EQ(defaults.integerForKey(prefs::kStartupActionTag), kStartupOpenSelectedDoc);
         }

@@ -33,7 +33,7 @@ TEST_F(ExternalChange, WithAndWithoutLocalEdits) {
     struct Case {
         const char* name;
         bool localEdits;
-        int answer;  // 0: no question expected
+        std::optional<AlertAnswer> answer;  // none: no question expected
         std::optional<std::string> savePanelAnswer;
         ExternalChangeOutcome outcome;
         const char* fileTitle;      // the first title of doc.quilx afterwards
@@ -42,21 +42,22 @@ TEST_F(ExternalChange, WithAndWithoutLocalEdits) {
     };
     const std::string copy = (dir / "doc (my copy).quilx").string();
     const Case cases[] = {
-        {"no edits", false, 0, std::nullopt, ExternalChangeOutcome::Reloaded, "theirs", "theirs", false},
-        {"keep mine", true, kAlertFirstButtonReturn, std::nullopt, ExternalChangeOutcome::KeptMine, "mine",
-         "mine", false},
-        {"load theirs", true, kAlertSecondButtonReturn, std::nullopt, ExternalChangeOutcome::LoadedTheirs,
+        {"no edits", false, std::nullopt, std::nullopt, ExternalChangeOutcome::Reloaded, "theirs", "theirs",
+         false},
+        {"keep mine", true, AlertAnswer::First, std::nullopt, ExternalChangeOutcome::KeptMine, "mine", "mine",
+         false},
+        {"load theirs", true, AlertAnswer::Second, std::nullopt, ExternalChangeOutcome::LoadedTheirs,
          "theirs", "theirs", false},
-        {"save a copy", true, kAlertThirdButtonReturn, copy, ExternalChangeOutcome::SavedCopy, "theirs",
-         "mine", true},
-        {"copy cancelled", true, kAlertThirdButtonReturn, std::nullopt, ExternalChangeOutcome::Cancelled,
-         "theirs", "mine", false},
+        {"save a copy", true, AlertAnswer::Third, copy, ExternalChangeOutcome::SavedCopy, "theirs", "mine",
+         true},
+        {"copy cancelled", true, AlertAnswer::Third, std::nullopt, ExternalChangeOutcome::Cancelled, "theirs",
+         "mine", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(copy);
         services.alerts.clear();
-        services.alerts.scriptAnswers({c.answer});
+        services.alerts.scriptAnswers(c.answer ? std::vector{*c.answer} : std::vector<AlertAnswer>{});
         HeadlessPanelPresenter panels;
         panels.scriptSaveAnswers({c.savePanelAnswer});
         auto doc = openThenChangedElsewhere(c.localEdits);
@@ -73,7 +74,7 @@ TEST_F(ExternalChange, WithAndWithoutLocalEdits) {
         EXPECT_EQ(firstTitle(docPath()), c.fileTitle);
         EXPECT_EQ(doc->document().notes.front()->stringForKey(key::name), c.documentTitle);
         EXPECT_EQ(fs::exists(copy), c.copyWritten);
-        if (c.answer == kAlertThirdButtonReturn && c.savePanelAnswer) {
+        if (c.answer == AlertAnswer::Third && c.savePanelAnswer) {
             EXPECT_EQ(panels.savePanels()[0].options.nameFieldStringValue, "doc (my copy).quilx");
             EXPECT_EQ(doc->document().fileURL(), copy) << "the window now shows the copy";
         }
@@ -90,7 +91,7 @@ TEST_F(ExternalChange, WithAndWithoutLocalEdits) {
 
 TEST_F(ExternalChange, AFailedKeepMineSaysWhyAndKeepsTheEdits) {
     auto doc = openThenChangedElsewhere(true);
-    services.alerts.scriptAnswers({kAlertFirstButtonReturn});
+    services.alerts.scriptAnswers({AlertAnswer::First});
     fs::remove(docPath());
     fs::create_directory(docPath());  // the name is now a folder: the save must fail
     std::optional<ExternalChangeOutcome> outcome;

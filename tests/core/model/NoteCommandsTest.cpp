@@ -188,7 +188,7 @@ TEST_F(NoteCommands, RemoveNoteAsksThenDeletesUndoably) {
     select({plan});
     const std::size_t before = plan->size();
 
-    alerts.scriptAnswers({kAlertSecondButtonReturn});  // Cancel
+    alerts.scriptAnswers({AlertAnswer::Second});  // Cancel
     doc->noteCommands().removeNote();
     ASSERT_EQ(alerts.shown().size(), 1u);
     const auto& shown = alerts.shown()[0];
@@ -199,7 +199,7 @@ TEST_F(NoteCommands, RemoveNoteAsksThenDeletesUndoably) {
     EXPECT_EQ(shown.alert.style, AlertStyle::Warning);
     EXPECT_EQ(doc->document().notes.size(), 2u);
 
-    alerts.scriptAnswers({kAlertFirstButtonReturn});  // Delete
+    alerts.scriptAnswers({AlertAnswer::First});  // Delete
     doc->noteCommands().removeNote();
     EXPECT_EQ(doc->document().notes, RecordArray{other});
     EXPECT_EQ(work->intForKey(key::cat_howManyUsingThis), 1);
@@ -271,7 +271,7 @@ TEST_F(NoteCommands, RemoveSelectedNotesOneAtOnceSeveralAfterAsking) {
 
     // Three: asked; Cancel is the default and changes nothing.
     select({a, b, c});
-    alerts.scriptAnswers({kAlertFirstButtonReturn});
+    alerts.scriptAnswers({AlertAnswer::First});
     doc->noteCommands().removeSelectedNotes();
     ASSERT_EQ(alerts.shown().size(), 1u);
     const AlertRequest& alert = alerts.shown()[0].alert;
@@ -284,7 +284,7 @@ TEST_F(NoteCommands, RemoveSelectedNotesOneAtOnceSeveralAfterAsking) {
     EXPECT_EQ(doc->document().notes.size(), 4u);
 
     const std::size_t undoGroups = undo().undoCount();
-    alerts.scriptAnswers({kAlertSecondButtonReturn});
+    alerts.scriptAnswers({AlertAnswer::Second});
     doc->noteCommands().removeSelectedNotes();
     EXPECT_EQ(doc->document().notes, RecordArray{d});
     EXPECT_EQ(work->intForKey(key::cat_howManyUsingThis), 0);
@@ -303,7 +303,7 @@ TEST_F(NoteCommands, CountsStayRightThroughAMixOfCommandsUndoAndRedo) {
     addNote("A", "a", work);
     addNote("B", "b", home);
     addNote("C", "c", work);
-    alerts.defaultAnswer = kAlertSecondButtonReturn;  // confirms the deletion of several
+    alerts.defaultAnswer = AlertAnswer::Second;  // confirms the deletion of several
     alerts.scriptAnswers({});
     // Each step acts on a selection of stored rows; undo and redo run between the commands.
     const std::vector<std::pair<std::vector<std::size_t>, void (quillet::NoteCommands::*)()>> steps = {

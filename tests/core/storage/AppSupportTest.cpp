@@ -17,7 +17,7 @@ TEST(ReleaseString, DisplayForms) {
 }
 
 TEST(NewerVersionAlert, TextsAndButtons) {
-    for (int answer : {kAlertFirstButtonReturn, kAlertSecondButtonReturn}) {
+    for (AlertAnswer answer : {AlertAnswer::First, AlertAnswer::Second}) {
         HeadlessAlertPresenter alerts;
         HeadlessWorkspace workspace;
         alerts.defaultAnswer = answer;
@@ -35,7 +35,7 @@ TEST(NewerVersionAlert, TextsAndButtons) {
             "To open this file you need a release of this application equal or successive to the one used "
             "to create this file.\n\nProbably you are using an outdated release.\nYou can download for free "
             "the last version of this application from our site");
-        if (answer == kAlertFirstButtonReturn) {
+        if (answer == AlertAnswer::First) {
             EXPECT_TRUE(downloaded);
             EXPECT_EQ(workspace.openedURLs, std::vector<std::string>{AppSupport::makerHomePage()});
         } else {

@@ -264,7 +264,7 @@ TEST_F(DocumentIO, NewerReleaseIsRefusedAndNothingIsTakenOver) {
     doc->categoryList.addDefault();
     auto root = currentRoot({makeNote("future", 0)}, {});
     root->set("appversion", Value::integer(40001));
-    services.alerts.defaultAnswer = kAlertSecondButtonReturn;
+    services.alerts.defaultAnswer = AlertAnswer::Second;
     ReadResult result = doc->document().readFromData(archive(root));
     EXPECT_EQ(result.status, ReadResult::Status::NewerRelease);
     EXPECT_EQ(
@@ -275,7 +275,7 @@ TEST_F(DocumentIO, NewerReleaseIsRefusedAndNothingIsTakenOver) {
     EXPECT_TRUE(doc->document().notes.empty());
     EXPECT_EQ(doc->document().categories.size(), 1u);
 
-    services.alerts.defaultAnswer = kAlertFirstButtonReturn;
+    services.alerts.defaultAnswer = AlertAnswer::First;
     EXPECT_EQ(doc->document().readFromData(archive(root)).status, ReadResult::Status::NewerRelease);
     EXPECT_EQ(services.workspace.openedURLs.size(), 1u) << "the download button opens the site once";
 }

@@ -51,7 +51,7 @@ class UpdateCheckerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.running());
-        alerts.defaultAnswer = 1001 + 50;  // no button: nothing is opened unless a test asks
+        alerts.defaultAnswer = answerForButton(51);  // no button: nothing is opened unless a test asks
         AppSupport::setMakerHomePage("https://maker.example.org/");
         clock = FixedClock::atLocal({2026, 3, 10, 12, 0, 0});
         defaults.registerDefaults(*registeredDefaults());
@@ -393,7 +393,7 @@ TEST_F(UpdateCheckerTest, StartUpWithReportsOffAsksBeforeAnyRequest) {
     // Start-ups declining the invitation (or closing it): the server never hears from us, and a
     // declined invitation comes back only after 90 days.
     std::vector<std::string> shown;
-    for (int answer : {kAlertThirdButtonReturn, kAlertThirdButtonReturn + 7}) {
+    for (AlertAnswer answer : {AlertAnswer::Third, answerForButton(buttonIndex(AlertAnswer::Third) + 7)}) {
         for (double days : {0.0, 1.0, 89.0}) {
             clock->advance(days * kDay);
             alerts.clear();
@@ -406,7 +406,7 @@ TEST_F(UpdateCheckerTest, StartUpWithReportsOffAsksBeforeAnyRequest) {
     }
     EXPECT_EQ(shown, (std::vector<std::string>{kShortInvitation, kShortInvitation}));
     alerts.clear();
-    alerts.scriptAnswers({kAlertThirdButtonReturn});
+    alerts.scriptAnswers({AlertAnswer::Third});
     checker->inCaseInviteToCheckForLastReleaseAvailable();
     EXPECT_EQ(
         alerts.shown()[0].alert.informativeText,
@@ -419,7 +419,7 @@ TEST_F(UpdateCheckerTest, StartUpWithReportsOffAsksBeforeAnyRequest) {
     // "OK": one fetch, and its answer is shown.
     clock->advance(91 * kDay);
     alerts.clear();
-    alerts.scriptAnswers({kAlertFirstButtonReturn});
+    alerts.scriptAnswers({AlertAnswer::First});
     checker->startupProcedure();
     finish(*checker);
     EXPECT_EQ(server.requests().size(), 1u);
@@ -443,7 +443,7 @@ TEST_F(UpdateCheckerTest, WithoutAnAddressNothingIsFetched) {
     EXPECT_FALSE(checker.checksForUpdates());
     for (bool reports : {true, false}) {
         defaults.setBool(prefs::kNotifyUpdate, reports);
-        alerts.scriptAnswers({kAlertFirstButtonReturn});
+        alerts.scriptAnswers({AlertAnswer::First});
         checker.startupProcedure();
         EXPECT_FALSE(checker.dailyVerboseCheckForLastReleaseAvailable());
         EXPECT_FALSE(checker.dailySilentCheckForLastReleaseAvailable());
@@ -514,7 +514,7 @@ TEST_F(UpdateCheckerTest, InvitationAfterNinetyDays) {
         else
             defaults.removeObjectForKey(prefs::kLastCheckDateForUpdate);
         alerts.clear();
-        alerts.scriptAnswers({kAlertThirdButtonReturn});
+        alerts.scriptAnswers({AlertAnswer::Third});
         checker.inCaseInviteToCheckForLastReleaseAvailable();
         EXPECT_EQ(messages(),
                   c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message})
@@ -534,20 +534,20 @@ TEST_F(UpdateCheckerTest, ButtonsOpenOnlyWebAddressesFromTheFile) {
     struct Case {
         std::int64_t lra;
         std::string keys;
-        int answer;
+        AlertAnswer answer;
         std::vector<std::string> opened;
     };
     const Case cases[] = {
-        {40100, gfu + dpu, kAlertFirstButtonReturn, {"https://dl.example.org/q-4.1.tar.gz"}},
-        {40100, gfu + dpu, kAlertSecondButtonReturn, {"http://www.example.org/quillet"}},
-        {40100, gfu + dpu, kAlertThirdButtonReturn, {}},
-        {40000, gfu + dpu, kAlertFirstButtonReturn, {"http://www.example.org/quillet"}},
-        {40000, gfu + dpu, kAlertSecondButtonReturn, {}},
+        {40100, gfu + dpu, AlertAnswer::First, {"https://dl.example.org/q-4.1.tar.gz"}},
+        {40100, gfu + dpu, AlertAnswer::Second, {"http://www.example.org/quillet"}},
+        {40100, gfu + dpu, AlertAnswer::Third, {}},
+        {40000, gfu + dpu, AlertAnswer::First, {"http://www.example.org/quillet"}},
+        {40000, gfu + dpu, AlertAnswer::Second, {}},
         // A missing or refused address leads to the download page, else the maker's site.
-        {40100, badGfu + dpu, kAlertFirstButtonReturn, {"http://www.example.org/quillet"}},
-        {40100, badGfu + badDpu, kAlertFirstButtonReturn, {maker}},
-        {40100, gfu + badDpu, kAlertSecondButtonReturn, {maker}},
-        {40000, badDpu, kAlertFirstButtonReturn, {maker}},
+        {40100, badGfu + dpu, AlertAnswer::First, {"http://www.example.org/quillet"}},
+        {40100, badGfu + badDpu, AlertAnswer::First, {maker}},
+        {40100, gfu + badDpu, AlertAnswer::Second, {maker}},
+        {40000, badDpu, AlertAnswer::First, {maker}},
     };
     for (const auto& c : cases) {
         server.route("/f", TestHttpServer::ok(updateFile(c.lra, c.keys)));
@@ -556,7 +556,7 @@ TEST_F(UpdateCheckerTest, ButtonsOpenOnlyWebAddressesFromTheFile) {
         alerts.scriptAnswers({c.answer});
         checker->checkForLastReleaseAvailableWithNotify();
         finish(*checker);
-        EXPECT_EQ(workspace.openedURLs, c.opened) << c.keys << " answer " << c.answer;
+        EXPECT_EQ(workspace.openedURLs, c.opened) << c.keys << " button " << buttonIndex(c.answer);
     }
 
     // The invitation's second button is the maker's site; its first asks for a check.
@@ -564,11 +564,11 @@ TEST_F(UpdateCheckerTest, ButtonsOpenOnlyWebAddressesFromTheFile) {
     configure(checker, {server.url("/f"), "", "", ""});
     defaults.removeObjectForKey(prefs::kLastCheckDateForUpdate);
     workspace.openedURLs.clear();
-    alerts.scriptAnswers({kAlertSecondButtonReturn});
+    alerts.scriptAnswers({AlertAnswer::Second});
     checker.inCaseInviteToCheckForLastReleaseAvailable();
     EXPECT_EQ(workspace.openedURLs, std::vector<std::string>{maker});
     EXPECT_FALSE(checker.isChekingUpdateSystem());
-    alerts.scriptAnswers({kAlertFirstButtonReturn});
+    alerts.scriptAnswers({AlertAnswer::First});
     checker.inCaseInviteToCheckForLastReleaseAvailable();
     EXPECT_TRUE(checker.isChekingUpdateSystem());
     finish(checker);

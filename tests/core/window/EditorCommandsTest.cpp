@@ -47,7 +47,7 @@ class EditorCommandsTest : public DocumentWithServices {
 
 TEST_F(EditorCommandsTest, PlainTextAsksFirstAndCancelChangesNothing) {
     editor.setNoteViewText(styledText());
-    alerts.scriptAnswers({kAlertSecondButtonReturn});
+    alerts.scriptAnswers({AlertAnswer::Second});
     commands->makePlainText();
     ASSERT_EQ(alerts.shown().size(), 1u);
     const auto& shown = alerts.shown()[0];

@@ -47,14 +47,14 @@ class AlertSheet : public ::testing::Test {
 
     // Opens a sheet and answers nothing yet; the box is returned.
     QMessageBox* begin(const AlertRequest& alert) {
-        presenter.beginSheet(alert, &handle, [this](int a) { answer = a; });
+        presenter.beginSheet(alert, &handle, [this](AlertAnswer a) { answer = a; });
         return visibleTopLevel<QMessageBox>();
     }
 
     QWidget window;
     int handle = 0;
     MessageBoxAlerts presenter;
-    std::optional<int> answer;
+    std::optional<AlertAnswer> answer;
 };
 
 }  // namespace
@@ -76,7 +76,7 @@ TEST_F(AlertSheet, IsAWindowModalBoxThatAnswersByButtonOrder) {
     EXPECT_TRUE(shownLiterally);
 
     QTest::mouseClick(buttonTitled(*box, QStringLiteral("Cancel")), Qt::LeftButton);
-    EXPECT_EQ(answer, kAlertSecondButtonReturn);
+    EXPECT_EQ(answer, AlertAnswer::Second);
     flushDeletes();
     EXPECT_EQ(visibleTopLevel<QMessageBox>(), nullptr);
 }
@@ -84,13 +84,13 @@ TEST_F(AlertSheet, IsAWindowModalBoxThatAnswersByButtonOrder) {
 TEST_F(AlertSheet, EscapePressesCancelWhereverItStands) {
     struct Case {
         std::vector<std::string> buttons;
-        std::optional<int> onEscape;  // none: Escape leaves the box open
+        std::optional<AlertAnswer> onEscape;  // none: Escape leaves the box open
     };
     const Case cases[] = {
-        {{"OK", "Cancel"}, kAlertSecondButtonReturn},
-        {{"Save", "Cancel", "Don't Save"}, kAlertSecondButtonReturn},
-        {{"Replace", "Keep Both", "Cancel"}, kAlertThirdButtonReturn},
-        {{"OK"}, kAlertFirstButtonReturn},
+        {{"OK", "Cancel"}, AlertAnswer::Second},
+        {{"Save", "Cancel", "Don't Save"}, AlertAnswer::Second},
+        {{"Replace", "Keep Both", "Cancel"}, AlertAnswer::Third},
+        {{"OK"}, AlertAnswer::First},
         {{"Delete", "Keep"}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -102,7 +102,7 @@ TEST_F(AlertSheet, EscapePressesCancelWhereverItStands) {
         if (!c.onEscape) {
             EXPECT_TRUE(box->isVisible());
             QTest::mouseClick(buttonTitled(*box, QStringLiteral("Keep")), Qt::LeftButton);
-            EXPECT_EQ(answer, kAlertSecondButtonReturn);
+            EXPECT_EQ(answer, AlertAnswer::Second);
         }
         flushDeletes();
     }
@@ -119,20 +119,20 @@ TEST_F(AlertSheet, StyleChoosesTheIcon) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->icon(), icon);
         QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_EQ(answer, kAlertFirstButtonReturn) << "Return presses the default button";
+        EXPECT_EQ(answer, AlertAnswer::First) << "Return presses the default button";
         flushDeletes();
     }
 }
 
 TEST_F(AlertSheet, WithoutAWindowTheBoxIsApplicationModalAndStillAnswersLater) {
-    presenter.beginSheet(alertWith({"OK", "Cancel"}), nullptr, [this](int a) { answer = a; });
+    presenter.beginSheet(alertWith({"OK", "Cancel"}), nullptr, [this](AlertAnswer a) { answer = a; });
     QMessageBox* box = visibleTopLevel<QMessageBox>();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(answer);
     EXPECT_EQ(box->parentWidget(), nullptr);
     EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
     QTest::mouseClick(buttonTitled(*box, QStringLiteral("OK")), Qt::LeftButton);
-    EXPECT_EQ(answer, kAlertFirstButtonReturn);
+    EXPECT_EQ(answer, AlertAnswer::First);
 }
 
 TEST_F(AlertSheet, ASheetWhoseWindowGoesIsDroppedWithoutAnAnswer) {
@@ -140,7 +140,7 @@ TEST_F(AlertSheet, ASheetWhoseWindowGoesIsDroppedWithoutAnAnswer) {
     doomed->show();
     int doomedHandle = 0;
     WindowHandles::add(&doomedHandle, doomed);
-    presenter.beginSheet(alertWith({"OK"}), &doomedHandle, [this](int a) { answer = a; });
+    presenter.beginSheet(alertWith({"OK"}), &doomedHandle, [this](AlertAnswer a) { answer = a; });
     ASSERT_NE(visibleTopLevel<QMessageBox>(), nullptr);
     delete doomed;
     EXPECT_EQ(WindowHandles::widgetForHandle(&doomedHandle), nullptr);
@@ -156,6 +156,6 @@ TEST_F(AlertSheet, RunModalBlocksUntilAnswered) {
         seenWhileRunning = box->windowModality() == Qt::ApplicationModal;
         QTest::mouseClick(buttonTitled(*box, QStringLiteral("Later")), Qt::LeftButton);
     });
-    EXPECT_EQ(presenter.runModal(alertWith({"Download", "Cancel", "Later"})), kAlertThirdButtonReturn);
+    EXPECT_EQ(presenter.runModal(alertWith({"Download", "Cancel", "Later"})), AlertAnswer::Third);
     EXPECT_TRUE(seenWhileRunning);
 }

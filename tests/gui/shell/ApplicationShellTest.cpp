@@ -117,7 +117,7 @@ TEST_F(ApplicationShellTest, StartupDocumentOpensOrSaysWhyWithTheAlerts) {
 TEST_F(ApplicationShellTest, StartupDocumentNeverChosenShowsTheAccessAlertAndCancelOpensNothing) {
     makeShell();
     defaults.setInteger(prefs::kStartupActionTag, kStartupOpenSelectedDoc);
-    alerts.scriptAnswers({kAlertSecondButtonReturn});
+    alerts.scriptAnswers({AlertAnswer::Second});
     shell->launch();
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(alerts.shown()[0].alert.messageText,

@@ -115,15 +115,15 @@ TEST_F(AutosaveControllerTest, AnotherProgramsVersionLoadsWhenThereAreNoLocalCha
 TEST_F(AutosaveControllerTest, WithLocalChangesTheUserChoosesAndNothingIsLost) {
     const std::string copy = home.file("Notes (mine).quilx");
     struct Case {
-        int answer;
+        AlertAnswer answer;
         const char* fileAfter;      // what the document's file holds
         const char* documentAfter;  // what the window shows
         bool copyWritten;
     };
-    for (const Case& c : {Case{kAlertFirstButtonReturn, "Mine edited", "Mine edited", false},
-                          Case{kAlertSecondButtonReturn, "Theirs", "Theirs", false},
-                          Case{kAlertThirdButtonReturn, "Theirs", "Theirs", true}}) {
-        SCOPED_TRACE(c.answer);
+    for (const Case& c : {Case{AlertAnswer::First, "Mine edited", "Mine edited", false},
+                          Case{AlertAnswer::Second, "Theirs", "Theirs", false},
+                          Case{AlertAnswer::Third, "Theirs", "Theirs", true}}) {
+        SCOPED_TRACE(buttonIndex(c.answer));
         QFile::remove(QString::fromStdString(copy));
         alerts.clear();
         doc = services.makeDocument();
@@ -149,7 +149,7 @@ TEST_F(AutosaveControllerTest, WithLocalChangesTheUserChoosesAndNothingIsLost) {
         EXPECT_EQ(doc->document().notes.front()->stringForKey(key::name), c.documentAfter);
         EXPECT_FALSE(doc->document().isDocumentEdited());
         EXPECT_EQ(firstTitle(copy), c.copyWritten ? std::optional<std::string>("Mine edited") : std::nullopt);
-        if (c.answer == kAlertFirstButtonReturn) {
+        if (c.answer == AlertAnswer::First) {
             const auto kept = backups.backupsOf(path);
             ASSERT_FALSE(kept.empty());
             EXPECT_EQ(firstTitle(kept.front().path), "Theirs") << "the other version stays among the backups";

@@ -40,8 +40,8 @@ TEST(JournalRecoveryPrompt, EachJournalIsRecoveredDiscardedOrKeptAsAnswered) {
 
     HeadlessAlertPresenter alerts;
     // Recover, Discard, Later, then Recover again with an opener that fails.
-    alerts.scriptAnswers({kAlertFirstButtonReturn, kAlertSecondButtonReturn, kAlertThirdButtonReturn,
-                          kAlertFirstButtonReturn, kAlertFirstButtonReturn});
+    alerts.scriptAnswers({AlertAnswer::First, AlertAnswer::Second, AlertAnswer::Third, AlertAnswer::First,
+                          AlertAnswer::First});
     std::vector<std::string> opened;
     JournalRecoveryPrompt prompt(session, alerts, [&](const JournalContent& content, std::string& error) {
         auto doc = services.makeDocument();

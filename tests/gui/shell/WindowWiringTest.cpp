@@ -262,7 +262,7 @@ TEST(WindowWiring, AFailedSaveOnQuittingKeepsTheWindowAndItsChanges) {
     UserDefaults defaults(home.preferencesPath());
     DocumentManager documents;
     HeadlessAlertPresenter alerts;
-    alerts.defaultAnswer = kAlertThirdButtonReturn;  // Cancel the question about unsaved changes
+    alerts.defaultAnswer = AlertAnswer::Third;  // Cancel the question about unsaved changes
     documents.setAlertPresenter(&alerts);
     ApplicationShell shell(defaults, documents.platform(), documents);
     QPointer<MainWindow> window = documents.openFile(QString::fromStdString(path));

@@ -102,7 +102,7 @@ TEST_F(WindowTest, TheTablesContextMenuOffersTheNoteCommands) {
 
     // Deleting after asking: Cancel keeps the note, Delete removes it.
     const int rows = w->tableModel()->rowCount();
-    alerts.scriptAnswers({kAlertSecondButtonReturn, kAlertFirstButtonReturn});
+    alerts.scriptAnswers({AlertAnswer::Second, AlertAnswer::First});
     w->action("removeNote")->trigger();
     settle();
     EXPECT_EQ(w->tableModel()->rowCount(), rows);
