@@ -157,7 +157,7 @@ void BM_OpenToPaintedWindow200k(benchmark::State& state) {
     double peakAtPaint = 0;
     for (auto _ : state) {
         MainWindow* w = openPainted(documents, path);
-        if (!w || w->document().myArray.size() != kNotes) {
+        if (!w || w->document().document().notes.size() != kNotes) {
             state.SkipWithError("open failed");
             continue;
         }
