@@ -16,6 +16,16 @@
 namespace quillet {
 namespace {
 
+// At the first group's brace: where blanks stand between it and \rtf, the \rtf after them
+// (the brace is then taken as opened); else none, and the brace is read as usual.
+const std::uint8_t* rtfAfterBlanks(const std::uint8_t* brace, const std::uint8_t* end) {
+    if (brace >= end) return nullptr;
+    const std::uint8_t* q = brace + 1;
+    while (q < end && (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n')) ++q;
+    if (q > brace + 1 && end - q >= 4 && std::memcmp(q, "\\rtf", 4) == 0) return q;
+    return nullptr;
+}
+
 // Groups deeper than this are counted, not stored: their text is kept in the formatting of the
 // deepest stored group, so that memory stays bounded whatever the nesting.
 constexpr std::size_t kMaxStoredDepth = 4096;
@@ -816,13 +826,9 @@ class Parser {
 void Parser::run() {
     // Anything before the first group is not RTF; blanks may stand between it and \rtf.
     while (p_ < end_ && *p_ != '{') ++p_;
-    if (p_ < end_) {
-        const std::uint8_t* q = p_ + 1;
-        while (q < end_ && (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n')) ++q;
-        if (q > p_ + 1 && end_ - q >= 4 && std::memcmp(q, "\\rtf", 4) == 0) {
-            p_ = q;
-            pushGroup();
-        }
+    if (const std::uint8_t* rtf = rtfAfterBlanks(p_, end_)) {
+        p_ = rtf;
+        pushGroup();
     }
     while (p_ < end_ && !done_) {
         std::uint8_t c = *p_;
@@ -2294,14 +2300,10 @@ const std::uint8_t* endOfPlainRun(const std::uint8_t* p, const std::uint8_t* end
 
 bool PlainScanner::run() {
     while (p_ < end_ && *p_ != '{') ++p_;
-    if (p_ < end_) {
-        // As the Parser: blanks between the first brace and \rtf are not text.
-        const std::uint8_t* q = p_ + 1;
-        while (q < end_ && (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n')) ++q;
-        if (q > p_ + 1 && end_ - q >= 4 && std::memcmp(q, "\\rtf", 4) == 0) {
-            p_ = q;
-            open();
-        }
+    // As the Parser: blanks between the first brace and \rtf are not text.
+    if (const std::uint8_t* rtf = rtfAfterBlanks(p_, end_)) {
+        p_ = rtf;
+        open();
     }
     while (p_ < end_ && !done_ && !failed_) {
         const std::uint8_t c = *p_;
