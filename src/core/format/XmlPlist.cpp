@@ -565,15 +565,10 @@ bool writeXmlPlist(const Plist& p, std::string& out, std::string& error) {
             case Type::Bool:
                 out += p.boolean(r) ? "<true/>" : "<false/>";
                 break;
-            case Type::Int: {
-                auto res = std::to_chars(buf, buf + sizeof buf, p.integer(r));
-                out += "<integer>";
-                out.append(buf, res.ptr);
-                out += "</integer>";
-                break;
-            }
+            case Type::Int:
             case Type::UInt: {
-                auto res = std::to_chars(buf, buf + sizeof buf, p.unsignedInteger(r));
+                auto res = t == Type::Int ? std::to_chars(buf, buf + sizeof buf, p.integer(r))
+                                          : std::to_chars(buf, buf + sizeof buf, p.unsignedInteger(r));
                 out += "<integer>";
                 out.append(buf, res.ptr);
                 out += "</integer>";
