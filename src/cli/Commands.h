@@ -27,8 +27,8 @@ inline constexpr const char* kExitStatusHelp =
     "Exit status:\n"
     "  0  success (update-check: up to date)\n"
     "  1  an unreadable or invalid file, a document that could not be saved, output that could not be\n"
-    "     written, an import that added nothing because every file was refused (update-check: no\n"
-    "     server gave a usable answer)\n"
+    "     written, a refused change (a locked note's title), an import that added nothing because\n"
+    "     every file was refused (update-check: no server gave a usable answer)\n"
     "  2  a usage error, also a --note that names no note of the document\n"
     "  3  a document written by a newer release\n"
     "  4  update-check: a newer release is available\n";
