@@ -450,7 +450,7 @@ void MainWindow::buildMenus() {
     }
     file->addSeparator();
     addCommand(file, "saveDocument", tr("&Save"), QKeySequence::Save, [this] { save(); });
-    addCommand(file, "saveDocumentAs", tr("Save &As…"), QKeySequence::SaveAs, [this] { saveAs(); });
+    addCommand(file, "saveDocumentAs", tr("Save &As…"), windowKey("saveDocumentAs"), [this] { saveAs(); });
     addCommand(file, "revertDocumentToSaved", tr("Revert to Saved"), {}, [this] { revertToSaved(); });
     if (shell) {
         addCommand(file, "restoreFromBackup", tr("Restore From Backup…"), {}, [this, shell] {
@@ -468,7 +468,7 @@ void MainWindow::buildMenus() {
     gui::addPrintActions(*file, *editorWidgets_.printer);
     file->addSeparator();
     addCommand(file, "performClose", tr("&Close"), QKeySequence::Close, [this] { close(); });
-    addCommand(file, "terminate", tr("&Quit"), QKeySequence::Quit, [this] {
+    addCommand(file, "terminate", tr("&Quit"), windowKey("terminate"), [this] {
         if (controller_)
             controller_->quit();
         else

@@ -3,7 +3,15 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
 #include <QTextEdit>
+
+#include "core/platform/UserDefaults.h"
+#include "gui/shell/ApplicationShell.h"
+#include "gui/shell/PreferencesWindow.h"
+#include "tests/gui/shell/ShellTestSupport.h"
 
 #include "core/storage/Records.h"
 #include "tests/gui/WindowTestSupport.h"
@@ -62,6 +70,78 @@ TEST_F(KeyboardTest, NewNoteTakesTheTypingInItsTitleInAnEmptyDocumentToo) {
         w->close();
         settle();
     }
+}
+
+// Every action of the window's menus, submenus included, by object name.
+std::map<QString, QAction*> menuActions(QMenuBar* bar) {
+    std::map<QString, QAction*> out;
+    std::vector<QMenu*> menus;
+    for (QAction* top : bar->actions())
+        if (top->menu()) menus.push_back(top->menu());
+    while (!menus.empty()) {
+        QMenu* menu = menus.back();
+        menus.pop_back();
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions()) {
+            if (a->menu()) menus.push_back(a->menu());
+            if (!a->objectName().isEmpty()) out[a->objectName()] = a;
+        }
+    }
+    return out;
+}
+
+// Qt leaves Save As, Quit and Preferences without a key when no desktop theme plug-in says
+// otherwise (openbox, Xfce, sway; the offscreen platform too): the window gives its own.
+TEST_F(KeyboardTest, FileFindAndPreferencesKeysWorkWithoutADesktopTheme) {
+    gui::test::PrivateHome home;
+    UserDefaults defaults(home.preferencesPath());
+    ApplicationShell shell(defaults, controller->platform(), *controller);
+    MainWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    activate(w);
+    selectRow(*w, 0);
+
+    struct Case {
+        const char* action;
+        const char* keys;
+        bool first;  // the key the menu shows
+        bool press;  // pressed here (Quit is not)
+    };
+    const Case cases[] = {
+        {"saveDocumentAs", "Ctrl+Shift+S", true, true},
+        {"terminate", "Ctrl+Q", true, false},
+        {"orderFrontPreferencesPanel", "Ctrl+,", true, true},
+        {"findNext", "F3", true, true},
+        {"findNext", "Ctrl+G", false, true},
+        {"findPrevious", "Shift+F3", true, true},
+        {"findPrevious", "Ctrl+Shift+G", false, true},
+        {"findAndReplace", "Ctrl+H", true, true},
+        {"removeSelectedNotes", "Del", true, false},
+        {"showUserGuide", "F1", true, false},
+    };
+    const std::map<QString, QAction*> actions = menuActions(w->menuBar());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.keys);
+        const auto it = actions.find(QString::fromLatin1(c.action));
+        ASSERT_NE(it, actions.end());
+        QAction* a = it->second;
+        const QKeySequence keys(QString::fromLatin1(c.keys));
+        EXPECT_TRUE(a->shortcuts().contains(keys));
+        if (c.first) {
+            EXPECT_EQ(a->shortcut(), keys);
+        }
+        if (!c.press) continue;
+        w->noteView()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == w->noteView(); }));
+        QSignalSpy triggered(a, &QAction::triggered);
+        press(keys);
+        EXPECT_EQ(triggered.count(), 1);
+        if (PreferencesWindow& prefs = shell.preferencesWindow(); prefs.isVisible()) prefs.close();
+        activate(w);
+    }
+    // Save As asked for a name.
+    EXPECT_EQ(panels.savePanels().size(), 1u);
+    delete w;  // its autosave goes before the shell
 }
 
 }  // namespace
