@@ -51,7 +51,7 @@ TEST_F(NoteScripting, AddReadsFilesAndStandardInputAndPrintsTheAddress) {
     EXPECT_EQ(first[0][2], "Plan");  // from the front matter
     EXPECT_EQ(first[0][1], first[0][4]) << "the id is the creation date";
 
-    ok("add " + doc() + " --format txt " + path("plain.md"));            // Markdown read as text
+    ok("add " + doc() + " --format txt " + path("plain.md"));  // Markdown read as text
     write("piped", "piped *text*\n");
     write("rtf", "{\\rtf1 {\\b bold} rest}");
     ok("add " + doc() + " --title Piped --category Inbox <" + path("piped"));
@@ -94,10 +94,12 @@ TEST_F(NoteScripting, WhatListShowsCanBeActedOnByIndexOrId) {
         EXPECT_EQ(ok("cat " + doc() + " --note " + address).out, "bravo");
         EXPECT_EQ(ok("export " + doc() + " --note " + address + " --format txt -o -").out, "bravo");
     }
-    EXPECT_NE(ok("cat " + doc() + " --note 0 --format html").out.find("<title>Zulu</title>"), std::string::npos);
+    EXPECT_NE(ok("cat " + doc() + " --note 0 --format html").out.find("<title>Zulu</title>"),
+              std::string::npos);
 
     // Changing and moving notes leaves the ids as they were.
-    const auto set = rows(ok("set " + doc() + " --note " + zuluId + " --title Yankee --category Work --lock").out);
+    const auto set =
+        rows(ok("set " + doc() + " --note " + zuluId + " --title Yankee --category Work --lock").out);
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0][1], zuluId);
     EXPECT_EQ(set[0][2], "Yankee");
@@ -185,7 +187,8 @@ TEST_F(NoteScripting, AnImportThatAddsNothingFails) {
 TEST_F(NoteScripting, UnknownCommandsAreNamed) {
     const CliRun unknown = cli("frobnicate x");
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.err, "quillet-cli: 'frobnicate' is not a quillet-cli command. See 'quillet-cli --help'.\n");
+    EXPECT_EQ(unknown.err,
+              "quillet-cli: 'frobnicate' is not a quillet-cli command. See 'quillet-cli --help'.\n");
     EXPECT_EQ(cli("-V").out, "quillet-cli 4.0\n");
     const CliRun badOption = cli("dump --frob");
     EXPECT_EQ(badOption.status, 2);

@@ -1,8 +1,8 @@
 // Where quillet-cli's output goes: every command that prints, into a regular file, a pipe, a
 // full disk, a pipe nobody reads any more and a log it appends to; "-" and /dev/stdout as -o.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,7 +100,8 @@ TEST_F(Output, AFullDiskFailsEveryCommand) {
     // An output file on the full device is named in the message.
     const CliRun device = cli("export " + path("doc.quilx") + " --note 0 --format txt -o /dev/full");
     EXPECT_EQ(device.status, 1);
-    EXPECT_NE(device.err.find("cannot write \"/dev/full\": the disk is full"), std::string::npos) << device.err;
+    EXPECT_NE(device.err.find("cannot write \"/dev/full\": the disk is full"), std::string::npos)
+        << device.err;
 }
 
 // As git does: a reader that went away ends the tool by SIGPIPE, quietly.
@@ -156,8 +157,9 @@ TEST_F(Output, DashIsStandardInputForEveryDocumentAndFile) {
     const std::string doc = path("doc.quilx");
     // "@" stands for the document: its name, or - with the document on standard input.
     const std::vector<std::string> commands = {
-        "dump @",           "list @ --json", "plist @", "search @ olive", "cat @ --note 0",
-        "export @ --note 0 --format txt -o -", "upgrade @ -",
+        "dump @",         "list @ --json",  "plist @",
+        "search @ olive", "cat @ --note 0", "export @ --note 0 --format txt -o -",
+        "upgrade @ -",
     };
     for (const auto& command : commands) {
         std::string withFile = command, withInput = command;

@@ -22,14 +22,22 @@ RecordPtr noteCreatedAt(std::optional<double> seconds) {
 TEST(NoteAddresses, IdsAreCreationDatesNumberedInStoredOrderWhereTheyReadTheSame) {
     // Dates that differ below a millisecond print alike; a date too far out prints as none.
     const RecordArray notes = {
-        noteCreatedAt(kMarch7),        noteCreatedAt(kMarch7 + 0.0004), noteCreatedAt(std::nullopt),
-        noteCreatedAt(kMarch7 + 1.25), noteCreatedAt(kMarch7),          noteCreatedAt(1e300),
+        noteCreatedAt(kMarch7),
+        noteCreatedAt(kMarch7 + 0.0004),
+        noteCreatedAt(std::nullopt),
+        noteCreatedAt(kMarch7 + 1.25),
+        noteCreatedAt(kMarch7),
+        noteCreatedAt(1e300),
         nullptr,
     };
     const NoteAddresses addresses(notes);
     const std::vector<std::string> expected = {
-        "2024-03-07T10:00:00.000Z",   "2024-03-07T10:00:00.000Z~2", "undated",
-        "2024-03-07T10:00:01.250Z",   "2024-03-07T10:00:00.000Z~3", "undated~2",
+        "2024-03-07T10:00:00.000Z",
+        "2024-03-07T10:00:00.000Z~2",
+        "undated",
+        "2024-03-07T10:00:01.250Z",
+        "2024-03-07T10:00:00.000Z~3",
+        "undated~2",
         "undated~3",
     };
     ASSERT_EQ(addresses.size(), expected.size());
