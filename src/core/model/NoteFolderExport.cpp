@@ -189,11 +189,12 @@ std::optional<std::int64_t> unixNanoseconds(const Value& date) {
 
 // What one note becomes: its file (and for Markdown its pictures), made on any thread.
 struct ExportedNote {
-    std::string dir;   // the folder it goes into, relative ("" for the top)
-    std::string stem;  // the file's name without the extension
+    std::string category;
+    std::string dir;             // the folder it goes into, relative ("" for the top)
+    std::string stem;            // the file's name without the extension
+    bool folderMissing = false;  // its category folder could not be made (said once)
     bool decoded = false;
-    std::string bytes;
-    std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>> pictures;
+    int error = 0;  // of the write
 };
 
 constexpr std::size_t kBatch = 512;
@@ -265,6 +266,7 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
             if (RecordPtr cat = note.get(key::categoryPtr).asRecord())
                 category = cat->stringForKey(key::cat_category).value_or("");
             ExportedNote& out = batch[i];
+            out.category = category;
             if (!category.empty()) {
                 auto it = categoryFolder.find(category);
                 if (it == categoryFolder.end()) {
@@ -274,70 +276,66 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
                     it = categoryFolder.emplace(category, err == 0 ? name : std::string()).first;
                 }
                 out.dir = it->second;
+                out.folderMissing = out.dir.empty();
             }
             const std::string title = note.stringForKey(key::name).value_or("");
             FolderNames& names = out.dir.empty() ? top : namesIn[out.dir];
             out.stem = names.claim(fileNameForTitle(title.empty() ? "Untitled" : title), ext,
                                    html ? std::string() : pictureSuffix);
         }
-        // The files' contents, side by side: the costly part.
+        // The files, side by side: each note is made and written by one thread.
         parallelFor(count, exportThreads(count), 16, [&](std::size_t begin, std::size_t end, std::size_t) {
             for (std::size_t i = begin; i < end; ++i) {
                 const Record& note = *notes[first + i];
                 ExportedNote& out = batch[i];
+                if (out.folderMissing) continue;
                 auto body = note.get(key::dataBody).asData();
                 auto text =
                     body ? attributedTextFromBody(ByteView(body->data(), body->size())) : AttributedText();
                 if (!text) continue;
                 out.decoded = true;
                 const std::string title = note.stringForKey(key::name).value_or("");
+                const fs::path dir = out.dir.empty() ? folder : folder / out.dir;
+                std::string bytes;
                 if (html) {
-                    out.bytes = writeHtml(*text, title);
+                    bytes = writeHtml(*text, title);
                 } else {
                     MarkdownWithPictures md = markdownWithPictures(*text, title, out.stem + pictureSuffix);
-                    out.bytes = std::move(md.markdown);
-                    out.pictures = std::move(md.pictures);
+                    bytes = std::move(md.markdown);
+                    if (!md.pictures.empty()) {
+                        const fs::path pictures = dir / (out.stem + pictureSuffix);
+                        out.error = makeNewFolder(pictures.string());
+                        for (std::size_t p = 0; out.error == 0 && p < md.pictures.size(); ++p)
+                            out.error = writeNewFile((pictures / md.pictures[p].first).string(),
+                                                     *md.pictures[p].second);
+                    }
+                }
+                if (out.error == 0) {
+                    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+                    out.error = writeNewFile((dir / (out.stem + ext)).string(),
+                                             std::span<const std::uint8_t>(b, bytes.size()),
+                                             unixNanoseconds(note.get(key::modificationDate)));
                 }
             }
         });
         for (std::size_t i = 0; i < count; ++i) {
-            const Record& note = *notes[first + i];
-            ExportedNote& out = batch[i];
-            const std::string title = note.stringForKey(key::name).value_or("");
-            std::string category;
-            if (RecordPtr cat = note.get(key::categoryPtr).asRecord())
-                category = cat->stringForKey(key::cat_category).value_or("");
-            if (!category.empty() && out.dir.empty()) continue;  // its folder could not be made: said once
+            const ExportedNote& out = batch[i];
+            if (out.folderMissing) continue;
+            const std::string title = notes[first + i]->stringForKey(key::name).value_or("");
             if (!out.decoded) {
                 fail(title, translatable("Export", "the note's text cannot be decoded"));
                 continue;
             }
-            const fs::path dir = out.dir.empty() ? folder : folder / out.dir;
-            int err = 0;
-            if (!out.pictures.empty()) {
-                const fs::path pictures = dir / (out.stem + pictureSuffix);
-                err = makeNewFolder(pictures.string());
-                for (std::size_t p = 0; err == 0 && p < out.pictures.size(); ++p)
-                    err = writeNewFile((pictures / out.pictures[p].first).string(), *out.pictures[p].second);
-            }
-            const fs::path file = dir / (out.stem + ext);
-            if (err == 0) {
-                const auto* b = reinterpret_cast<const std::uint8_t*>(out.bytes.data());
-                err = writeNewFile(file.string(), std::span<const std::uint8_t>(b, out.bytes.size()),
-                                   unixNanoseconds(note.get(key::modificationDate)));
-            }
-            // Held only while it is written.
-            out.bytes = std::string();
-            out.pictures.clear();
-            if (err != 0) {
+            const std::string name = out.stem + ext;
+            const std::string relative = out.dir.empty() ? name : out.dir + "/" + name;
+            if (out.error != 0) {
                 // EEXIST: another program took the name meanwhile; what it wrote stays.
-                fail(title, plainText("cannot write \"" + file.string() + "\": " + writeFailureReason(err)));
+                fail(title, plainText("cannot write \"" + (folder / relative).string() +
+                                      "\": " + writeFailureReason(out.error)));
                 continue;
             }
             ++result.written;
-            const std::string name = out.stem + ext;
-            index.push_back({category, title.empty() ? "Untitled" : title,
-                             percentEncoded(out.dir.empty() ? name : out.dir + "/" + name)});
+            index.push_back({out.category, title.empty() ? "Untitled" : title, percentEncoded(relative)});
         }
     }
 
