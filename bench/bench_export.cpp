@@ -1,7 +1,8 @@
 // export-all: every note of a document of 10,000 and 50,000 notes written as a folder of
 // Markdown files, against a plain writer that writes the same files (same names, same bytes,
-// made beforehand) with open, write and close and nothing else. The target: at most twice the
-// plain writer, and time growing in step with the notes.
+// made beforehand) with open, write and close and nothing else, and the same writer with the one
+// flush to disk the export makes. The target: at most twice the plain writer, and time growing
+// in step with the notes.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -81,8 +82,9 @@ void BM_ExportAll(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The same files with nothing but mkdir, open, write and close.
-void BM_PlainWriter(benchmark::State& state) {
+// The same files with nothing but mkdir, open, write and close (and, when `synced`, one syncfs
+// at the end, the flush the export makes so that what it wrote is on disk).
+void plainWriter(benchmark::State& state, bool synced) {
     Corpus& c = corpus(static_cast<int>(state.range(0)));
     const fs::path out = benchFolder() / "out";
     for (auto _ : state) {
@@ -94,13 +96,26 @@ void BM_PlainWriter(benchmark::State& state) {
                 state.SkipWithError("cannot write");
             ::close(fd);
         }
+        if (synced) {
+            const int dirFd = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::syncfs(dirFd);
+            ::close(dirFd);
+        }
         removeOutput(state, out);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_PlainWriter(benchmark::State& state) {
+    plainWriter(state, false);
+}
+void BM_PlainWriterSynced(benchmark::State& state) {
+    plainWriter(state, true);
+}
+
 BENCHMARK(BM_ExportAll)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWriter)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainWriterSynced)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
