@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QComboBox>
+#include <functional>
 #include <QSignalSpy>
 #include <QTextEdit>
 
@@ -142,6 +145,41 @@ TEST_F(KeyboardTest, FileFindAndPreferencesKeysWorkWithoutADesktopTheme) {
     // Save As asked for a name.
     EXPECT_EQ(panels.savePanels().size(), 1u);
     delete w;  // its autosave goes before the shell
+}
+
+// Preferences close as any Linux dialog does: Escape, Ctrl+W or its Close button.
+TEST_F(KeyboardTest, PreferencesCloseWithEscapeCtrlWOrTheCloseButton) {
+    gui::test::PrivateHome home;
+    UserDefaults defaults(home.preferencesPath());
+    PreferencesWindow prefs(defaults, nullptr, std::vector<std::string>{"DejaVu Sans"});
+    auto* close = prefs.findChild<QPushButton*>(QStringLiteral("closePreferences"));
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(close->text().isEmpty());
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Escape", [] { press(QKeySequence(Qt::Key_Escape)); }},
+        {"Ctrl+W", [] { press(QKeySequence(QStringLiteral("Ctrl+W"))); }},
+        {"Close button by keyboard",
+         [close] {
+             close->setFocus(Qt::TabFocusReason);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return close->hasFocus(); }));
+             press(QKeySequence(Qt::Key_Space));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        prefs.show();
+        prefs.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&prefs));
+        // From a control inside a pane, as the user would be.
+        prefs.startupActionPopup()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.startupActionPopup()->hasFocus(); }));
+        c.act();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !prefs.isVisible(); }));
+    }
 }
 
 }  // namespace
