@@ -2,14 +2,14 @@
 // manager: scripts/wm-check runs KeyboardTest.* in Xvfb with openbox.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QComboBox>
-#include <functional>
 #include <QSignalSpy>
 #include <QTextEdit>
+#include <functional>
 
 #include "core/platform/UserDefaults.h"
 #include "gui/shell/ApplicationShell.h"
