@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
+#include <QTableView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -145,6 +147,28 @@ TEST_F(KeyboardTest, FileFindAndPreferencesKeysWorkWithoutADesktopTheme) {
     // Save As asked for a name.
     EXPECT_EQ(panels.savePanels().size(), 1u);
     delete w;  // its autosave goes before the shell
+}
+
+// Escape in the search field clears the search, as in every Linux application with one; a
+// second Escape goes back to the notes.
+TEST_F(KeyboardTest, EscapeInTheSearchFieldClearsTheSearch) {
+    MainWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    activate(w);
+    const int rows = w->tableModel()->rowCount();
+    press(QKeySequence(QStringLiteral("Ctrl+Alt+F")));
+    ASSERT_EQ(focused(), w->searchField());
+    type(QStringLiteral("zzzz-not-there"));
+    ASSERT_EQ(w->tableModel()->rowCount(), 0);
+    ASSERT_TRUE(w->searchInfoBar()->isVisible());
+
+    press(QKeySequence(Qt::Key_Escape));
+    EXPECT_EQ(w->searchField()->text(), QString());
+    EXPECT_EQ(w->tableModel()->rowCount(), rows);
+    EXPECT_FALSE(w->searchInfoBar()->isVisible());
+    EXPECT_EQ(focused(), w->searchField());
+    press(QKeySequence(Qt::Key_Escape));
+    EXPECT_EQ(focused(), w->noteTable());
 }
 
 // Preferences close as any Linux dialog does: Escape, Ctrl+W or its Close button.
