@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
-#include <QTableView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTextEdit>
 #include <functional>
 
