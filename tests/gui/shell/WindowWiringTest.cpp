@@ -219,7 +219,8 @@ TEST(WindowWiring, ASecondStartWithoutFilesOpensAnUntitledWindow) {
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     second.setProcessEnvironment(env);
-    second.start(QStringLiteral(QUILLET_SINGLE_INSTANCE_PEER), {socket, "io.github.quillet.Test", "--no-bus"});
+    second.start(QStringLiteral(QUILLET_SINGLE_INSTANCE_PEER),
+                 {socket, "io.github.quillet.Test", "--no-bus"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return quillet.visibleWindows().size() == 2; }));
