@@ -1,6 +1,7 @@
 #include "gui/window/NoteEditorWidget.h"
 
 #include <QLineEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -129,6 +130,9 @@ void NoteEditorWidget::showNote(const RecordPtr& note) {
     loading_ = true;
     QTextDocument* document = note ? documentFor(note) : blank_;
     view_->setDocument(document);
+    // The new cursor's typing format is the text's own at its first character: without this
+    // move, text typed before it took the editor's default font.
+    view_->moveCursor(QTextCursor::Start);
     {
         const QSignalBlocker block(title_);
         title_->setText(note ? QString::fromStdString(note->stringForKey(key::name).value_or(std::string()))
