@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -90,8 +91,9 @@ TEST_F(FileImport, AFolderBringsEveryKnownFileAndSaysWhyOthersWereNotRead) {
 
     std::vector<std::string> found;
     for (const auto& n : r.notes) found.push_back(n.title + " [" + n.category + "]");
-    EXPECT_EQ(found, (std::vector<std::string>{"Top []", "Page [Deep]", "The plan [Work]", "todo.txt [Work]",
-                                               "latin1 []"}));
+    // Categories are the folders' path below the chosen one; a text file's title has no extension.
+    EXPECT_EQ(found, (std::vector<std::string>{"Top []", "Page [Work / Deep]", "The plan [Work]",
+                                               "todo [Work]", "latin1 []"}));
 
     struct Expected {
         const char* file;
@@ -135,6 +137,63 @@ TEST_F(FileImport, AFolderBringsEveryKnownFileAndSaysWhyOthersWereNotRead) {
     bool toldUtf8 = false;
     for (const auto& w : r.warnings) toldUtf8 |= w.reason.find("not valid UTF-8") != std::string::npos;
     EXPECT_TRUE(toldUtf8);
+}
+
+TEST_F(FileImport, AnObsidianVaultBringsItsPicturesByNameDatesAndCategories) {
+    write("vault/Attachments/Engelbart.jpg", kPng);
+    write("vault/Work/Images/Engelbart.jpg", "a second file of that name, further down");
+    write("vault/Home/Images/note.md", "x\n");
+    write("vault/Work/Images/note.md", "y\n");
+    write("vault/Work/Plan.md",
+          "---\ncreated: 2021-03-04T05:06:07Z\nupdated: 2022-01-01\n---\n"
+          "See [[Other note|the other]] and ![[Engelbart.jpg#outline]] and ![[Missing.png]].\n");
+    const fs::path top = write("vault/Top.md", "no dates of its own #home\n");
+    const auto fileTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(top, fileTime);
+
+    ImportResult r = readImport(std::vector<fs::path>{base / "vault"});
+    ASSERT_TRUE(r.failures.empty()) << r.failures[0].reason;
+    std::vector<std::string> found;
+    for (const auto& n : r.notes) found.push_back(n.title + " [" + n.category + "]");
+    EXPECT_EQ(found, (std::vector<std::string>{"note [Home / Images]", "Top []", "note [Work / Images]",
+                                               "Plan [Work]"}));
+    const ImportedNote* plan = noteTitled(r, "Plan");
+    ASSERT_TRUE(plan);
+    // The embed is found by its name, as Obsidian finds it: the first in path order.
+    ASSERT_EQ(plan->text.attachments().size(), 1u);
+    EXPECT_EQ(*plan->text.attachments()[0].attachment.data, Bytes(kPng.begin(), kPng.end()));
+    EXPECT_NE(plan->text.text().find(u"and Missing.png."), std::u16string::npos) << plan->text.plainUtf8();
+    ASSERT_TRUE(plan->created && plan->modified);
+    EXPECT_DOUBLE_EQ(plan->created->seconds, 1614834367.0 - 978307200.0);
+    EXPECT_DOUBLE_EQ(plan->modified->seconds, 1640995200.0 - 978307200.0);
+    const ImportedNote* topNote = noteTitled(r, "Top");
+    ASSERT_TRUE(topNote && topNote->created && topNote->modified);
+    const double expected =
+        std::chrono::duration<double>(std::chrono::file_clock::to_sys(fileTime).time_since_epoch()).count() -
+        978307200.0;
+    EXPECT_NEAR(topNote->created->seconds, expected, 1e-3);
+    EXPECT_NEAR(topNote->modified->seconds, expected, 1e-3);
+    EXPECT_EQ(topNote->tags, std::vector<std::string>{"home"});
+}
+
+TEST_F(FileImport, NotesThatNameNoCategoryGoToTheFirstNotTheSelectedNotesCategory) {
+    doc->addCategoryIfCategoryIsEmpty();
+    const RecordPtr generic = doc->document().categories.front();
+    const RecordPtr work = category("Work");
+    const RecordPtr home = category("Home");
+    const RecordPtr selected = addNote("Selected", "", work);
+    select({selected});
+
+    std::vector<ImportedNote> notes(2);
+    notes[0].title = "Top of the folder";
+    notes[1].title = "Tagged";
+    notes[1].tags = {"travel", "Home"};
+    addImportedNotes(*doc, std::move(notes));
+    queue.drain();
+    ASSERT_EQ(doc->document().notes.size(), 3u);
+    EXPECT_EQ(doc->document().notes[1]->get(key::categoryPtr).asRecord(), generic);
+    EXPECT_EQ(doc->document().notes[2]->get(key::categoryPtr).asRecord(), home);
+    expectCategoriesConsistent();
 }
 
 TEST_F(FileImport, TheImportIsOneUndoStepThatTakesItsNewCategoriesAlong) {

@@ -211,6 +211,118 @@ TEST(MarkdownReader, BadBytesAndUnclosedFrontMatterAreText) {
     EXPECT_NE(r.note.text.text().find(u"bad \uFFFD byte"), std::u16string::npos);
 }
 
+// The syntax of an Obsidian vault and of GitHub's Markdown beyond CommonMark.
+TEST(MarkdownReader, ReadsWikiLinksEmbedsCalloutsTagsFootnotesAndRawPictures) {
+    constexpr const char* kVaultNote = R"(---
+title: Reading list
+category: Books
+created: 2024-02-03T10:00:00Z
+date: 2023-01-01
+modified: 2024-02-04 11:30
+tags: [reading]
+---
+See [[Internal links]], [[Internal links#Heading|that part]] and [[Other.md]]. Tagged #book/to-read and #2024 but not C#sharp.
+
+![[Engelbart.jpg#outline]] ![[Nowhere.png]] ![[Embedded note]]
+
+> [!tip]- Drag and drop embed
+> On desktop, you can drag files.
+
+> [!NOTE]
+> Useful information.
+
+A claim[^1] and another[^long].
+
+[^1]: The first source.
+[^long]: The second source.
+
+<img src="pics/p.png" alt="Figure 1"> and <img src="https://example.org/x.png" alt="remote">
+
+<figure>
+<img src="pics/p.png">
+<figcaption>A caption</figcaption>
+</figure>
+)";
+    MarkdownReadOptions options;
+    std::vector<std::string> asked;
+    options.loadResource = [&](std::string_view ref, std::string& why) -> std::optional<Bytes> {
+        asked.emplace_back(ref);
+        if (ref == "pics/p.png") return kPng;
+        why = "no such file";
+        return std::nullopt;
+    };
+    options.findInVault = [](std::string_view name, std::string& why) -> std::optional<Bytes> {
+        if (name == "Engelbart.jpg") return kPng;
+        why = "no such file";
+        return std::nullopt;
+    };
+    MarkdownReadResult r = readMarkdown(kVaultNote, options);
+    const AttributedText& t = r.note.text;
+    const std::string plain = t.plainUtf8();
+    EXPECT_EQ(r.note.title, "Reading list");
+    EXPECT_EQ(r.note.category, "Books");
+    EXPECT_EQ(r.note.tags, (std::vector<std::string>{"reading", "book/to-read"}));
+    ASSERT_TRUE(r.note.created && r.note.modified);
+    EXPECT_DOUBLE_EQ(r.note.created->seconds, 1706954400.0 - 978307200.0);  // created wins over date
+    EXPECT_DOUBLE_EQ(r.note.modified->seconds, 1707046200.0 - 978307200.0);
+
+    EXPECT_NE(plain.find("See Internal links, that part and Other."), std::string::npos) << plain;
+    EXPECT_EQ(at(t, u"Internal links").link, noteAddressForTitle("Internal links"));
+    EXPECT_EQ(at(t, u"that part").link, "quillet:note?title=Internal%20links");
+    EXPECT_EQ(at(t, u"Other").link, noteAddressForTitle("Other"));
+    EXPECT_EQ(plain.find("[["), std::string::npos) << plain;
+
+    // Embeds: the picture found in the vault, the missing one as its name, a note as a link to it.
+    EXPECT_NE(plain.find("\xEF\xBF\xBC Nowhere.png Embedded note"), std::string::npos) << plain;
+    EXPECT_EQ(at(t, u"Embedded note").link, noteAddressForTitle("Embedded note"));
+
+    // Callouts: a quote under its title, the text in a paragraph of its own.
+    EXPECT_NE(plain.find("Drag and drop embed\n\nOn desktop, you can drag files."), std::string::npos)
+        << plain;
+    EXPECT_TRUE(at(t, u"Drag and drop embed").bold);
+    EXPECT_GT(paraAt(t, u"Drag and drop embed").headIndent, 0);
+    EXPECT_GT(paraAt(t, u"On desktop").headIndent, 0);
+    EXPECT_FALSE(at(t, u"On desktop").bold);
+    EXPECT_NE(plain.find("Note\n\nUseful information."), std::string::npos) << plain;
+    EXPECT_TRUE(at(t, u"Note\n").bold);
+
+    // Footnotes: numbered references, their texts after the text in that order.
+    EXPECT_NE(plain.find("A claim1 and another2."), std::string::npos) << plain;
+    EXPECT_EQ(at(t, u"1 and another").superscript, 1);
+    const std::size_t first = plain.find("1 The first source.");
+    const std::size_t second = plain.find("2 The second source.");
+    EXPECT_NE(first, std::string::npos) << plain;
+    EXPECT_GT(second, first);
+    EXPECT_GT(first, plain.find("A claim"));
+
+    // Raw HTML pictures come through the same loader; what it cannot give stays its alt text.
+    EXPECT_NE(plain.find("\xEF\xBF\xBC and remote"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("\xEF\xBF\xBC\nA caption"), std::string::npos) << plain;
+    EXPECT_EQ(t.attachments().size(), 3u);
+    EXPECT_EQ(asked, (std::vector<std::string>{"pics/p.png", "https://example.org/x.png", "pics/p.png"}));
+    EXPECT_EQ(r.warnings.size(), 2u);  // Nowhere.png and the remote picture
+}
+
+TEST(MarkdownReader, RefusesTableRowsTooWideToReadInLinearTime) {
+    auto table = [](std::size_t columns, std::size_t rows) {
+        std::string row = "|", rule = "|";
+        for (std::size_t i = 0; i < columns; ++i) {
+            row += " a |";
+            rule += "---|";
+        }
+        std::string md = row + "\n" + rule + "\n";
+        for (std::size_t i = 0; i < rows; ++i) md += row + "\n";
+        return md;
+    };
+    MarkdownReadResult wide = readMarkdown(table(40000, 1));
+    EXPECT_NE(wide.refusal.find("40000 columns"), std::string::npos) << wide.refusal;
+    EXPECT_TRUE(wide.note.text.empty());
+    // A broad table of a real kind reads.
+    MarkdownReadResult broad = readMarkdown(table(60, 2000));
+    EXPECT_TRUE(broad.refusal.empty()) << broad.refusal;
+    EXPECT_NE(broad.note.text.text().find(u"a\ta\ta"), std::u16string::npos);
+}
+
 TEST(MarkdownRoundTrip, ExportedAndImportedAgainGivesTheSameText) {
     const AttributedText first = readEveryConstruct().note.text;
     std::vector<Bytes> written;
