@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -205,7 +206,8 @@ namespace {
 // An embed's target: beside the file, else from the top of the vault, else by its name anywhere
 // in it; always through the same checks as any picture.
 ResourceLoader vaultLoader(const ImportSource& source) {
-    return [dir = source.file.parent_path(), root = source.root, names = source.names](
+    auto names = source.names ? source.names : std::make_shared<FileNameIndex>(source.root);
+    return [dir = source.file.parent_path(), root = source.root, names = std::move(names)](
                std::string_view reference, std::string& why) -> std::optional<Bytes> {
         if (auto data = readResource(dir, root, reference, why)) return data;
         if (dir != root) {
@@ -568,9 +570,20 @@ std::size_t addImportedNotes(DocumentSession& doc, std::vector<ImportedNote> not
     doc.addCategoryIfCategoryIsEmpty();
     const RecordPtr firstCategory =
         doc.document().categories.empty() ? RecordPtr() : doc.document().categories.front();
+    // A creation date names a note (its address in links and on the command line): files copied
+    // together share a modification time, so a date already taken moves on by a millisecond.
+    std::unordered_set<std::int64_t> takenDates;
+    auto millis = [](double seconds) { return static_cast<std::int64_t>(std::llround(seconds * 1000)); };
+    for (const auto& existing : doc.document().notes) {
+        if (const Date* d = existing->get(key::creationDate).asDate()) takenDates.insert(millis(d->seconds));
+    }
     std::size_t added = 0;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         ImportedNote& n = notes[i];
+        if (n.created) {
+            while (!takenDates.insert(millis(n.created->seconds)).second) n.created->seconds += 0.001;
+            if (n.modified && n.modified->seconds < n.created->seconds) n.modified = n.created;
+        }
         const RecordPtr& note = records[i];
         note->set(key::name, Value::string(n.title.empty() ? std::string("Untitled") : n.title));
         if (bodies[i]) note->set(key::dataBody, Value::data(std::move(bodies[i])));

@@ -51,7 +51,7 @@ struct ImportSource {
     std::filesystem::path root;  // nothing above it is read (pictures included)
     std::string category;  // the path of its folder below the chosen one ("Work / Images"), empty at the top
     // The files of the chosen folder by name, shared by its sources (made when first asked).
-    std::shared_ptr<FileNameIndex> names;
+    std::shared_ptr<FileNameIndex> names = nullptr;
 };
 std::vector<ImportSource> importSources(const std::vector<std::filesystem::path>& paths,
                                         std::vector<ImportFailure>& failures);

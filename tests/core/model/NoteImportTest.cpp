@@ -184,15 +184,21 @@ TEST_F(FileImport, NotesThatNameNoCategoryGoToTheFirstNotTheSelectedNotesCategor
     const RecordPtr selected = addNote("Selected", "", work);
     select({selected});
 
+    // Files copied together share their time: the creation dates that name the notes stay apart.
+    const double taken = selected->get(key::creationDate).asDate()->seconds;
     std::vector<ImportedNote> notes(2);
     notes[0].title = "Top of the folder";
+    notes[0].created = Date{taken};
     notes[1].title = "Tagged";
     notes[1].tags = {"travel", "Home"};
+    notes[1].created = Date{taken};
     addImportedNotes(*doc, std::move(notes));
     queue.drain();
     ASSERT_EQ(doc->document().notes.size(), 3u);
     EXPECT_EQ(doc->document().notes[1]->get(key::categoryPtr).asRecord(), generic);
     EXPECT_EQ(doc->document().notes[2]->get(key::categoryPtr).asRecord(), home);
+    EXPECT_NEAR(doc->document().notes[1]->get(key::creationDate).asDate()->seconds, taken + 0.001, 1e-6);
+    EXPECT_NEAR(doc->document().notes[2]->get(key::creationDate).asDate()->seconds, taken + 0.002, 1e-6);
     expectCategoriesConsistent();
 }
 
