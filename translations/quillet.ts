@@ -294,6 +294,17 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
 </context>
 <context>
+    <name>DocumentMerge</name>
+    <message>
+        <source>(conflict %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (conflict %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>cannot make the folder: %1</source>
@@ -576,6 +587,17 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>Updates come from the package manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::AutosaveController</name>
+    <message>
+        <source>Saving</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saving “%1”…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -318,6 +318,17 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     </message>
 </context>
 <context>
+    <name>DocumentMerge</name>
+    <message>
+        <source>(conflict %1)</source>
+        <translation>(Konflikt %1)</translation>
+    </message>
+    <message>
+        <source>%1 (conflict %2)</source>
+        <translation>%1 (Konflikt %2)</translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>cannot make the folder: %1</source>
@@ -377,17 +388,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
             <numerusform>und %n weitere</numerusform>
             <numerusform>und %n weitere</numerusform>
         </translation>
-    </message>
-</context>
-<context>
-    <name>quillet::gui::AutosaveController</name>
-    <message>
-        <source>Saving</source>
-        <translation>Speichern</translation>
-    </message>
-    <message>
-        <source>Saving “%1”…</source>
-        <translation>„%1“ wird gespeichert …</translation>
     </message>
 </context>
 <context>
@@ -614,6 +614,17 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Updates come from the package manager</source>
         <translation>Aktualisierungen kommen über die Paketverwaltung</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::AutosaveController</name>
+    <message>
+        <source>Saving</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Saving “%1”…</source>
+        <translation>„%1“ wird gespeichert …</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,7 @@
 #include "gui/shell/AutosaveController.h"
 #include "gui/shell/PreferencesWindow.h"
 #include "gui/shell/SingleInstance.h"
+#include "gui/window/WindowShortcuts.h"
 
 namespace quillet::gui {
 
@@ -45,9 +46,9 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
     setResourceFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quillet"));
 
     preferences_ = new QAction(tr("Preferences\u2026"), this);
-    preferences_->setShortcuts(QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
-                                   ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Comma)}
-                                   : QKeySequence::keyBindings(QKeySequence::Preferences));
+    preferences_->setObjectName(QStringLiteral("orderFrontPreferencesPanel"));
+    // Qt's standard key for these is empty on desktops without a theme plug-in of their own.
+    preferences_->setShortcuts(windowShortcuts("orderFrontPreferencesPanel"));
     preferences_->setMenuRole(QAction::PreferencesRole);
     connect(preferences_, &QAction::triggered, this, [this] {
         preferencesWindow();
@@ -66,7 +67,8 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
         softwareUpdate_->setStatusTip(tr("Updates come from the package manager"));
 
     userGuide_ = new QAction(tr("Quillet User Guide"), this);
-    userGuide_->setShortcut(QKeySequence::HelpContents);
+    userGuide_->setObjectName(QStringLiteral("showUserGuide"));
+    userGuide_->setShortcuts(windowShortcuts("showUserGuide"));
     connect(userGuide_, &QAction::triggered, this, [this] { delegate_->openUserGuide(); });
 
     supportMail_ = new QAction(tr("Write to Support\u2026"), this);
@@ -75,7 +77,8 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
     connect(webSite_, &QAction::triggered, this, [this] { delegate_->visitAppUrl(); });
 
     quit_ = new QAction(tr("Quit"), this);
-    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setObjectName(QStringLiteral("terminate"));
+    quit_->setShortcuts(windowShortcuts("terminate"));
     quit_->setMenuRole(QAction::QuitRole);
     connect(quit_, &QAction::triggered, this, &ApplicationShell::quitRequested);
 
