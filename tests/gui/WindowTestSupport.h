@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QStringList>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -82,8 +83,12 @@ class WindowTest : public ::testing::Test {
         EXPECT_TRUE(doc->document().readFromFile(file.toStdString()).ok());
         return doc;
     }
+    // Selects the row as a plain click does. (QTableView::selectRow reads the keyboard's
+    // modifiers, which a key click of an earlier test can leave pressed as far as Qt knows.)
     static void selectRow(MainWindow& w, int row) {
-        w.noteTable()->selectRow(row);
+        QTableView* table = w.noteTable();
+        table->selectionModel()->setCurrentIndex(
+            table->model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         settle();
     }
 
