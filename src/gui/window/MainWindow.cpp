@@ -756,10 +756,18 @@ bool MainWindow::editorHasFocus() const {
     return noteView_->hasFocus() && noteView_->document() != nullptr;
 }
 
+bool MainWindow::findBarHasFocus() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && editorWidgets_.findBar && editorWidgets_.findBar->isAncestorOf(focus);
+}
+
 void MainWindow::editUndo() {
-    // A text field with the focus undoes its own typing.
-    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        field && field->isUndoAvailable()) {
+    // In the find bar undo takes back its replacements or its fields' typing, never a note
+    // command: a note made a while ago must not vanish for a Ctrl+Z after Replace All.
+    if (findBarHasFocus()) {
+        editorWidgets_.findBar->undo();
+    } else if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+               field && field->isUndoAvailable()) {
         field->undo();
     } else if (editorHasFocus() && noteView_->document()->isUndoAvailable()) {
         noteView_->undo();
@@ -770,8 +778,10 @@ void MainWindow::editUndo() {
 }
 
 void MainWindow::editRedo() {
-    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        field && field->isRedoAvailable()) {
+    if (findBarHasFocus()) {
+        editorWidgets_.findBar->redo();
+    } else if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+               field && field->isRedoAvailable()) {
         field->redo();
     } else if (editorHasFocus() && noteView_->document()->isRedoAvailable()) {
         noteView_->redo();
@@ -803,7 +813,17 @@ void MainWindow::updateActions() {
     const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
     const bool typing = editorHasFocus();
     const QTextDocument* text = noteView_->document();
-    if (QAction* a = action("undo")) {
+    if (findBarHasFocus()) {
+        gui::FindReplaceBar& bar = *editorWidgets_.findBar;
+        if (QAction* a = action("undo")) {
+            a->setEnabled(bar.canUndo());
+            a->setText(bar.undoTakesBackReplacement() ? tr("Undo Replace") : tr("Undo Typing"));
+        }
+        if (QAction* a = action("redo")) {
+            a->setEnabled(bar.canRedo());
+            a->setText(tr("Redo Typing"));
+        }
+    } else if (QAction* a = action("undo")) {
         const bool typed = field ? field->isUndoAvailable() : typing && text->isUndoAvailable();
         a->setEnabled(typed || undo.canUndo());
         a->setText(typed ? tr("Undo Typing")
@@ -812,7 +832,7 @@ void MainWindow::updateActions() {
     if (QAction* a = action("ToggleRuler")) a->setChecked(editor_->isRulerVisible());
     if (QAction* a = action("revertDocumentToSaved"))
         a->setEnabled(!path_.isEmpty() && doc.document().isDocumentEdited());
-    if (QAction* a = action("redo")) {
+    if (QAction* a = action("redo"); a && !findBarHasFocus()) {
         const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
         a->setEnabled(typed || undo.canRedo());
         a->setText(typed ? tr("Redo Typing")

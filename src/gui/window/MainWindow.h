@@ -137,6 +137,7 @@ class MainWindow : public QMainWindow,
     void editUndo();
     void editRedo();
     bool editorHasFocus() const;
+    bool findBarHasFocus() const;
     void forwardToFocus(const char* slot);
 
     // ArrayControllerListener
