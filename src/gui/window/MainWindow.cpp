@@ -29,6 +29,7 @@
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/MenuValidation.h"
+#include "core/window/NoteLinks.h"
 #include "core/window/WindowKeys.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/category/CategoryMenuBinder.h"
@@ -37,6 +38,7 @@
 #include "gui/category/DocumentCategories.h"
 #include "gui/editor/FindReplaceBar.h"
 #include "gui/editor/FormatBar.h"
+#include "gui/editor/FormatMenu.h"
 #include "gui/editor/NotePrinter.h"
 #include "gui/editor/SpellChecker.h"
 #include "gui/platform/SystemFonts.h"
@@ -407,7 +409,28 @@ void MainWindow::buildWidgets() {
     setTabOrder(table_, categoryPanel_->categoryPopup());
     setTabOrder(categoryPanel_->categoryPopup(), categoryPanel_->editButton());
     setTabOrder(categoryPanel_->editButton(), titleField_);
-    setTabOrder(titleField_, noteView_);
+    // The formatting bar, while shown, between the title and the text it formats.
+    QWidget* previous = titleField_;
+    for (QWidget* control : editorWidgets_.formatBar->tabOrder()) {
+        setTabOrder(previous, control);
+        previous = control;
+    }
+    setTabOrder(previous, noteView_);
+    // "[[" in the text offers the document's titles; the link names the note by its creation date.
+    noteView_->titlesFor = [this](const QString& typed) {
+        QStringList titles;
+        const RecordArrayPtr notes = document_->noteList.content();
+        if (!notes) return titles;
+        for (const RecordPtr& n : notesForTitleCompletion(*notes, typed.toStdString(), 12))
+            titles << QString::fromStdString(n->stringForKey(key::name).value_or(std::string()));
+        titles.removeDuplicates();
+        return titles;
+    };
+    noteView_->linkForTitle = [this](const QString& title) {
+        const RecordArrayPtr notes = document_->noteList.content();
+        const RecordPtr n = notes ? noteTitled(*notes, title.toStdString()) : nullptr;
+        return n ? QString::fromStdString(noteLinkAddress(*n)) : QString();
+    };
 }
 
 QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& text,
@@ -430,7 +453,63 @@ void MainWindow::runCommand(const std::function<void()>& command) {
 
 QAction* MainWindow::action(const QString& name) const {
     auto it = actions_.find(name);
-    return it == actions_.end() ? nullptr : it->second;
+    if (it != actions_.end()) return it->second;
+    return formatMenu_ ? formatMenu_->action(name) : nullptr;
+}
+
+QTextEdit* MainWindow::noteView() const {
+    return noteView_;
+}
+
+void MainWindow::openLink(const QUrl& url) {
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    if (isNoteLink(address)) {
+        // The note in its window: this one, or that of another open document holding it.
+        QList<MainWindow*> windows{this};
+        if (controller_)
+            for (MainWindow* w : controller_->windows())
+                if (w != this) windows << w;
+        for (MainWindow* w : windows) {
+            const RecordArrayPtr notes = w->document_->noteList.content();
+            if (const RecordPtr note = notes ? noteForLink(*notes, address) : nullptr) {
+                w->showNoteFromLink(note);
+                return;
+            }
+        }
+        AlertRequest alert;
+        alert.messageText = tr("The note this link leads to is in no open document.").toStdString();
+        alert.informativeText =
+            tr("It may have been deleted, or be in a document that is not open.").toStdString();
+        alert.buttons = {"OK"};
+        document_->alerts().beginSheet(alert, static_cast<DocumentWindow*>(windowController_.get()),
+                                       [](AlertAnswer) {});
+        return;
+    }
+    if (!document_->document().context().workspace.openURL(address)) {
+        AlertRequest alert;
+        alert.messageText = tr("The link “%1” could not be opened.").arg(url.toDisplayString()).toStdString();
+        alert.informativeText =
+            tr("Quillet opens web, mail and file addresses, and links to notes.").toStdString();
+        alert.buttons = {"OK"};
+        document_->alerts().beginSheet(alert, static_cast<DocumentWindow*>(windowController_.get()),
+                                       [](AlertAnswer) {});
+    }
+}
+
+void MainWindow::showNoteFromLink(const RecordPtr& note) {
+    runCommand([this, &note] {
+        const RecordArray& shown = document_->noteList.arrangedObjects();
+        if (std::find(shown.begin(), shown.end(), note) == shown.end()) {
+            // Hidden by the search or the category: shown again with every note.
+            searchField_->clear();
+            document_->noteFilter.showAllAndResetFilter();
+        }
+        document_->noteList.setSelectedObjects({note});
+    });
+    show();
+    raise();
+    activateWindow();
+    editor_->focusNoteView();
 }
 
 void MainWindow::buildMenus() {
@@ -549,6 +628,13 @@ void MainWindow::buildMenus() {
     });
     editorWidgets_.spellChecker->setExtraContextActions({action("makePlainText")});
 
+    formatMenu_ =
+        new gui::FormatMenu(*menuBar(), *editorWidgets_.formatBar, *noteView_, this, action("makePlainText"));
+    formatMenu_->onOpenLink = [this](const QUrl& url) { openLink(url); };
+    connect(formatMenu_->menu(), &QMenu::aboutToShow, this, &MainWindow::updateActions);
+    for (QMenu* sub : formatMenu_->menu()->findChildren<QMenu*>())
+        connect(sub, &QMenu::aboutToShow, this, &MainWindow::updateActions);
+
     QMenu* view = menuBar()->addMenu(tr("&View"));
     const QString toggleTexts[3] = {tr("&Editable Column"), tr("&Creation Date Column"),
                                     tr("&Modification Date Column")};
@@ -588,6 +674,7 @@ void MainWindow::buildMenus() {
         editorCommands_->toggleRuler();
         updateActions();
     })->setCheckable(true);
+    formatMenu_->addZoomActions(*view);
     view->addSeparator();
     // Ctrl+F finds in the note (Edit > Find).
     addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search &Notes"),
@@ -840,6 +927,13 @@ void MainWindow::updateActions() {
     }
     // The note and column commands as the window's validation decides them.
     MenuValidationState state = MenuValidationState::ofNotes(list);
+    if (formatMenu_) {
+        const RecordArray selected = list.selectedObjects();
+        const bool editable =
+            selected.size() == 1 && selected.front() == editor_->shownNote() && !noteView_->isReadOnly();
+        state.text = formatMenu_->textState(editable);
+        formatMenu_->validate(state);
+    }
     for (int segment = 0; segment < 3; ++segment)
         state.segmentSelected[static_cast<std::size_t>(segment)] =
             segments_[static_cast<std::size_t>(segment)]->isChecked();

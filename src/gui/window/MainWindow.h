@@ -30,6 +30,8 @@ class QToolButton;
 class QComboBox;
 
 namespace quillet::gui {
+class FormatMenu;
+class NoteTextEdit;
 class CategoryPanel;
 class DocumentCategories;
 class DocumentInfoPanel;
@@ -84,7 +86,8 @@ class MainWindow : public QMainWindow,
     NoteTableModel* tableModel() const { return model_; }
     QLineEdit* searchField() const { return searchField_; }
     QLineEdit* titleField() const { return titleField_; }
-    QTextEdit* noteView() const { return noteView_; }
+    QTextEdit* noteView() const;
+    gui::FormatMenu& formatMenu() const { return *formatMenu_; }
     QFrame* searchInfoBar() const { return infoBar_; }
     SplitterView* splitView() const { return splitter_; }
     NoteEditorWidget& editor() const { return *editor_; }
@@ -139,6 +142,10 @@ class MainWindow : public QMainWindow,
     bool editorHasFocus() const;
     bool findBarHasFocus() const;
     void forwardToFocus(const char* slot);
+    // Opens a link of the note: a note link in the window of its document, any other address
+    // with the desktop.
+    void openLink(const QUrl& url);
+    void showNoteFromLink(const RecordPtr& note);
 
     // ArrayControllerListener
     void selectionChanged() override;
@@ -156,7 +163,8 @@ class MainWindow : public QMainWindow,
     QFrame* infoBar_ = nullptr;
     QLabel* infoLabel_ = nullptr;
     QLineEdit* titleField_ = nullptr;
-    QTextEdit* noteView_ = nullptr;
+    gui::NoteTextEdit* noteView_ = nullptr;
+    gui::FormatMenu* formatMenu_ = nullptr;
     NoteEditorWidget* editor_ = nullptr;
     std::array<QToolButton*, 3> segments_{};
     std::map<QString, QAction*> actions_;

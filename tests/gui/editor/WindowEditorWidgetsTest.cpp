@@ -54,34 +54,6 @@ TEST_F(WindowTest, TheRulerFollowsTheWindowsRulerRule) {
     EXPECT_FALSE(ruler->isVisible());
 }
 
-TEST_F(WindowTest, FindKeysAndTheFindMenuSearchTheNote) {
-    MainWindow* w = open(copyExample());
-    ASSERT_TRUE(w);
-    selectRow(*w, 1);  // Book ideas
-    auto* bar = w->findChild<FindReplaceBar*>(QStringLiteral("findBar"));
-    ASSERT_NE(bar, nullptr);
-    EXPECT_FALSE(bar->isVisible());
-    // Ctrl+F from the table opens the note's find bar; the toolbar search has its own key.
-    w->noteTable()->setFocus();
-    QTest::keySequence(w, bar->action(FindPanelAction::ShowFindPanel)->shortcut());
-    EXPECT_TRUE(bar->isVisible());
-    EXPECT_TRUE(bar->findField()->hasFocus());
-    QTest::keyClicks(bar->findField(), QStringLiteral("letters"));
-    QTest::keyClick(bar->findField(), Qt::Key_Return);
-    EXPECT_EQ(w->noteView()->textCursor().selectedText(), QStringLiteral("letters"));
-    QTest::keySequence(w, w->action("makeToolbarSearchFieldFirstResponder")->shortcut());
-    EXPECT_TRUE(w->searchField()->hasFocus());
-
-    // Edit > Find holds the bar's own actions.
-    QMenu* find = w->menuBar()->findChild<QMenu*>(QStringLiteral("findMenu"));
-    ASSERT_NE(find, nullptr);
-    EXPECT_TRUE(find->actions().contains(bar->action(FindPanelAction::Next)));
-    // The window's find action by tag (the search field's "search in note") reaches the bar.
-    w->noteView()->moveCursor(QTextCursor::Start);
-    w->noteViewPerformFindPanelAction(static_cast<std::int64_t>(FindPanelAction::Next));
-    EXPECT_EQ(w->noteView()->textCursor().selectedText(), QStringLiteral("letters"));
-}
-
 TEST_F(WindowTest, UndoInTheFindBarAfterReplaceAllTakesBackTheReplacementNeverANoteCommand) {
     MainWindow* w = open(copyExample());
     ASSERT_TRUE(w);
@@ -120,6 +92,36 @@ TEST_F(WindowTest, UndoInTheFindBarAfterReplaceAllTakesBackTheReplacementNeverAN
     for (int i = 0; i < 40; ++i) QTest::keyClick(bar->findField(), Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(w->tableModel()->rowCount(), rows + 1);
+    // A key without Ctrl last: the table's selection reads the keyboard's modifiers.
+    QTest::keyClick(bar->findField(), Qt::Key_End);
+}
+
+TEST_F(WindowTest, FindKeysAndTheFindMenuSearchTheNote) {
+    MainWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    selectRow(*w, 1);  // Book ideas
+    auto* bar = w->findChild<FindReplaceBar*>(QStringLiteral("findBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    // Ctrl+F from the table opens the note's find bar; the toolbar search has its own key.
+    w->noteTable()->setFocus();
+    QTest::keySequence(w, bar->action(FindPanelAction::ShowFindPanel)->shortcut());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->findField()->hasFocus());
+    QTest::keyClicks(bar->findField(), QStringLiteral("letters"));
+    QTest::keyClick(bar->findField(), Qt::Key_Return);
+    EXPECT_EQ(w->noteView()->textCursor().selectedText(), QStringLiteral("letters"));
+    QTest::keySequence(w, w->action("makeToolbarSearchFieldFirstResponder")->shortcut());
+    EXPECT_TRUE(w->searchField()->hasFocus());
+
+    // Edit > Find holds the bar's own actions.
+    QMenu* find = w->menuBar()->findChild<QMenu*>(QStringLiteral("findMenu"));
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->actions().contains(bar->action(FindPanelAction::Next)));
+    // The window's find action by tag (the search field's "search in note") reaches the bar.
+    w->noteView()->moveCursor(QTextCursor::Start);
+    w->noteViewPerformFindPanelAction(static_cast<std::int64_t>(FindPanelAction::Next));
+    EXPECT_EQ(w->noteView()->textCursor().selectedText(), QStringLiteral("letters"));
 }
 
 TEST_F(WindowTest, SpellingFollowsThePreferenceAndPrintingIsInTheFileMenu) {
