@@ -272,6 +272,17 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
 </context>
 <context>
+    <name>DocumentMerge</name>
+    <message>
+        <source>(conflict %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (conflict %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>cannot make the folder: %1</source>
@@ -545,15 +556,19 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The user guide is not installed with this copy of Quillet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Open Recent</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Updates come from the package manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the guide as a PDF in your document viewer, to print it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The guide&apos;s PDF is not installed with this copy of Quillet.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1690,6 +1705,53 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>Check Spelling While Typing</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::UserGuideWindow</name>
+    <message>
+        <source>Quillet User Guide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User guide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search the guide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find previous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open as PDF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the guide as a PDF in your document viewer, to print it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not found</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

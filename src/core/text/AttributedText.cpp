@@ -114,8 +114,195 @@ const Attachment* AttributedText::attachmentAt(std::size_t pos) const {
     return &it->attachment;
 }
 
+static bool isParagraphEnd(char16_t c) {
+    return c == u'\n' || c == u'\u2029';
+}
+
+// Whether a paragraph in cells `p` followed by one in cells `q` ends a cell that another cell
+// of the same row follows. The innermost table that q still sits in decides.
+static bool cellContinuesRow(const std::vector<TableCell>& p, const std::vector<TableCell>& q) {
+    for (std::size_t d = p.size(); d-- > 0;) {
+        if (d >= q.size() || q[d].table != p[d].table) continue;
+        return q[d].row == p[d].row && !q[d].sameCell(p[d]);
+    }
+    return false;
+}
+
+std::u16string AttributedText::plainText() const {
+    std::u16string out = text_;
+    for (std::size_t i = 0; i + 1 < paraRuns_.size(); ++i) {
+        const auto& run = paraRuns_[i];
+        if (run.attributes.cells.empty() || run.length == 0) continue;
+        const std::size_t last = run.start + run.length - 1;
+        if (last < out.size() && isParagraphEnd(out[last]) &&
+            cellContinuesRow(run.attributes.cells, paraRuns_[i + 1].attributes.cells))
+            out[last] = u'\t';
+    }
+    return out;
+}
+
 std::string AttributedText::plainUtf8() const {
-    return toUtf8(text_);
+    return toUtf8(plainText());
+}
+
+namespace {
+
+struct MarkerName {
+    std::string_view name;
+    ListMarkerStyle style;
+};
+constexpr MarkerName kMarkerNames[] = {
+    {"disc", ListMarkerStyle::Disc},
+    {"circle", ListMarkerStyle::Circle},
+    {"square", ListMarkerStyle::Square},
+    {"hyphen", ListMarkerStyle::Hyphen},
+    {"box", ListMarkerStyle::CheckBox},
+    {"check", ListMarkerStyle::CheckBox},
+    {"decimal", ListMarkerStyle::Decimal},
+    {"lower-alpha", ListMarkerStyle::LowerAlpha},
+    {"lower-latin", ListMarkerStyle::LowerAlpha},
+    {"upper-alpha", ListMarkerStyle::UpperAlpha},
+    {"upper-latin", ListMarkerStyle::UpperAlpha},
+    {"lower-roman", ListMarkerStyle::LowerRoman},
+    {"upper-roman", ListMarkerStyle::UpperRoman},
+};
+
+std::u16string asciiToUtf16(std::string_view s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+std::string roman(int n, bool upper) {
+    static constexpr std::pair<int, std::string_view> kDigits[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+    std::string out;
+    for (auto [value, digits] : kDigits) {
+        for (; n >= value; n -= value) out += digits;
+    }
+    if (upper) {
+        for (char& c : out) c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+// 1 a … 26 z, 27 aa, as list numbering counts letters.
+std::string letters(int n, bool upper) {
+    std::string out;
+    for (; n > 0; n = (n - 1) / 26)
+        out.insert(out.begin(), static_cast<char>((upper ? 'A' : 'a') + (n - 1) % 26));
+    return out;
+}
+
+std::string inBase(int n, int base, bool upper) {
+    if (n < 0) return "-" + inBase(-n, base, upper);
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[n % base]);
+        n /= base;
+    } while (n > 0);
+    return out;
+}
+
+}  // namespace
+
+ListMarkerFormat parseListMarkerFormat(std::string_view format) {
+    ListMarkerFormat f;
+    const auto open = format.find('{');
+    const auto close = open == std::string_view::npos ? open : format.find('}', open);
+    if (close == std::string_view::npos) {
+        f.style = ListMarkerStyle::Other;
+        f.prefix = std::string(format);
+        return f;
+    }
+    f.prefix = std::string(format.substr(0, open));
+    f.name = std::string(format.substr(open + 1, close - open - 1));
+    f.suffix = std::string(format.substr(close + 1));
+    f.style = ListMarkerStyle::Other;
+    for (const auto& m : kMarkerNames) {
+        if (m.name == f.name) {
+            f.style = m.style;
+            break;
+        }
+    }
+    return f;
+}
+
+std::string listMarkerFormat(ListMarkerStyle style, std::string_view prefix, std::string_view suffix) {
+    std::string_view name = "disc";
+    for (const auto& m : kMarkerNames) {
+        if (m.style == style) {
+            name = m.name;
+            break;
+        }
+    }
+    std::string out(prefix);
+    out += '{';
+    out += name;
+    out += '}';
+    out += suffix;
+    return out;
+}
+
+bool isOrderedListMarker(ListMarkerStyle style) {
+    switch (style) {
+        case ListMarkerStyle::Decimal:
+        case ListMarkerStyle::LowerAlpha:
+        case ListMarkerStyle::UpperAlpha:
+        case ListMarkerStyle::LowerRoman:
+        case ListMarkerStyle::UpperRoman:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::u16string listMarkerText(std::string_view format, int ordinal, bool checked) {
+    const ListMarkerFormat f = parseListMarkerFormat(format);
+    std::u16string marker;
+    switch (f.style) {
+        case ListMarkerStyle::Disc:
+            marker = u"\u2022";
+            break;
+        case ListMarkerStyle::Circle:
+            marker = u"\u25E6";
+            break;
+        case ListMarkerStyle::Square:
+            marker = u"\u25AA";
+            break;
+        case ListMarkerStyle::Hyphen:
+            marker = u"\u2043";
+            break;
+        case ListMarkerStyle::CheckBox:
+            marker = checked ? u"\u2611" : u"\u2610";
+            break;
+        case ListMarkerStyle::Decimal:
+            marker = asciiToUtf16(std::to_string(ordinal));
+            break;
+        case ListMarkerStyle::LowerAlpha:
+        case ListMarkerStyle::UpperAlpha:
+            marker = asciiToUtf16(ordinal > 0 ? letters(ordinal, f.style == ListMarkerStyle::UpperAlpha)
+                                              : std::to_string(ordinal));
+            break;
+        case ListMarkerStyle::LowerRoman:
+        case ListMarkerStyle::UpperRoman:
+            // Roman numerals stop at 3999; beyond, and at 0 or below, the number stands.
+            marker = asciiToUtf16(ordinal > 0 && ordinal < 4000
+                                      ? roman(ordinal, f.style == ListMarkerStyle::UpperRoman)
+                                      : std::to_string(ordinal));
+            break;
+        case ListMarkerStyle::Other:
+            if (f.name == "diamond")
+                marker = u"\u25C6";
+            else if (f.name == "octal")
+                marker = asciiToUtf16(inBase(ordinal, 8, false));
+            else if (f.name == "lower-hexadecimal" || f.name == "upper-hexadecimal")
+                marker = asciiToUtf16(inBase(ordinal, 16, f.name[0] == 'u'));
+            else if (!f.name.empty())
+                marker = u"\u2022";
+            break;
+    }
+    return fromUtf8(f.prefix) + marker + fromUtf8(f.suffix);
 }
 
 std::string toUtf8(std::u16string_view s) {

@@ -4,8 +4,12 @@
 // UTF-16 code units, runs of character attributes covering the whole text, runs of paragraph
 // attributes covering whole paragraphs, and attachments, each standing in the text as one
 // U+FFFC. Runs, not per-character maps, so that large bodies stay cheap; the shape follows what
-// a rich-text view (and later a QTextDocument: char formats, block formats, image resources)
-// needs.
+// a rich-text view (and a QTextDocument: char formats, block formats, image resources) needs.
+//
+// Structure is paragraph-level, as in the Cocoa text system: a paragraph may be an item of a
+// list (ListItem: the NSTextList of its level) and may sit in table cells (TableCell: the
+// NSTextTableBlock of each enclosing table), and may be a heading or a line of a code block.
+// Paragraphs end with '\n' (U+2029 is taken as an end too).
 
 #include <cstddef>
 #include <cstdint>
@@ -53,13 +57,90 @@ struct TabStop {
     bool operator==(const TabStop&) const = default;
 };
 
-// A paragraph's place in a list: which list (1-based, 0 = not in a list), its nesting level and
-// the marker format of that level as the RTF list table names it ("{disc}", "{decimal}.").
+// Lists, as the Cocoa text system keeps them (an NSTextList per paragraph and level). A marker
+// format is the Cocoa one: a style name in braces with text around it, "{decimal}." or
+// "({lower-roman})". The format string is what is stored, so that styles this enum does not
+// name ("{diamond}", "{octal}") still go back to macOS unchanged.
+enum class ListMarkerStyle : std::uint8_t {
+    Disc,
+    Circle,
+    Square,
+    Hyphen,
+    CheckBox,  // "{box}" (and Cocoa's "{check}"): a checklist; each item is ticked or not
+    Decimal,
+    LowerAlpha,
+    UpperAlpha,
+    LowerRoman,
+    UpperRoman,
+    Other,  // any other name in braces, or no braces at all
+};
+
+struct ListMarkerFormat {
+    ListMarkerStyle style = ListMarkerStyle::Disc;
+    std::string name;    // the name in braces as given ("lower-latin" reads as LowerAlpha)
+    std::string prefix;  // text before the braces
+    std::string suffix;  // text after them
+};
+
+ListMarkerFormat parseListMarkerFormat(std::string_view format);
+// "{decimal}." from the parts; style Other uses `name`.
+std::string listMarkerFormat(ListMarkerStyle style, std::string_view prefix = {},
+                             std::string_view suffix = {});
+// Numbers and letters, as against bullets, check boxes and Other.
+bool isOrderedListMarker(ListMarkerStyle style);
+// The marker an item shows: its ordinal (the list's start for the first item) in the format's
+// style, with prefix and suffix: "3.", "iv)", "•", "☐" / "☑" for a check box.
+std::u16string listMarkerText(std::string_view format, int ordinal, bool checked = false);
+
+// A paragraph's place in a list: which list (1-based, 0 = not in a list), its nesting level
+// (0 = outermost) and what that level of the list looks like. The text keeps the marker the
+// paragraph shows ("\t•\t", "\t3.\t") at its start, as the text system does, so plain text and
+// search see it; `start` and `markerFormat` describe the level, repeated in each of its items.
 struct ListItem {
     int list = 0;
     int level = 0;
-    std::string markerFormat;
+    std::string markerFormat;  // "{disc}", "{decimal}."
+    int start = 1;             // ordinal of the level's first item
+    bool checked = false;      // a check-box item that is ticked
+
     bool operator==(const ListItem&) const = default;
+};
+
+// Tables, as the Cocoa text system keeps them (NSTextTableBlock): each paragraph of a cell
+// carries the cell; a cell ends with its last paragraph's separator, so each cell holds at
+// least one paragraph and a row's cells follow each other in the text. A table in a cell of
+// another table gives its paragraphs two cells, outermost first.
+enum class VerticalAlignment : std::uint8_t { Top, Middle, Bottom };
+
+struct CellBorder {
+    double width = 0;            // points; 0: no border
+    std::optional<Color> color;  // none: the default (black)
+    bool operator==(const CellBorder&) const = default;
+};
+
+struct Edges {
+    double left = 0, top = 0, right = 0, bottom = 0;  // points
+    bool operator==(const Edges&) const = default;
+};
+
+struct TableCell {
+    int table = 0;  // 1-based, distinct for each table of the text (nested ones included)
+    int row = 0;    // 0-based, of the cell's first row and column
+    int column = 0;
+    int rowSpan = 1;
+    int columnSpan = 1;
+    double width = 0;  // content width in points (percent of the table's width when
+                       // widthInPercent); 0: automatic
+    bool widthInPercent = false;
+    double minimumHeight = 0;  // points, 0: not set
+    Edges padding;
+    CellBorder left, top, right, bottom;
+    std::optional<Color> background;
+    VerticalAlignment verticalAlignment = VerticalAlignment::Top;
+
+    // The same cell of the same table (the paragraphs of one cell all carry it).
+    bool sameCell(const TableCell& o) const { return table == o.table && row == o.row && column == o.column; }
+    bool operator==(const TableCell&) const = default;
 };
 
 struct ParagraphAttributes {
@@ -75,6 +156,10 @@ struct ParagraphAttributes {
     double defaultTabInterval = 0;  // points, 0: not set
     std::vector<TabStop> tabStops;
     ListItem listItem;
+    std::vector<TableCell> cells;  // the cells the paragraph sits in, outermost first
+    int headingLevel = 0;          // 1 to 6 for a heading, 0 for body text
+    bool codeBlock = false;        // a paragraph of a block of code
+    std::string codeLanguage;      // the code block's language as its source named it ("cpp")
 
     bool operator==(const ParagraphAttributes&) const = default;
 };
@@ -144,7 +229,11 @@ class AttributedText {
                                     std::vector<ParagraphRun> paraRuns,
                                     std::vector<PlacedAttachment> attachments);
 
-    // UTF-8 of the characters (attachments stay U+FFFC, unpaired surrogates become U+FFFD).
+    // The characters as plain text shows them: the text, except that a table cell followed by
+    // another cell of its row ends in a tab, not a paragraph separator, so a row reads as one
+    // tab-separated line. Same length as text(), position for position.
+    std::u16string plainText() const;
+    // UTF-8 of plainText() (attachments stay U+FFFC, unpaired surrogates become U+FFFD).
     std::string plainUtf8() const;
 
     bool operator==(const AttributedText&) const = default;

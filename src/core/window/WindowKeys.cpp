@@ -9,7 +9,21 @@ namespace {
 
 using Scope = WindowKey::Scope;
 
+// A command with two keys has two rows, its first key first (the one the menu shows). The File,
+// Edit and Find commands whose standard key Qt leaves empty without a desktop's platform theme
+// (openbox, Xfce, sway) are given theirs here.
 constexpr std::array kWindowKeys = {
+    WindowKey{"saveDocumentAs", "Ctrl+Shift+S"},
+    WindowKey{"terminate", "Ctrl+Q"},
+    WindowKey{"orderFrontPreferencesPanel", "Ctrl+,"},
+    WindowKey{"showFindPanel", "Ctrl+F"},
+    WindowKey{"findNext", "F3"},
+    WindowKey{"findNext", "Ctrl+G"},
+    WindowKey{"findPrevious", "Shift+F3"},
+    WindowKey{"findPrevious", "Ctrl+Shift+G"},
+    WindowKey{"findAndReplace", "Ctrl+H"},
+    WindowKey{"useSelectionForFind", "Ctrl+Shift+E"},
+    WindowKey{"showUserGuide", "F1"},
     WindowKey{"addNewNote", "Ctrl+Shift+N"},
     WindowKey{"addNoteFromFileSelect", "Ctrl+Shift+I"},
     WindowKey{"duplicateNote", "Ctrl+D"},
@@ -53,6 +67,13 @@ std::string_view keysForCommand(std::string_view command) {
     for (const WindowKey& k : kWindowKeys)
         if (k.command == command) return k.keys;
     return {};
+}
+
+std::vector<std::string_view> allKeysForCommand(std::string_view command) {
+    std::vector<std::string_view> keys;
+    for (const WindowKey& k : kWindowKeys)
+        if (k.command == command && !k.keys.empty()) keys.push_back(k.keys);
+    return keys;
 }
 
 std::span<const std::string_view> textFieldKeys() {

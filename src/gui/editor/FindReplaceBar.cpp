@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/platform/Pasteboard.h"
+#include "gui/window/WindowShortcuts.h"
 
 namespace quillet::gui {
 
@@ -34,18 +35,6 @@ TextRange selectionOf(const QTextCursor& c) {
 bool changesText(FindPanelAction a) {
     return a == FindPanelAction::Replace || a == FindPanelAction::ReplaceAndFind ||
            a == FindPanelAction::ReplaceAll || a == FindPanelAction::ReplaceAllInSelection;
-}
-
-// The platform's replace keys, less Ctrl+R (right alignment in a rich-text editor), plus
-// Ctrl+H, which desktop editors use for replacing.
-QList<QKeySequence> replaceKeys() {
-    QList<QKeySequence> keys;
-    const QKeySequence alignRight(Qt::CTRL | Qt::Key_R);
-    const QKeySequence ctrlH(Qt::CTRL | Qt::Key_H);
-    for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Replace))
-        if (k != alignRight && k != ctrlH) keys << k;
-    keys.prepend(ctrlH);
-    return keys;
 }
 
 }  // namespace
@@ -129,9 +118,13 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
     grid->addWidget(replaceAll_, 1, 2);
     grid->setColumnStretch(0, 1);
 
-    auto makeAction = [this](FindPanelAction a, const QString& text, const QList<QKeySequence>& keys) {
+    // The keys come from the window's key table, which keeps them apart from every other command:
+    // Ctrl+H replaces (Ctrl+R is Align Right in a rich-text editor), and Find Next and Previous
+    // have Ctrl+G and Ctrl+Shift+G beside F3, whatever the desktop's theme says.
+    auto makeAction = [this](FindPanelAction a, const QString& text, const char* name) {
         auto* action = new QAction(text, this);
-        action->setShortcuts(keys);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(windowShortcuts(name));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         action->setData(static_cast<qlonglong>(a));
         connect(action, &QAction::triggered, this, [this, a] {
@@ -151,14 +144,12 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
         actions_[a] = action;
         addAction(action);
     };
-    makeAction(FindPanelAction::ShowFindPanel, tr("Find…"), QKeySequence::keyBindings(QKeySequence::Find));
-    makeAction(FindPanelAction::Next, tr("Find Next"), QKeySequence::keyBindings(QKeySequence::FindNext));
-    makeAction(FindPanelAction::Previous, tr("Find Previous"),
-               QKeySequence::keyBindings(QKeySequence::FindPrevious));
-    makeAction(FindPanelAction::Replace, tr("Find and Replace…"), replaceKeys());
-    makeAction(FindPanelAction::ReplaceAll, tr("Replace All"), {});
-    makeAction(FindPanelAction::SetFindString, tr("Use Selection for Find"),
-               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)});
+    makeAction(FindPanelAction::ShowFindPanel, tr("Find…"), "showFindPanel");
+    makeAction(FindPanelAction::Next, tr("Find Next"), "findNext");
+    makeAction(FindPanelAction::Previous, tr("Find Previous"), "findPrevious");
+    makeAction(FindPanelAction::Replace, tr("Find and Replace…"), "findAndReplace");
+    makeAction(FindPanelAction::ReplaceAll, tr("Replace All"), "replaceAllInNote");
+    makeAction(FindPanelAction::SetFindString, tr("Use Selection for Find"), "useSelectionForFind");
 
     hide();
     updateEnabled();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPushButton>
 
 #include "core/app/AppDefaults.h"
 #include "core/update/UpdateChecker.h"
@@ -14,6 +15,8 @@
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/PreferencesWindow.h"
 #include "gui/shell/SingleInstance.h"
+#include "gui/shell/UserGuideWindow.h"
+#include "gui/window/WindowShortcuts.h"
 
 namespace quillet::gui {
 
@@ -44,9 +47,9 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
     setResourceFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quillet"));
 
     preferences_ = new QAction(tr("Preferences\u2026"), this);
-    preferences_->setShortcuts(QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
-                                   ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Comma)}
-                                   : QKeySequence::keyBindings(QKeySequence::Preferences));
+    preferences_->setObjectName(QStringLiteral("orderFrontPreferencesPanel"));
+    // Qt's standard key for these is empty on desktops without a theme plug-in of their own.
+    preferences_->setShortcuts(windowShortcuts("orderFrontPreferencesPanel"));
     preferences_->setMenuRole(QAction::PreferencesRole);
     connect(preferences_, &QAction::triggered, this, [this] {
         preferencesWindow();
@@ -65,8 +68,9 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
         softwareUpdate_->setStatusTip(tr("Updates come from the package manager"));
 
     userGuide_ = new QAction(tr("Quillet User Guide"), this);
-    userGuide_->setShortcut(QKeySequence::HelpContents);
-    connect(userGuide_, &QAction::triggered, this, [this] { delegate_->openUserGuide(); });
+    userGuide_->setObjectName(QStringLiteral("showUserGuide"));
+    userGuide_->setShortcuts(windowShortcuts("showUserGuide"));
+    connect(userGuide_, &QAction::triggered, this, [this] { userGuideWindow().showGuide(); });
 
     supportMail_ = new QAction(tr("Write to Support\u2026"), this);
     connect(supportMail_, &QAction::triggered, this, [this] { delegate_->emailUs(); });
@@ -74,7 +78,8 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
     connect(webSite_, &QAction::triggered, this, [this] { delegate_->visitAppUrl(); });
 
     quit_ = new QAction(tr("Quit"), this);
-    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setObjectName(QStringLiteral("terminate"));
+    quit_->setShortcuts(windowShortcuts("terminate"));
     quit_->setMenuRole(QAction::QuitRole);
     connect(quit_, &QAction::triggered, this, &ApplicationShell::quitRequested);
 
@@ -130,13 +135,22 @@ void ApplicationShell::setResourceFolder(const QString& folder) {
 }
 
 void ApplicationShell::updateUserGuideItem() {
+    // The guide's pages are built in; its PDF, for printing, is installed beside the program.
     const bool installed = delegate_->pathForResource(delegate_->getUserGuideName(), "pdf").has_value() ||
                            QFileInfo::exists(QString::fromStdString(delegate_->getUserGuideFinalPath()));
-    userGuide_->setEnabled(installed);
-    const QString why =
-        installed ? QString() : tr("The user guide is not installed with this copy of Quillet.");
-    userGuide_->setStatusTip(why);
-    userGuide_->setToolTip(why.isEmpty() ? userGuide_->text() : why);
+    if (!userGuideWindow_) return;
+    QPushButton* pdf = userGuideWindow_->openPdfButton();
+    pdf->setEnabled(installed);
+    pdf->setToolTip(installed ? tr("Open the guide as a PDF in your document viewer, to print it")
+                              : tr("The guide's PDF is not installed with this copy of Quillet."));
+}
+
+UserGuideWindow& ApplicationShell::userGuideWindow() {
+    if (!userGuideWindow_) {
+        userGuideWindow_ = std::make_unique<UserGuideWindow>([this] { delegate_->openUserGuide(); });
+        updateUserGuideItem();
+    }
+    return *userGuideWindow_;
 }
 
 PreferencesWindow& ApplicationShell::preferencesWindow() {

@@ -30,6 +30,7 @@
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/MenuValidation.h"
+#include "core/window/SelectionMemory.h"
 #include "core/window/WindowKeys.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/category/CategoryMenuBinder.h"
@@ -167,6 +168,12 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document,
 
     windowController_->setUpWindow();
     updateSortIndicator();
+    // The notes selected when the window last closed, else the first one shown: the table
+    // shows the selection the editor follows.
+    selectRememberedNotes(document_->noteList, path_.isEmpty()
+                                                   ? std::vector<RememberedNote>{}
+                                                   : RememberedSelections().find(path_.toStdString()));
+    selection_->mirror(document_->noteList.selectionIndexes(), *table_);
     showSelectedNote();
     updateTitle();
 
@@ -258,6 +265,18 @@ void MainWindow::buildWidgets() {
     searchField_->setMinimumWidth(240);
     searchField_->setMaximumWidth(360);
     toolbar->addWidget(searchField_);
+    // Escape clears the search; in an empty field it goes back to the notes.
+    auto* clearSearch = new QAction(searchField_);
+    clearSearch->setObjectName(QStringLiteral("clearSearch"));
+    clearSearch->setShortcut(QKeySequence(Qt::Key_Escape));
+    clearSearch->setShortcutContext(Qt::WidgetShortcut);
+    connect(clearSearch, &QAction::triggered, this, [this] {
+        if (searchField_->text().isEmpty())
+            table_->setFocus(Qt::ShortcutFocusReason);
+        else
+            searchField_->clear();
+    });
+    searchField_->addAction(clearSearch);
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
         document_->noteFilter.searchFieldChanged(text.toStdString());
         // The description is made after the bar is shown.
@@ -454,7 +473,7 @@ void MainWindow::buildMenus() {
     }
     file->addSeparator();
     addCommand(file, "saveDocument", tr("&Save"), QKeySequence::Save, [this] { save(); });
-    addCommand(file, "saveDocumentAs", tr("Save &As…"), QKeySequence::SaveAs, [this] { saveAs(); });
+    addCommand(file, "saveDocumentAs", tr("Save &As…"), windowKey("saveDocumentAs"), [this] { saveAs(); });
     addCommand(file, "revertDocumentToSaved", tr("Revert to Saved"), {}, [this] { revertToSaved(); });
     if (shell) {
         addCommand(file, "restoreFromBackup", tr("Restore From Backup…"), {}, [this, shell] {
@@ -472,7 +491,7 @@ void MainWindow::buildMenus() {
     gui::addPrintActions(*file, *editorWidgets_.printer);
     file->addSeparator();
     addCommand(file, "performClose", tr("&Close"), QKeySequence::Close, [this] { close(); });
-    addCommand(file, "terminate", tr("&Quit"), QKeySequence::Quit, [this] {
+    addCommand(file, "terminate", tr("&Quit"), windowKey("terminate"), [this] {
         if (controller_)
             controller_->quit();
         else
@@ -939,6 +958,7 @@ void MainWindow::reloaded() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (closeApproved_) {
         event->accept();
+        closed();
         return;
     }
     event->ignore();
@@ -962,7 +982,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         inCloseEvent_ = true;
         finishClose();
         inCloseEvent_ = false;
-        if (closeApproved_) event->accept();
+        if (closeApproved_) {
+            event->accept();
+            closed();
+        }
         return;
     }
     *step = Step::Later;
@@ -1019,6 +1042,14 @@ void MainWindow::finishClose() {
 void MainWindow::refuseClose() {
     closing_ = false;
     emit closeRefused();
+}
+
+void MainWindow::closed() {
+    // The selection is the window's, not the document's: it is kept in the state folder.
+    if (!path_.isEmpty()) {
+        std::string error;
+        RememberedSelections().remember(path_.toStdString(), notesToRemember(document_->noteList), error);
+    }
 }
 
 bool MainWindow::event(QEvent* e) {

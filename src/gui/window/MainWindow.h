@@ -157,6 +157,8 @@ class MainWindow : public QMainWindow,
     // Closing, once the document's save has ended: asks about what is still unsaved.
     void finishClose();
     void refuseClose();
+    // The window goes.
+    void closed();
     QString displayName() const;
 
     std::unique_ptr<DocumentSession> document_;

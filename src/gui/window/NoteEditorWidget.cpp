@@ -4,6 +4,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <utility>
 
 #include "core/storage/Records.h"
 #include "core/text/Body.h"
@@ -135,6 +136,10 @@ void NoteEditorWidget::showNote(const RecordPtr& note) {
     }
     title_->setEnabled(note != nullptr);
     loading_ = false;
+    if (note && std::exchange(titleFocusWanted_, false)) {
+        title_->setFocus(Qt::OtherFocusReason);
+        title_->selectAll();
+    }
     if (note)
         connect(document, &QTextDocument::contentsChange, this, [this](int, int, int) { bodyChanged(); });
 }
@@ -173,6 +178,9 @@ bool NoteEditorWidget::commitPendingEdit() {
 }
 
 void NoteEditorWidget::focusTitleField() {
+    // A new note is appended a moment later: until it is shown the title may be disabled (an
+    // empty document), and the focus goes there as soon as it is not.
+    titleFocusWanted_ = !title_->isEnabled();
     title_->setFocus(Qt::OtherFocusReason);
     title_->selectAll();
 }
