@@ -604,16 +604,20 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Beenden</translation>
     </message>
     <message>
-        <source>The user guide is not installed with this copy of Quillet.</source>
-        <translation>Das Benutzerhandbuch ist mit diesem Quillet nicht installiert.</translation>
-    </message>
-    <message>
         <source>Open Recent</source>
         <translation>Zuletzt geöffnet</translation>
     </message>
     <message>
         <source>Updates come from the package manager</source>
         <translation>Aktualisierungen kommen über die Paketverwaltung</translation>
+    </message>
+    <message>
+        <source>Open the guide as a PDF in your document viewer, to print it</source>
+        <translation>Das Handbuch als PDF im Dokumentbetrachter öffnen, um es zu drucken</translation>
+    </message>
+    <message>
+        <source>The guide&apos;s PDF is not installed with this copy of Quillet.</source>
+        <translation>Das PDF des Handbuchs ist mit dieser Kopie von Quillet nicht installiert.</translation>
     </message>
 </context>
 <context>
@@ -1766,6 +1770,53 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Check Spelling While Typing</source>
         <translation>Rechtschreibung während der Eingabe prüfen</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::UserGuideWindow</name>
+    <message>
+        <source>Quillet User Guide</source>
+        <translation>Quillet-Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>User guide</source>
+        <translation>Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Search the guide</source>
+        <translation>Im Handbuch suchen</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Find previous</source>
+        <translation>Rückwärts suchen</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation>Weitersuchen</translation>
+    </message>
+    <message>
+        <source>Open as PDF</source>
+        <translation>Als PDF öffnen</translation>
+    </message>
+    <message>
+        <source>Open the guide as a PDF in your document viewer, to print it</source>
+        <translation>Das Handbuch als PDF im Dokumentbetrachter öffnen, um es zu drucken</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Nicht gefunden</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include "core/text/Body.h"
 #include "core/text/HtmlWriter.h"
 #include "core/text/Markdown.h"
+#include "core/text/RtfWriter.h"
 #include "core/text/Rtfd.h"
 
 namespace quillet {
@@ -102,6 +103,36 @@ bool writeMarkdownFile(const AttributedText& text, std::string_view title, const
         return false;
     }
     return true;
+}
+
+std::optional<Bytes> noteFileBytes(const Record& note, NoteFileFormat format, std::size_t* picturesLeftOut) {
+    auto body = note.get(key::dataBody).asData();
+    const ByteView bodyView = body ? ByteView(body->data(), body->size()) : ByteView();
+    if (format == NoteFileFormat::Rtf) return rtfOfBody(bodyView);  // a large note never becomes a full text
+    auto text = attributedTextFromBody(bodyView);
+    if (!text) return std::nullopt;
+    const std::string title = note.stringForKey(key::name).value_or("");
+    std::string out;
+    switch (format) {
+        case NoteFileFormat::Text:
+            out = text->plainUtf8();
+            break;
+        case NoteFileFormat::Html:
+            out = writeHtml(*text, title);
+            break;
+        case NoteFileFormat::Markdown: {
+            std::size_t left = 0;
+            out = writeMarkdown(*text, title, [&](const Attachment& a) {
+                if (a.data) ++left;
+                return std::string();
+            });
+            if (picturesLeftOut) *picturesLeftOut = left;
+            break;
+        }
+        case NoteFileFormat::Rtf:
+            break;
+    }
+    return Bytes(out.begin(), out.end());
 }
 
 FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path& folder,

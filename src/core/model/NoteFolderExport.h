@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ std::string fileNameForTitle(std::string_view title);
 // Writes the text as Markdown to `file`; its pictures go into "<name> files" beside it.
 bool writeMarkdownFile(const AttributedText& text, std::string_view title, const std::filesystem::path& file,
                        std::string* error = nullptr);
+
+enum class NoteFileFormat { Rtf, Text, Html, Markdown };
+
+// One note as the bytes of a file of the format (text as UTF-8, HTML standalone); none when its
+// body cannot be decoded. Markdown keeps pictures in files beside it, which bytes alone cannot
+// hold: they are left out and counted in `picturesLeftOut`.
+std::optional<Bytes> noteFileBytes(const Record& note, NoteFileFormat format,
+                                   std::size_t* picturesLeftOut = nullptr);
 
 struct FolderExportResult {
     std::size_t written = 0;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPushButton>
 
 #include "core/app/AppDefaults.h"
 #include "core/update/UpdateChecker.h"
@@ -15,6 +16,7 @@
 #include "gui/shell/AutosaveController.h"
 #include "gui/shell/PreferencesWindow.h"
 #include "gui/shell/SingleInstance.h"
+#include "gui/shell/UserGuideWindow.h"
 #include "gui/window/WindowShortcuts.h"
 
 namespace quillet::gui {
@@ -69,7 +71,7 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
     userGuide_ = new QAction(tr("Quillet User Guide"), this);
     userGuide_->setObjectName(QStringLiteral("showUserGuide"));
     userGuide_->setShortcuts(windowShortcuts("showUserGuide"));
-    connect(userGuide_, &QAction::triggered, this, [this] { delegate_->openUserGuide(); });
+    connect(userGuide_, &QAction::triggered, this, [this] { userGuideWindow().showGuide(); });
 
     supportMail_ = new QAction(tr("Write to Support\u2026"), this);
     connect(supportMail_, &QAction::triggered, this, [this] { delegate_->emailUs(); });
@@ -138,13 +140,22 @@ void ApplicationShell::setResourceFolder(const QString& folder) {
 }
 
 void ApplicationShell::updateUserGuideItem() {
+    // The guide's pages are built in; its PDF, for printing, is installed beside the program.
     const bool installed = delegate_->pathForResource(delegate_->getUserGuideName(), "pdf").has_value() ||
                            QFileInfo::exists(QString::fromStdString(delegate_->getUserGuideFinalPath()));
-    userGuide_->setEnabled(installed);
-    const QString why =
-        installed ? QString() : tr("The user guide is not installed with this copy of Quillet.");
-    userGuide_->setStatusTip(why);
-    userGuide_->setToolTip(why.isEmpty() ? userGuide_->text() : why);
+    if (!userGuideWindow_) return;
+    QPushButton* pdf = userGuideWindow_->openPdfButton();
+    pdf->setEnabled(installed);
+    pdf->setToolTip(installed ? tr("Open the guide as a PDF in your document viewer, to print it")
+                              : tr("The guide's PDF is not installed with this copy of Quillet."));
+}
+
+UserGuideWindow& ApplicationShell::userGuideWindow() {
+    if (!userGuideWindow_) {
+        userGuideWindow_ = std::make_unique<UserGuideWindow>([this] { delegate_->openUserGuide(); });
+        updateUserGuideItem();
+    }
+    return *userGuideWindow_;
 }
 
 PreferencesWindow& ApplicationShell::preferencesWindow() {

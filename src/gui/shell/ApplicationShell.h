@@ -37,6 +37,7 @@ class AboutBox;
 class AutosaveController;
 class PreferencesWindow;
 class SingleInstance;
+class UserGuideWindow;
 
 class ApplicationShell : public QObject {
     Q_OBJECT
@@ -71,10 +72,11 @@ class ApplicationShell : public QObject {
     // Made on first use.
     PreferencesWindow& preferencesWindow();
     AboutBox& aboutBox();
+    UserGuideWindow& userGuideWindow();
 
     // Opens a recovered journal's content as an edited document window.
     void setRecoveredJournalOpener(JournalRecoveryPrompt::Opener opener) { opener_ = std::move(opener); }
-    // Where the installed resources are (the user guide's PDF); by default
+    // Where the installed resources are (the user guide's PDF, for printing); by default
     // "<program folder>/../share/quillet".
     void setResourceFolder(const QString& folder);
     // Where the shell's alerts go (start-up document, recovery, update reports); the platform's
@@ -121,6 +123,7 @@ class ApplicationShell : public QObject {
     RecentDocuments recent_;
     std::unique_ptr<PreferencesWindow> preferencesWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
+    std::unique_ptr<UserGuideWindow> userGuideWindow_;
     JournalRecoveryPrompt::Opener opener_;
     AlertPresenter* alerts_ = nullptr;
     std::shared_ptr<HttpClient> http_;

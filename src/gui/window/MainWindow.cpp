@@ -261,6 +261,18 @@ void MainWindow::buildWidgets() {
     searchField_->setMinimumWidth(240);
     searchField_->setMaximumWidth(360);
     toolbar->addWidget(searchField_);
+    // Escape clears the search; in an empty field it goes back to the notes.
+    auto* clearSearch = new QAction(searchField_);
+    clearSearch->setObjectName(QStringLiteral("clearSearch"));
+    clearSearch->setShortcut(QKeySequence(Qt::Key_Escape));
+    clearSearch->setShortcutContext(Qt::WidgetShortcut);
+    connect(clearSearch, &QAction::triggered, this, [this] {
+        if (searchField_->text().isEmpty())
+            table_->setFocus(Qt::ShortcutFocusReason);
+        else
+            searchField_->clear();
+    });
+    searchField_->addAction(clearSearch);
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
         document_->noteFilter.searchFieldChanged(text.toStdString());
         // The description is made after the bar is shown.
