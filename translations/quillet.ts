@@ -80,30 +80,6 @@ You can download for free the last version of this application from our site</so
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This window has changes that are not saved. Keep your version to replace the other one, load the other version and lose your changes, or save your version as a copy.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keep My Version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Load Other Version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save Mine as Copy…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The document could not be saved</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The other version could not be loaded</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Download Update</source>
         <translation type="unfinished"></translation>
     </message>
@@ -187,16 +163,6 @@ Use the Preference Dialog to enable this feature.</source>
         </translation>
     </message>
     <message>
-        <source>The document “%1” was changed by another application</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1
-
-Your changes are still open in the window, and the file on disk is as it was.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>There is an update available for %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -262,19 +228,31 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Save Anyway</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Revert to Saved</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Save</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Don&apos;t Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document “%1” was saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was changed by another program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This window has changes that are not saved yet. Keep Mine saves this window&apos;s version over the other one (the other version stays among the backups). Load Theirs shows the other version and drops this window&apos;s changes. Save Mine As Copy saves this window&apos;s version under a new name and then shows the other version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document “%1” could not be saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The copy could not be saved.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -591,17 +569,6 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>The guide&apos;s PDF is not installed with this copy of Quillet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>quillet::gui::AutosaveController</name>
-    <message>
-        <source>Saving</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Saving “%1”…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1479,22 +1446,6 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The document “%1” was changed by another application since it was opened.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Saving replaces that version with this one.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The document “%1” could not be saved.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The document “%1” was saved.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Do you want to save the changes made to the document “%1”?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1616,6 +1567,14 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>&amp;Delete Notes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saving</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saving “%1”…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1958,6 +1917,10 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillet could not save “%1”: %2. Your changes are kept in this window, and no recovery copy could be written: save to another place.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -84,30 +84,6 @@ Die neueste Version gibt es kostenlos auf unserer Website</translation>
         <translation>Verwerfen</translation>
     </message>
     <message>
-        <source>This window has changes that are not saved. Keep your version to replace the other one, load the other version and lose your changes, or save your version as a copy.</source>
-        <translation>Dieses Fenster enthält ungespeicherte Änderungen. Behalten Sie Ihre Version, um die andere zu ersetzen, laden Sie die andere Version und verwerfen Ihre Änderungen, oder speichern Sie Ihre Version als Kopie.</translation>
-    </message>
-    <message>
-        <source>Keep My Version</source>
-        <translation>Meine Version behalten</translation>
-    </message>
-    <message>
-        <source>Load Other Version</source>
-        <translation>Andere Version laden</translation>
-    </message>
-    <message>
-        <source>Save Mine as Copy…</source>
-        <translation>Meine als Kopie speichern…</translation>
-    </message>
-    <message>
-        <source>The document could not be saved</source>
-        <translation>Das Dokument konnte nicht gespeichert werden</translation>
-    </message>
-    <message>
-        <source>The other version could not be loaded</source>
-        <translation>Die andere Version konnte nicht geladen werden</translation>
-    </message>
-    <message>
         <source>Download Update</source>
         <translation>Aktualisierung herunterladen</translation>
     </message>
@@ -202,18 +178,6 @@ Das geht in den Einstellungen.</translation>
         </translation>
     </message>
     <message>
-        <source>The document “%1” was changed by another application</source>
-        <translation>Das Dokument „%1“ wurde von einem anderen Programm geändert</translation>
-    </message>
-    <message>
-        <source>%1
-
-Your changes are still open in the window, and the file on disk is as it was.</source>
-        <translation>%1
-
-Ihre Änderungen sind im Fenster noch offen, und die Datei auf dem Datenträger ist unverändert.</translation>
-    </message>
-    <message>
         <source>There is an update available for %1</source>
         <translation>Für %1 ist eine Aktualisierung verfügbar</translation>
     </message>
@@ -286,20 +250,32 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Zurücksetzen</translation>
     </message>
     <message>
-        <source>Save Anyway</source>
-        <translation>Trotzdem speichern</translation>
-    </message>
-    <message>
-        <source>Revert to Saved</source>
-        <translation>Auf gespeicherte Version zurücksetzen</translation>
-    </message>
-    <message>
         <source>Save</source>
         <translation>Speichern</translation>
     </message>
     <message>
         <source>Don&apos;t Save</source>
         <translation>Nicht speichern</translation>
+    </message>
+    <message>
+        <source>The document “%1” was saved.</source>
+        <translation>Das Dokument „%1“ wurde gespeichert.</translation>
+    </message>
+    <message>
+        <source>“%1” was changed by another program.</source>
+        <translation>„%1“ wurde von einem anderen Programm geändert.</translation>
+    </message>
+    <message>
+        <source>This window has changes that are not saved yet. Keep Mine saves this window&apos;s version over the other one (the other version stays among the backups). Load Theirs shows the other version and drops this window&apos;s changes. Save Mine As Copy saves this window&apos;s version under a new name and then shows the other version.</source>
+        <translation>Dieses Fenster enthält Änderungen, die noch nicht gespeichert sind. „Meine behalten“ speichert die Version dieses Fensters über die andere (die andere Version bleibt unter den Sicherungen). „Andere laden“ zeigt die andere Version und verwirft die Änderungen dieses Fensters. „Meine als Kopie speichern“ speichert die Version dieses Fensters unter einem neuen Namen und zeigt dann die andere Version.</translation>
+    </message>
+    <message>
+        <source>The document “%1” could not be saved.</source>
+        <translation>Das Dokument „%1“ konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The copy could not be saved.</source>
+        <translation>Die Kopie konnte nicht gespeichert werden.</translation>
     </message>
 </context>
 <context>
@@ -618,17 +594,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>The guide&apos;s PDF is not installed with this copy of Quillet.</source>
         <translation>Das PDF des Handbuchs ist mit dieser Kopie von Quillet nicht installiert.</translation>
-    </message>
-</context>
-<context>
-    <name>quillet::gui::AutosaveController</name>
-    <message>
-        <source>Saving</source>
-        <translation>Speichern</translation>
-    </message>
-    <message>
-        <source>Saving “%1”…</source>
-        <translation>„%1“ wird gespeichert …</translation>
     </message>
 </context>
 <context>
@@ -1506,22 +1471,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Das Dokument „%1“ konnte nicht erneut gelesen werden.</translation>
     </message>
     <message>
-        <source>The document “%1” was changed by another application since it was opened.</source>
-        <translation>Das Dokument „%1“ wurde seit dem Öffnen von einem anderen Programm geändert.</translation>
-    </message>
-    <message>
-        <source>Saving replaces that version with this one.</source>
-        <translation>Beim Speichern wird jene Version durch diese ersetzt.</translation>
-    </message>
-    <message>
-        <source>The document “%1” could not be saved.</source>
-        <translation>Das Dokument „%1“ konnte nicht gespeichert werden.</translation>
-    </message>
-    <message>
-        <source>The document “%1” was saved.</source>
-        <translation>Das Dokument „%1“ wurde gespeichert.</translation>
-    </message>
-    <message>
         <source>Do you want to save the changes made to the document “%1”?</source>
         <translation>Sollen die Änderungen am Dokument „%1“ gespeichert werden?</translation>
     </message>
@@ -1664,6 +1613,14 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Undo Replace</source>
         <translation>Ersetzen rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Saving</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Saving “%1”…</source>
+        <translation>„%1“ wird gespeichert …</translation>
     </message>
 </context>
 <context>
@@ -1986,6 +1943,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Save</source>
         <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Quillet could not save “%1”: %2. Your changes are kept in this window, and no recovery copy could be written: save to another place.</source>
+        <translation>Quillet konnte „%1“ nicht speichern: %2. Ihre Änderungen bleiben in diesem Fenster erhalten, und es konnte keine Wiederherstellungskopie geschrieben werden: Speichern Sie an einem anderen Ort.</translation>
     </message>
 </context>
 <context>
