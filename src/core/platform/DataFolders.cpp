@@ -98,19 +98,24 @@ std::string documentKeyForPath(const std::string& documentPath) {
     return name + "-" + hash;
 }
 
-bool makePrivateFolder(const std::string& folder, std::string& error) {
+bool createMissingFolders(const std::string& folder, std::string& error) {
     // Each missing level is made here rather than by create_directories, which would give the
-    // umask's permissions to the parents.
+    // umask's permissions to the parents; mkdir's 0700 is only ever narrowed by the umask.
     std::filesystem::path path(folder);
     std::filesystem::path current;
     for (const auto& part : path) {
         current /= part;
-        if (current == current.root_path()) continue;
+        if (current == current.root_path() || part.empty()) continue;
         if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) {
             error = "cannot create \"" + current.string() + "\": " + std::strerror(errno);
             return false;
         }
     }
+    return true;
+}
+
+bool makePrivateFolder(const std::string& folder, std::string& error) {
+    if (!createMissingFolders(folder, error)) return false;
     // The folder itself, never a link planted in its place, and only one of the user's own.
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {

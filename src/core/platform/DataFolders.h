@@ -32,6 +32,11 @@ std::string documentKeyForPath(const std::string& documentPath);
 // 64-bit FNV-1a, a hash that does not change between builds.
 std::uint64_t stableHash(const std::string& text);
 
+// Creates the folder and any missing parents, each level made here readable by the user only
+// (0700, whatever the umask); folders that exist are left as they are. False (with the reason)
+// when a level cannot be made.
+bool createMissingFolders(const std::string& folder, std::string& error);
+
 // Creates the folder and any missing parents (those made here readable by the user only) and
 // makes the folder itself 0700, whatever the umask and whatever it was. A link or another user's
 // folder in its place is refused. False (with the reason) when it cannot.

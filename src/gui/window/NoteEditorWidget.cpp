@@ -1,5 +1,7 @@
 #include "gui/window/NoteEditorWidget.h"
 
+#include "gui/text/NoteTextEdit.h"
+
 #include <QLineEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -133,6 +135,8 @@ void NoteEditorWidget::showNote(const RecordPtr& note) {
     // The new cursor's typing format is the text's own at its first character: without this
     // move, text typed before it took the editor's default font.
     view_->moveCursor(QTextCursor::Start);
+    // The view's zoom goes with it from note to note.
+    if (auto* text = qobject_cast<NoteTextEdit*>(view_.data())) text->applyZoom();
     {
         const QSignalBlocker block(title_);
         title_->setText(note ? QString::fromStdString(note->stringForKey(key::name).value_or(std::string()))
