@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/platform/DataFolders.h"
+
 namespace quillet {
 
 int createHeldLockFile(const std::string& path) {
@@ -189,8 +191,8 @@ void installAsOnlyFileOfFolder(const std::optional<std::string>& source, const s
     struct stat st {};
     if (::stat(finalPath.c_str(), &st) == 0) return;
     if (::lstat(folder.c_str(), &st) != 0) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
+        std::string error;
+        createMissingFolders(folder, error);
     }
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) return;

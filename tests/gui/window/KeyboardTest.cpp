@@ -2,11 +2,18 @@
 // manager: scripts/wm-check runs KeyboardTest.* in Xvfb with openbox.
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <functional>
 
 #include "core/platform/UserDefaults.h"
 #include "gui/shell/ApplicationShell.h"
@@ -142,6 +149,93 @@ TEST_F(KeyboardTest, FileFindAndPreferencesKeysWorkWithoutADesktopTheme) {
     // Save As asked for a name.
     EXPECT_EQ(panels.savePanels().size(), 1u);
     delete w;  // its autosave goes before the shell
+}
+
+// Text typed at the very start of a note takes the font of the text it goes before, not the
+// editor's default: Tab from the search field into the text, type.
+TEST_F(KeyboardTest, TypingAtTheStartOfANoteKeepsItsFont) {
+    MainWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    activate(w);
+    selectRow(*w, 0);
+    ASSERT_FALSE(w->noteView()->isReadOnly());
+    QTextCursor first(w->noteView()->document());
+    first.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    ASSERT_FALSE(first.selectedText().isEmpty());
+    const QFont before = first.charFormat().font();
+    ASSERT_NE(before.family(), w->noteView()->document()->defaultFont().family());
+
+    press(QKeySequence(QStringLiteral("Ctrl+Alt+F")));
+    ASSERT_EQ(focused(), w->searchField());
+    for (int i = 0; i < 5 && focused() != w->noteView(); ++i) press(QKeySequence(Qt::Key_Tab));
+    ASSERT_EQ(focused(), w->noteView());
+    ASSERT_EQ(w->noteView()->textCursor().position(), 0);
+    type(QStringLiteral("New "));
+    QTextCursor typed(w->noteView()->document());
+    typed.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 2);
+    const QFont font = typed.charFormat().font();
+    EXPECT_EQ(font.family(), before.family())
+        << w->noteView()->document()->defaultFont().family().toStdString();
+    EXPECT_EQ(font.pointSizeF(), before.pointSizeF());
+    EXPECT_EQ(font.bold(), before.bold());
+    EXPECT_TRUE(w->noteView()->toPlainText().startsWith(QStringLiteral("New ")));
+}
+
+// Escape in the search field clears the search, as in every Linux application with one; a
+// second Escape goes back to the notes.
+TEST_F(KeyboardTest, EscapeInTheSearchFieldClearsTheSearch) {
+    MainWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    activate(w);
+    const int rows = w->tableModel()->rowCount();
+    press(QKeySequence(QStringLiteral("Ctrl+Alt+F")));
+    ASSERT_EQ(focused(), w->searchField());
+    type(QStringLiteral("zzzz-not-there"));
+    ASSERT_EQ(w->tableModel()->rowCount(), 0);
+    ASSERT_TRUE(w->searchInfoBar()->isVisible());
+
+    press(QKeySequence(Qt::Key_Escape));
+    EXPECT_EQ(w->searchField()->text(), QString());
+    EXPECT_EQ(w->tableModel()->rowCount(), rows);
+    EXPECT_FALSE(w->searchInfoBar()->isVisible());
+    EXPECT_EQ(focused(), w->searchField());
+    press(QKeySequence(Qt::Key_Escape));
+    EXPECT_EQ(focused(), w->noteTable());
+}
+
+// Preferences close as any Linux dialog does: Escape, Ctrl+W or its Close button.
+TEST_F(KeyboardTest, PreferencesCloseWithEscapeCtrlWOrTheCloseButton) {
+    gui::test::PrivateHome home;
+    UserDefaults defaults(home.preferencesPath());
+    PreferencesWindow prefs(defaults, nullptr, std::vector<std::string>{"DejaVu Sans"});
+    auto* close = prefs.findChild<QPushButton*>(QStringLiteral("closePreferences"));
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(close->text().isEmpty());
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Escape", [] { press(QKeySequence(Qt::Key_Escape)); }},
+        {"Ctrl+W", [] { press(QKeySequence(QStringLiteral("Ctrl+W"))); }},
+        {"Close button by keyboard",
+         [close] {
+             close->setFocus(Qt::TabFocusReason);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return close->hasFocus(); }));
+             press(QKeySequence(Qt::Key_Space));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        prefs.show();
+        prefs.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&prefs));
+        // From a control inside a pane, as the user would be.
+        prefs.startupActionPopup()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.startupActionPopup()->hasFocus(); }));
+        c.act();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !prefs.isVisible(); }));
+    }
 }
 
 }  // namespace
