@@ -1,7 +1,7 @@
 // export-all: every note of a document of 10,000 and 50,000 notes written as a folder of
 // Markdown files, against a plain writer that writes the same files (same names, same bytes,
-// made beforehand) with open, write and close and nothing else, and the same writer with the one
-// flush to disk the export makes. The target: at most twice the plain writer, and time growing
+// made beforehand) with open, write and close and nothing else, and the same writer flushing
+// each folder at the end as the export does. The target: at most twice the plain writer, and time growing
 // in step with the notes.
 
 #include <benchmark/benchmark.h>
@@ -82,8 +82,8 @@ void BM_ExportAll(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The same files with nothing but mkdir, open, write and close (and, when `synced`, one syncfs
-// at the end, the flush the export makes so that what it wrote is on disk).
+// The same files with nothing but mkdir, open, write and close (and, when `synced`, an fsync of
+// each folder at the end, as the export flushes).
 void plainWriter(benchmark::State& state, bool synced) {
     Corpus& c = corpus(static_cast<int>(state.range(0)));
     const fs::path out = benchFolder() / "out";
@@ -97,8 +97,13 @@ void plainWriter(benchmark::State& state, bool synced) {
             ::close(fd);
         }
         if (synced) {
+            for (const auto& f : c.folders) {
+                const int dirFd = ::open((out / f).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ::fsync(dirFd);
+                ::close(dirFd);
+            }
             const int dirFd = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            ::syncfs(dirFd);
+            ::fsync(dirFd);
             ::close(dirFd);
         }
         removeOutput(state, out);
