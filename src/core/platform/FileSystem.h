@@ -47,7 +47,8 @@ void installAsOnlyFileOfFolder(const std::optional<std::string>& source, const s
 // 1970). The file is not flushed: its writing to disk is only started, without waiting, so that
 // a writer of many files makes them durable with one flush of each folder at the end
 // (syncFolder), which on a journalling file system that orders data before metadata (ext4's
-// default) writes the files' data before their entries. On failure the file is removed again and the system's error returned; 0 on success.
+// default) writes the files' data before their entries. On failure the file is removed again and the system's
+// error returned; 0 on success.
 int writeNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
                  std::optional<std::int64_t> modificationNanoseconds = std::nullopt);
 // Creates the folder, which must not exist (EEXIST); 0 or the system's error.
