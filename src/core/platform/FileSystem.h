@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillet {
 
@@ -40,6 +41,9 @@ void setFileModificationTime(const std::string& path, std::int64_t nanoseconds);
 // links are never followed inside the folder.
 void installAsOnlyFileOfFolder(const std::optional<std::string>& source, const std::string& folder,
                                const std::string& finalPath, std::string_view sparedEntry);
+
+// The names in a folder (without "." and ".."), in no particular order; empty when it cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder);
 
 // The process's identifier.
 std::uint64_t currentProcessId();
