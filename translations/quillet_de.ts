@@ -301,6 +301,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>Don&apos;t Save</source>
         <translation>Nicht speichern</translation>
     </message>
+    <message>
+        <source>Merge</source>
+        <translation>Zusammenführen</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -528,6 +532,49 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     </message>
 </context>
 <context>
+    <name>SyncConflicts</name>
+    <message numerus="yes">
+        <source>Merge %n conflicting copies into “%1”?</source>
+        <comment>Merge the conflicting copy into “%1”?</comment>
+        <translation>
+            <numerusform>Die Konfliktkopie in „%1“ übernehmen?</numerusform>
+            <numerusform>Die %n Konfliktkopien in „%1“ übernehmen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A sync program kept changes made elsewhere at the same time in separate files beside this document. Merging adds their notes to it; a note changed on both sides is kept twice, so nothing is lost. The merged copies are moved to the trash.</source>
+        <translation>Ein Synchronisationsprogramm hat gleichzeitig anderswo gemachte Änderungen in eigenen Dateien neben diesem Dokument abgelegt. Beim Zusammenführen kommen ihre Notizen hinzu; eine auf beiden Seiten geänderte Notiz bleibt doppelt erhalten, sodass nichts verloren geht. Die übernommenen Kopien kommen in den Papierkorb.</translation>
+    </message>
+    <message>
+        <source>“%1” was written by a newer release and is left as it is.</source>
+        <translation>„%1“ stammt von einer neueren Version und bleibt unverändert.</translation>
+    </message>
+    <message>
+        <source>“%1” cannot be read and is left as it is: %2</source>
+        <translation>„%1“ kann nicht gelesen werden und bleibt unverändert: %2</translation>
+    </message>
+    <message>
+        <source>“%1” was merged but could not be moved to the trash: %2</source>
+        <translation>„%1“ wurde übernommen, konnte aber nicht in den Papierkorb verschoben werden: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Merged %n conflicting copies.</source>
+        <comment>Merged the conflicting copy.</comment>
+        <translation>
+            <numerusform>Die Konfliktkopie wurde übernommen.</numerusform>
+            <numerusform>%n Konfliktkopien wurden übernommen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes changed on both sides are kept twice, the other version titled “(conflict …)”.</source>
+        <comment>A note changed on both sides is kept twice, the other version titled “(conflict …)”.</comment>
+        <translation>
+            <numerusform>Eine auf beiden Seiten geänderte Notiz bleibt doppelt erhalten, die andere Fassung mit dem Titel „(Konflikt …)“.</numerusform>
+            <numerusform>%n auf beiden Seiten geänderte Notizen bleiben doppelt erhalten, die anderen Fassungen mit dem Titel „(Konflikt …)“.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Undo</name>
     <message>
         <source>Add Note</source>
@@ -715,6 +762,17 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Category of the selected note</source>
         <translation>Kategorie der ausgewählten Notiz</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::ConflictCopiesPrompt</name>
+    <message>
+        <source>Conflicting copies</source>
+        <translation>Konfliktkopien</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>

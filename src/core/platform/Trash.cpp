@@ -39,8 +39,8 @@ std::string escapedPath(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                           c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             out += static_cast<char>(c);
         } else {
@@ -103,7 +103,8 @@ std::string volumeTrash(const std::string& top, std::string& error) {
 
 }  // namespace
 
-bool moveToTrash(const std::string& path, std::string& error, TrashedFile* trashed, const TrashPlaces& places) {
+bool moveToTrash(const std::string& path, std::string& error, TrashedFile* trashed,
+                 const TrashPlaces& places) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec).lexically_normal();
     struct stat st {};
@@ -116,7 +117,8 @@ bool moveToTrash(const std::string& path, std::string& error, TrashedFile* trash
     std::string trash;
     std::string infoPathValue = absolute.string();
     std::optional<dev_t> homeDevice;
-    if (!places.dataHome.empty() && createMissingFolders(places.dataHome, error)) homeDevice = deviceOf(places.dataHome);
+    if (!places.dataHome.empty() && createMissingFolders(places.dataHome, error))
+        homeDevice = deviceOf(places.dataHome);
     if (homeDevice && *homeDevice == device) {
         trash = places.dataHome + "/Trash";
         if (!prepareTrash(trash, error)) return false;
@@ -137,7 +139,8 @@ bool moveToTrash(const std::string& path, std::string& error, TrashedFile* trash
     const std::string name = absolute.filename().string();
     const fs::path stem = fs::path(name).stem();
     const std::string extension = fs::path(name).extension().string();
-    const std::string info = "[Trash Info]\nPath=" + escapedPath(infoPathValue) + "\nDeletionDate=" + localDeletionDate() + "\n";
+    const std::string info =
+        "[Trash Info]\nPath=" + escapedPath(infoPathValue) + "\nDeletionDate=" + localDeletionDate() + "\n";
     for (int n = 1; n < 10000; ++n) {
         const std::string candidate = n == 1 ? name : stem.string() + "." + std::to_string(n) + extension;
         const std::string infoPath = trash + "/info/" + candidate + ".trashinfo";
@@ -154,8 +157,8 @@ bool moveToTrash(const std::string& path, std::string& error, TrashedFile* trash
             ::unlink(infoPath.c_str());
             continue;
         }
-        const bool written = ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size()) &&
-                             ::fsync(fd) == 0;
+        const bool written =
+            ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size()) && ::fsync(fd) == 0;
         const int writeErrno = errno;
         ::close(fd);
         if (!written) {

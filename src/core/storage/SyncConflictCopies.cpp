@@ -21,7 +21,8 @@ int number(std::string_view s) {
 std::optional<DateComponents> dateOf(std::string_view day, std::string_view time) {
     DateComponents c;
     if (day.size() == 10 && day[4] == '-' && day[7] == '-') {
-        std::string compact = std::string(day.substr(0, 4)) + std::string(day.substr(5, 2)) + std::string(day.substr(8, 2));
+        std::string compact =
+            std::string(day.substr(0, 4)) + std::string(day.substr(5, 2)) + std::string(day.substr(8, 2));
         return dateOf(compact, time);
     }
     if (day.size() != 8 || time.size() != 6 || !digits(day) || !digits(time)) return std::nullopt;
@@ -31,7 +32,8 @@ std::optional<DateComponents> dateOf(std::string_view day, std::string_view time
     c.hour = number(time.substr(0, 2));
     c.minute = number(time.substr(2, 2));
     c.second = number(time.substr(4, 2));
-    if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31 || c.hour > 23 || c.minute > 59 || c.second > 60) {
+    if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31 || c.hour > 23 || c.minute > 59 ||
+        c.second > 60) {
         return std::nullopt;
     }
     return c;
@@ -45,18 +47,20 @@ bool deviceName(std::string_view s) {
 
 }  // namespace
 
-std::optional<SyncConflictCopy> parseSyncConflictCopy(std::string_view documentFileName, std::string_view candidate) {
+std::optional<SyncConflictCopy> parseSyncConflictCopy(std::string_view documentFileName,
+                                                      std::string_view candidate) {
     // The document's name without its extension, and the extension with its dot.
     const std::size_t dot = documentFileName.rfind('.');
-    const std::string_view stem = dot == std::string_view::npos || dot == 0 ? documentFileName
-                                                                             : documentFileName.substr(0, dot);
+    const std::string_view stem =
+        dot == std::string_view::npos || dot == 0 ? documentFileName : documentFileName.substr(0, dot);
     const std::string_view extension =
         dot == std::string_view::npos || dot == 0 ? std::string_view{} : documentFileName.substr(dot);
     if (candidate == documentFileName || !candidate.starts_with(stem) || !candidate.ends_with(extension) ||
         candidate.size() <= stem.size() + extension.size()) {
         return std::nullopt;
     }
-    std::string_view middle = candidate.substr(stem.size(), candidate.size() - stem.size() - extension.size());
+    std::string_view middle =
+        candidate.substr(stem.size(), candidate.size() - stem.size() - extension.size());
 
     SyncConflictCopy copy;
     copy.fileName = std::string(candidate);
@@ -104,7 +108,8 @@ std::vector<SyncConflictCopy> syncConflictCopiesAmong(std::string_view documentF
         return std::tie(c.madeAt.year, c.madeAt.month, c.madeAt.day, c.madeAt.hour, c.madeAt.minute,
                         c.madeAt.second, c.fileName);
     };
-    std::sort(copies.begin(), copies.end(), [&](const auto& a, const auto& b) { return order(a) < order(b); });
+    std::sort(copies.begin(), copies.end(),
+              [&](const auto& a, const auto& b) { return order(a) < order(b); });
     return copies;
 }
 

@@ -26,7 +26,8 @@ struct SyncConflictCopy {
 
 // Whether `candidate` is a conflict copy of the file named `documentFileName` (names only, no
 // folders).
-std::optional<SyncConflictCopy> parseSyncConflictCopy(std::string_view documentFileName, std::string_view candidate);
+std::optional<SyncConflictCopy> parseSyncConflictCopy(std::string_view documentFileName,
+                                                      std::string_view candidate);
 
 // The conflict copies of `documentFileName` among the names of a folder, oldest first.
 std::vector<SyncConflictCopy> syncConflictCopiesAmong(std::string_view documentFileName,

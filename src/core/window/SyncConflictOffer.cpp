@@ -14,9 +14,12 @@ namespace fs = std::filesystem;
 
 SyncConflictOffer::SyncConflictOffer(DocumentSession& session, Services services)
     : session_(session), services_(std::move(services)) {
-    if (!services_.listFolder) services_.listFolder = [](const std::string& folder) { return folderEntries(folder); };
+    if (!services_.listFolder)
+        services_.listFolder = [](const std::string& folder) { return folderEntries(folder); };
     if (!services_.moveToTrash) {
-        services_.moveToTrash = [](const std::string& path, std::string& error) { return quillet::moveToTrash(path, error); };
+        services_.moveToTrash = [](const std::string& path, std::string& error) {
+            return quillet::moveToTrash(path, error);
+        };
     }
 }
 
@@ -28,7 +31,8 @@ std::vector<std::string> SyncConflictOffer::copiesBesideDocument() const {
     const fs::path path(file);
     const fs::path folder = path.parent_path();
     std::vector<std::string> paths;
-    for (const auto& copy : syncConflictCopiesAmong(path.filename().string(), services_.listFolder(folder.string()))) {
+    for (const auto& copy :
+         syncConflictCopiesAmong(path.filename().string(), services_.listFolder(folder.string()))) {
         paths.push_back((folder / copy.fileName).string());
     }
     return paths;
@@ -50,11 +54,11 @@ void SyncConflictOffer::check() {
     alert.setMessage(translatablePlural("SyncConflicts", "Merge %n conflicting copies into “%1”?",
                                         "Merge the conflicting copy into “%1”?", count)
                          .arg(name));
-    alert.setInformative(
-        translatable("SyncConflicts",
-                     "A sync program kept changes made elsewhere at the same time in separate files beside this "
-                     "document. Merging adds their notes to it; a note changed on both sides is kept twice, so "
-                     "nothing is lost. The merged copies are moved to the trash."));
+    alert.setInformative(translatable(
+        "SyncConflicts",
+        "A sync program kept changes made elsewhere at the same time in separate files beside this "
+        "document. Merging adds their notes to it; a note changed on both sides is kept twice, so "
+        "nothing is lost. The merged copies are moved to the trash."));
     alert.buttons = {QUILLET_TEXT("Alert", "Merge"), QUILLET_TEXT("Alert", "Not Now")};
     asking_ = true;
     std::weak_ptr<int> alive = alive_;
@@ -85,8 +89,9 @@ void SyncConflictOffer::mergeIn(const std::vector<std::string>& paths) {
         Document theirs(DocumentContext{context.mainQueue, quiet, context.workspace, context.clock});
         ReadResult read = theirs.readFromFile(path);
         if (read.status == ReadResult::Status::NewerRelease) {
-            failures.push_back(translatable("SyncConflicts", "“%1” was written by a newer release and is left as it is.")
-                                   .arg(name));
+            failures.push_back(
+                translatable("SyncConflicts", "“%1” was written by a newer release and is left as it is.")
+                    .arg(name));
             continue;
         }
         if (!read) {
@@ -95,8 +100,8 @@ void SyncConflictOffer::mergeIn(const std::vector<std::string>& paths) {
                                    .arg(read.message));
             continue;
         }
-        MergeResult result =
-            mergeDocumentsWithoutBase({mine.notes, mine.categories}, {theirs.notes, theirs.categories}, options);
+        MergeResult result = mergeDocumentsWithoutBase({mine.notes, mine.categories},
+                                                       {theirs.notes, theirs.categories}, options);
         linkMergedContent(result);
         keptTwice += static_cast<long long>(result.conflicts.size());
         if (!result.sameAsMine) {
@@ -119,12 +124,13 @@ void SyncConflictOffer::mergeIn(const std::vector<std::string>& paths) {
                                            "Merged the conflicting copy.", merged));
     }
     if (keptTwice > 0) {
-        parts.push_back(translatablePlural("SyncConflicts",
-                                           "%n notes changed on both sides are kept twice, the other version titled "
-                                           "“(conflict …)”.",
-                                           "A note changed on both sides is kept twice, the other version titled "
-                                           "“(conflict …)”.",
-                                           keptTwice));
+        parts.push_back(
+            translatablePlural("SyncConflicts",
+                               "%n notes changed on both sides are kept twice, the other version titled "
+                               "“(conflict …)”.",
+                               "A note changed on both sides is kept twice, the other version titled "
+                               "“(conflict …)”.",
+                               keptTwice));
     }
     for (auto& failure : failures) parts.push_back(std::move(failure));
     if (parts.empty()) return;

@@ -46,6 +46,7 @@
 #include "gui/shell/ApplicationIcon.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/AutosaveController.h"
+#include "gui/shell/ConflictCopiesPrompt.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "gui/shell/SaveProblemBar.h"
 #include "gui/text/NoteMime.h"
@@ -190,6 +191,8 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document, QString path, 
             autosave, [this] { return path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName(); },
             [this] { return save(); }, [this] { return saveAs(); });
     }
+    // Conflict copies a sync program left beside the file: offered now and whenever its folder changes.
+    new gui::ConflictCopiesPrompt(*document_, centralWidget());
 }
 
 MainWindow::~MainWindow() {

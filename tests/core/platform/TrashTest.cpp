@@ -59,9 +59,10 @@ TEST_F(TrashTest, AFileGoesToTheHomeTrashWithItsInfoAndNamesNeverCollide) {
     // The info file, as the specification has it: the escaped absolute path and the local time.
     const std::string info = contents(trashed.infoPath);
     EXPECT_EQ(trashed.infoPath, (trash / "info" / (first.filename().string() + ".trashinfo")).string());
-    EXPECT_TRUE(std::regex_match(info, std::regex("\\[Trash Info\\]\nPath=" + dir.string() +
-                                                  "/docs/Notes%20100%25%20%28conflicted%20copy%29\\.quilx\n"
-                                                  "DeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n")))
+    EXPECT_TRUE(
+        std::regex_match(info, std::regex("\\[Trash Info\\]\nPath=" + dir.string() +
+                                          "/docs/Notes%20100%25%20%28conflicted%20copy%29\\.quilx\n"
+                                          "DeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n")))
         << info;
     // Folders made for it are the user's alone, whatever the umask.
     for (const fs::path& folder : {trash, trash / "files", trash / "info", fs::path(places.dataHome)}) {
@@ -95,7 +96,8 @@ TEST_F(TrashTest, WhatCannotBeTrashedStaysWhereItIs) {
 // A file on another file system than the home goes to that file system's own trash, so that it is
 // moved rather than copied.
 TEST_F(TrashTest, AFileOnAnotherFileSystemGoesToThatFileSystemsTrash) {
-    struct stat shm {}, tmp {};
+    struct stat shm {
+    }, tmp{};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(dir.c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev ||
         ::access("/dev/shm", W_OK) != 0) {
         GTEST_SKIP() << "no writable second file system at /dev/shm";

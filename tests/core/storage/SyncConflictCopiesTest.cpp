@@ -18,24 +18,33 @@ TEST(SyncConflictCopies, RecognisesTheNamesSyncProgramsGiveAndNothingElse) {
         const char* device = "";
     };
     const Case cases[] = {
-        {"Notes.sync-conflict-20270104-101500-ABCDEFG.quilx", true, SyncConflictCopy::Program::Syncthing,
-         {2027, 1, 4, 10, 15, 0}, "ABCDEFG"},
-        {"Notes.sync-conflict-20261231-235959.quilx", true, SyncConflictCopy::Program::Syncthing,
+        {"Notes.sync-conflict-20270104-101500-ABCDEFG.quilx",
+         true,
+         SyncConflictCopy::Program::Syncthing,
+         {2027, 1, 4, 10, 15, 0},
+         "ABCDEFG"},
+        {"Notes.sync-conflict-20261231-235959.quilx",
+         true,
+         SyncConflictCopy::Program::Syncthing,
          {2026, 12, 31, 23, 59, 59}},
-        {"Notes (conflicted copy 2027-01-04 101500).quilx", true, SyncConflictCopy::Program::Nextcloud,
+        {"Notes (conflicted copy 2027-01-04 101500).quilx",
+         true,
+         SyncConflictCopy::Program::Nextcloud,
          {2027, 1, 4, 10, 15, 0}},
-        {"Notes (conflicted copy anna 2027-01-04 101500).quilx", true, SyncConflictCopy::Program::Nextcloud,
+        {"Notes (conflicted copy anna 2027-01-04 101500).quilx",
+         true,
+         SyncConflictCopy::Program::Nextcloud,
          {2027, 1, 4, 10, 15, 0}},
         {"Notes.quilx", false},
         {"Notes 2.quilx", false},
-        {"Notes 2.sync-conflict-20270104-101500-ABCDEFG.quilx", false},    // another document's
-        {"Notes.sync-conflict-20270104-101500-ABCDEFG.txt", false},        // another kind of file
-        {"Notes.sync-conflict-20271304-101500-ABCDEFG.quilx", false},      // month 13
-        {"Notes.sync-conflict-2027014-101500-ABCDEFG.quilx", false},       // short date
-        {"Notes.sync-conflict-20270104-101500-AB.CD.quilx", false},        // not a device
+        {"Notes 2.sync-conflict-20270104-101500-ABCDEFG.quilx", false},  // another document's
+        {"Notes.sync-conflict-20270104-101500-ABCDEFG.txt", false},      // another kind of file
+        {"Notes.sync-conflict-20271304-101500-ABCDEFG.quilx", false},    // month 13
+        {"Notes.sync-conflict-2027014-101500-ABCDEFG.quilx", false},     // short date
+        {"Notes.sync-conflict-20270104-101500-AB.CD.quilx", false},      // not a device
         {"Notes.sync-conflict-20270104-101500-.quilx", false},
-        {"Notes (conflicted copy 2027-01-04).quilx", false},               // no time
-        {"Notes (conflicted copy 2027-01-04 101500.quilx", false},         // unclosed
+        {"Notes (conflicted copy 2027-01-04).quilx", false},        // no time
+        {"Notes (conflicted copy 2027-01-04 101500.quilx", false},  // unclosed
         {"Notes (conflicted copy anna2027-01-04 101500).quilx", false},
         {"Notes (Anna's conflicted copy 2027-01-04).quilx", false},
     };
@@ -58,7 +67,8 @@ TEST(SyncConflictCopies, RecognisesTheNamesSyncProgramsGiveAndNothingElse) {
 TEST(SyncConflictCopies, AmongAFoldersNamesOldestFirst) {
     const auto copies = syncConflictCopiesAmong(
         "Notes.quilx", {"Other.quilx", "Notes (conflicted copy 2027-01-04 101500).quilx", "Notes.quilx",
-                        "Notes.sync-conflict-20261231-235959-AAAAAAA.quilx", "Notes.sync-conflict-20270104-101500-B2.quilx"});
+                        "Notes.sync-conflict-20261231-235959-AAAAAAA.quilx",
+                        "Notes.sync-conflict-20270104-101500-B2.quilx"});
     ASSERT_EQ(copies.size(), 3u);
     EXPECT_EQ(copies[0].fileName, "Notes.sync-conflict-20261231-235959-AAAAAAA.quilx");
     EXPECT_EQ(copies[1].fileName, "Notes (conflicted copy 2027-01-04 101500).quilx");

@@ -95,9 +95,10 @@ TEST_F(SyncConflictOfferTest, MergingKeepsEveryNoteOfBothAndTrashesTheCopy) {
     EXPECT_TRUE(fs::exists(dir / "share" / "Trash" / "files" / fs::path(copyPath).filename()));
     EXPECT_TRUE(fs::exists(dir / "Notes (unrelated).quilx"));
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0],
-              "Merged the conflicting copy. A note changed on both sides is kept twice, the other version titled "
-              "“(conflict …)”.");
+    EXPECT_EQ(
+        reports[0],
+        "Merged the conflicting copy. A note changed on both sides is kept twice, the other version titled "
+        "“(conflict …)”.");
 
     // Once merged it is gone: nothing is offered again.
     offer.check();
@@ -144,11 +145,13 @@ TEST_F(SyncConflictOfferTest, ACopyThatCannotBeReadOrTrashedIsSaidAndKept) {
     ASSERT_EQ(services.alerts.shown().size(), 1u);
     EXPECT_EQ(services.alerts.shown()[0].alert.messageText, "Merge 2 conflicting copies into “Notes.quilx”?");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("“Notes.sync-conflict-20270104-101500-ABCDEFG.quilx” was merged but could not be moved "
-                              "to the trash: the trash is full"),
+    EXPECT_NE(reports[0].find(
+                  "“Notes.sync-conflict-20270104-101500-ABCDEFG.quilx” was merged but could not be moved "
+                  "to the trash: the trash is full"),
               std::string::npos)
         << reports[0];
-    EXPECT_NE(reports[0].find("“Notes.sync-conflict-20270105-101500-XYZ.quilx” cannot be read and is left as it is"),
+    EXPECT_NE(reports[0].find(
+                  "“Notes.sync-conflict-20270105-101500-XYZ.quilx” cannot be read and is left as it is"),
               std::string::npos)
         << reports[0];
     EXPECT_TRUE(fs::exists(copyPath));
