@@ -13,6 +13,7 @@
 #include "core/storage/DocumentBackups.h"
 #include "core/storage/DocumentCheck.h"
 #include "core/storage/LegacyVersions.h"
+#include "core/util/ContentHash.h"
 
 namespace quillet {
 
@@ -311,6 +312,7 @@ SaveResult Document::saveToFile(const std::string& path, const SaveOptions& save
     if (!result) return result;
     fileURL_ = path;
     fileStamp_ = stamp;
+    fileHash_ = contentHash(bytes);
     return result;
 }
 
@@ -320,9 +322,11 @@ bool Document::writeToFile(const std::string& path, std::string& error) {
     return r.ok();
 }
 
-void Document::setFileOrigin(std::string path, std::optional<FileStamp> stamp) {
+void Document::setFileOrigin(std::string path, std::optional<FileStamp> stamp,
+                             std::optional<std::uint64_t> hash) {
     fileURL_ = std::move(path);
     fileStamp_ = stamp;
+    fileHash_ = hash;
 }
 
 Document::DiskState Document::fileStateOnDisk() const {
@@ -450,7 +454,7 @@ ReadResult Document::readFromFile(const std::string& path) {
     if (result.status == ReadResult::Status::Invalid) {
         result.message = "cannot open \"" + path + "\": " + result.message;
     }
-    if (result) setFileOrigin(path, stamp);
+    if (result) setFileOrigin(path, stamp, contentHash(bytes));
     return result;
 }
 

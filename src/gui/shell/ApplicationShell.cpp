@@ -13,7 +13,6 @@
 #include "core/update/UpdateChecker.h"
 #include "gui/platform/Translations.h"
 #include "gui/shell/AboutBox.h"
-#include "gui/shell/AutosaveController.h"
 #include "gui/shell/PreferencesWindow.h"
 #include "gui/shell/SingleInstance.h"
 #include "gui/shell/UserGuideWindow.h"
@@ -95,15 +94,11 @@ ApplicationShell::~ApplicationShell() {
     if (gInstance == this) gInstance = nullptr;
 }
 
-AutosaveController* ApplicationShell::attachDocument(DocumentSession& document, QObject* owner,
-                                                     const std::string& displayName, void* windowHandle) {
+EditJournal* ApplicationShell::attachDocument(DocumentSession& document) {
     document.document().setBackups(&backups_);
-    auto* autosave = new AutosaveController(document, journal_.get(), alerts(), platform_.panels, owner);
-    autosave->setDisplayName(displayName);
-    autosave->setWindowHandle(windowHandle);
     if (!document.document().fileURL().empty())
         recent_.noteNewRecentDocument(QString::fromStdString(document.document().fileURL()));
-    return autosave;
+    return journal_.get();
 }
 
 void ApplicationShell::shutDown() {

@@ -34,7 +34,6 @@ class QMenu;
 namespace quillet::gui {
 
 class AboutBox;
-class AutosaveController;
 class PreferencesWindow;
 class SingleInstance;
 class UserGuideWindow;
@@ -59,10 +58,8 @@ class ApplicationShell : public QObject {
     static ApplicationShell* instance();
 
     // A document window's part of the shell: the document keeps its replaced versions among the
-    // backups, saves itself in place and journals its changes (the controller is a child of
-    // `owner`, to be deleted before the document), and its file goes to Open Recent.
-    AutosaveController* attachDocument(DocumentSession& document, QObject* owner,
-                                       const std::string& displayName, void* windowHandle);
+    // backups and its file goes to Open Recent; the answer is the journal its life cycle writes.
+    EditJournal* attachDocument(DocumentSession& document);
 
     AppController& delegate() { return *delegate_; }
     UserDefaults& defaults() { return defaults_; }

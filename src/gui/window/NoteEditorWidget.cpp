@@ -1,5 +1,7 @@
 #include "gui/window/NoteEditorWidget.h"
 
+#include "gui/text/NoteTextEdit.h"
+
 #include <QLineEdit>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -129,6 +131,8 @@ void NoteEditorWidget::showNote(const RecordPtr& note) {
     loading_ = true;
     QTextDocument* document = note ? documentFor(note) : blank_;
     view_->setDocument(document);
+    // The view's zoom goes with it from note to note.
+    if (auto* text = qobject_cast<NoteTextEdit*>(view_.data())) text->applyZoom();
     {
         const QSignalBlocker block(title_);
         title_->setText(note ? QString::fromStdString(note->stringForKey(key::name).value_or(std::string()))
