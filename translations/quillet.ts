@@ -296,6 +296,18 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <source>the note&apos;s text cannot be decoded</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>not a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the folder is not empty; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Import</name>

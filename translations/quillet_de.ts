@@ -318,6 +318,18 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>the note&apos;s text cannot be decoded</source>
         <translation>der Text der Notiz kann nicht entschlüsselt werden</translation>
     </message>
+    <message>
+        <source>not a folder</source>
+        <translation>kein Ordner</translation>
+    </message>
+    <message>
+        <source>cannot read the folder: %1</source>
+        <translation>der Ordner kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>the folder is not empty; nothing was written</source>
+        <translation>der Ordner ist nicht leer; es wurde nichts geschrieben</translation>
+    </message>
 </context>
 <context>
     <name>Import</name>
