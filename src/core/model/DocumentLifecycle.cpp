@@ -1,5 +1,7 @@
 #include "core/model/DocumentLifecycle.h"
 
+#include <cstdio>
+#include <cmath>
 #include <filesystem>
 
 #include "core/platform/FileSystem.h"
@@ -617,6 +619,96 @@ void DocumentLifecycle::saveCopyThenLoadTheirs() {
         return;
     }
     loadTheirs();
+}
+
+MergeOptions DocumentLifecycle::mergeOptions(const Clock& clock,
+                                             std::function<std::string(const Message&)> translate) {
+    MergeOptions options(clock.now());
+    // The clock's local time zone, as its offset at this moment.
+    const Date local = dateFromComponents(clock.localComponents(options.now), 0);
+    options.utcOffsetSeconds = static_cast<std::int64_t>(local.seconds - std::floor(options.now.seconds));
+    options.translate = std::move(translate);
+    return options;
+}
+
+// --- Recovery at start -------------------------------------------------------------------------
+
+JournalRecovery::JournalRecovery(EditJournal& journal, AlertPresenter& alerts, const Clock& clock, Opener opener)
+    : journal_(journal), alerts_(alerts), clock_(clock), opener_(std::move(opener)) {}
+
+AlertRequest JournalRecovery::alertFor(const JournalRecord& record, const Clock& clock) {
+    const std::string name = record.displayName.empty() ? std::string("Untitled") : record.displayName;
+    const DateComponents c = clock.localComponents(record.writtenAt);
+    char when[32];
+    std::snprintf(when, sizeof when, "%04lld-%02d-%02d %02d:%02d", static_cast<long long>(c.year), c.month, c.day,
+                  c.hour, c.minute);
+    AlertRequest a;
+    a.style = AlertStyle::Warning;
+    a.setMessage(translatable("Alert", "Recover the unsaved changes to \u201c%1\u201d?").arg(name));
+    const Message where = record.documentPath.empty()
+                              ? translatable("Alert", "The document was never saved.")
+                              : translatable("Alert", "The document is \u201c%1\u201d.").arg(record.documentPath);
+    a.setInformative(concatenated(
+        {translatable("Alert", "Quillet ended before these changes were saved (last change %1).").arg(when),
+         plainText(" "), where, plainText(" "),
+         translatable("Alert",
+                      "Recover opens them in a window for you to save. Discard deletes them for good. Later "
+                      "asks again at the next start.")}));
+    a.buttons = {QUILLET_TEXT("Alert", "Recover"), QUILLET_TEXT("Alert", "Discard"), QUILLET_TEXT("Alert", "Later")};
+    return a;
+}
+
+AlertRequest JournalRecovery::failedAlert(const std::string& reason) {
+    AlertRequest a;
+    a.style = AlertStyle::Warning;
+    a.setMessage(translatable("Alert", "The changes could not be recovered."));
+    a.setInformative(
+        translatable("Alert", "%1. They are kept and offered again at the next start.").arg(reason));
+    a.buttons = {QUILLET_TEXT("Alert", "OK")};
+    return a;
+}
+
+JournalRecovery::Choice JournalRecovery::choiceOf(AlertAnswer answer) {
+    switch (answer) {
+        case AlertAnswer::First:
+            return Choice::Recover;
+        case AlertAnswer::Second:
+            return Choice::Discard;
+        case AlertAnswer::Third:
+            break;
+    }
+    // Escape loses nothing.
+    return Choice::Later;
+}
+
+JournalRecovery::Outcome JournalRecovery::run() {
+    Outcome out;
+    for (const JournalRecord& record : journal_.recoverable()) {
+        switch (choiceOf(alerts_.runModal(alertFor(record, clock_)))) {
+            case Choice::Recover: {
+                JournalContent content;
+                std::string error;
+                if (!EditJournal::read(record, content, error) || !opener_ || !opener_(content, error)) {
+                    ++out.failed;
+                    alerts_.runModal(failedAlert(error));
+                    break;
+                }
+                // The recovered window journals its changes anew under this session, by the same
+                // name when it is the file's: that new journal stays.
+                journal_.discardLeft(record);
+                ++out.recovered;
+                break;
+            }
+            case Choice::Discard:
+                journal_.discardLeft(record);
+                ++out.discarded;
+                break;
+            case Choice::Later:
+                ++out.kept;
+                break;
+        }
+    }
+    return out;
 }
 
 }  // namespace quillet

@@ -74,6 +74,8 @@ class DocumentLifecycle {
         AlertPresenter& alerts;
         PanelPresenter& panels;
         EditJournal* journal = nullptr;  // null: no journal
+        // Puts the titles a merge gives into the user's language; null: English.
+        std::function<std::string(const Message&)> translate = {};
     };
     struct Delays {
         double save = 5.0;     // after the last change
@@ -143,6 +145,9 @@ class DocumentLifecycle {
     // Another program changed the file while the document has changes of its own.
     static AlertRequest changedElsewhereAlert(const std::string& displayName);
     static AlertRequest saveFailedAlert(const std::string& displayName, const SaveResult& result);
+
+    // The options of a merge made now (its conflict copies' titles), for `clock`.
+    static MergeOptions mergeOptions(const Clock& clock, std::function<std::string(const Message&)> translate);
 
   private:
     struct Job;
@@ -214,6 +219,38 @@ class DocumentLifecycle {
 
     // Lets results the worker posts find out that the lifecycle has gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+// At start: the unsaved edits that sessions which ended without saving left in the journal,
+// offered one by one. Recover opens them in a window (through the opener) and then forgets the old
+// journal, Discard forgets them, Later keeps them for the next start.
+class JournalRecovery {
+  public:
+    enum class Choice { Recover, Discard, Later };
+    // Opens the journal's content as an edited document; false (with `error`) when it could not.
+    using Opener = std::function<bool(const JournalContent& content, std::string& error)>;
+
+    JournalRecovery(EditJournal& journal, AlertPresenter& alerts, const Clock& clock, Opener opener);
+
+    // The question about one journal, and what is said when its edits cannot be recovered.
+    static AlertRequest alertFor(const JournalRecord& record, const Clock& clock);
+    static AlertRequest failedAlert(const std::string& reason);
+    static Choice choiceOf(AlertAnswer answer);
+
+    struct Outcome {
+        int recovered = 0;
+        int discarded = 0;
+        int kept = 0;
+        int failed = 0;
+    };
+    // Asks about every recoverable journal, newest first.
+    Outcome run();
+
+  private:
+    EditJournal& journal_;
+    AlertPresenter& alerts_;
+    const Clock& clock_;
+    Opener opener_;
 };
 
 }  // namespace quillet

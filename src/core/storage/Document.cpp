@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/format/KeyedArchive.h"
 #include "core/platform/AtomicFile.h"
@@ -425,6 +426,20 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     appversionRead_ = appversion;
     updateChangeCount(ChangeType::Cleared);
     return {};
+}
+
+void Document::replaceContent(RecordArray newNotes, RecordArray newCategories) {
+    std::unordered_set<const Record*> staying;
+    for (const auto& note : newNotes) staying.insert(note.get());
+    for (auto& note : notes) {
+        if (!staying.count(note.get())) note->remove(key::categoryPtr);
+    }
+    notes = std::move(newNotes);
+    categories = std::move(newCategories);
+    if (observer_) {
+        observer_->categoriesRead(LegacyVersionRow::Categories::AsStored, categories);
+        observer_->contentReplaced();
+    }
 }
 
 ReadResult Document::readFromFile(const std::string& path) {

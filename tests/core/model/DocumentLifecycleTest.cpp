@@ -438,4 +438,67 @@ TEST(SaveProblemNotice, ASaveAndAJournalThatBothFailAreOneSentence) {
     }
 }
 
+TEST_F(DocumentLifecycleTest, JournalsOfEndedSessionsAreRecoveredDiscardedOrKeptAsAnswered) {
+    const std::string journals = (dir / "ended").string();
+    {
+        EditJournal ended(journals);
+        for (const char* name : {"One", "Two", "Three", "Four"}) {
+            auto draft = services.makeDocument();
+            fillDocument(*draft, 1, 4, name);
+            std::string error;
+            ASSERT_TRUE(ended.writeDocument(ended.newUntitledJournalName(), draft->document(), name, error)) << error;
+        }
+    }
+    EditJournal session(journals);
+    const auto offered = session.recoverable();
+    ASSERT_EQ(offered.size(), 4u);
+
+    HeadlessAlertPresenter& alerts = services.alerts;
+    alerts.clear();
+    // Recover, Discard, Later, then Recover again with an opener that fails.
+    alerts.scriptAnswers(
+        {AlertAnswer::First, AlertAnswer::Second, AlertAnswer::Third, AlertAnswer::First, AlertAnswer::First});
+    std::vector<std::string> opened;
+    JournalRecovery recovery(session, alerts, clock, [&](const JournalContent& content, std::string& error) {
+        auto window = services.makeDocument();
+        if (opened.size() == 1) {
+            error = "the window could not be made";
+            return false;
+        }
+        EXPECT_TRUE(EditJournal::recoverInto(window->document(), content));
+        EXPECT_TRUE(window->document().isDocumentEdited());
+        opened.push_back(*window->document().notes.front()->stringForKey(key::name));
+        return true;
+    });
+    const auto outcome = recovery.run();
+    EXPECT_EQ(outcome.recovered, 1);
+    EXPECT_EQ(outcome.discarded, 1);
+    EXPECT_EQ(outcome.kept, 1);
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(opened, std::vector<std::string>{offered[0].displayName});
+    ASSERT_EQ(alerts.shown().size(), 5u) << "four questions and the failure";
+    const AlertRequest& asked = alerts.shown()[0].alert;
+    EXPECT_EQ(asked.messageText, "Recover the unsaved changes to \u201c" + offered[0].displayName + "\u201d?");
+    EXPECT_EQ(asked.informativeText.rfind("Quillet ended before these changes were saved (last change 20", 0), 0u)
+        << asked.informativeText;
+    EXPECT_NE(asked.informativeText.find(
+                  "). The document was never saved. Recover opens them in a window for you to save. Discard "
+                  "deletes them for good. Later asks again at the next start."),
+              std::string::npos)
+        << asked.informativeText;
+    EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Recover", "Discard", "Later"}));
+    const AlertRequest& failed = alerts.shown()[4].alert;
+    EXPECT_EQ(failed.messageText, "The changes could not be recovered.");
+    EXPECT_EQ(failed.informativeText,
+              "the window could not be made. They are kept and offered again at the next start.")
+        << "one sentence after another, each with its full stop";
+
+    std::vector<std::string> left;
+    for (const auto& r : session.recoverable()) left.push_back(r.displayName);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{offered[2].displayName, offered[3].displayName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << "Later and the failed one stay for the next start";
+}
+
 }  // namespace
