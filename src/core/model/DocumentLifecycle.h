@@ -10,8 +10,10 @@
 // switching notes and searching go on meanwhile, and what changes after the snapshot goes into the
 // next save. Only closing and quitting wait for a running save (prepareToClose).
 //
-// The file is watched: a version written by another program is loaded when the document has no
-// changes of its own; otherwise the user is asked (one question, changedElsewhereAlert). Before
+// The file is watched: a version written by another program (or another machine, through a sync
+// folder) is loaded when the document has no changes of its own; otherwise it is merged with them
+// note by note (mergeDocuments, against the document as it was last read or saved), and the merge
+// is saved. Nothing is asked: what both sides changed is kept twice, and the window says so. Before
 // each save the file's stamp is checked again under its lock, so a change the watcher missed is
 // never overwritten.
 
@@ -61,6 +63,9 @@ class DocumentLifecycleListener {
     virtual void saved(const std::string& path) = 0;
     // Another program's version was loaded, or the file read again.
     virtual void reloaded() = 0;
+    // Another program's version was merged with the document's changes; `conflicts` notes changed
+    // on both sides are kept twice (the other version beside this one).
+    virtual void merged(std::size_t conflicts) { (void)conflicts; }
     // No save or journal write runs any more.
     virtual void idle() {}
 };
@@ -135,23 +140,20 @@ class DocumentLifecycle {
     void whenIdle(std::function<void()> then);
 
     bool busy() const { return job_ != nullptr; }
-    bool promptShowing() const { return promptShowing_; }
     const std::string& journalName() const { return journalName_; }
     const std::string& lastError() const { return lastError_; }
     // The main thread's part of the last save: the snapshot (nanoseconds).
     std::int64_t lastSnapshotNanoseconds() const { return lastSnapshotNs_; }
 
     // --- What the user is told ----------------------------------------------------------------
-    // Another program changed the file while the document has changes of its own.
-    static AlertRequest changedElsewhereAlert(const std::string& displayName);
     static AlertRequest saveFailedAlert(const std::string& displayName, const SaveResult& result);
 
     // The options of a merge made now (its conflict copies' titles), for `clock`.
-    static MergeOptions mergeOptions(const Clock& clock, std::function<std::string(const Message&)> translate);
+    static MergeOptions mergeOptions(const Clock& clock,
+                                     std::function<std::string(const Message&)> translate);
 
   private:
     struct Job;
-    enum class Choice { KeepMine, LoadTheirs, SaveMineAsCopy };
 
     void changed(ChangeType change);
     void watch();
@@ -165,9 +167,10 @@ class DocumentLifecycle {
     void finishSave(Job& job);
     void finishJournal(Job& job);
     void runPending();
-    void resolveExternalChange();
-    void answered(Choice choice);
-    void saveCopyThenLoadTheirs();
+    // The file changed on disk while the document has changes: merges what it holds now into the
+    // document (false when it cannot be read: the document keeps what it holds, and a save
+    // replaces the unreadable file).
+    bool mergeWithDisk();
     void loadTheirs();
     bool ensureJournalName();
     void dropJournal();
@@ -202,8 +205,6 @@ class DocumentLifecycle {
     bool pendingCheck_ = false;
     std::vector<std::function<void()>> idleWaiters_;
 
-    bool promptShowing_ = false;
-    bool keepMine_ = false;         // the user chose to replace the other version
     bool clearing_ = false;         // the lifecycle itself clears the change count
     std::uint64_t generation_ = 0;  // counts changes, to tell whether a save wrote the last one
     std::string journalName_;

@@ -437,8 +437,8 @@ bool EditJournal::read(const JournalRecord& record, JournalContent& out, std::st
     return ok;
 }
 
-ReadResult EditJournal::recoverInto(Document& document, const JournalContent& journal, const MergeOptions& options,
-                                    Recovery* recovery) {
+ReadResult EditJournal::recoverInto(Document& document, const JournalContent& journal,
+                                    const MergeOptions& options, Recovery* recovery) {
     JournalContent content = journal;
     const FileNow now = readFileNow(content.documentPath);
     if (!content.notesFromBase.empty() && holdsBase(content, now)) {

@@ -104,8 +104,8 @@ class EditJournal {
     static bool read(const JournalRecord& record, JournalContent& out, std::string& error);
 
     struct Recovery {
-        bool merged = false;         // the file had changed: the edits were merged into it
-        std::size_t conflicts = 0;   // notes kept twice, as the merge reports them
+        bool merged = false;        // the file had changed: the edits were merged into it
+        std::size_t conflicts = 0;  // notes kept twice, as the merge reports them
     };
     // Opens the journal's contents in `document` as an edited document. While the document's file
     // is the one the edits began from, the document is the journal's and belongs to that file as

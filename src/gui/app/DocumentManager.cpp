@@ -84,7 +84,8 @@ bool DocumentManager::openRecovered(const JournalContent& content, std::string& 
     // Into the file as it is now, when it changed since the edits began.
     const ReadResult result = EditJournal::recoverInto(
         document->document(), content,
-        DocumentLifecycle::mergeOptions(Clock::current(), [](const Message& m) { return translated(m).toStdString(); }));
+        DocumentLifecycle::mergeOptions(Clock::current(),
+                                        [](const Message& m) { return translated(m).toStdString(); }));
     if (!result.ok()) {
         error = result.message;
         return false;

@@ -21,12 +21,12 @@
 
 #include "core/app/AppController.h"
 #include "core/app/DocumentController.h"
+#include "core/model/DocumentLifecycle.h"
 #include "core/platform/Http.h"
 #include "core/platform/UserDefaults.h"
 #include "core/storage/DocumentBackups.h"
 #include "core/storage/EditJournal.h"
 #include "gui/platform/DesktopServices.h"
-#include "core/model/DocumentLifecycle.h"
 #include "gui/shell/RecentDocuments.h"
 
 class QMenu;

@@ -165,7 +165,8 @@ TEST_F(EditJournalTest, RecoveredEditsDoNotOverwriteANewerFile) {
     auto saved = services.makeDocument();
     ASSERT_TRUE(saved->document().readFromFile(docPath()));
     std::string titles;
-    for (const auto& note : saved->document().notes) titles += note->stringForKey(key::name).value_or("") + "|";
+    for (const auto& note : saved->document().notes)
+        titles += note->stringForKey(key::name).value_or("") + "|";
     // Without dates the notes are matched by place: the newer file's first note is kept beside
     // the recovered one as its conflict copy.
     EXPECT_EQ(titles.rfind("base|", 0), 0u) << titles;
@@ -193,7 +194,7 @@ TEST_F(EditJournalTest, EveryTypedNoteComesBackWhateverTheFileNowHolds) {
         doc->document().categories = {makeCategory("Work", 1)};
         for (const auto& [title, created] : notes) doc->document().notes.push_back(makeNote(title, created));
         doc->document().restoreFromSaveOperationContentCategoryArray(doc->document().notes,
-                                                                    doc->document().categories);
+                                                                     doc->document().categories);
         if (!inPlace) {
             ASSERT_TRUE(doc->document().saveToFile(docPath(), SaveOptions{.force = true}));
             return;
@@ -215,10 +216,14 @@ TEST_F(EditJournalTest, EveryTypedNoteComesBackWhateverTheFileNowHolds) {
     const Case cases[] = {
         {"unchanged", [] {}, {"one", "three"}},
         {"a note imported",
-         [&] { writeFile({{"one", 1}, {"two", 2}, {"three", 3}, {"imported", 4}}, false); },
+         [&] {
+             writeFile({{"one", 1}, {"two", 2}, {"three", 3}, {"imported", 4}}, false);
+         },
          {"one", "three", "imported", "two (conflict"}},
         {"rewritten in place, time put back",
-         [&] { writeFile({{"one", 1}, {"three", 3}, {"two", 2}}, true); },
+         [&] {
+             writeFile({{"one", 1}, {"three", 3}, {"two", 2}}, true);
+         },
          {"one", "three", "two (conflict"}},
         {"gone", [&] { fs::remove(docPath()); }, {}},
         {"garbage", [&] { std::ofstream(docPath(), std::ios::trunc) << "not a document"; }, {}},
@@ -255,11 +260,13 @@ TEST_F(EditJournalTest, EveryTypedNoteComesBackWhateverTheFileNowHolds) {
         std::string error;
         ASSERT_TRUE(EditJournal::read(found[0], content, error)) << error;
         auto recovered = services.makeDocument();
-        ASSERT_TRUE(EditJournal::recoverInto(recovered->document(), content, MergeOptions(Date{800000000.0})));
+        ASSERT_TRUE(
+            EditJournal::recoverInto(recovered->document(), content, MergeOptions(Date{800000000.0})));
         std::multiset<std::string> titles;
         for (const auto& note : recovered->document().notes) {
             std::string title = note->stringForKey(key::name).value_or("");
-            if (title.find(" (conflict") != std::string::npos) title = title.substr(0, title.find(" (conflict") + 10);
+            if (title.find(" (conflict") != std::string::npos)
+                title = title.substr(0, title.find(" (conflict") + 10);
             titles.insert(title);
         }
         std::multiset<std::string> expected = c.fileNotes;

@@ -152,7 +152,8 @@ TEST_F(JournalOwnership, AJournalOfALargeDocumentHoldsOnlyTheChangedNotes) {
     ASSERT_TRUE(EditJournal::recoverInto(merged->document(), read, MergeOptions{}, &how));
     EXPECT_TRUE(how.merged);
     std::string titles;
-    for (const auto& note : merged->document().notes) titles += note->stringForKey(key::name).value_or("") + "|";
+    for (const auto& note : merged->document().notes)
+        titles += note->stringForKey(key::name).value_or("") + "|";
     for (const char* title : {"typed in note 5|", "a new note|", "another program's"})
         EXPECT_NE(titles.find(title), std::string::npos) << title << " in " << titles;
 }
