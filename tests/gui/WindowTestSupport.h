@@ -101,6 +101,9 @@ class WindowTest : public ::testing::Test {
         return doc;
     }
     static void selectRow(MainWindow& w, int row) {
+        // The table reads the keyboard's modifiers as the last key left them: a test's Ctrl+key
+        // would make this a Ctrl+click adding to the selection.
+        QTest::keyRelease(w.noteTable(), Qt::Key_Control);
         w.noteTable()->selectRow(row);
         settle();
     }

@@ -429,14 +429,19 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
 }
 
 void Document::replaceContent(RecordArray newNotes, RecordArray newCategories) {
+    // Only the notes that leave drop their links: those that stay are the same records.
     std::unordered_set<const Record*> staying;
+    staying.reserve(newNotes.size());
     for (const auto& note : newNotes) staying.insert(note.get());
+    RecordArray leaving;
     for (auto& note : notes) {
-        if (!staying.count(note.get())) note->remove(key::categoryPtr);
+        if (!staying.contains(note.get())) leaving.push_back(note);
     }
+    releaseLinks(leaving);
     notes = std::move(newNotes);
     categories = std::move(newCategories);
     if (observer_) {
+        // The category list follows the categories as it does after a read.
         observer_->categoriesRead(LegacyVersionRow::Categories::AsStored, categories);
         observer_->contentReplaced();
     }

@@ -124,8 +124,9 @@ class Document {
     ReadResult readFromData(std::span<const std::uint8_t> bytes, std::string_view typeName = {});
     // The same for a file on disk; failures name the file.
     ReadResult readFromFile(const std::string& path);
-    // Replaces the notes and categories with records already linked (a merge's result); notes that
-    // leave drop their links, those that stay keep theirs. The change count is not touched.
+    // Puts merged content in place of the notes and categories (see linkMergedContent): the note
+    // list working on the document follows. Records that stay keep their links; the change count
+    // is left to the caller.
     void replaceContent(RecordArray newNotes, RecordArray newCategories);
     // Saves atomically (see writeFileAtomically): the written file is read back and decoded
     // before it replaces the old one. Saving to the file the document came from refuses with

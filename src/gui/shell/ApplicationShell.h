@@ -97,9 +97,8 @@ class ApplicationShell : public QObject {
     // File: Open Recent (refilled each time it opens; `open` opens a path).
     QMenu* addOpenRecentMenu(QMenu* file, std::function<void(const QString&)> open);
 
-    // Files handed over by a later start open here; a later start without files brings a window
-    // forward (none open: an untitled one when the start-up action makes one, else the open
-    // dialog).
+    // Files handed over by a later start open here; a later start without files opens an untitled
+    // window when the start-up action makes one, else the open dialog.
     void acceptFilesFrom(SingleInstance& instance);
     void openHandedOverFiles(const QStringList& paths);
 

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -17,6 +18,8 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -26,10 +29,12 @@
 #include <algorithm>
 
 #include "core/storage/Records.h"
+#include "core/util/CivilDate.h"
 #include "core/window/DocumentTableColumns.h"
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/MenuValidation.h"
+#include "core/window/NoteLinks.h"
 #include "core/window/SelectionMemory.h"
 #include "core/window/WindowKeys.h"
 #include "gui/app/DocumentManager.h"
@@ -39,6 +44,7 @@
 #include "gui/category/DocumentCategories.h"
 #include "gui/editor/FindReplaceBar.h"
 #include "gui/editor/FormatBar.h"
+#include "gui/editor/FormatMenu.h"
 #include "gui/editor/NotePrinter.h"
 #include "gui/editor/SpellChecker.h"
 #include "gui/platform/SystemFonts.h"
@@ -46,6 +52,7 @@
 #include "gui/platform/WindowHandles.h"
 #include "gui/shell/ApplicationIcon.h"
 #include "gui/shell/ApplicationShell.h"
+#include "gui/shell/ConflictCopiesPrompt.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "gui/shell/SaveProblemBar.h"
 #include "gui/text/NoteMime.h"
@@ -193,6 +200,8 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document,
     // The session ends: what is unsaved is saved or journaled before the answer.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this] { lifecycle_->finishNow(); });
+    // Conflict copies a sync program left beside the file: offered now and whenever its folder changes.
+    new gui::ConflictCopiesPrompt(*document_, centralWidget());
 }
 
 MainWindow::~MainWindow() {
@@ -337,6 +346,16 @@ void MainWindow::buildWidgets() {
         table_->setFont(font);
         table_->verticalHeader()->setDefaultSectionSize(
             std::max(QFontMetrics(font).height(), fontMetrics().height()) + 4);
+        // A larger font widens the date columns to fit again (a layout change of the font, not
+        // the user's: the document is not marked edited for it).
+        if (columnsView_) {
+            for (int c :
+                 {int(NoteTableModel::CreationDateColumn), int(NoteTableModel::ModificationDateColumn)}) {
+                const int fit = dateColumnWidth(c);
+                if (table_->horizontalHeader()->sectionSize(c) < fit)
+                    columnsView_->setColumnWidth(NoteTableModel::columnIdentifier(c), fit);
+            }
+        }
         table_->viewport()->update();
     };
     connect(labels, &gui::CategoryLabelDelegate::tableFontChanged, table_->viewport(), applyTableFont);
@@ -362,7 +381,11 @@ void MainWindow::buildWidgets() {
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(24);
     header->setHighlightSections(false);
+    // The designed widths; the dates' columns as wide as the widest date of the locale and the
+    // table font (a stored layout replaces them at set-up).
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
+    for (int c : {int(NoteTableModel::CreationDateColumn), int(NoteTableModel::ModificationDateColumn)})
+        header->resizeSection(c, std::max(kDefaultColumnWidths[c], dateColumnWidth(c)));
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int section) { runCommand([this, section] { headerClicked(section); }); });
     // The table's selection model mirrors the note list; what the user selects goes to the list.
@@ -424,13 +447,60 @@ void MainWindow::buildWidgets() {
     splitter_->addWidget(right);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({kDefaultLeftWidth, kDefaultWidth - kDefaultLeftWidth});
+    // The left pane shows every designed column.
+    int columns = 0;
+    for (int c = 0; c < NoteTableModel::ColumnCount; ++c) columns += header->sectionSize(c);
+    const int leftWidth =
+        std::clamp(columns + table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth() + 2,
+                   kDefaultLeftWidth, int(DocumentWindowController::kMaxLeftWidth));
+    splitter_->setSizes({leftWidth, kDefaultWidth - leftWidth});
 
     setTabOrder(searchField_, table_);
     setTabOrder(table_, categoryPanel_->categoryPopup());
     setTabOrder(categoryPanel_->categoryPopup(), categoryPanel_->editButton());
     setTabOrder(categoryPanel_->editButton(), titleField_);
-    setTabOrder(titleField_, noteView_);
+    // The formatting bar, while shown, between the title and the text it formats.
+    QWidget* previous = titleField_;
+    for (QWidget* control : editorWidgets_.formatBar->tabOrder()) {
+        setTabOrder(previous, control);
+        previous = control;
+    }
+    setTabOrder(previous, noteView_);
+    // "[[" in the text offers the document's titles; the link names the note by its creation date.
+    noteView_->titlesFor = [this](const QString& typed) {
+        QStringList titles;
+        const RecordArrayPtr notes = document_->noteList.content();
+        if (!notes) return titles;
+        for (const RecordPtr& n : notesForTitleCompletion(*notes, typed.toStdString(), 12))
+            titles << QString::fromStdString(n->stringForKey(key::name).value_or(std::string()));
+        titles.removeDuplicates();
+        return titles;
+    };
+    noteView_->linkForTitle = [this](const QString& title) {
+        const RecordArrayPtr notes = document_->noteList.content();
+        const RecordPtr n = notes ? noteTitled(*notes, title.toStdString()) : nullptr;
+        return n ? QString::fromStdString(noteLinkAddress(*n)) : QString();
+    };
+}
+
+int MainWindow::dateColumnWidth(int column) const {
+    // The widest date the column shows: two-digit days, months and hours, every month's name.
+    const QFontMetrics cells(table_->font());
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime when(QDate(2027, month, 28), QTime(23, 58));
+        const Value date = Value::date(double(when.toSecsSinceEpoch()) - kSecondsFrom1970To2001);
+        widest = std::max(widest, cells.horizontalAdvance(NoteTableModel::dateText(date)));
+    }
+    const QStyle* style = table_->style();
+    const int cellMargins = 2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 12;
+    // The heading with its margins and the sort arrow.
+    const QHeaderView* header = table_->horizontalHeader();
+    const QString title = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int headerWidth = QFontMetrics(header->font()).horizontalAdvance(title) +
+                            2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                            style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 12;
+    return std::max(widest + cellMargins, headerWidth);
 }
 
 QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& text,
@@ -453,7 +523,63 @@ void MainWindow::runCommand(const std::function<void()>& command) {
 
 QAction* MainWindow::action(const QString& name) const {
     auto it = actions_.find(name);
-    return it == actions_.end() ? nullptr : it->second;
+    if (it != actions_.end()) return it->second;
+    return formatMenu_ ? formatMenu_->action(name) : nullptr;
+}
+
+QTextEdit* MainWindow::noteView() const {
+    return noteView_;
+}
+
+void MainWindow::openLink(const QUrl& url) {
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    if (isNoteLink(address)) {
+        // The note in its window: this one, or that of another open document holding it.
+        QList<MainWindow*> windows{this};
+        if (controller_)
+            for (MainWindow* w : controller_->windows())
+                if (w != this) windows << w;
+        for (MainWindow* w : windows) {
+            const RecordArrayPtr notes = w->document_->noteList.content();
+            if (const RecordPtr note = notes ? noteForLink(*notes, address) : nullptr) {
+                w->showNoteFromLink(note);
+                return;
+            }
+        }
+        AlertRequest alert;
+        alert.messageText = tr("The note this link leads to is in no open document.").toStdString();
+        alert.informativeText =
+            tr("It may have been deleted, or be in a document that is not open.").toStdString();
+        alert.buttons = {"OK"};
+        document_->alerts().beginSheet(alert, static_cast<DocumentWindow*>(windowController_.get()),
+                                       [](AlertAnswer) {});
+        return;
+    }
+    if (!document_->document().context().workspace.openURL(address)) {
+        AlertRequest alert;
+        alert.messageText = tr("The link “%1” could not be opened.").arg(url.toDisplayString()).toStdString();
+        alert.informativeText =
+            tr("Quillet opens web, mail and file addresses, and links to notes.").toStdString();
+        alert.buttons = {"OK"};
+        document_->alerts().beginSheet(alert, static_cast<DocumentWindow*>(windowController_.get()),
+                                       [](AlertAnswer) {});
+    }
+}
+
+void MainWindow::showNoteFromLink(const RecordPtr& note) {
+    runCommand([this, &note] {
+        const RecordArray& shown = document_->noteList.arrangedObjects();
+        if (std::find(shown.begin(), shown.end(), note) == shown.end()) {
+            // Hidden by the search or the category: shown again with every note.
+            searchField_->clear();
+            document_->noteFilter.showAllAndResetFilter();
+        }
+        document_->noteList.setSelectedObjects({note});
+    });
+    show();
+    raise();
+    activateWindow();
+    editor_->focusNoteView();
 }
 
 void MainWindow::buildMenus() {
@@ -572,6 +698,13 @@ void MainWindow::buildMenus() {
     });
     editorWidgets_.spellChecker->setExtraContextActions({action("makePlainText")});
 
+    formatMenu_ =
+        new gui::FormatMenu(*menuBar(), *editorWidgets_.formatBar, *noteView_, this, action("makePlainText"));
+    formatMenu_->onOpenLink = [this](const QUrl& url) { openLink(url); };
+    connect(formatMenu_->menu(), &QMenu::aboutToShow, this, &MainWindow::updateActions);
+    for (QMenu* sub : formatMenu_->menu()->findChildren<QMenu*>())
+        connect(sub, &QMenu::aboutToShow, this, &MainWindow::updateActions);
+
     QMenu* view = menuBar()->addMenu(tr("&View"));
     const QString toggleTexts[3] = {tr("&Editable Column"), tr("&Creation Date Column"),
                                     tr("&Modification Date Column")};
@@ -611,6 +744,7 @@ void MainWindow::buildMenus() {
         editorCommands_->toggleRuler();
         updateActions();
     })->setCheckable(true);
+    formatMenu_->addZoomActions(*view);
     view->addSeparator();
     // Ctrl+F finds in the note (Edit > Find).
     addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search &Notes"),
@@ -779,10 +913,18 @@ bool MainWindow::editorHasFocus() const {
     return noteView_->hasFocus() && noteView_->document() != nullptr;
 }
 
+bool MainWindow::findBarHasFocus() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && editorWidgets_.findBar && editorWidgets_.findBar->isAncestorOf(focus);
+}
+
 void MainWindow::editUndo() {
-    // A text field with the focus undoes its own typing.
-    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        field && field->isUndoAvailable()) {
+    // In the find bar undo takes back its replacements or its fields' typing, never a note
+    // command: a note made a while ago must not vanish for a Ctrl+Z after Replace All.
+    if (findBarHasFocus()) {
+        editorWidgets_.findBar->undo();
+    } else if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+               field && field->isUndoAvailable()) {
         field->undo();
     } else if (editorHasFocus() && noteView_->document()->isUndoAvailable()) {
         noteView_->undo();
@@ -793,8 +935,10 @@ void MainWindow::editUndo() {
 }
 
 void MainWindow::editRedo() {
-    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        field && field->isRedoAvailable()) {
+    if (findBarHasFocus()) {
+        editorWidgets_.findBar->redo();
+    } else if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+               field && field->isRedoAvailable()) {
         field->redo();
     } else if (editorHasFocus() && noteView_->document()->isRedoAvailable()) {
         noteView_->redo();
@@ -826,7 +970,17 @@ void MainWindow::updateActions() {
     const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
     const bool typing = editorHasFocus();
     const QTextDocument* text = noteView_->document();
-    if (QAction* a = action("undo")) {
+    if (findBarHasFocus()) {
+        gui::FindReplaceBar& bar = *editorWidgets_.findBar;
+        if (QAction* a = action("undo")) {
+            a->setEnabled(bar.canUndo());
+            a->setText(bar.undoTakesBackReplacement() ? tr("Undo Replace") : tr("Undo Typing"));
+        }
+        if (QAction* a = action("redo")) {
+            a->setEnabled(bar.canRedo());
+            a->setText(tr("Redo Typing"));
+        }
+    } else if (QAction* a = action("undo")) {
         const bool typed = field ? field->isUndoAvailable() : typing && text->isUndoAvailable();
         a->setEnabled(typed || undo.canUndo());
         a->setText(typed ? tr("Undo Typing")
@@ -835,7 +989,7 @@ void MainWindow::updateActions() {
     if (QAction* a = action("ToggleRuler")) a->setChecked(editor_->isRulerVisible());
     if (QAction* a = action("revertDocumentToSaved"))
         a->setEnabled(!path_.isEmpty() && doc.document().isDocumentEdited());
-    if (QAction* a = action("redo")) {
+    if (QAction* a = action("redo"); a && !findBarHasFocus()) {
         const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
         a->setEnabled(typed || undo.canRedo());
         a->setText(typed ? tr("Redo Typing")
@@ -843,6 +997,13 @@ void MainWindow::updateActions() {
     }
     // The note and column commands as the window's validation decides them.
     MenuValidationState state = MenuValidationState::ofNotes(list);
+    if (formatMenu_) {
+        const RecordArray selected = list.selectedObjects();
+        const bool editable =
+            selected.size() == 1 && selected.front() == editor_->shownNote() && !noteView_->isReadOnly();
+        state.text = formatMenu_->textState(editable);
+        formatMenu_->validate(state);
+    }
     for (int segment = 0; segment < 3; ++segment)
         state.segmentSelected[static_cast<std::size_t>(segment)] =
             segments_[static_cast<std::size_t>(segment)]->isChecked();

@@ -31,6 +31,8 @@ class QToolButton;
 class QComboBox;
 
 namespace quillet::gui {
+class FormatMenu;
+class NoteTextEdit;
 class CategoryPanel;
 class DocumentCategories;
 class DocumentInfoPanel;
@@ -89,7 +91,8 @@ class MainWindow : public QMainWindow,
     NoteTableModel* tableModel() const { return model_; }
     QLineEdit* searchField() const { return searchField_; }
     QLineEdit* titleField() const { return titleField_; }
-    QTextEdit* noteView() const { return noteView_; }
+    QTextEdit* noteView() const;
+    gui::FormatMenu& formatMenu() const { return *formatMenu_; }
     QFrame* searchInfoBar() const { return infoBar_; }
     SplitterView* splitView() const { return splitter_; }
     NoteEditorWidget& editor() const { return *editor_; }
@@ -131,6 +134,8 @@ class MainWindow : public QMainWindow,
   private:
     void buildWidgets();
     void buildMenus();
+    // The width a date column needs for its dates and its heading, in the table's font.
+    int dateColumnWidth(int column) const;
     QAction* addCommand(QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys,
                         std::function<void()> run);
     // Runs a command of the window's menus or table after writing the editor's pending edit.
@@ -144,7 +149,12 @@ class MainWindow : public QMainWindow,
     void editUndo();
     void editRedo();
     bool editorHasFocus() const;
+    bool findBarHasFocus() const;
     void forwardToFocus(const char* slot);
+    // Opens a link of the note: a note link in the window of its document, any other address
+    // with the desktop.
+    void openLink(const QUrl& url);
+    void showNoteFromLink(const RecordPtr& note);
 
     // ArrayControllerListener
     void selectionChanged() override;
@@ -177,7 +187,8 @@ class MainWindow : public QMainWindow,
     QFrame* infoBar_ = nullptr;
     QLabel* infoLabel_ = nullptr;
     QLineEdit* titleField_ = nullptr;
-    QTextEdit* noteView_ = nullptr;
+    gui::NoteTextEdit* noteView_ = nullptr;
+    gui::FormatMenu* formatMenu_ = nullptr;
     NoteEditorWidget* editor_ = nullptr;
     std::array<QToolButton*, 3> segments_{};
     std::map<QString, QAction*> actions_;
