@@ -11,6 +11,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/DataFolders.h"
 #include "core/platform/FileSystem.h"
+#include "core/util/ContentHash.h"
 
 namespace quillet {
 
@@ -58,6 +59,7 @@ Bytes encode(const JournalContent& c, const std::string& session) {
         addStamp("mtime", c.baseStamp->mtimeNanoseconds);
         add("baseStamp", p.addDict(stamp));
     }
+    if (c.baseHash) add("baseHash", p.addInt(static_cast<std::int64_t>(*c.baseHash)));
     add("archive", p.addData(c.archive));
     if (!c.notesFromBase.empty()) {
         Bytes order;
@@ -133,6 +135,9 @@ bool decode(std::span<const std::uint8_t> bytes, JournalContent& c, std::string&
         s.mtimeNanoseconds = number("mtime");
         c.baseStamp = s;
     }
+    c.baseHash.reset();
+    plist::Ref hash = find("baseHash", plist::Type::Int);
+    if (hash != plist::kNoRef) c.baseHash = static_cast<std::uint64_t>(p.integer(hash));
     return true;
 }
 
@@ -143,20 +148,36 @@ ListPtr notesOf(const Value& root) {
     return r ? r->get(kContentArray).asList() : nullptr;
 }
 
-// The whole document again: the journal's changed notes in the places the order gives, the
-// file's notes everywhere else. The file must still be the one the edits began from.
-bool resolveNotesFromBase(JournalContent& c, std::string& error) {
-    if (c.notesFromBase.empty()) return true;
-    Bytes fileBytes;
+// The document's file as recovery finds it.
+struct FileNow {
+    bool read = false;
+    Bytes bytes;
     FileStamp stamp;
-    if (c.documentPath.empty() || !c.baseStamp || !readWholeFile(c.documentPath, fileBytes, error, &stamp)) {
-        error = "the document's file cannot be read (" + error + ")";
-        return false;
+    std::uint64_t hash = 0;
+};
+
+FileNow readFileNow(const std::string& path) {
+    FileNow now;
+    std::string error;
+    if (!path.empty() && readWholeFile(path, now.bytes, error, &now.stamp)) {
+        now.read = true;
+        now.hash = contentHash(now.bytes);
     }
-    if (!(stamp == *c.baseStamp)) {
-        error = "the document's file changed since the edits began";
-        return false;
-    }
+    return now;
+}
+
+// Whether the file still holds what the edits began from. The stamp can stay over a rewrite of the
+// same size whose time was put back: the bytes say (journals of older builds have only the stamp).
+bool holdsBase(const JournalContent& c, const FileNow& now) {
+    if (!now.read) return false;
+    if (c.baseHash) return now.hash == *c.baseHash;
+    return c.baseStamp && now.stamp == *c.baseStamp;
+}
+
+// The whole document again: the journal's changed notes in the places the order gives, the
+// file's notes everywhere else. `fileBytes` must be what the edits began from.
+bool resolveNotesFromBase(JournalContent& c, const Bytes& fileBytes, std::string& error) {
+    if (c.notesFromBase.empty()) return true;
     Value journalRoot, fileRoot;
     if (!decodeKeyedArchive(c.archive, journalRoot, error) || !decodeKeyedArchive(fileBytes, fileRoot, error))
         return false;
@@ -217,13 +238,14 @@ Bytes journalArchive(const Value& snapshot, const Value* base, std::vector<std::
     return Document::encodeSaveSnapshot(Value::map(root));
 }
 
-Value journalBaseOfFile(const std::string& path, const FileStamp& stamp) {
+Value journalBaseOfFile(const std::string& path, const FileStamp& stamp,
+                        const std::optional<std::uint64_t>& hash) {
     Bytes bytes;
     FileStamp now;
     std::string error;
     Value root;
     if (path.empty() || !readWholeFile(path, bytes, error, &now) || !(now == stamp) ||
-        !decodeKeyedArchive(bytes, root, error) || !notesOf(root))
+        (hash && contentHash(bytes) != *hash) || !decodeKeyedArchive(bytes, root, error) || !notesOf(root))
         return {};
     return root;
 }
@@ -342,6 +364,7 @@ bool EditJournal::writeDocument(const std::string& name, const Document& documen
     content.displayName = displayName;
     content.archive = document.dataOfType();
     content.baseStamp = document.fileStamp();
+    content.baseHash = document.fileHash();
     return write(name, std::move(content), error, failure);
 }
 
@@ -405,97 +428,65 @@ std::vector<JournalRecord> EditJournal::recoverable() const {
 bool EditJournal::read(const JournalRecord& record, JournalContent& out, std::string& error) {
     Bytes bytes;
     std::string session;
-    if (!readWholeFile(record.file, bytes, error) || !decode(bytes, out, session, error) ||
-        !resolveNotesFromBase(out, error)) {
-        error = "cannot read the journal \"" + record.file + "\": " + error;
-        return false;
+    bool ok = readWholeFile(record.file, bytes, error) && decode(bytes, out, session, error);
+    if (ok && !out.notesFromBase.empty()) {
+        const FileNow now = readFileNow(out.documentPath);
+        if (holdsBase(out, now)) ok = resolveNotesFromBase(out, now.bytes, error);
     }
-    return true;
+    if (!ok) error = "cannot read the journal \"" + record.file + "\": " + error;
+    return ok;
 }
 
-AlertRequest EditJournal::recoveryAlert(const std::vector<JournalRecord>& records) {
-    AlertRequest a;
-    a.style = AlertStyle::Warning;
-    a.setMessage(translatable("Alert", "Quillet stopped before some changes were saved"));
-    std::string list;
-    for (const auto& r : records) {
-        std::string name = r.displayName.empty() ? std::string("Untitled") : r.displayName;
-        list += "\n\u2022 " + name;
-        if (!r.documentPath.empty()) list += " (" + r.documentPath + ")";
+ReadResult EditJournal::recoverInto(Document& document, const JournalContent& journal,
+                                    const MergeOptions& options, Recovery* recovery) {
+    JournalContent content = journal;
+    const FileNow now = readFileNow(content.documentPath);
+    if (!content.notesFromBase.empty() && holdsBase(content, now)) {
+        std::string error;
+        if (!resolveNotesFromBase(content, now.bytes, error)) return {ReadResult::Status::Invalid, error};
     }
-    a.setInformative(translatablePlural("Alert", "Unsaved changes to these documents can be recovered:\n%1",
-                                        "Unsaved changes to this document can be recovered:\n%1",
-                                        records.size())
-                         .arg(list));
-    a.buttons = {QUILLET_TEXT("Alert", "Recover"), QUILLET_TEXT("Alert", "Not Now"),
-                 QUILLET_TEXT("Alert", "Discard")};
-    return a;
-}
-
-ReadResult EditJournal::recoverInto(Document& document, const JournalContent& content) {
-    ReadResult result = document.readFromData(content.archive);
+    // What the journal holds: the whole document, or (its file changed since) the notes typed.
+    Document mine(document.context());
+    ReadResult result = mine.readFromData(content.archive);
     if (!result) return result;
-    document.setFileOrigin(content.documentPath, content.baseStamp);
+    Document theirs(document.context());
+    const bool changedSince = now.read && !holdsBase(content, now) && theirs.readFromData(now.bytes).ok();
+    if (!changedSince) {
+        document.replaceContent(std::move(mine.notes), std::move(mine.categories));
+        mine.notes.clear();
+        if (now.read && !holdsBase(content, now)) {
+            // The file can no longer be read: it is the one a save replaces.
+            document.setFileOrigin(content.documentPath, now.stamp, now.hash);
+        } else {
+            document.setFileOrigin(content.documentPath, content.baseStamp, content.baseHash);
+        }
+        document.storedLayout = mine.storedLayout;
+        document.latestOrderedColumn = mine.latestOrderedColumn;
+        document.latestOrderedColumnAscending = mine.latestOrderedColumnAscending;
+        document.updateChangeCount(ChangeType::Done);
+        return result;
+    }
+    // The file changed since the edits began (another program, another machine, quillet-cli): the
+    // notes it holds now are kept, and every note of the journal is merged into them. What the
+    // edits began from is gone, so nothing counts as deleted: a note the journal changed and the
+    // file still holds as it was is kept twice rather than guessed at.
+    MergeResult merged =
+        mergeDocumentsWithoutBase({mine.notes, mine.categories}, {theirs.notes, theirs.categories}, options);
+    linkMergedContent(merged);
+    // The records now belong to the merge's result: the two readers must not unlink them.
+    mine.notes.clear();
+    theirs.notes.clear();
+    if (recovery) {
+        recovery->merged = true;
+        recovery->conflicts = merged.conflicts.size();
+    }
+    document.replaceContent(std::move(merged.notes), std::move(merged.categories));
+    document.storedLayout = theirs.storedLayout;
+    document.latestOrderedColumn = theirs.latestOrderedColumn;
+    document.latestOrderedColumnAscending = theirs.latestOrderedColumnAscending;
+    document.setFileOrigin(content.documentPath, now.stamp, now.hash);
     document.updateChangeCount(ChangeType::Done);
     return result;
-}
-
-DocumentJournalWriter::DocumentJournalWriter(EditJournal& journal, MainQueue& queue, const Document& document,
-                                             std::function<std::string()> title)
-    : journal_(journal), queue_(queue), document_(document), title_(std::move(title)) {
-    name_ = nameForDocument();
-}
-
-DocumentJournalWriter::~DocumentJournalWriter() {
-    if (timer_) queue_.cancelTimer(*timer_);
-    journal_.release(name_);
-}
-
-std::string DocumentJournalWriter::nameForDocument() {
-    return document_.fileURL().empty() ? journal_.newUntitledJournalName()
-                                       : journal_.claim(EditJournal::journalNameFor(document_.fileURL()));
-}
-
-void DocumentJournalWriter::documentChanged() {
-    if (timer_) return;
-    timer_ = queue_.scheduleTimer(kDelay, [this] {
-        timer_.reset();
-        flush();
-    });
-}
-
-bool DocumentJournalWriter::flush(std::string* error) {
-    if (timer_) {
-        queue_.cancelTimer(*timer_);
-        timer_.reset();
-    }
-    if (!document_.isDocumentEdited()) return true;
-    std::string why;
-    if (!journal_.writeDocument(name_, document_, title_ ? title_() : std::string(), why)) {
-        lastError_ = why;
-        if (error) *error = why;
-        return false;
-    }
-    lastError_.clear();
-    return true;
-}
-
-void DocumentJournalWriter::discard() {
-    if (timer_) {
-        queue_.cancelTimer(*timer_);
-        timer_.reset();
-    }
-    journal_.discard(name_);
-}
-
-void DocumentJournalWriter::documentSaved() {
-    discard();
-    journal_.release(name_);
-    name_ = nameForDocument();
-}
-
-void DocumentJournalWriter::documentClosed() {
-    discard();
 }
 
 }  // namespace quillet

@@ -16,10 +16,9 @@
 #include <vector>
 
 #include "core/platform/Alert.h"
-#include "core/platform/MainQueue.h"
-
 #include "core/platform/AtomicFile.h"
 #include "core/storage/Document.h"
+#include "core/storage/DocumentMerge.h"
 #include "core/value/Value.h"
 
 namespace quillet {
@@ -32,8 +31,11 @@ struct JournalContent {
     // `baseStamp`): entry i of the document's notes is note k of the file for k >= 0, the next
     // note of the archive for -1. read() puts the whole document back together.
     std::vector<std::int32_t> notesFromBase;
-    // The stamp the document's file had when the edits began; none for a file not on disk.
+    // The stamp the document's file had when the edits began, and the hash of its bytes; none
+    // for a file not on disk. The notes from the base are taken from the file only while it
+    // still holds those bytes (a file's stamp can stay the same over a rewrite).
     std::optional<FileStamp> baseStamp;
+    std::optional<std::uint64_t> baseHash;
     Date writtenAt;
 };
 
@@ -50,8 +52,10 @@ struct JournalRecord {
 // says where the others are: a journal write stays small whatever the document's size.
 Bytes journalArchive(const Value& snapshot, const Value* base, std::vector<std::int32_t>& notesFromBase);
 // What the document's file holds, as such a base (for a document that was edited before anyone
-// kept its snapshot, a recovered one): none when the file cannot be read or no longer has `stamp`.
-Value journalBaseOfFile(const std::string& path, const FileStamp& stamp);
+// kept its snapshot, a recovered one): none when the file cannot be read, no longer has `stamp`
+// or, when `hash` is given, no longer holds bytes of that hash.
+Value journalBaseOfFile(const std::string& path, const FileStamp& stamp,
+                        const std::optional<std::uint64_t>& hash = std::nullopt);
 
 class EditJournal {
   public:
@@ -94,14 +98,22 @@ class EditJournal {
 
     // Journals of sessions that ended, newest first; unreadable files are skipped.
     std::vector<JournalRecord> recoverable() const;
+    // Reads a journal. One that holds only the changed notes is put back together from the
+    // document's file while that still holds the bytes the edits began from; otherwise it stays
+    // as it is (notesFromBase kept) for recoverInto to merge.
     static bool read(const JournalRecord& record, JournalContent& out, std::string& error);
-    // The question at start when journals were found: "Recover" (open each as an edited
-    // document, then discard its journal), "Not Now" (ask again at the next start) or "Discard"
-    // (remove them).
-    static AlertRequest recoveryAlert(const std::vector<JournalRecord>& records);
-    // Opens the journal's contents in `document` as an edited document that belongs to the
-    // journal's file as it was when the edits began (so a save still notices a newer file).
-    static ReadResult recoverInto(Document& document, const JournalContent& content);
+
+    struct Recovery {
+        bool merged = false;        // the file had changed: the edits were merged into it
+        std::size_t conflicts = 0;  // notes kept twice, as the merge reports them
+    };
+    // Opens the journal's contents in `document` as an edited document. While the document's file
+    // is the one the edits began from, the document is the journal's and belongs to that file as
+    // it was (so a save still notices a newer one). When the file changed since, every note the
+    // journal holds is merged into what the file holds now (what cannot be placed is added as a
+    // note, never dropped), and the document belongs to the file as it is now.
+    static ReadResult recoverInto(Document& document, const JournalContent& content,
+                                  const MergeOptions& options = {}, Recovery* recovery = nullptr);
 
   private:
     bool sessionIsLive(const std::string& session) const;
@@ -112,45 +124,6 @@ class EditJournal {
     int lockFd_ = -1;
     unsigned untitledCount_ = 0;
     std::map<std::string, int> claims_;  // name -> descriptor holding its lock
-};
-
-// Keeps one document's journal up to date: an edit schedules a write a little later (edits that
-// follow join it), so that the journal is never more than kDelay seconds behind the typing.
-class DocumentJournalWriter {
-  public:
-    static constexpr double kDelay = 0.5;
-
-    // `title` gives the window's title at the time of each write.
-    DocumentJournalWriter(EditJournal& journal, MainQueue& queue, const Document& document,
-                          std::function<std::string()> title);
-    ~DocumentJournalWriter();
-    DocumentJournalWriter(const DocumentJournalWriter&) = delete;
-    DocumentJournalWriter& operator=(const DocumentJournalWriter&) = delete;
-
-    // After every change of the document.
-    void documentChanged();
-    // After a successful save (the document may now have another file) or a close without
-    // saving: the journal goes.
-    void documentSaved();
-    void documentClosed();
-    // Writes now what is pending (before a quit). False with the reason when the write failed.
-    bool flush(std::string* error = nullptr);
-
-    const std::string& journalName() const { return name_; }
-    // Why the last write failed ("" when it did not).
-    const std::string& lastError() const { return lastError_; }
-
-  private:
-    std::string nameForDocument();
-    void discard();
-
-    EditJournal& journal_;
-    MainQueue& queue_;
-    const Document& document_;
-    std::function<std::string()> title_;
-    std::string name_;
-    std::optional<MainQueue::TimerId> timer_;
-    std::string lastError_;
 };
 
 }  // namespace quillet

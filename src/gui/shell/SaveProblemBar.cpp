@@ -6,8 +6,6 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "gui/shell/AutosaveController.h"
-
 namespace quillet::gui {
 
 namespace {
@@ -70,17 +68,15 @@ SaveProblemBar::SaveProblemBar(QWidget* parent) : QFrame(parent) {
     layout->addWidget(close);
     connect(close, &QToolButton::clicked, this, [this] {
         notice_.dismiss();
+        mergeNotice_.clear();
         hide();
     });
     hide();
 }
 
-void SaveProblemBar::follow(AutosaveController* autosave, std::function<QString()> displayName,
-                            std::function<bool()> retry, std::function<bool()> saveAs) {
+void SaveProblemBar::setActions(std::function<QString()> displayName, std::function<bool()> retry,
+                                std::function<bool()> saveAs) {
     displayName_ = std::move(displayName);
-    connect(autosave, &AutosaveController::problem, this, [this](const SaveProblem& p) { report(p); });
-    connect(autosave, &AutosaveController::saved, this, [this] { clear(); });
-    connect(autosave, &AutosaveController::reloaded, this, [this] { clear(); });
     connect(retry_, &QPushButton::clicked, this, [this, retry = std::move(retry)] {
         if (retry()) clear();
     });
@@ -92,6 +88,10 @@ void SaveProblemBar::follow(AutosaveController* autosave, std::function<QString(
 QString SaveProblemBar::textFor(const SaveProblem& problem, const QString& name) {
     switch (problem.kind) {
         case SaveProblemKind::SaveFailed:
+            if (problem.noRecoveryCopy)
+                return tr("Quillet could not save “%1”: %2. Your changes are kept in this window, and no "
+                          "recovery copy could be written: save to another place.")
+                    .arg(name, reasonText(problem.failure));
             return tr("Quillet could not save “%1”: %2. Your changes are kept in this window.")
                 .arg(name, reasonText(problem.failure));
         case SaveProblemKind::JournalFailed:
@@ -107,18 +107,55 @@ QString SaveProblemBar::textFor(const SaveProblem& problem, const QString& name)
 }
 
 void SaveProblemBar::report(const SaveProblem& problem) {
-    if (!notice_.report(problem)) return;
+    if (notice_.report(problem)) showCurrent();
+}
+
+void SaveProblemBar::journalWritten() {
+    if (notice_.journalWritten()) showCurrent();
+}
+
+void SaveProblemBar::merged(std::size_t conflicts) {
+    if (conflicts == 0) return;
     const QString name = displayName_ ? displayName_() : tr("Untitled");
-    label_->setText(textFor(problem, name));
-    label_->setToolTip(QString::fromStdString(problem.detail));
-    retry_->setText(problem.kind == SaveProblemKind::UnreadableOnDisk ? tr("Save") : tr("Retry"));
+    mergeNotice_ = conflicts == 1 ? tr("“%1” was changed elsewhere too. The changes were merged; 1 note "
+                                       "changed on both sides is kept "
+                                       "twice, the other version right after this one.")
+                                        .arg(name)
+                                  : tr("“%1” was changed elsewhere too. The changes were merged; %2 notes "
+                                       "changed on both sides are kept "
+                                       "twice, the other version right after each.")
+                                        .arg(name, QString::number(conflicts));
+    showCurrent();
+}
+
+void SaveProblemBar::showCurrent() {
+    const std::optional<SaveProblem>& problem = notice_.current();
+    if (!problem) {
+        retry_->setVisible(mergeNotice_.isEmpty());
+        saveAs_->setVisible(mergeNotice_.isEmpty());
+        if (mergeNotice_.isEmpty()) {
+            hide();
+            return;
+        }
+        label_->setText(mergeNotice_);
+        label_->setToolTip({});
+        setAccessibleDescription(mergeNotice_);
+        show();
+        return;
+    }
+    retry_->show();
+    saveAs_->show();
+    const QString name = displayName_ ? displayName_() : tr("Untitled");
+    label_->setText(textFor(*problem, name));
+    label_->setToolTip(QString::fromStdString(problem->detail));
+    retry_->setText(problem->kind == SaveProblemKind::UnreadableOnDisk ? tr("Save") : tr("Retry"));
     setAccessibleDescription(label_->text());
     show();
 }
 
 void SaveProblemBar::clear() {
     notice_.clear();
-    hide();
+    showCurrent();
 }
 
 QString SaveProblemBar::message() const {
