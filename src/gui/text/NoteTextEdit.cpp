@@ -264,7 +264,7 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
         ensureCursorVisible();
         return;
     }
-    auto text = attributedTextFromMimeData(*source);
+    auto text = attributedTextFromMimeData(*source, typingAttributes());
     if (!text) return;
     QTextCursor cursor = textCursor();
     insertAttributedText(cursor, *text);
