@@ -74,11 +74,16 @@ std::uint64_t stableHash(const std::string& text) {
     return h;
 }
 
-std::string documentKeyForPath(const std::string& documentPath) {
+std::string resolvedDocumentPath(const std::string& documentPath) {
     std::error_code ec;
     std::filesystem::path p =
         std::filesystem::weakly_canonical(std::filesystem::absolute(documentPath, ec), ec);
     if (ec) p = std::filesystem::path(documentPath).lexically_normal();
+    return p.string();
+}
+
+std::string documentKeyForPath(const std::string& documentPath) {
+    const std::filesystem::path p(resolvedDocumentPath(documentPath));
     std::string name;
     for (char c : p.filename().string()) {
         if (name.size() >= 40) break;

@@ -21,6 +21,9 @@ std::string quilletStateFolder();
 // removed once empty. Nothing to do (true) when `from` does not exist.
 bool moveLegacyFolder(const std::string& from, const std::string& to, std::string& error);
 
+// The absolute path of a document with symbolic links resolved, as far as the path exists.
+std::string resolvedDocumentPath(const std::string& documentPath);
+
 // A short name for a document's file that stays the same across runs: its readable name (letters,
 // digits, '-', '_' and '.' kept, anything else as '_', at most 40 bytes) and a hash of its absolute
 // path with symbolic links resolved, e.g. "Notes.quilx-3f2a9c0d11b7e864".

@@ -184,8 +184,8 @@ void ApplicationShell::launch(const QStringList& files) {
         });
     }
     if (opener_) {
-        JournalRecoveryPrompt prompt(*journal_, alerts(), opener_);
-        prompt.run();
+        JournalRecovery recovery(*journal_, alerts(), Clock::current(), opener_);
+        recovery.run();
     }
     if (files.isEmpty() && documents_.documentCount() == 0 &&
         delegate_->applicationShouldOpenUntitledFile()) {
@@ -239,25 +239,14 @@ void ApplicationShell::openHandedOverFiles(const QStringList& paths) {
         });
     }
     if (!paths.isEmpty()) return;
-    if (documents_.documentCount() == 0) {
-        // Reactivated without windows: an untitled document when the start-up action makes one,
-        // otherwise the open dialog, so that the start shows something either way.
-        if (delegate_->applicationShouldOpenUntitledFile()) {
-            documents_.newDocument();
-        } else {
-            documents_.openDocument();
-        }
-        return;
-    }
-    QWidget* front = QApplication::activeWindow();
-    if (!front) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w->isWindow()) front = w;
-        }
-    }
-    if (front) {
-        front->raise();
-        front->activateWindow();
+    // A start without files shows something new, as gnome-text-editor and kate do: an untitled
+    // window when the start-up action makes one, otherwise the open dialog. (Raising a window
+    // that is open already shows nothing: window managers refuse it to a program in the
+    // background.)
+    if (delegate_->applicationShouldOpenUntitledFile()) {
+        documents_.newDocument();
+    } else {
+        documents_.openDocument();
     }
 }
 

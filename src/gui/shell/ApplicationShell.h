@@ -21,12 +21,12 @@
 
 #include "core/app/AppController.h"
 #include "core/app/DocumentController.h"
+#include "core/model/DocumentLifecycle.h"
 #include "core/platform/Http.h"
 #include "core/platform/UserDefaults.h"
 #include "core/storage/DocumentBackups.h"
 #include "core/storage/EditJournal.h"
 #include "gui/platform/DesktopServices.h"
-#include "gui/shell/JournalRecoveryPrompt.h"
 #include "gui/shell/RecentDocuments.h"
 
 class QMenu;
@@ -72,7 +72,7 @@ class ApplicationShell : public QObject {
     UserGuideWindow& userGuideWindow();
 
     // Opens a recovered journal's content as an edited document window.
-    void setRecoveredJournalOpener(JournalRecoveryPrompt::Opener opener) { opener_ = std::move(opener); }
+    void setRecoveredJournalOpener(JournalRecovery::Opener opener) { opener_ = std::move(opener); }
     // Where the installed resources are (the user guide's PDF, for printing); by default
     // "<program folder>/../share/quillet".
     void setResourceFolder(const QString& folder);
@@ -97,9 +97,8 @@ class ApplicationShell : public QObject {
     // File: Open Recent (refilled each time it opens; `open` opens a path).
     QMenu* addOpenRecentMenu(QMenu* file, std::function<void(const QString&)> open);
 
-    // Files handed over by a later start open here; a later start without files brings a window
-    // forward (none open: an untitled one when the start-up action makes one, else the open
-    // dialog).
+    // Files handed over by a later start open here; a later start without files opens an untitled
+    // window when the start-up action makes one, else the open dialog.
     void acceptFilesFrom(SingleInstance& instance);
     void openHandedOverFiles(const QStringList& paths);
 
@@ -121,7 +120,7 @@ class ApplicationShell : public QObject {
     std::unique_ptr<PreferencesWindow> preferencesWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
     std::unique_ptr<UserGuideWindow> userGuideWindow_;
-    JournalRecoveryPrompt::Opener opener_;
+    JournalRecovery::Opener opener_;
     AlertPresenter* alerts_ = nullptr;
     std::shared_ptr<HttpClient> http_;
     bool launched_ = false;

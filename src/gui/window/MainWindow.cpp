@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -17,6 +18,8 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -26,6 +29,7 @@
 #include <algorithm>
 
 #include "core/storage/Records.h"
+#include "core/util/CivilDate.h"
 #include "core/window/DocumentTableColumns.h"
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
@@ -48,6 +52,7 @@
 #include "gui/platform/WindowHandles.h"
 #include "gui/shell/ApplicationIcon.h"
 #include "gui/shell/ApplicationShell.h"
+#include "gui/shell/ConflictCopiesPrompt.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "gui/shell/SaveProblemBar.h"
 #include "gui/text/NoteMime.h"
@@ -195,6 +200,8 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document,
     // The session ends: what is unsaved is saved or journaled before the answer.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this] { lifecycle_->finishNow(); });
+    // Conflict copies a sync program left beside the file: offered now and whenever its folder changes.
+    new gui::ConflictCopiesPrompt(*document_, centralWidget());
 }
 
 MainWindow::~MainWindow() {
@@ -339,6 +346,16 @@ void MainWindow::buildWidgets() {
         table_->setFont(font);
         table_->verticalHeader()->setDefaultSectionSize(
             std::max(QFontMetrics(font).height(), fontMetrics().height()) + 4);
+        // A larger font widens the date columns to fit again (a layout change of the font, not
+        // the user's: the document is not marked edited for it).
+        if (columnsView_) {
+            for (int c :
+                 {int(NoteTableModel::CreationDateColumn), int(NoteTableModel::ModificationDateColumn)}) {
+                const int fit = dateColumnWidth(c);
+                if (table_->horizontalHeader()->sectionSize(c) < fit)
+                    columnsView_->setColumnWidth(NoteTableModel::columnIdentifier(c), fit);
+            }
+        }
         table_->viewport()->update();
     };
     connect(labels, &gui::CategoryLabelDelegate::tableFontChanged, table_->viewport(), applyTableFont);
@@ -364,7 +381,11 @@ void MainWindow::buildWidgets() {
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(24);
     header->setHighlightSections(false);
+    // The designed widths; the dates' columns as wide as the widest date of the locale and the
+    // table font (a stored layout replaces them at set-up).
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
+    for (int c : {int(NoteTableModel::CreationDateColumn), int(NoteTableModel::ModificationDateColumn)})
+        header->resizeSection(c, std::max(kDefaultColumnWidths[c], dateColumnWidth(c)));
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int section) { runCommand([this, section] { headerClicked(section); }); });
     // The table's selection model mirrors the note list; what the user selects goes to the list.
@@ -426,7 +447,13 @@ void MainWindow::buildWidgets() {
     splitter_->addWidget(right);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({kDefaultLeftWidth, kDefaultWidth - kDefaultLeftWidth});
+    // The left pane shows every designed column.
+    int columns = 0;
+    for (int c = 0; c < NoteTableModel::ColumnCount; ++c) columns += header->sectionSize(c);
+    const int leftWidth =
+        std::clamp(columns + table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth() + 2,
+                   kDefaultLeftWidth, int(DocumentWindowController::kMaxLeftWidth));
+    splitter_->setSizes({leftWidth, kDefaultWidth - leftWidth});
 
     setTabOrder(searchField_, table_);
     setTabOrder(table_, categoryPanel_->categoryPopup());
@@ -454,6 +481,26 @@ void MainWindow::buildWidgets() {
         const RecordPtr n = notes ? noteTitled(*notes, title.toStdString()) : nullptr;
         return n ? QString::fromStdString(noteLinkAddress(*n)) : QString();
     };
+}
+
+int MainWindow::dateColumnWidth(int column) const {
+    // The widest date the column shows: two-digit days, months and hours, every month's name.
+    const QFontMetrics cells(table_->font());
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime when(QDate(2027, month, 28), QTime(23, 58));
+        const Value date = Value::date(double(when.toSecsSinceEpoch()) - kSecondsFrom1970To2001);
+        widest = std::max(widest, cells.horizontalAdvance(NoteTableModel::dateText(date)));
+    }
+    const QStyle* style = table_->style();
+    const int cellMargins = 2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 12;
+    // The heading with its margins and the sort arrow.
+    const QHeaderView* header = table_->horizontalHeader();
+    const QString title = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int headerWidth = QFontMetrics(header->font()).horizontalAdvance(title) +
+                            2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                            style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 12;
+    return std::max(widest + cellMargins, headerWidth);
 }
 
 QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& text,
@@ -1058,6 +1105,12 @@ void MainWindow::saved(const std::string& path) {
     path_ = QString::fromStdString(path);
     lifecycle_->setDisplayName(displayName().toStdString());
     problems_->clear();
+    updateTitle();
+}
+
+void MainWindow::merged(std::size_t conflicts) {
+    problems_->merged(conflicts);
+    showSelectedNote();
     updateTitle();
 }
 

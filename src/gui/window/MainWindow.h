@@ -134,6 +134,8 @@ class MainWindow : public QMainWindow,
   private:
     void buildWidgets();
     void buildMenus();
+    // The width a date column needs for its dates and its heading, in the table's font.
+    int dateColumnWidth(int column) const;
     QAction* addCommand(QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys,
                         std::function<void()> run);
     // Runs a command of the window's menus or table after writing the editor's pending edit.
@@ -162,6 +164,7 @@ class MainWindow : public QMainWindow,
     void journalWritten() override;
     void saved(const std::string& path) override;
     void reloaded() override;
+    void merged(std::size_t conflicts) override;
     // Closing, once the document's save has ended: asks about what is still unsaved.
     void finishClose();
     void refuseClose();

@@ -3,6 +3,7 @@
 #include "gui/text/NoteTextEdit.h"
 
 #include <QLineEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -131,6 +132,9 @@ void NoteEditorWidget::showNote(const RecordPtr& note) {
     loading_ = true;
     QTextDocument* document = note ? documentFor(note) : blank_;
     view_->setDocument(document);
+    // The new cursor's typing format is the text's own at its first character: without this
+    // move, text typed before it took the editor's default font.
+    view_->moveCursor(QTextCursor::Start);
     // The view's zoom goes with it from note to note.
     if (auto* text = qobject_cast<NoteTextEdit*>(view_.data())) text->applyZoom();
     {

@@ -198,6 +198,35 @@ TEST(WindowWiring, TheSameFileFromASecondStartThroughALinkBringsItsWindowForward
     EXPECT_EQ(quillet.documents.windows().size(), 1u);
 }
 
+// `quillet` with no file while a window is open: the running Quillet opens an untitled window,
+// as gnome-text-editor and kate do, rather than raising one the window manager keeps behind.
+TEST(WindowWiring, ASecondStartWithoutFilesOpensAnUntitledWindow) {
+    test::PrivateHome home;
+    const QString file = copyExample(home);
+    RunningQuillet quillet(home);
+    const QString socket = home.path() + "/q.socket";
+    SingleInstance instance(QDBusConnection(QStringLiteral("quillet-test-no-bus")), socket,
+                            QStringLiteral("io.github.quillet.Test"));
+    ASSERT_TRUE(instance.listen());
+    quillet.shell->acceptFilesFrom(instance);
+    quillet.shell->launch({file});
+    ASSERT_EQ(quillet.visibleWindows().size(), 1u);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(QUILLET_SINGLE_INSTANCE_PEER),
+                 {socket, "io.github.quillet.Test", "--no-bus"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quillet.visibleWindows().size() == 2; }));
+    MainWindow* untitled = quillet.visibleWindows().back();
+    EXPECT_TRUE(untitled->filePath().isEmpty());
+    EXPECT_EQ(untitled->document().noteList.arrangedObjects().size(), 0u);
+}
+
 // Quitting while a save is being written on the worker waits for it: the window goes only once
 // the file holds every edit, whether the save came from the timer or from Save itself.
 TEST(WindowWiring, QuittingWhileASaveIsWrittenOnTheWorkerLosesNothing) {
