@@ -12,10 +12,10 @@ namespace quillet {
 
 namespace {
 
-// The top object: { "documents": [ { key, device, inode, notes: [index...], created: [date...] } ] },
+// The top object: { "documents": [ { path, device, inode, notes: [index...], created: [date...] } ] },
 // the most recently closed document first.
 constexpr std::string_view kDocuments = "documents";
-constexpr std::string_view kKey = "key";
+constexpr std::string_view kPath = "path";
 constexpr std::string_view kDevice = "device";
 constexpr std::string_view kInode = "inode";
 constexpr std::string_view kNotes = "notes";
@@ -47,19 +47,23 @@ RememberedSelections::RememberedSelections(std::string file) : file_(std::move(f
 std::vector<RememberedNote> RememberedSelections::find(const std::string& documentPath) const {
     if (file_.empty()) return {};
     const std::vector<RecordPtr> entries = readEntries(file_);
-    const std::string key = documentKeyForPath(documentPath);
+    const std::string path = resolvedDocumentPath(documentPath);
     const std::optional<FileStamp> stamp = FileStamp::ofPath(documentPath);
     RecordPtr found;
     for (const RecordPtr& e : entries) {
-        if (e->stringForKey(kKey) == key) {
+        if (e->stringForKey(kPath) == path) {
             found = e;
             break;
         }
     }
+    // Another name of the same file (a hard link): the remembered name must still be this file,
+    // or a new file that was given a removed file's inode would take its selection.
     for (const RecordPtr& e : entries) {
         if (found || !stamp) break;
-        if (e->unsignedForKey(kDevice) == stamp->device && e->unsignedForKey(kInode) == stamp->inode)
-            found = e;
+        if (e->unsignedForKey(kDevice) != stamp->device || e->unsignedForKey(kInode) != stamp->inode)
+            continue;
+        const std::optional<FileStamp> named = FileStamp::ofPath(e->stringForKey(kPath).value_or(""));
+        if (named && named->device == stamp->device && named->inode == stamp->inode) found = e;
     }
     if (!found) return {};
     std::vector<RememberedNote> notes;
@@ -80,12 +84,12 @@ bool RememberedSelections::remember(const std::string& documentPath, const std::
         error = "no state folder";
         return false;
     }
-    const std::string key = documentKeyForPath(documentPath);
+    const std::string path = resolvedDocumentPath(documentPath);
     std::vector<RecordPtr> entries = readEntries(file_);
-    std::erase_if(entries, [&](const RecordPtr& e) { return e->stringForKey(kKey) == key; });
+    std::erase_if(entries, [&](const RecordPtr& e) { return e->stringForKey(kPath) == path; });
     if (!notes.empty()) {
         auto entry = Record::make();
-        entry->set(kKey, Value::string(key));
+        entry->set(kPath, Value::string(path));
         if (const std::optional<FileStamp> stamp = FileStamp::ofPath(documentPath)) {
             entry->set(kDevice, Value::integer(static_cast<std::int64_t>(stamp->device)));
             entry->set(kInode, Value::integer(static_cast<std::int64_t>(stamp->inode)));

@@ -26,7 +26,8 @@ class RememberedSelections {
     explicit RememberedSelections(std::string file = {});
 
     // The notes remembered for the document at `documentPath`: found by its path (links
-    // resolved), else by its device and inode (a hard link). Empty when none are.
+    // resolved), else by its device and inode where the remembered path is still a name of the
+    // same file (a hard link). Empty when none are.
     std::vector<RememberedNote> find(const std::string& documentPath) const;
     // Remembers `notes` for the document (replacing what was remembered for it; none forgets
     // it). The most recent documents are kept, the oldest dropped beyond kMaxDocuments. False

@@ -38,6 +38,24 @@ constexpr std::array kWindowKeys = {
     WindowKey{"nextNote", "Alt+Down"},
     WindowKey{"makeToolbarSearchFieldFirstResponder", "Ctrl+Alt+F"},
     WindowKey{"openInfoWindow", "Ctrl+Alt+I"},
+    // The Format menu: keys of the focused text, as word processors on KDE and GNOME have them.
+    WindowKey{"toggleBold", "Ctrl+B", Scope::FocusedText},
+    WindowKey{"toggleItalic", "Ctrl+I", Scope::FocusedText},
+    WindowKey{"toggleUnderline", "Ctrl+U", Scope::FocusedText},
+    WindowKey{"makeFontBigger", "Ctrl+>", Scope::FocusedText},
+    WindowKey{"makeFontSmaller", "Ctrl+<", Scope::FocusedText},
+    WindowKey{"alignCenter", "Ctrl+E", Scope::FocusedText},
+    WindowKey{"alignRight", "Ctrl+R", Scope::FocusedText},
+    WindowKey{"alignJustified", "Ctrl+J", Scope::FocusedText},
+    WindowKey{"indent", "Ctrl+]", Scope::FocusedText},
+    WindowKey{"outdent", "Ctrl+[", Scope::FocusedText},
+    // In the note text Ctrl+K edits the link (the line fields keep it for deleting to the end).
+    WindowKey{"editLink", "Ctrl+K", Scope::FocusedText},
+    WindowKey{"toggleCheckbox", "Ctrl+Return", Scope::FocusedText},
+    // The editor's zoom, wherever the focus is: the view only.
+    WindowKey{"zoomIn", "Ctrl++"},
+    WindowKey{"zoomOut", "Ctrl+-"},
+    WindowKey{"zoomReset", "Ctrl+0"},
 };
 
 // QLineEdit and QTextEdit on X11 (KDE and GNOME bindings alike).

@@ -55,6 +55,7 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
     find_->installEventFilter(this);
     connect(find_, &QLineEdit::textEdited, this, [this] {
         edited_ = true;
+        replacedLast_ = false;
         setOutcome(false, {});
     });
 
@@ -95,6 +96,7 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
     replace_->setPlaceholderText(tr("Replace With"));
     replace_->setClearButtonEnabled(true);
     replace_->installEventFilter(this);
+    connect(replace_, &QLineEdit::textEdited, this, [this] { replacedLast_ = false; });
 
     replaceOne_ = new QPushButton(tr("Replace"), this);
     replaceOne_->setObjectName(QStringLiteral("replace"));
@@ -129,13 +131,16 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
         action->setData(static_cast<qlonglong>(a));
         connect(action, &QAction::triggered, this, [this, a] {
             if (a == FindPanelAction::Replace) {
-                // The first press opens the bar at the replace field; later ones replace.
-                if (!isVisible() || !replace_->hasFocus()) {
-                    performFindPanelAction(FindPanelAction::ShowFindPanel);
-                    replace_->setFocus();
+                // From the text (or anywhere outside the bar) the bar opens at the find field,
+                // what is looked for coming first; from there the key goes on to the replace
+                // field, and there it replaces.
+                if (replace_->hasFocus() && isVisible()) {
+                    replaceButton();
+                } else if (find_->hasFocus() && isVisible()) {
+                    replace_->setFocus(Qt::ShortcutFocusReason);
                     replace_->selectAll();
                 } else {
-                    replaceButton();
+                    performFindPanelAction(FindPanelAction::ShowFindPanel);
                 }
                 return;
             }
@@ -185,8 +190,25 @@ void FindReplaceBar::attach(QTextEdit* editor) {
 bool FindReplaceBar::eventFilter(QObject* watched, QEvent* event) {
     // The type first: the editor is not looked at while it is being taken apart.
     if (event->type() == QEvent::ReadOnlyChange && editor_ && watched == editor_.get()) updateEnabled();
+    if ((watched == find_ || watched == replace_) && event->type() == QEvent::ShortcutOverride) {
+        // Undo and redo in the fields are the bar's: after a replacement they take it back
+        // rather than the field's typing (and never reach the document's commands).
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            key->accept();
+            return true;
+        }
+    }
     if ((watched == find_ || watched == replace_) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo)) {
+            undo();
+            return true;
+        }
+        if (key->matches(QKeySequence::Redo)) {
+            redo();
+            return true;
+        }
         if (key->key() == Qt::Key_Escape) {
             close();
             return true;
@@ -276,6 +298,7 @@ bool FindReplaceBar::performFindPanelAction(FindPanelAction a) {
         quillet::performFindPanelAction(a, view(text), selection, pasteboard_, view(replacement));
 
     if (!outcome.edits.empty()) {
+        replacedLast_ = true;
         QTextCursor c(editor_->document());
         c.beginEditBlock();
         for (auto it = outcome.edits.rbegin(); it != outcome.edits.rend(); ++it) {
@@ -308,6 +331,60 @@ bool FindReplaceBar::performFindPanelAction(FindPanelAction a) {
         message = tr("Wrapped to the end");
     setOutcome(outcome.notFound, message);
     return !outcome.notFound;
+}
+
+QLineEdit* FindReplaceBar::focusedField() const {
+    if (find_->hasFocus()) return find_;
+    if (replace_->hasFocus()) return replace_;
+    return nullptr;
+}
+
+bool FindReplaceBar::replacementUndoable() const {
+    return editor_ && !editor_->isReadOnly() && editor_->document()->isUndoAvailable();
+}
+
+bool FindReplaceBar::canUndo() const {
+    const QLineEdit* field = focusedField();
+    if (field && field->isUndoAvailable() && !replacedLast_) return true;
+    return replacementUndoable() || (field && field->isUndoAvailable());
+}
+
+bool FindReplaceBar::canRedo() const {
+    const QLineEdit* field = focusedField();
+    if (field && field->isRedoAvailable()) return true;
+    return editor_ && !editor_->isReadOnly() && editor_->document()->isRedoAvailable();
+}
+
+bool FindReplaceBar::undoTakesBackReplacement() const {
+    const QLineEdit* field = focusedField();
+    return replacementUndoable() && (replacedLast_ || !field || !field->isUndoAvailable());
+}
+
+bool FindReplaceBar::undo() {
+    QLineEdit* field = focusedField();
+    if (undoTakesBackReplacement()) {
+        editor_->undo();
+        return true;
+    }
+    if (field && field->isUndoAvailable()) {
+        field->undo();
+        return true;
+    }
+    return false;
+}
+
+bool FindReplaceBar::redo() {
+    QLineEdit* field = focusedField();
+    const bool editorRedo = editor_ && !editor_->isReadOnly() && editor_->document()->isRedoAvailable();
+    if (editorRedo && (replacedLast_ || !field || !field->isRedoAvailable())) {
+        editor_->redo();
+        return true;
+    }
+    if (field && field->isRedoAvailable()) {
+        field->redo();
+        return true;
+    }
+    return false;
 }
 
 void FindReplaceBar::replaceButton() {

@@ -13,7 +13,6 @@
 #include "core/update/UpdateChecker.h"
 #include "gui/platform/Translations.h"
 #include "gui/shell/AboutBox.h"
-#include "gui/shell/AutosaveController.h"
 #include "gui/shell/PreferencesWindow.h"
 #include "gui/shell/SingleInstance.h"
 #include "gui/shell/UserGuideWindow.h"
@@ -95,15 +94,11 @@ ApplicationShell::~ApplicationShell() {
     if (gInstance == this) gInstance = nullptr;
 }
 
-AutosaveController* ApplicationShell::attachDocument(DocumentSession& document, QObject* owner,
-                                                     const std::string& displayName, void* windowHandle) {
+EditJournal* ApplicationShell::attachDocument(DocumentSession& document) {
     document.document().setBackups(&backups_);
-    auto* autosave = new AutosaveController(document, journal_.get(), alerts(), platform_.panels, owner);
-    autosave->setDisplayName(displayName);
-    autosave->setWindowHandle(windowHandle);
     if (!document.document().fileURL().empty())
         recent_.noteNewRecentDocument(QString::fromStdString(document.document().fileURL()));
-    return autosave;
+    return journal_.get();
 }
 
 void ApplicationShell::shutDown() {
@@ -244,25 +239,14 @@ void ApplicationShell::openHandedOverFiles(const QStringList& paths) {
         });
     }
     if (!paths.isEmpty()) return;
-    if (documents_.documentCount() == 0) {
-        // Reactivated without windows: an untitled document when the start-up action makes one,
-        // otherwise the open dialog, so that the start shows something either way.
-        if (delegate_->applicationShouldOpenUntitledFile()) {
-            documents_.newDocument();
-        } else {
-            documents_.openDocument();
-        }
-        return;
-    }
-    QWidget* front = QApplication::activeWindow();
-    if (!front) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w->isWindow()) front = w;
-        }
-    }
-    if (front) {
-        front->raise();
-        front->activateWindow();
+    // A start without files shows something new, as gnome-text-editor and kate do: an untitled
+    // window when the start-up action makes one, otherwise the open dialog. (Raising a window
+    // that is open already shows nothing: window managers refuse it to a program in the
+    // background.)
+    if (delegate_->applicationShouldOpenUntitledFile()) {
+        documents_.newDocument();
+    } else {
+        documents_.openDocument();
     }
 }
 

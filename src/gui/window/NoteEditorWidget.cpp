@@ -1,6 +1,9 @@
 #include "gui/window/NoteEditorWidget.h"
 
+#include "gui/text/NoteTextEdit.h"
+
 #include <QLineEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -129,6 +132,11 @@ void NoteEditorWidget::showNote(const RecordPtr& note) {
     loading_ = true;
     QTextDocument* document = note ? documentFor(note) : blank_;
     view_->setDocument(document);
+    // The new cursor's typing format is the text's own at its first character: without this
+    // move, text typed before it took the editor's default font.
+    view_->moveCursor(QTextCursor::Start);
+    // The view's zoom goes with it from note to note.
+    if (auto* text = qobject_cast<NoteTextEdit*>(view_.data())) text->applyZoom();
     {
         const QSignalBlocker block(title_);
         title_->setText(note ? QString::fromStdString(note->stringForKey(key::name).value_or(std::string()))

@@ -17,7 +17,9 @@ namespace quillet::gui {
 namespace {
 constexpr std::string_view kIdentifiers[] = {"editable", "name", "category", "creationDate",
                                              "modificationDate"};
-QString dateText(const Value& v) {
+}  // namespace
+
+QString NoteTableModel::dateText(const Value& v) {
     const Date* d = v.asDate();
     const std::optional<std::int64_t> ms = d ? unixMillisecondsOfDate(*d) : std::nullopt;
     if (!ms) return {};
@@ -32,8 +34,6 @@ QString dateText(const Value& v) {
         return QChar(0x200E) + text;
     return text;
 }
-
-}  // namespace
 
 NoteTableModel::NoteTableModel(ArrayController& notes, QObject* parent)
     : QAbstractTableModel(parent),

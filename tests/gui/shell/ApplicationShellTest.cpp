@@ -14,7 +14,6 @@
 #include "core/update/UpdateChecker.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/ApplicationShell.h"
-#include "gui/shell/AutosaveController.h"
 #include "gui/shell/PreferencesWindow.h"
 #include "gui/shell/SingleInstance.h"
 #include "gui/shell/UserGuideWindow.h"
@@ -265,18 +264,17 @@ TEST_F(ApplicationShellTest, FilesHandedOverByALaterStartOpenAndGoToOpenRecent) 
     EXPECT_EQ(documents.openDialogs, 1);
 }
 
-TEST_F(ApplicationShellTest, AnAttachedDocumentKeepsItsBackupsInTheUsersDataFolderAndSavesItself) {
+TEST_F(ApplicationShellTest, AnAttachedDocumentKeepsItsBackupsInTheUsersDataFolder) {
     makeShell();
     HeadlessMainQueue q;
     HeadlessWorkspace ws;
     DocumentSession doc({q, alerts, ws, {}});
     const std::string path = home.file("Attached.quilx");
     ASSERT_TRUE(doc.document().saveToFile(path));
-    QObject owner;
-    AutosaveController* autosave = shell->attachDocument(doc, &owner, "Attached", nullptr);
+    EXPECT_EQ(shell->attachDocument(doc), &shell->journal());
     EXPECT_EQ(shell->recentDocuments().recentDocuments(), QStringList{QString::fromStdString(path)});
     doc.markEdited();
-    ASSERT_TRUE(autosave->saveNow());
+    ASSERT_TRUE(doc.document().saveToFile(path));
     const auto kept = shell->backups().backupsOf(path);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].path.rfind(home.file("data/quillet/backups"), 0), 0u) << kept[0].path;

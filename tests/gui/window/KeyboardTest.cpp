@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <functional>
 
@@ -147,6 +149,36 @@ TEST_F(KeyboardTest, FileFindAndPreferencesKeysWorkWithoutADesktopTheme) {
     // Save As asked for a name.
     EXPECT_EQ(panels.savePanels().size(), 1u);
     delete w;  // its autosave goes before the shell
+}
+
+// Text typed at the very start of a note takes the font of the text it goes before, not the
+// editor's default: Tab from the search field into the text, type.
+TEST_F(KeyboardTest, TypingAtTheStartOfANoteKeepsItsFont) {
+    MainWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    activate(w);
+    selectRow(*w, 0);
+    ASSERT_FALSE(w->noteView()->isReadOnly());
+    QTextCursor first(w->noteView()->document());
+    first.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    ASSERT_FALSE(first.selectedText().isEmpty());
+    const QFont before = first.charFormat().font();
+    ASSERT_NE(before.family(), w->noteView()->document()->defaultFont().family());
+
+    press(QKeySequence(QStringLiteral("Ctrl+Alt+F")));
+    ASSERT_EQ(focused(), w->searchField());
+    for (int i = 0; i < 5 && focused() != w->noteView(); ++i) press(QKeySequence(Qt::Key_Tab));
+    ASSERT_EQ(focused(), w->noteView());
+    ASSERT_EQ(w->noteView()->textCursor().position(), 0);
+    type(QStringLiteral("New "));
+    QTextCursor typed(w->noteView()->document());
+    typed.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 2);
+    const QFont font = typed.charFormat().font();
+    EXPECT_EQ(font.family(), before.family())
+        << w->noteView()->document()->defaultFont().family().toStdString();
+    EXPECT_EQ(font.pointSizeF(), before.pointSizeF());
+    EXPECT_EQ(font.bold(), before.bold());
+    EXPECT_TRUE(w->noteView()->toPlainText().startsWith(QStringLiteral("New ")));
 }
 
 // Escape in the search field clears the search, as in every Linux application with one; a
