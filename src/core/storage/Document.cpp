@@ -440,7 +440,11 @@ void Document::replaceContent(RecordArray newNotes, RecordArray newCategories) {
     releaseLinks(leaving);
     notes = std::move(newNotes);
     categories = std::move(newCategories);
-    if (observer_) observer_->contentReplaced();
+    if (observer_) {
+        // The category list follows the categories as it does after a read.
+        observer_->categoriesRead(LegacyVersionRow::Categories::AsStored, categories);
+        observer_->contentReplaced();
+    }
 }
 
 ReadResult Document::readFromFile(const std::string& path) {
