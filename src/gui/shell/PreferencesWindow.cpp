@@ -73,7 +73,7 @@ QWidget* scrolled(QWidget* pane) {
 QStringList PreferencesWindow::startupActionTitles() {
     return {QObject::tr("Create a New Document"),
             QObject::tr("Show the Open Dialog Unless a Document Is Open"),
-            QObject::tr("Show the Open Dialog"), QStringLiteral("Open Selected Document")};
+            QObject::tr("Show the Open Dialog"), QObject::tr("Open Selected Document")};
 }
 
 QStringList PreferencesWindow::sortCompareTitles() {
@@ -358,9 +358,8 @@ void PreferencesWindow::refreshStartupAction() {
 
 void PreferencesWindow::refreshStartupDocument() {
     // The start-up document's controls count only for the action that opens it.
-    const Value chosen =
-        transformed("valueIsOpSelDoc", Value::string(startupAction_->currentText().toStdString()));
-    const bool opensDocument = int32Value(chosen) != 0;
+    // By the action's place, not its title, which the catalog translates.
+    const bool opensDocument = startupAction_->currentIndex() == kStartupOpenSelectedDoc;
     const auto bookmark = defaults_.dataForKey(prefs::kStartupSelectedDocBookmark);
     const Value path = bookmark ? transformed("b2p", Value::data(bookmark)) : Value();
     const std::string* shown = path.asString();
@@ -416,9 +415,10 @@ void PreferencesWindow::setToolbar(const std::string& identifier, const std::vec
     paneActions_ = new QActionGroup(toolbar_);
     paneActions_->setExclusive(true);
     for (const PrefToolbarItem& item : items) {
-        auto* action = toolbar_->addAction(paneIcon(item.imageName), qs(item.label));
+        const QString label = translatedText("Preferences", item.label);
+        auto* action = toolbar_->addAction(paneIcon(item.imageName), label);
         action->setCheckable(true);
-        action->setToolTip(qs(item.label));
+        action->setToolTip(label);
         action->setData(item.tag);
         action->setObjectName(qs(item.itemIdentifier));
         paneActions_->addAction(action);
@@ -436,7 +436,8 @@ void PreferencesWindow::setSelectedItemIdentifier(const std::string& identifier)
 }
 
 void PreferencesWindow::setTitle(const std::string& title) {
-    setWindowTitle(qs(title));
+    // The pane's label, in the catalog's language.
+    setWindowTitle(translatedText("Preferences", title));
 }
 
 void PreferencesWindow::selectTabViewItemAtIndex(int index) {
