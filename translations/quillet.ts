@@ -1883,10 +1883,6 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 (not installed)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 (cannot be found)</source>
         <translation type="unfinished"></translation>
     </message>

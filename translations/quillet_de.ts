@@ -1912,10 +1912,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Jetzt prüfen</translation>
     </message>
     <message>
-        <source>%1 (not installed)</source>
-        <translation>%1 (nicht installiert)</translation>
-    </message>
-    <message>
         <source>%1 (cannot be found)</source>
         <translation>%1 (nicht auffindbar)</translation>
     </message>

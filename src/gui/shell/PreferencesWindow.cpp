@@ -26,6 +26,7 @@
 #include "core/app/AppDefaults.h"
 #include "core/app/ValueTransformers.h"
 #include "core/util/CivilDate.h"
+#include "gui/platform/SystemFonts.h"
 #include "gui/platform/Translations.h"
 #include "gui/platform/WindowHandles.h"
 #include "gui/text/QtStrings.h"
@@ -85,13 +86,11 @@ PreferencesWindow::PreferencesWindow(UserDefaults& defaults, AppControllerBase* 
                                      std::optional<std::vector<std::string>> fontFamilies, QWidget* parent)
     : QMainWindow(parent), defaults_(defaults), delegate_(delegate), handle_(this) {
     if (fontFamilies) {
+        fonts_ = std::make_shared<HeadlessFontManager>(*fontFamilies);
         families_ = sortedFontFamilies(std::move(*fontFamilies));
     } else {
-        std::vector<std::string> installed;
-        for (const QString& f : QFontDatabase::families()) {
-            if (!QFontDatabase::isPrivateFamily(f)) installed.push_back(f.toStdString());
-        }
-        families_ = sortedFontFamilies(std::move(installed));
+        fonts_ = std::make_shared<SystemFonts>();
+        families_ = sortedFontFamilies(fonts_->availableFontFamilies());
     }
     setObjectName(QStringLiteral("preferencesWindow"));
     setAccessibleName(tr("Preferences"));
@@ -328,11 +327,16 @@ void PreferencesWindow::bindSpinBox(QSpinBox* box, std::string_view key) {
 }
 
 void PreferencesWindow::fillFontPopup(QComboBox* popup, std::string_view key) {
-    const auto stored = defaults_.stringForKey(key);
-    const auto row = fontMenuSelection(families_, stored);
+    // A family that is not installed (the macOS default, a file from another machine) shows as
+    // the family the window draws with instead; the stored name stays until one is chosen.
+    std::optional<std::string> shown = defaults_.stringForKey(key);
+    if (shown && !shown->empty()) shown = fonts_->closestInstalledFamily(*shown);
+    if (!shown || shown->empty()) shown = fonts_->userFontOfSize(12).family;
+    const auto row = fontMenuSelection(families_, shown);
+    const bool wasUpdating = updating_;
+    updating_ = true;
     popup->setCurrentIndex(row ? static_cast<int>(*row) : -1);
-    // A family that is not installed matches no row; say which one is stored.
-    popup->setPlaceholderText(stored ? tr("%1 (not installed)").arg(qs(*stored)) : QString());
+    updating_ = wasUpdating;
 }
 
 void PreferencesWindow::bindFontPopup(QComboBox* popup, std::string_view key) {
