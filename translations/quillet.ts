@@ -75,15 +75,7 @@ You can download for free the last version of this application from our site</so
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Quillet stopped before some changes were saved</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Recover</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Not Now</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -164,15 +156,6 @@ Use the Preference Dialog to enable this feature.</source>
         <source>The file &quot;%1&quot; could not be saved.</source>
         <translation type="unfinished"></translation>
     </message>
-    <message numerus="yes">
-        <source>Unsaved changes to these documents can be recovered:
-%1</source>
-        <comment>Unsaved changes to this document can be recovered:
-%1</comment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
     <message>
         <source>There is an update available for %1</source>
         <translation type="unfinished"></translation>
@@ -223,18 +206,6 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Keep Mine</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Load Theirs</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save Mine As Copy…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Revert</source>
         <translation type="unfinished"></translation>
     </message>
@@ -251,19 +222,43 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>“%1” was changed by another program.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This window has changes that are not saved yet. Keep Mine saves this window&apos;s version over the other one (the other version stays among the backups). Load Theirs shows the other version and drops this window&apos;s changes. Save Mine As Copy saves this window&apos;s version under a new name and then shows the other version.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The document “%1” could not be saved.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The copy could not be saved.</source>
+        <source>Recover the unsaved changes to “%1”?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document was never saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document is “%1”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillet ended before these changes were saved (last change %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recover opens them in a window for you to save. Discard deletes them for good. Later asks again at the next start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The changes could not be recovered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1. They are kept and offered again at the next start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Merge</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not Now</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -316,6 +311,18 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>the note&apos;s text cannot be decoded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the folder is not empty; nothing was written</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -569,6 +576,46 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
 </context>
 <context>
+    <name>SyncConflicts</name>
+    <message numerus="yes">
+        <source>Merge %n conflicting copies into “%1”?</source>
+        <comment>Merge the conflicting copy into “%1”?</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A sync program kept changes made elsewhere at the same time in separate files beside this document. Merging adds their notes to it; a note changed on both sides is kept twice, so nothing is lost. The merged copies are moved to the trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was written by a newer release and is left as it is.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” cannot be read and is left as it is: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was merged but could not be moved to the trash: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Merged %n conflicting copies.</source>
+        <comment>Merged the conflicting copy.</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes changed on both sides are kept twice, the other version titled “(conflict …)”.</source>
+        <comment>A note changed on both sides is kept twice, the other version titled “(conflict …)”.</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Undo</name>
     <message>
         <source>Add Note</source>
@@ -748,6 +795,17 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     <name>quillet::gui::CategoryView</name>
     <message>
         <source>Category of the selected note</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::ConflictCopiesPrompt</name>
+    <message>
+        <source>Conflicting copies</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2010,6 +2068,14 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>Quillet could not save “%1”: %2. Your changes are kept in this window, and no recovery copy could be written: save to another place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was changed elsewhere too. The changes were merged; 1 note changed on both sides is kept twice, the other version right after this one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was changed elsewhere too. The changes were merged; %2 notes changed on both sides are kept twice, the other version right after each.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -53,7 +53,7 @@ _quillet_cli() {
     case $command in
         list) options+=" --search --category --sort --compare --json" ;;
         export) options+=" --note --format -o --output" ;;
-        export-all) options+=" --format -o --output" ;;
+        export-all) options+=" --format -o --output --force" ;;
         update-check) options+=" --url" ;;
         add) options+=" --title --category --format" ;;
         search) options+=" --json" ;;

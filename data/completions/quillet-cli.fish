@@ -54,6 +54,7 @@ complete -c quillet-cli -n "__fish_seen_subcommand_from export" -s o -l output -
 
 complete -c quillet-cli -n "__fish_seen_subcommand_from export-all" -l format -x -a 'md html' -d 'The format to write'
 complete -c quillet-cli -n "__fish_seen_subcommand_from export-all" -s o -l output -r -a '(__fish_complete_directories)' -d 'The folder to write'
+complete -c quillet-cli -n "__fish_seen_subcommand_from export-all" -l force -d 'Write into a folder that holds files, replacing nothing'
 
 complete -c quillet-cli -n "__fish_seen_subcommand_from update-check" -l url -x -d 'Ask this address instead of the update servers'
 

@@ -38,7 +38,7 @@ inline constexpr const char* kAddressHelp =
     "  ID     the note's creation date as 2024-03-07T10:00:00.000Z (UTC), which stays while notes are\n"
     "         reordered, added or removed; notes whose dates read the same get ~2, ~3 in stored order,\n"
     "         a note without a date is undated (undated~2 ...). --note takes either; list, search,\n"
-    "         dump, add and set print both\n";
+    "         dump, add, set and rm print both\n";
 
 // Thrown by a command to end with a message on stderr and the given status.
 struct Failure {

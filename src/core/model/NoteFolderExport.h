@@ -38,10 +38,20 @@ std::optional<Bytes> noteFileBytes(const Record& note, NoteFileFormat format,
 struct FolderExportResult {
     std::size_t written = 0;
     std::vector<ImportFailure> failures;  // notes that could not be written, with the reason
+    bool folderNotEmpty = false;          // refused, nothing written
 };
 
-// Writes every note into `folder` (created when missing; files of the same names are replaced).
+struct FolderExportOptions {
+    // Writes into a folder that already holds something. Even then nothing in it is replaced or
+    // written into: a name it holds makes the new file or folder take the next number.
+    bool force = false;
+};
+
+// Writes every note into `folder` (created when missing; refused when it holds anything and
+// `force` is not set). Every file and folder is new: none that was there is replaced, and
+// none is replaced by another of the same export. The files are flushed to disk once, at the
+// end.
 FolderExportResult exportNotesToFolder(const RecordArray& notes, const std::filesystem::path& folder,
-                                       FolderExportFormat format);
+                                       FolderExportFormat format, const FolderExportOptions& options = {});
 
 }  // namespace quillet

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/format/KeyedArchive.h"
 #include "core/platform/AtomicFile.h"
@@ -427,6 +428,25 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     appversionRead_ = appversion;
     updateChangeCount(ChangeType::Cleared);
     return {};
+}
+
+void Document::replaceContent(RecordArray newNotes, RecordArray newCategories) {
+    // Only the notes that leave drop their links: those that stay are the same records.
+    std::unordered_set<const Record*> staying;
+    staying.reserve(newNotes.size());
+    for (const auto& note : newNotes) staying.insert(note.get());
+    RecordArray leaving;
+    for (auto& note : notes) {
+        if (!staying.contains(note.get())) leaving.push_back(note);
+    }
+    releaseLinks(leaving);
+    notes = std::move(newNotes);
+    categories = std::move(newCategories);
+    if (observer_) {
+        // The category list follows the categories as it does after a read.
+        observer_->categoriesRead(LegacyVersionRow::Categories::AsStored, categories);
+        observer_->contentReplaced();
+    }
 }
 
 ReadResult Document::readFromFile(const std::string& path) {

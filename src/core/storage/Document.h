@@ -133,6 +133,10 @@ class Document {
     ReadResult readFromData(std::span<const std::uint8_t> bytes, std::string_view typeName = {});
     // The same for a file on disk; failures name the file.
     ReadResult readFromFile(const std::string& path);
+    // Puts merged content in place of the notes and categories (see linkMergedContent): the note
+    // list working on the document follows. Records that stay keep their links; the change count
+    // is left to the caller.
+    void replaceContent(RecordArray newNotes, RecordArray newCategories);
     // Saves atomically (see writeFileAtomically): the written file is read back and decoded
     // before it replaces the old one. Saving to the file the document came from refuses with
     // ChangedOnDisk when another program changed it since (unless forced). Before an older

@@ -53,6 +53,7 @@
 #include "gui/platform/WindowHandles.h"
 #include "gui/shell/ApplicationIcon.h"
 #include "gui/shell/ApplicationShell.h"
+#include "gui/shell/ConflictCopiesPrompt.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "gui/shell/SaveProblemBar.h"
 #include "gui/text/NoteMime.h"
@@ -200,6 +201,8 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document,
     // The session ends: what is unsaved is saved or journaled before the answer.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this] { lifecycle_->finishNow(); });
+    // Conflict copies a sync program left beside the file: offered now and whenever its folder changes.
+    new gui::ConflictCopiesPrompt(*document_, centralWidget());
 }
 
 MainWindow::~MainWindow() {
@@ -1113,6 +1116,12 @@ void MainWindow::saved(const std::string& path) {
     path_ = QString::fromStdString(path);
     lifecycle_->setDisplayName(displayName().toStdString());
     problems_->clear();
+    updateTitle();
+}
+
+void MainWindow::merged(std::size_t conflicts) {
+    problems_->merged(conflicts);
+    showSelectedNote();
     updateTitle();
 }
 
