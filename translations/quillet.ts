@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" sourcelanguage="en">
 <context>
+    <name>About</name>
+    <message>
+        <source>Free format notes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copyright © 2026 The Quillet authors.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Alert</name>
     <message>
         <source>Preference was set to open at startup a document without specifying it</source>
@@ -64,15 +75,7 @@ You can download for free the last version of this application from our site</so
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Quillet stopped before some changes were saved</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Recover</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Not Now</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -153,15 +156,6 @@ Use the Preference Dialog to enable this feature.</source>
         <source>The file &quot;%1&quot; could not be saved.</source>
         <translation type="unfinished"></translation>
     </message>
-    <message numerus="yes">
-        <source>Unsaved changes to these documents can be recovered:
-%1</source>
-        <comment>Unsaved changes to this document can be recovered:
-%1</comment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
     <message>
         <source>There is an update available for %1</source>
         <translation type="unfinished"></translation>
@@ -212,18 +206,6 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Keep Mine</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Load Theirs</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save Mine As Copy…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Revert</source>
         <translation type="unfinished"></translation>
     </message>
@@ -240,19 +222,43 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>“%1” was changed by another program.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This window has changes that are not saved yet. Keep Mine saves this window&apos;s version over the other one (the other version stays among the backups). Load Theirs shows the other version and drops this window&apos;s changes. Save Mine As Copy saves this window&apos;s version under a new name and then shows the other version.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The document “%1” could not be saved.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The copy could not be saved.</source>
+        <source>Recover the unsaved changes to “%1”?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document was never saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document is “%1”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillet ended before these changes were saved (last change %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recover opens them in a window for you to save. Discard deletes them for good. Later asks again at the next start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The changes could not be recovered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1. They are kept and offered again at the next start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Merge</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not Now</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -268,6 +274,21 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>Try “quillet --help” for the options.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Document</name>
+    <message>
+        <source>It is not a Quillet document.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document is damaged: its notes cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file cannot be read: %1.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -391,6 +412,22 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <source>Not valid bookmark. Please re-select</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -490,6 +527,93 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <source>Some notes could not be exported.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Open Selected Document</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SearchBar</name>
+    <message>
+        <source>No notes in “%1” contain “%2”</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes in “%1” containing “%2”</source>
+        <comment>One note in “%1” containing “%2”</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No notes in “%1”</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes in “%1”</source>
+        <comment>One note in “%1”</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No notes contain “%1”</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes containing “%1”</source>
+        <comment>One note containing “%1”</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes</source>
+        <comment>One note</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SyncConflicts</name>
+    <message numerus="yes">
+        <source>Merge %n conflicting copies into “%1”?</source>
+        <comment>Merge the conflicting copy into “%1”?</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A sync program kept changes made elsewhere at the same time in separate files beside this document. Merging adds their notes to it; a note changed on both sides is kept twice, so nothing is lost. The merged copies are moved to the trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was written by a newer release and is left as it is.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” cannot be read and is left as it is: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was merged but could not be moved to the trash: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Merged %n conflicting copies.</source>
+        <comment>Merged the conflicting copy.</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes changed on both sides are kept twice, the other version titled “(conflict …)”.</source>
+        <comment>A note changed on both sides is kept twice, the other version titled “(conflict …)”.</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Undo</name>
@@ -538,6 +662,10 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>Free software under the GNU General Public License, version 3 or later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -667,6 +795,17 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     <name>quillet::gui::CategoryView</name>
     <message>
         <source>Category of the selected note</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::ConflictCopiesPrompt</name>
+    <message>
+        <source>Conflicting copies</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1802,10 +1941,6 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 (not installed)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 (cannot be found)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1933,6 +2068,14 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>Quillet could not save “%1”: %2. Your changes are kept in this window, and no recovery copy could be written: save to another place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was changed elsewhere too. The changes were merged; 1 note changed on both sides is kept twice, the other version right after this one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was changed elsewhere too. The changes were merged; %2 notes changed on both sides are kept twice, the other version right after each.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

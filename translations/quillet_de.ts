@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>About</name>
+    <message>
+        <source>Free format notes</source>
+        <translation>Notizen in freier Form</translation>
+    </message>
+    <message>
+        <source>Copyright © 2026 The Quillet authors.</source>
+        <translation>Copyright © 2026 die Autoren von Quillet.</translation>
+    </message>
+</context>
+<context>
     <name>Alert</name>
     <message>
         <source>Preference was set to open at startup a document without specifying it</source>
@@ -68,16 +79,8 @@ Vermutlich ist die verwendete Version veraltet.
 Die neueste Version gibt es kostenlos auf unserer Website</translation>
     </message>
     <message>
-        <source>Quillet stopped before some changes were saved</source>
-        <translation>Quillet wurde beendet, bevor alle Änderungen gespeichert waren</translation>
-    </message>
-    <message>
         <source>Recover</source>
         <translation>Wiederherstellen</translation>
-    </message>
-    <message>
-        <source>Not Now</source>
-        <translation>Nicht jetzt</translation>
     </message>
     <message>
         <source>Discard</source>
@@ -165,18 +168,6 @@ Das geht in den Einstellungen.</translation>
         <source>The file &quot;%1&quot; could not be saved.</source>
         <translation>Die Datei „%1“ konnte nicht gespeichert werden.</translation>
     </message>
-    <message numerus="yes">
-        <source>Unsaved changes to these documents can be recovered:
-%1</source>
-        <comment>Unsaved changes to this document can be recovered:
-%1</comment>
-        <translation>
-            <numerusform>Ungespeicherte Änderungen an diesem Dokument können wiederhergestellt werden:
-%1</numerusform>
-            <numerusform>Ungespeicherte Änderungen an diesen Dokumenten können wiederhergestellt werden:
-%1</numerusform>
-        </translation>
-    </message>
     <message>
         <source>There is an update available for %1</source>
         <translation>Für %1 ist eine Aktualisierung verfügbar</translation>
@@ -234,18 +225,6 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
 Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note und Ordner</translation>
     </message>
     <message>
-        <source>Keep Mine</source>
-        <translation>Meine behalten</translation>
-    </message>
-    <message>
-        <source>Load Theirs</source>
-        <translation>Andere laden</translation>
-    </message>
-    <message>
-        <source>Save Mine As Copy…</source>
-        <translation>Meine als Kopie speichern…</translation>
-    </message>
-    <message>
         <source>Revert</source>
         <translation>Zurücksetzen</translation>
     </message>
@@ -262,20 +241,44 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Das Dokument „%1“ wurde gespeichert.</translation>
     </message>
     <message>
-        <source>“%1” was changed by another program.</source>
-        <translation>„%1“ wurde von einem anderen Programm geändert.</translation>
-    </message>
-    <message>
-        <source>This window has changes that are not saved yet. Keep Mine saves this window&apos;s version over the other one (the other version stays among the backups). Load Theirs shows the other version and drops this window&apos;s changes. Save Mine As Copy saves this window&apos;s version under a new name and then shows the other version.</source>
-        <translation>Dieses Fenster enthält Änderungen, die noch nicht gespeichert sind. „Meine behalten“ speichert die Version dieses Fensters über die andere (die andere Version bleibt unter den Sicherungen). „Andere laden“ zeigt die andere Version und verwirft die Änderungen dieses Fensters. „Meine als Kopie speichern“ speichert die Version dieses Fensters unter einem neuen Namen und zeigt dann die andere Version.</translation>
-    </message>
-    <message>
         <source>The document “%1” could not be saved.</source>
         <translation>Das Dokument „%1“ konnte nicht gespeichert werden.</translation>
     </message>
     <message>
-        <source>The copy could not be saved.</source>
-        <translation>Die Kopie konnte nicht gespeichert werden.</translation>
+        <source>Recover the unsaved changes to “%1”?</source>
+        <translation>Die nicht gespeicherten Änderungen an „%1“ wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>The document was never saved.</source>
+        <translation>Das Dokument wurde nie gespeichert.</translation>
+    </message>
+    <message>
+        <source>The document is “%1”.</source>
+        <translation>Das Dokument ist „%1“.</translation>
+    </message>
+    <message>
+        <source>Quillet ended before these changes were saved (last change %1).</source>
+        <translation>Quillet wurde beendet, bevor diese Änderungen gespeichert waren (letzte Änderung %1).</translation>
+    </message>
+    <message>
+        <source>Recover opens them in a window for you to save. Discard deletes them for good. Later asks again at the next start.</source>
+        <translation>„Wiederherstellen“ öffnet sie in einem Fenster, damit Sie sie speichern können. „Verwerfen“ löscht sie endgültig. „Später“ fragt beim nächsten Start erneut.</translation>
+    </message>
+    <message>
+        <source>The changes could not be recovered.</source>
+        <translation>Die Änderungen konnten nicht wiederhergestellt werden.</translation>
+    </message>
+    <message>
+        <source>%1. They are kept and offered again at the next start.</source>
+        <translation>%1. Sie bleiben erhalten und werden beim nächsten Start erneut angeboten.</translation>
+    </message>
+    <message>
+        <source>Merge</source>
+        <translation>Zusammenführen</translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation>Nicht jetzt</translation>
     </message>
 </context>
 <context>
@@ -291,6 +294,21 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Try “quillet --help” for the options.</source>
         <translation>Die Optionen zeigt „quillet --help“.</translation>
+    </message>
+</context>
+<context>
+    <name>Document</name>
+    <message>
+        <source>It is not a Quillet document.</source>
+        <translation>Es ist kein Quillet-Dokument.</translation>
+    </message>
+    <message>
+        <source>The document is damaged: its notes cannot be read.</source>
+        <translation>Das Dokument ist beschädigt: Seine Notizen lassen sich nicht lesen.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: %1.</source>
+        <translation>Die Datei lässt sich nicht lesen: %1.</translation>
     </message>
 </context>
 <context>
@@ -415,6 +433,22 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>Not valid bookmark. Please re-select</source>
         <translation>Ungültiges Lesezeichen. Bitte erneut auswählen</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Erweitert</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisierung</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -514,6 +548,100 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>Some notes could not be exported.</source>
         <translation>Einige Notizen konnten nicht exportiert werden.</translation>
     </message>
+    <message>
+        <source>Open Selected Document</source>
+        <translation>Ausgewähltes Dokument öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>SearchBar</name>
+    <message>
+        <source>No notes in “%1” contain “%2”</source>
+        <translation>Keine Notiz in „%1“ enthält „%2“</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes in “%1” containing “%2”</source>
+        <comment>One note in “%1” containing “%2”</comment>
+        <translation>
+            <numerusform>Eine Notiz in „%1“ mit „%2“</numerusform>
+            <numerusform>%n Notizen in „%1“ mit „%2“</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No notes in “%1”</source>
+        <translation>Keine Notizen in „%1“</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes in “%1”</source>
+        <comment>One note in “%1”</comment>
+        <translation>
+            <numerusform>Eine Notiz in „%1“</numerusform>
+            <numerusform>%n Notizen in „%1“</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No notes contain “%1”</source>
+        <translation>Keine Notiz enthält „%1“</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes containing “%1”</source>
+        <comment>One note containing “%1”</comment>
+        <translation>
+            <numerusform>Eine Notiz mit „%1“</numerusform>
+            <numerusform>%n Notizen mit „%1“</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes</source>
+        <comment>One note</comment>
+        <translation>
+            <numerusform>Eine Notiz</numerusform>
+            <numerusform>%n Notizen</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SyncConflicts</name>
+    <message numerus="yes">
+        <source>Merge %n conflicting copies into “%1”?</source>
+        <comment>Merge the conflicting copy into “%1”?</comment>
+        <translation>
+            <numerusform>Die Konfliktkopie in „%1“ übernehmen?</numerusform>
+            <numerusform>Die %n Konfliktkopien in „%1“ übernehmen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A sync program kept changes made elsewhere at the same time in separate files beside this document. Merging adds their notes to it; a note changed on both sides is kept twice, so nothing is lost. The merged copies are moved to the trash.</source>
+        <translation>Ein Synchronisationsprogramm hat gleichzeitig anderswo gemachte Änderungen in eigenen Dateien neben diesem Dokument abgelegt. Beim Zusammenführen kommen ihre Notizen hinzu; eine auf beiden Seiten geänderte Notiz bleibt doppelt erhalten, sodass nichts verloren geht. Die übernommenen Kopien kommen in den Papierkorb.</translation>
+    </message>
+    <message>
+        <source>“%1” was written by a newer release and is left as it is.</source>
+        <translation>„%1“ stammt von einer neueren Version und bleibt unverändert.</translation>
+    </message>
+    <message>
+        <source>“%1” cannot be read and is left as it is: %2</source>
+        <translation>„%1“ kann nicht gelesen werden und bleibt unverändert: %2</translation>
+    </message>
+    <message>
+        <source>“%1” was merged but could not be moved to the trash: %2</source>
+        <translation>„%1“ wurde übernommen, konnte aber nicht in den Papierkorb verschoben werden: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Merged %n conflicting copies.</source>
+        <comment>Merged the conflicting copy.</comment>
+        <translation>
+            <numerusform>Die Konfliktkopie wurde übernommen.</numerusform>
+            <numerusform>%n Konfliktkopien wurden übernommen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes changed on both sides are kept twice, the other version titled “(conflict …)”.</source>
+        <comment>A note changed on both sides is kept twice, the other version titled “(conflict …)”.</comment>
+        <translation>
+            <numerusform>Eine auf beiden Seiten geänderte Notiz bleibt doppelt erhalten, die andere Fassung mit dem Titel „(Konflikt …)“.</numerusform>
+            <numerusform>%n auf beiden Seiten geänderte Notizen bleiben doppelt erhalten, die anderen Fassungen mit dem Titel „(Konflikt …)“.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Undo</name>
@@ -563,6 +691,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Free software under the GNU General Public License, version 3 or later.</source>
         <translation>Freie Software unter der GNU General Public License, Version 3 oder neuer.</translation>
+    </message>
+    <message>
+        <source>About %1</source>
+        <translation>Über %1</translation>
     </message>
 </context>
 <context>
@@ -692,6 +824,17 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Category of the selected note</source>
         <translation>Kategorie der ausgewählten Notiz</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::ConflictCopiesPrompt</name>
+    <message>
+        <source>Conflicting copies</source>
+        <translation>Konfliktkopien</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -1827,10 +1970,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Jetzt prüfen</translation>
     </message>
     <message>
-        <source>%1 (not installed)</source>
-        <translation>%1 (nicht installiert)</translation>
-    </message>
-    <message>
         <source>%1 (cannot be found)</source>
         <translation>%1 (nicht auffindbar)</translation>
     </message>
@@ -1959,6 +2098,14 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Quillet could not save “%1”: %2. Your changes are kept in this window, and no recovery copy could be written: save to another place.</source>
         <translation>Quillet konnte „%1“ nicht speichern: %2. Ihre Änderungen bleiben in diesem Fenster erhalten, und es konnte keine Wiederherstellungskopie geschrieben werden: Speichern Sie an einem anderen Ort.</translation>
+    </message>
+    <message>
+        <source>“%1” was changed elsewhere too. The changes were merged; 1 note changed on both sides is kept twice, the other version right after this one.</source>
+        <translation>„%1“ wurde auch anderswo geändert. Die Änderungen wurden zusammengeführt; 1 auf beiden Seiten geänderte Notiz ist doppelt vorhanden, die andere Version direkt nach dieser.</translation>
+    </message>
+    <message>
+        <source>“%1” was changed elsewhere too. The changes were merged; %2 notes changed on both sides are kept twice, the other version right after each.</source>
+        <translation>„%1“ wurde auch anderswo geändert. Die Änderungen wurden zusammengeführt; %2 auf beiden Seiten geänderte Notizen sind doppelt vorhanden, die andere Version jeweils direkt danach.</translation>
     </message>
 </context>
 <context>

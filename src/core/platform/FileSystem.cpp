@@ -188,6 +188,14 @@ bool copyInto(const std::string& source, int dirFd, const std::string& name) {
 
 }  // namespace
 
+std::vector<std::string> folderEntries(const std::string& folder) {
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return {};
+    std::vector<std::string> names = entriesOf(dirFd);
+    ::close(dirFd);
+    return names;
+}
+
 void installAsOnlyFileOfFolder(const std::optional<std::string>& source, const std::string& folder,
                                const std::string& finalPath, std::string_view sparedEntry) {
     struct stat st {};

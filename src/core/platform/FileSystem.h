@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillet {
 
@@ -42,6 +43,8 @@ void setFileModificationTime(const std::string& path, std::int64_t nanoseconds);
 void installAsOnlyFileOfFolder(const std::optional<std::string>& source, const std::string& folder,
                                const std::string& finalPath, std::string_view sparedEntry);
 
+// The names in a folder (without "." and ".."), in no particular order; empty when it cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder);
 // Creates the file `path`, which must not exist (an existing file, or a link, is never written
 // through: EEXIST), with `bytes` and, when given, that modification time (nanoseconds since
 // 1970). The file is not flushed: its writing to disk is only started, without waiting, so that

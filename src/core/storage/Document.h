@@ -19,6 +19,7 @@
 #include "core/storage/LegacyVersions.h"
 #include "core/storage/Records.h"
 #include "core/storage/WindowLayout.h"
+#include "core/util/Message.h"
 #include "core/value/Value.h"
 
 namespace quillet {
@@ -34,11 +35,19 @@ struct ReadResult {
         NewerRelease,  // written by a newer release: the alert was shown, nothing was taken over
         Invalid,       // not readable: `message` says why, nothing was taken over
     };
+    ReadResult() = default;
+    ReadResult(Status s, std::string m, Message r = {})
+        : status(s), message(std::move(m)), reason(std::move(r)) {}
+
     Status status = Status::Ok;
     std::string message;
+    // Why, as the user reads it in the window's language (empty: `message` is all there is).
+    Message reason;
 
     bool ok() const { return status == Status::Ok; }
     explicit operator bool() const { return ok(); }
+    // What an alert's detail line says.
+    Message userReason() const { return reason.empty() ? plainText(message) : reason; }
 };
 
 struct SaveResult {
@@ -124,6 +133,10 @@ class Document {
     ReadResult readFromData(std::span<const std::uint8_t> bytes, std::string_view typeName = {});
     // The same for a file on disk; failures name the file.
     ReadResult readFromFile(const std::string& path);
+    // Puts merged content in place of the notes and categories (see linkMergedContent): the note
+    // list working on the document follows. Records that stay keep their links; the change count
+    // is left to the caller.
+    void replaceContent(RecordArray newNotes, RecordArray newCategories);
     // Saves atomically (see writeFileAtomically): the written file is read back and decoded
     // before it replaces the old one. Saving to the file the document came from refuses with
     // ChangedOnDisk when another program changed it since (unless forced). Before an older

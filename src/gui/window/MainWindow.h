@@ -143,6 +143,8 @@ class MainWindow : public QMainWindow,
     void dropOnTable(const QMimeData& mime, int row);
     void copyNoteToClipboard();
     void updateTitle();
+    // The search-information bar's sentence, in the catalog's language, with the count shown.
+    void updateSearchBarText();
     void updateSortIndicator();
     void headerClicked(int column);
     void showSelectedNote();
@@ -164,6 +166,7 @@ class MainWindow : public QMainWindow,
     void journalWritten() override;
     void saved(const std::string& path) override;
     void reloaded() override;
+    void merged(std::size_t conflicts) override;
     // Closing, once the document's save has ended: asks about what is still unsaved.
     void finishClose();
     void refuseClose();
