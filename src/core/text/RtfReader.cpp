@@ -43,7 +43,9 @@ enum class Dest : std::uint8_t {
     NeXTGraphic,
     ListTable,
     ListMarker,
+    LevelText,
     ListOverrideTable,
+    CodeBlock,  // the language of a code block's paragraph
     Upr,
     Pn,      // Word 6 paragraph numbering
     PnText,  // the text before a Word 6 bullet or number
@@ -78,12 +80,51 @@ enum class W : std::uint16_t {
     PnTxtb,
     Pnf,
     Pnlvlblt,
+    ListText,
+    LevelText,
+    Levelstartat,
+    Levelnfc,
+    NestTableProps,
+    CodeBlock,
+    // tables
+    Intbl,
+    Itap,
+    Trowd,
+    Trleft,
+    Cellx,
+    Clvertalt,
+    Clvertalc,
+    Clvertalb,
+    Clcbpat,
+    Clbrdrt,
+    Clbrdrl,
+    Clbrdrb,
+    Clbrdrr,
+    OtherBorder,  // a row's or a paragraph's border: its \brdr words are not a cell's
+    BorderStyle,
+    Brdrnil,
+    Brdrw,
+    Brdrcf,
+    ClwWidth,
+    ClftsWidth,
+    Clpadl,
+    Clpadt,
+    Clpadr,
+    Clpadb,
+    Clheight,
+    Clmgf,
+    Clmrg,
+    Clvmgf,
+    Clvmrg,
+    Outlinelevel,
     // characters
     Par,
     Line,
     Tab,
     Cell,
+    NestCell,
     Row,
+    NestRow,
     Page,
     Emdash,
     Endash,
@@ -245,9 +286,68 @@ const WordTable& wordTable() {
             {"line", W::Line},
             {"tab", W::Tab},
             {"cell", W::Cell},
-            {"nestcell", W::Cell},
+            {"nestcell", W::NestCell},
             {"row", W::Row},
-            {"nestrow", W::Row},
+            {"nestrow", W::NestRow},
+            {"listtext", W::ListText},
+            {"leveltext", W::LevelText},
+            {"levelstartat", W::Levelstartat},
+            {"levelnfc", W::Levelnfc},
+            {"nesttableprops", W::NestTableProps},
+            {"codeblock", W::CodeBlock},
+            {"intbl", W::Intbl},
+            {"itap", W::Itap},
+            {"trowd", W::Trowd},
+            {"trleft", W::Trleft},
+            {"cellx", W::Cellx},
+            {"clvertalt", W::Clvertalt},
+            {"clvertalc", W::Clvertalc},
+            {"clvertalb", W::Clvertalb},
+            {"clcbpat", W::Clcbpat},
+            {"clbrdrt", W::Clbrdrt},
+            {"clbrdrl", W::Clbrdrl},
+            {"clbrdrb", W::Clbrdrb},
+            {"clbrdrr", W::Clbrdrr},
+            {"trbrdrt", W::OtherBorder},
+            {"trbrdrl", W::OtherBorder},
+            {"trbrdrb", W::OtherBorder},
+            {"trbrdrr", W::OtherBorder},
+            {"trbrdrh", W::OtherBorder},
+            {"trbrdrv", W::OtherBorder},
+            {"brdrt", W::OtherBorder},
+            {"brdrl", W::OtherBorder},
+            {"brdrb", W::OtherBorder},
+            {"brdrr", W::OtherBorder},
+            {"brdrbtw", W::OtherBorder},
+            {"brdrbar", W::OtherBorder},
+            {"box", W::OtherBorder},
+            {"chbrdr", W::OtherBorder},
+            {"brdrs", W::BorderStyle},
+            {"brdrth", W::BorderStyle},
+            {"brdrdb", W::BorderStyle},
+            {"brdrsh", W::BorderStyle},
+            {"brdrdot", W::BorderStyle},
+            {"brdrdash", W::BorderStyle},
+            {"brdrhair", W::BorderStyle},
+            {"brdrinset", W::BorderStyle},
+            {"brdroutset", W::BorderStyle},
+            {"brdrtriple", W::BorderStyle},
+            {"brdrnil", W::Brdrnil},
+            {"brdrnone", W::Brdrnil},
+            {"brdrw", W::Brdrw},
+            {"brdrcf", W::Brdrcf},
+            {"clwWidth", W::ClwWidth},
+            {"clftsWidth", W::ClftsWidth},
+            {"clpadl", W::Clpadl},
+            {"clpadt", W::Clpadt},
+            {"clpadr", W::Clpadr},
+            {"clpadb", W::Clpadb},
+            {"clheight", W::Clheight},
+            {"clmgf", W::Clmgf},
+            {"clmrg", W::Clmrg},
+            {"clvmgf", W::Clvmgf},
+            {"clvmrg", W::Clvmrg},
+            {"outlinelevel", W::Outlinelevel},
             {"page", W::Page},
             {"emdash", W::Emdash},
             {"endash", W::Endash},
@@ -385,7 +485,6 @@ const WordTable& wordTable() {
                                    "generator",
                                    "bkmkstart",
                                    "bkmkend",
-                                   "leveltext",
                                    "levelnumbers",
                                    "listname",
                                    "pntxta",
@@ -456,6 +555,11 @@ struct ParaState {
     TextAlignment align = TextAlignment::Natural;
     std::int32_t li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0, slmult = 0, deftab = 0, ls = 0, ilvl = 0;
     std::int32_t pn = -1;  // a Word 6 marker each paragraph starts with
+    std::int32_t code = -1;  // a code block's language (index into the parser's), -1: not code
+    std::int16_t itap = 0;   // table nesting (\intbl: at least 1)
+    std::int8_t outline = -1;
+    bool intbl = false;
+    bool checked = false;  // the list marker shows a ticked box
     TabStop::Kind pendingTabKind = TabStop::Kind::Left;
     std::shared_ptr<std::vector<TabTw>> tabs;  // shared between groups, copied before a change
 };
@@ -467,6 +571,8 @@ enum Own : std::uint8_t {
     kOwnFootnote = 8,
     kOwnField = 16,
     kOwnPn = 32,
+    kOwnListText = 64,
+    kOwnCode = 128,
 };
 
 struct Group {
@@ -482,6 +588,8 @@ struct Group {
     std::int32_t pict = -1;
     std::int32_t graphic = -1;
     std::int32_t pendingGraphic = -1;  // an attachment waiting for its placeholder character
+    std::size_t listTextStart = 0;     // where the marker a \listtext group holds begins
+    bool listText = false;
 };
 
 struct FontDef {
@@ -515,9 +623,63 @@ struct Picture {
     int nibble = -1;
 };
 
+struct ListLevelDef {
+    std::u16string marker;  // Cocoa's \levelmarker
+    std::u16string text;    // \leveltext: its length, then text with level numbers as 0-8
+    std::int32_t nfc = -1;
+    std::int32_t start = 1;
+};
+
 struct ListDef {
     std::int32_t id = 0;
-    std::vector<std::u16string> markers;  // per level
+    std::vector<ListLevelDef> levels;
+};
+
+// Tables. A row's definition (\trowd ... \cellx per cell) comes before its cells (Cocoa, Word
+// at the top level) or after them (Word's nested tables, in \nesttableprops); it is applied
+// when the row ends. Each cell of the text becomes a CellRec; paragraphs refer to the cells
+// they sit in through a path, outermost first.
+enum class CellEdge : std::uint8_t { None, Left, Top, Right, Bottom };
+
+struct CellDef {
+    TableCell props;
+    std::int32_t right = 0;  // \cellx, twips
+    bool hasRight = false;
+    bool hasWidth = false;
+    std::int32_t background = 0;                 // colour numbers
+    std::array<std::int32_t, 4> borderColor{};  // left, top, right, bottom
+    bool merged = false;  // \clmrg: continues the cell to its left
+    bool vmerged = false;  // \clvmrg: continues the cell above
+};
+
+struct RowDef {
+    std::vector<CellDef> cells;
+    CellDef pending;
+    CellEdge edge = CellEdge::None;
+    bool rowBorder = false;  // \brdr words now describe a row's or paragraph's border
+    std::int32_t left = 0;   // \trleft
+};
+
+struct CellRec {
+    std::int32_t table = 0;
+    std::int32_t row = 0;
+    std::int32_t index = 0;  // among the cells of its row
+    std::int32_t alias = -1;  // the cell a merged cell continues
+    std::int32_t rowSpan = 1;
+    std::int32_t left = 0, right = 0;  // twips, when hasEdges
+    bool hasEdges = false;
+    bool hasContent = false;
+    std::size_t lastSep = std::u16string::npos;  // the separator that ends its last paragraph
+    CellDef def;
+};
+
+struct TableLevel {
+    std::int32_t table = -1;  // the open table at this level
+    bool rowOpen = false;
+    bool cellOpen = false;
+    std::vector<std::uint32_t> rowCells;  // CellRecs of the open row
+    std::vector<std::uint32_t> lastRow;   // and of the row before, for vertical merges
+    RowDef def;
 };
 
 struct PnMarker {
@@ -551,6 +713,7 @@ struct CharStateHash {
 struct ParaEnd {
     std::size_t end;
     ParaState state;
+    std::uint32_t cells = 0;  // index into the parser's cell paths, 0: in no table
 };
 
 struct PendingAttachment {
@@ -602,6 +765,8 @@ bool readsStarredGroup(W w) {
         case W::ShpPict:
         case W::Ud:
         case W::LevelMarker:
+        case W::NestTableProps:  // a nested table's row: its \nestrow, and text some writers put there
+        case W::CodeBlock:
             return true;
         default:
             return false;
@@ -728,6 +893,45 @@ class Parser {
     void cutFootnote();
     void appendFootnotes();
     void finishField(std::int32_t field);
+    // tables
+    static std::int32_t itapOf(const ParaState& p) { return p.itap > 0 ? p.itap : (p.intbl ? 1 : 0); }
+    std::int32_t paragraphDepth(const ParaState& p) const;
+    std::vector<std::uint32_t> openCells(std::int32_t depth);
+    std::uint32_t pathForParagraphEnd(const ParaState& p, std::size_t sep);
+    void closeRow(std::size_t level);
+    void closeDeeper(std::size_t depth);
+    bool continuationAt(std::size_t level) const;
+    void cellEnd(std::int32_t level);
+    void rowEnd(std::int32_t level);
+    void finishTables();
+    std::uint32_t resolveCell(std::uint32_t rec) const {
+        while (cellRecs_[rec].alias >= 0) rec = static_cast<std::uint32_t>(cellRecs_[rec].alias);
+        return rec;
+    }
+    RowDef& rowDef(const Group& g) {
+        const auto level = static_cast<std::size_t>(std::max(1, itapOf(g.para)));
+        if (levels_.size() < level) levels_.resize(level);
+        return levels_[level - 1].def;
+    }
+    CellBorder* cellBorder(RowDef& d) {
+        if (d.rowBorder) return nullptr;
+        switch (d.edge) {
+            case CellEdge::Left:
+                return &d.pending.props.left;
+            case CellEdge::Top:
+                return &d.pending.props.top;
+            case CellEdge::Right:
+                return &d.pending.props.right;
+            case CellEdge::Bottom:
+                return &d.pending.props.bottom;
+            case CellEdge::None:
+                return nullptr;
+        }
+        return nullptr;
+    }
+    void prepareTables();
+    TableCell cellOf(std::uint32_t rec) const;
+    std::string markerFormatOf(const ListLevelDef& level, std::int32_t index) const;
     void setDocCp(std::int32_t cp) { docCp_ = cp > 0 ? cp : codepage::kWindowsLatin1; }
     void markText() {
         if (styled_ && chrChanged_) {
@@ -759,7 +963,7 @@ class Parser {
     std::vector<PlacedAttachment> placedAttachments();
     std::optional<Color> colorAt(std::int32_t index) const;
     CharAttributes convert(const CharState& s) const;
-    ParagraphAttributes convert(const ParaState& s) const;
+    ParagraphAttributes convert(const ParaState& s, std::uint32_t path) const;
 
     const std::uint8_t* p_;
     const std::uint8_t* end_;
@@ -775,7 +979,6 @@ class Parser {
     std::size_t overflow_ = 0;  // groups open beyond kMaxStoredDepth
     const std::uint8_t* groupOpen_ = nullptr;
     bool chrChanged_ = true;
-    bool pendingCellTab_ = false;
     bool graphicNameOpen_ = false;
     std::int32_t ucSkip_ = 0;
     std::int32_t lead_ = -1;
@@ -821,7 +1024,24 @@ class Parser {
     ParaState finalPara_;
     bool haveFinalPara_ = false;
     std::vector<PendingAttachment> attachments_;
+
+    std::vector<CellRec> cellRecs_;
+    std::vector<TableLevel> levels_;                    // [0]: the outermost table
+    std::vector<std::int32_t> tableRows_;               // rows ended so far, per table
+    std::vector<std::vector<std::uint32_t>> paths_{1};  // [0]: in no table
+    std::vector<std::pair<std::size_t, bool>> separators_;  // a cell end: tab (row goes on) or not
+    std::size_t lastCellEndChars_ = std::u16string::npos;  // charactersPut_ just after a cell ended
+    std::int32_t lastCellEndLevel_ = 0;
+    std::size_t rowEndChars_ = std::u16string::npos;  // charactersPut_ just after a row ended
+    std::int32_t rowEndLevel_ = 0;
+    std::int32_t forcedDepth_ = 0;
+    std::uint32_t finalPath_ = 0;
+    std::vector<std::vector<std::int32_t>> tableGrids_;  // cell edges per table, empty: by index
+    std::vector<std::string> codeLanguages_;
 };
+
+constexpr std::int32_t kMaxTableDepth = 32;
+constexpr std::size_t kMaxCellsPerRow = 4096;
 
 void Parser::run() {
     // Anything before the first group is not RTF; blanks may stand between it and \rtf.
@@ -852,7 +1072,7 @@ void Parser::run() {
                 break;
             default: {
                 Group& g = top();
-                if (g.dest == Dest::Text && ucSkip_ == 0 && g.pendingGraphic < 0 && !pendingCellTab_ &&
+                if (g.dest == Dest::Text && ucSkip_ == 0 && g.pendingGraphic < 0 &&
                     lead_ < 0 && !star_ && c < 0x80 && g.symbol == codepage::SymbolFont::None &&
                     g.para.pn < 0 && !g.chr.hidden) {
                     markText();
@@ -879,6 +1099,7 @@ void Parser::run() {
     }
     flushLead();
     if (!haveFinalPara_ && !stack_.empty()) finalPara_ = top().para;
+    finishTables();
     appendFootnotes();
 }
 
@@ -937,6 +1158,14 @@ void Parser::popGroup() {
     }
     if (closing.own & kOwnFootnote) cutFootnote();
     if (closing.own & kOwnField) finishField(closing.field);
+    if ((closing.own & kOwnListText) && top().dest == Dest::Text) {
+        // A ticked box in the marker: a checklist item that is done.
+        for (std::size_t k = std::min(closing.listTextStart, text_.size()); k < text_.size(); ++k) {
+            const char16_t c = text_[k];
+            if (c == u'\u2611' || c == u'\u2612' || c == u'\u2713' || c == u'\u2714') top().para.checked = true;
+        }
+    }
+    if (closing.own & kOwnCode) top().para.code = closing.para.code;
     if ((closing.own & kOwnPn) && closing.para.pn >= 0 &&
         pnMarkers_[static_cast<std::size_t>(closing.para.pn)].bullet)
         top().para.pn = closing.para.pn;
@@ -977,7 +1206,7 @@ void Parser::cutFootnote() {
 // Footnotes follow the body, each a paragraph of its own that starts with its mark.
 void Parser::appendFootnotes() {
     if (footnotes_.empty()) return;
-    auto endParagraph = [&](const ParaState& state) {
+    auto endParagraph = [&](const ParaState& state, std::uint32_t path) {
         if (styled_) {
             // The paragraph end shows even when the text before it is hidden, as in plain text.
             CharState visible = runs_.empty() ? CharState{} : states_[runs_.back().state];
@@ -985,9 +1214,9 @@ void Parser::appendFootnotes() {
             runs_.push_back(Run{text_.size(), intern(visible)});
         }
         text_.push_back(u'\n');
-        if (styled_) paraEnds_.push_back(ParaEnd{text_.size(), state});
+        if (styled_) paraEnds_.push_back(ParaEnd{text_.size(), state, path});
     };
-    if (paragraphHasText_ || (!text_.empty() && text_.back() != u'\n')) endParagraph(finalPara_);
+    if (paragraphHasText_ || (!text_.empty() && text_.back() != u'\n')) endParagraph(finalPara_, finalPath_);
     for (std::size_t i = 0; i < footnotes_.size(); ++i) {
         Footnote& f = footnotes_[i];
         const std::size_t base = text_.size();
@@ -998,9 +1227,10 @@ void Parser::appendFootnotes() {
             for (auto& a : f.attachments)
                 attachments_.push_back(PendingAttachment{a.position + base, std::move(a.attachment)});
         }
-        if (f.endsOpen && i + 1 < footnotes_.size()) endParagraph(ParaState{});
+        if (f.endsOpen && i + 1 < footnotes_.size()) endParagraph(ParaState{}, 0);
     }
     finalPara_ = ParaState{};
+    finalPath_ = 0;
     footnotes_.clear();
 }
 
@@ -1203,7 +1433,9 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             case W::Line:
             case W::Tab:
             case W::Cell:
+            case W::NestCell:
             case W::Row:
+            case W::NestRow:
             case W::Page:
             case W::Emdash:
             case W::Endash:
@@ -1365,6 +1597,20 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             if (g.dest == Dest::Upr) g.dest = Dest::Text;
             return;
         case W::ShpPict:
+        case W::NestTableProps:
+            return;
+        case W::ListText:
+            if (g.dest != Dest::Text) return;
+            g.listText = true;
+            g.listTextStart = text_.size();
+            g.own |= kOwnListText;
+            return;
+        case W::CodeBlock:
+            if (g.dest != Dest::Text) return skipRestOfGroup();
+            codeLanguages_.emplace_back();
+            g.para.code = static_cast<std::int32_t>(codeLanguages_.size() - 1);
+            g.dest = Dest::CodeBlock;
+            g.own |= kOwnCode;
             return;
         default:
             break;
@@ -1378,9 +1624,17 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             if (v < 0) v += 65536;
             char16_t unit = (v >= 0 && v <= 0xFFFF) ? static_cast<char16_t>(v) : u'\uFFFD';
             // Word writes symbol-font characters at U+F020-U+F0FF (U+F0B7: Symbol's bullet).
-            if (g.symbol != codepage::SymbolFont::None && unit >= 0xF020 && unit <= 0xF0FF) {
-                if (char16_t m = codepage::symbolCharacter(g.symbol, static_cast<std::uint8_t>(unit & 0xFF)))
-                    unit = m;
+            if (unit >= 0xF020 && unit <= 0xF0FF) {
+                // A list marker's font may be named only in the list table (LibreOffice): its
+                // bullets are Symbol's.
+                const codepage::SymbolFont font =
+                    g.symbol != codepage::SymbolFont::None ? g.symbol
+                    : g.listText && !cocoa_                 ? codepage::SymbolFont::Symbol
+                                                            : codepage::SymbolFont::None;
+                if (font != codepage::SymbolFont::None) {
+                    if (char16_t m = codepage::symbolCharacter(font, static_cast<std::uint8_t>(unit & 0xFF)))
+                        unit = m;
+                }
             }
             if (g.pendingGraphic >= 0 && g.dest == Dest::Text) {
                 std::int32_t gr = g.pendingGraphic;
@@ -1501,18 +1755,28 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
         }
         case Dest::ListTable:
         case Dest::ListMarker:
+        case Dest::LevelText:
             switch (w) {
                 case W::List:
                     lists_.emplace_back();
                     return;
                 case W::ListLevel:
-                    if (!lists_.empty()) lists_.back().markers.emplace_back();
+                    if (!lists_.empty() && lists_.back().levels.size() < 16) lists_.back().levels.emplace_back();
                     return;
                 case W::ListId:
                     if (!lists_.empty()) lists_.back().id = param;
                     return;
                 case W::LevelMarker:
-                    if (!lists_.empty() && !lists_.back().markers.empty()) g.dest = Dest::ListMarker;
+                    if (!lists_.empty() && !lists_.back().levels.empty()) g.dest = Dest::ListMarker;
+                    return;
+                case W::LevelText:
+                    if (!lists_.empty() && !lists_.back().levels.empty()) g.dest = Dest::LevelText;
+                    return;
+                case W::Levelstartat:
+                    if (!lists_.empty() && !lists_.back().levels.empty()) lists_.back().levels.back().start = param;
+                    return;
+                case W::Levelnfc:
+                    if (!lists_.empty() && !lists_.back().levels.empty()) lists_.back().levels.back().nfc = param;
                     return;
                 default:
                     return;
@@ -1548,6 +1812,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             }
         case Dest::FieldInst:
         case Dest::Upr:
+        case Dest::CodeBlock:
             return;
         case Dest::Text:
             break;
@@ -1568,12 +1833,16 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             put(u'\f');
             return;
         case W::Cell:
-            if (pendingCellTab_) put(u'\t');
-            pendingCellTab_ = true;
+            cellEnd(1);
+            return;
+        case W::NestCell:
+            cellEnd(std::max(2, itapOf(g.para)));
             return;
         case W::Row:
-            pendingCellTab_ = false;
-            put(u'\n');
+            rowEnd(1);
+            return;
+        case W::NestRow:
+            rowEnd(std::max(2, itapOf(g.para)));
             return;
         case W::Emdash:
             put(u'\u2014');
@@ -1781,8 +2050,309 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
         case W::Ilvl:
             g.para.ilvl = param;
             return;
+        case W::Outlinelevel:
+            g.para.outline = static_cast<std::int8_t>(std::clamp(param, -1, 9));
+            return;
+        case W::Intbl:
+            g.para.intbl = true;
+            return;
+        case W::Itap:
+            g.para.itap = static_cast<std::int16_t>(std::clamp(param, 0, kMaxTableDepth));
+            return;
+        default:
+            break;
+    }
+
+    // A row's definition.
+    switch (w) {
+        case W::Trowd:
+            rowDef(g) = RowDef{};
+            return;
+        case W::Trleft:
+            rowDef(g).left = param;
+            return;
+        case W::Cellx: {
+            RowDef& d = rowDef(g);
+            d.pending.right = param;
+            d.pending.hasRight = true;
+            if (d.pending.hasWidth) {
+                // \clftsWidth came with it: 3 twips, 2 fiftieths of a percent.
+                if (d.pending.props.widthInPercent)
+                    d.pending.props.width /= 50.0;
+                else
+                    d.pending.props.width /= 20.0;
+            }
+            if (d.cells.size() < kMaxCellsPerRow) d.cells.push_back(d.pending);
+            d.pending = CellDef{};
+            d.edge = CellEdge::None;
+            return;
+        }
+        case W::Clvertalt:
+            rowDef(g).pending.props.verticalAlignment = VerticalAlignment::Top;
+            return;
+        case W::Clvertalc:
+            rowDef(g).pending.props.verticalAlignment = VerticalAlignment::Middle;
+            return;
+        case W::Clvertalb:
+            rowDef(g).pending.props.verticalAlignment = VerticalAlignment::Bottom;
+            return;
+        case W::Clcbpat:
+            rowDef(g).pending.background = param;
+            return;
+        case W::Clbrdrt:
+        case W::Clbrdrl:
+        case W::Clbrdrb:
+        case W::Clbrdrr: {
+            RowDef& d = rowDef(g);
+            d.rowBorder = false;
+            d.edge = w == W::Clbrdrt   ? CellEdge::Top
+                     : w == W::Clbrdrl ? CellEdge::Left
+                     : w == W::Clbrdrb ? CellEdge::Bottom
+                                       : CellEdge::Right;
+            return;
+        }
+        case W::OtherBorder:
+            if (itapOf(g.para) > 0 || !levels_.empty()) rowDef(g).rowBorder = true;
+            return;
+        case W::BorderStyle:
+            if (levels_.empty()) return;
+            if (CellBorder* b = cellBorder(rowDef(g)); b && b->width == 0) b->width = 0.5;
+            return;
+        case W::Brdrnil:
+            if (levels_.empty()) return;
+            if (CellBorder* b = cellBorder(rowDef(g))) *b = CellBorder{};
+            return;
+        case W::Brdrw:
+            if (levels_.empty()) return;
+            if (CellBorder* b = cellBorder(rowDef(g)); b && param > 0) b->width = param / 20.0;
+            return;
+        case W::Brdrcf: {
+            if (levels_.empty()) return;
+            RowDef& d = rowDef(g);
+            if (cellBorder(d)) d.pending.borderColor[static_cast<std::size_t>(d.edge) - 1] = param;
+            return;
+        }
+        case W::ClwWidth: {
+            CellDef& c = rowDef(g).pending;
+            c.props.width = std::max(param, 0);
+            c.hasWidth = true;
+            return;
+        }
+        case W::ClftsWidth: {
+            CellDef& c = rowDef(g).pending;
+            c.props.widthInPercent = param == 2;
+            if (param == 0 || param == 1) c.hasWidth = false, c.props.width = 0;  // automatic
+            return;
+        }
+        case W::Clpadl:
+        case W::Clpadt:
+        case W::Clpadr:
+        case W::Clpadb: {
+            Edges& e = rowDef(g).pending.props.padding;
+            const double v = std::max(param, 0) / 20.0;
+            // Word and LibreOffice swap the left and top words; the text system does not.
+            if (w == W::Clpadl)
+                (cocoa_ ? e.left : e.top) = v;
+            else if (w == W::Clpadt)
+                (cocoa_ ? e.top : e.left) = v;
+            else if (w == W::Clpadr)
+                e.right = v;
+            else
+                e.bottom = v;
+            return;
+        }
+        case W::Clheight:
+            rowDef(g).pending.props.minimumHeight = std::max(param, 0) / 20.0;
+            return;
+        case W::Clmrg:
+            rowDef(g).pending.merged = true;
+            return;
+        case W::Clvmrg:
+            rowDef(g).pending.vmerged = true;
+            return;
         default:
             return;
+    }
+}
+
+std::int32_t Parser::paragraphDepth(const ParaState& p) const {
+    std::int32_t depth = itapOf(p);
+    // Once a row has a cell, what comes before its end is in the row.
+    for (std::size_t l = levels_.size(); l > static_cast<std::size_t>(depth); --l) {
+        const TableLevel& lv = levels_[l - 1];
+        if (lv.rowOpen && lv.rowCells.size() > (lv.cellOpen ? 1u : 0u)) return static_cast<std::int32_t>(l);
+    }
+    return depth;
+}
+
+// The cells at each level down to `depth`, opening tables, rows and cells where none is open.
+std::vector<std::uint32_t> Parser::openCells(std::int32_t depth) {
+    const auto d = static_cast<std::size_t>(std::clamp(depth, 0, kMaxTableDepth));
+    if (levels_.size() < d) levels_.resize(d);
+    std::vector<std::uint32_t> path;
+    path.reserve(d);
+    for (std::size_t l = 0; l < d; ++l) {
+        TableLevel& lv = levels_[l];
+        if (!lv.rowOpen) {
+            if (lv.table < 0) {
+                lv.table = static_cast<std::int32_t>(tableRows_.size());
+                tableRows_.push_back(0);
+                lv.lastRow.clear();
+            }
+            lv.rowOpen = true;
+            lv.cellOpen = false;
+            lv.rowCells.clear();
+        }
+        if (!lv.cellOpen) {
+            CellRec r;
+            r.table = lv.table;
+            r.row = tableRows_[static_cast<std::size_t>(lv.table)];
+            r.index = static_cast<std::int32_t>(lv.rowCells.size());
+            lv.rowCells.push_back(static_cast<std::uint32_t>(cellRecs_.size()));
+            cellRecs_.push_back(std::move(r));
+            lv.cellOpen = true;
+        }
+        path.push_back(lv.rowCells.back());
+    }
+    return path;
+}
+
+std::uint32_t Parser::pathForParagraphEnd(const ParaState& p, std::size_t sep) {
+    const std::int32_t depth = std::max(forcedDepth_, paragraphDepth(p));
+    if (depth == 0 && levels_.empty()) return 0;
+    closeDeeper(static_cast<std::size_t>(depth));
+    if (depth == 0) return 0;
+    std::vector<std::uint32_t> path = openCells(depth);
+    for (std::uint32_t rec : path) {
+        cellRecs_[rec].hasContent = true;
+        if (sep != std::u16string::npos) cellRecs_[rec].lastSep = sep;
+    }
+    if (paths_.back() != path) paths_.push_back(std::move(path));
+    return static_cast<std::uint32_t>(paths_.size() - 1);
+}
+
+bool Parser::continuationAt(std::size_t level) const {
+    if (levels_.size() < level) return false;
+    const TableLevel& lv = levels_[level - 1];
+    if (lv.rowOpen && lv.cellOpen) return false;
+    const std::size_t index = lv.rowOpen ? lv.rowCells.size() : 0;
+    return index < lv.def.cells.size() && (lv.def.cells[index].merged || lv.def.cells[index].vmerged);
+}
+
+void Parser::cellEnd(std::int32_t level) {
+    if (openFootnote_) {
+        putText(u'\n');
+        return;
+    }
+    const auto l = static_cast<std::size_t>(level);
+    if (!paragraphHasText_ && rowEndChars_ == charactersPut_ && rowEndLevel_ > level) {
+        // Nothing after a nested table's last row: the cell ends with the table it holds.
+        closeDeeper(l);
+        if (levels_.size() >= l) levels_[l - 1].cellOpen = false;
+    } else if (!paragraphHasText_ && continuationAt(l)) {
+        // The empty cell a merged cell leaves in the row: no paragraph of its own.
+        openCells(level);
+        levels_[l - 1].cellOpen = false;
+    } else {
+        forcedDepth_ = level;
+        putText(u'\n');
+        forcedDepth_ = 0;
+        closeDeeper(l);
+        if (levels_.size() >= l) levels_[l - 1].cellOpen = false;
+    }
+    lastCellEndChars_ = charactersPut_;
+    lastCellEndLevel_ = level;
+}
+
+void Parser::rowEnd(std::int32_t level) {
+    if (openFootnote_) {
+        putText(u'\n');
+        return;
+    }
+    // Text after the row's last \cell, or a row with no \cell, makes one more cell.
+    if (lastCellEndChars_ != charactersPut_ || lastCellEndLevel_ != level) cellEnd(level);
+    const auto l = static_cast<std::size_t>(level);
+    closeDeeper(l);
+    if (levels_.size() >= l) closeRow(l);
+    rowEndChars_ = charactersPut_;
+    rowEndLevel_ = level;
+    lastCellEndChars_ = std::u16string::npos;  // a \row right after starts a row of its own
+}
+
+void Parser::closeDeeper(std::size_t depth) {
+    for (std::size_t l = levels_.size(); l > depth; --l) {
+        closeRow(l);
+        levels_[l - 1].table = -1;
+        levels_[l - 1].lastRow.clear();
+    }
+}
+
+void Parser::closeRow(std::size_t level) {
+    TableLevel& lv = levels_[level - 1];
+    if (!lv.rowOpen) return;
+    const RowDef& def = lv.def;
+    std::int32_t left = def.left;
+    for (std::size_t k = 0; k < lv.rowCells.size(); ++k) {
+        const std::uint32_t ri = lv.rowCells[k];
+        if (k >= def.cells.size()) break;
+        const CellDef& d = def.cells[k];
+        cellRecs_[ri].def = d;
+        if (d.hasRight) {
+            cellRecs_[ri].hasEdges = true;
+            cellRecs_[ri].left = left;
+            cellRecs_[ri].right = std::max(d.right, left);
+            left = cellRecs_[ri].right;
+        }
+        if (d.merged && k > 0) {
+            const std::uint32_t leader = resolveCell(lv.rowCells[k - 1]);
+            cellRecs_[ri].alias = static_cast<std::int32_t>(leader);
+            CellRec& lead = cellRecs_[leader];
+            if (lead.hasEdges && cellRecs_[ri].hasEdges) lead.right = std::max(lead.right, cellRecs_[ri].right);
+            lead.def.props.width += d.props.width;
+        } else if (d.vmerged) {
+            for (std::uint32_t above : lv.lastRow) {
+                const CellRec& a = cellRecs_[above];
+                const bool sameColumn = a.hasEdges && cellRecs_[ri].hasEdges ? a.left == cellRecs_[ri].left
+                                                                               : a.index == cellRecs_[ri].index;
+                if (!sameColumn) continue;
+                const std::uint32_t leader = resolveCell(above);
+                cellRecs_[ri].alias = static_cast<std::int32_t>(leader);
+                cellRecs_[leader].rowSpan = cellRecs_[ri].row - cellRecs_[leader].row + 1;
+                break;
+            }
+        }
+    }
+    // Where each cell's text ends: a tab when another cell of the row follows, as plain text
+    // shows a row.
+    std::vector<std::uint32_t> filled;
+    for (std::uint32_t ri : lv.rowCells) {
+        if (cellRecs_[ri].hasContent) filled.push_back(ri);
+    }
+    for (std::size_t k = 0; k < filled.size(); ++k) {
+        bool tab = false;
+        if (k + 1 < filled.size()) {
+            const std::uint32_t a = resolveCell(filled[k]), b = resolveCell(filled[k + 1]);
+            tab = a != b && cellRecs_[a].row == cellRecs_[b].row;
+        }
+        if (cellRecs_[filled[k]].lastSep != std::u16string::npos)
+            separators_.emplace_back(cellRecs_[filled[k]].lastSep, tab);
+    }
+    lv.lastRow = std::move(lv.rowCells);
+    lv.rowCells.clear();
+    lv.rowOpen = false;
+    lv.cellOpen = false;
+    ++tableRows_[static_cast<std::size_t>(lv.table)];
+}
+
+void Parser::finishTables() {
+    if (levels_.empty()) return;
+    const bool open = paragraphHasText_ || (!text_.empty() && text_.back() != u'\n');
+    if (open && !openFootnote_) finalPath_ = pathForParagraphEnd(finalPara_, std::u16string::npos);
+    closeDeeper(0);
+    if (!styled_) {
+        for (const auto& [at, tab] : separators_) {
+            if (at < text_.size()) text_[at] = tab ? u'\t' : u'\n';
+        }
     }
 }
 
@@ -1906,9 +2476,17 @@ void Parser::put(char16_t u) {
             }
             return;
         case Dest::ListMarker:
-            if (!lists_.empty() && !lists_.back().markers.empty()) {
-                auto& m = lists_.back().markers.back();
+        case Dest::LevelText:
+            if (!lists_.empty() && !lists_.back().levels.empty()) {
+                auto& l = lists_.back().levels.back();
+                auto& m = g.dest == Dest::ListMarker ? l.marker : l.text;
                 if (m.size() < 256) m.push_back(u);
+            }
+            return;
+        case Dest::CodeBlock:
+            if (g.para.code >= 0) {
+                auto& name = codeLanguages_[static_cast<std::size_t>(g.para.code)];
+                if (name.size() < 64 && u > u' ' && u < 0x7F) name.push_back(static_cast<char>(u));
             }
             return;
         default:
@@ -1918,10 +2496,6 @@ void Parser::put(char16_t u) {
 
 void Parser::putText(char16_t u) {
     const Group& g = top();
-    if (pendingCellTab_) {
-        pendingCellTab_ = false;
-        putText(u'\t');
-    }
     if (u != u'\n' && !paragraphHasText_) {
         // Hidden characters count too, so that both readers place the marker alike.
         const bool started = !text_.empty() && text_.back() != u'\n';
@@ -1948,16 +2522,14 @@ void Parser::putText(char16_t u) {
     } else {
         markText();
     }
+    std::uint32_t path = 0;
+    if (u == u'\n' && !openFootnote_) path = pathForParagraphEnd(g.para, text_.size());
     text_.push_back(u);
-    if (u == u'\n' && styled_) paraEnds_.push_back(ParaEnd{text_.size(), top().para});
+    if (u == u'\n' && styled_) paraEnds_.push_back(ParaEnd{text_.size(), top().para, path});
 }
 
 void Parser::emitAttachment(Attachment a) {
     if (top().dest != Dest::Text) return;
-    if (pendingCellTab_) {
-        pendingCellTab_ = false;
-        putText(u'\t');
-    }
     if (styled_) attachments_.push_back(PendingAttachment{text_.size(), std::move(a)});
     putText(kAttachmentCharacter);
 }
@@ -2042,7 +2614,7 @@ CharAttributes Parser::convert(const CharState& s) const {
     return a;
 }
 
-ParagraphAttributes Parser::convert(const ParaState& s) const {
+ParagraphAttributes Parser::convert(const ParaState& s, std::uint32_t path) const {
     ParagraphAttributes p;
     p.alignment = s.align;
     p.headIndent = s.li / 20.0;
@@ -2066,15 +2638,133 @@ ParagraphAttributes Parser::convert(const ParaState& s) const {
     if (s.ls > 0) {
         p.listItem.list = s.ls;
         p.listItem.level = std::max(0, s.ilvl);
+        p.listItem.checked = s.checked;
         auto o = listByOverride_.find(s.ls);
         if (o != listByOverride_.end()) {
             const ListDef& l = lists_[o->second];
-            if (static_cast<std::size_t>(p.listItem.level) < l.markers.size()) {
-                p.listItem.markerFormat = toUtf8(l.markers[static_cast<std::size_t>(p.listItem.level)]);
+            if (static_cast<std::size_t>(p.listItem.level) < l.levels.size()) {
+                const ListLevelDef& level = l.levels[static_cast<std::size_t>(p.listItem.level)];
+                p.listItem.markerFormat = markerFormatOf(level, p.listItem.level);
+                p.listItem.start = level.start;
             }
         }
     }
+    if (s.outline >= 0 && s.outline < 6) p.headingLevel = s.outline + 1;
+    if (s.code >= 0) {
+        p.codeBlock = true;
+        p.codeLanguage = codeLanguages_[static_cast<std::size_t>(s.code)];
+    }
+    if (path > 0) {
+        for (std::uint32_t rec : paths_[path]) p.cells.push_back(cellOf(rec));
+    }
     return p;
+}
+
+// Cocoa's marker format; for other writers' lists, one made from the number format and the
+// level text ("\'02\'00." is the level's number and a full stop).
+std::string Parser::markerFormatOf(const ListLevelDef& level, std::int32_t index) const {
+    if (!level.marker.empty()) return toUtf8(level.marker);
+    std::u16string text = level.text;
+    if (!text.empty()) text.erase(text.begin());  // its length
+    if (!text.empty() && text.back() == u';') text.pop_back();
+    ListMarkerStyle style = ListMarkerStyle::Disc;
+    switch (level.nfc) {
+        case 0:
+            style = ListMarkerStyle::Decimal;
+            break;
+        case 1:
+            style = ListMarkerStyle::UpperRoman;
+            break;
+        case 2:
+            style = ListMarkerStyle::LowerRoman;
+            break;
+        case 3:
+            style = ListMarkerStyle::UpperAlpha;
+            break;
+        case 4:
+            style = ListMarkerStyle::LowerAlpha;
+            break;
+        case 23: {
+            // The bullet the level shows picks the style.
+            char16_t c = 0;
+            for (char16_t u : text) {
+                if (u > u' ') {
+                    c = u;
+                    break;
+                }
+            }
+            if (c == u'o' || c == u'\u25E6' || c == u'\u25CB' || c == u'\uF06F') style = ListMarkerStyle::Circle;
+            else if (c == u'\u25AA' || c == u'\u25A0' || c == u'\uF0A7' || c == u'\uF0A8')
+                style = ListMarkerStyle::Square;
+            else if (c == u'-' || c == u'\u2013' || c == u'\u2043' || c == u'\u2212')
+                style = ListMarkerStyle::Hyphen;
+            else if (c == u'\u2610' || c == u'\u2611')
+                style = ListMarkerStyle::CheckBox;
+            return listMarkerFormat(style);
+        }
+        default:
+            return level.nfc < 0 && text.empty() ? std::string() : listMarkerFormat(ListMarkerStyle::Disc);
+    }
+    // Text around this level's number; other levels' numbers stay out.
+    const auto at = text.find(static_cast<char16_t>(std::clamp(index, 0, 8)));
+    std::u16string prefix, suffix;
+    if (at != std::u16string::npos) {
+        for (char16_t u : text.substr(0, at))
+            if (u >= u' ') prefix.push_back(u);
+        for (char16_t u : text.substr(at + 1))
+            if (u >= u' ') suffix.push_back(u);
+    }
+    return listMarkerFormat(style, toUtf8(prefix), toUtf8(suffix));
+}
+
+void Parser::prepareTables() {
+    // Columns come from the edges of all the table's cells: a cell that spans two columns has
+    // the edges of both (LibreOffice and Word write spans so).
+    tableGrids_.assign(tableRows_.size(), {});
+    std::vector<char> byIndex(tableRows_.size(), 0);
+    for (const CellRec& r : cellRecs_) {
+        auto& grid = tableGrids_[static_cast<std::size_t>(r.table)];
+        if (!r.hasEdges) {
+            byIndex[static_cast<std::size_t>(r.table)] = 1;
+            continue;
+        }
+        grid.push_back(r.left);
+        grid.push_back(r.right);
+    }
+    for (std::size_t t = 0; t < tableGrids_.size(); ++t) {
+        auto& grid = tableGrids_[t];
+        if (byIndex[t]) {
+            grid.clear();
+            continue;
+        }
+        std::sort(grid.begin(), grid.end());
+        grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+    }
+}
+
+TableCell Parser::cellOf(std::uint32_t rec) const {
+    const CellRec& r = cellRecs_[resolveCell(rec)];
+    TableCell c = r.def.props;
+    c.table = r.table + 1;
+    c.row = r.row;
+    c.rowSpan = std::max(1, r.rowSpan);
+    const auto& grid = tableGrids_[static_cast<std::size_t>(r.table)];
+    if (!grid.empty() && r.hasEdges) {
+        auto column = [&](std::int32_t edge) {
+            return static_cast<int>(std::lower_bound(grid.begin(), grid.end(), edge) - grid.begin());
+        };
+        c.column = column(r.left);
+        c.columnSpan = std::max(1, column(r.right) - c.column);
+    } else {
+        c.column = r.index;
+    }
+    if (!r.def.hasWidth && r.hasEdges) c.width = (r.right - r.left) / 20.0;
+    c.background = colorAt(r.def.background);
+    CellBorder* borders[] = {&c.left, &c.top, &c.right, &c.bottom};
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (borders[k]->width > 0) borders[k]->color = colorAt(r.def.borderColor[k]);
+    }
+    return c;
 }
 
 void Parser::prepareConversion() {
@@ -2096,6 +2786,7 @@ void Parser::prepareConversion() {
     }
     styleOfState_.assign(states_.size(), -1);
     stateIndex_ = {};
+    prepareTables();
 }
 
 // Documents switch between few states: converting each once saves most of the work.
@@ -2114,9 +2805,9 @@ std::uint32_t Parser::styleOf(std::uint32_t state) {
 std::vector<ParagraphRun> Parser::paragraphRuns() {
     std::vector<ParagraphRun> paraRuns;
     std::size_t covered = 0;
-    auto addPara = [&](std::size_t end, const ParaState& s) {
+    auto addPara = [&](std::size_t end, const ParaState& s, std::uint32_t path) {
         if (end <= covered) return;
-        ParagraphAttributes a = convert(s);
+        ParagraphAttributes a = convert(s, path);
         if (!paraRuns.empty() && paraRuns.back().attributes == a) {
             paraRuns.back().length += end - covered;
         } else {
@@ -2124,8 +2815,8 @@ std::vector<ParagraphRun> Parser::paragraphRuns() {
         }
         covered = end;
     };
-    for (const auto& pe : paraEnds_) addPara(pe.end, pe.state);
-    addPara(text_.size(), finalPara_);
+    for (const auto& pe : paraEnds_) addPara(pe.end, pe.state, pe.cells);
+    addPara(text_.size(), finalPara_, finalPath_);
     return paraRuns;
 }
 
@@ -2345,6 +3036,8 @@ bool PlainScanner::run() {
             }
         }
     }
+    // A last cell that nothing follows still ends its paragraph.
+    if (cellTab_) text_.push_back(u'\n');
     return !failed_;
 }
 
@@ -2495,6 +3188,18 @@ bool PlainScanner::word(W w, std::int32_t param) {
         case W::Chftn:
         case W::Pn:
             return false;
+        // Nested tables and merged cells shape the text of their rows: the Parser's.
+        case W::NestCell:
+        case W::NestRow:
+        case W::NestTableProps:
+        case W::Clmrg:
+        case W::Clvmrg:
+            return false;
+        case W::Itap:
+            return param <= 1;
+        case W::CodeBlock:
+            skipGroup();
+            return true;
         case W::SkipDest:
             skipGroup();
             return true;
@@ -2585,7 +3290,8 @@ bool PlainScanner::word(W w, std::int32_t param) {
             putText(u'\f');
             return true;
         case W::Cell:
-            if (cellTab_) putText(u'\t');
+            // The cell before an empty one ends with its tab; the empty one's waits.
+            if (cellTab_) text_.push_back(u'\t');
             cellTab_ = true;
             return true;
         case W::Row:

@@ -148,10 +148,14 @@ TEST(RtfReader, WordStyleFixture) {
     Bytes data = readBytes(fixturesDir() / "word-style.rtf");
     ASSERT_FALSE(data.empty());
     AttributedText t = readRtf(view(data));
+    // Each cell is a paragraph; plain text shows a row as one line.
     EXPECT_EQ(t.text(),
               u"Heading\ncaf\u00e9\U0001F600 \u041f\u0440\u0438\u0432\u0435\u0442\n\uFFFC and \uFFFC\n"
+              u"A1\nB1\nA2\nB2\n\u2022\tItem\nlink enduni");
+    EXPECT_EQ(rtfPlainText(view(data)),
+              u"Heading\ncaf\u00e9\U0001F600 \u041f\u0440\u0438\u0432\u0435\u0442\n\uFFFC and \uFFFC\n"
               u"A1\tB1\nA2\tB2\n\u2022\tItem\nlink enduni");
-    EXPECT_EQ(rtfPlainText(view(data)), t.text());
+    EXPECT_EQ(rtfPlainText(view(data)), t.plainText());
     // Style sheet, info and generator are not text; the metafile fallback gives no picture.
     ASSERT_EQ(t.attachments().size(), 2u);
     const Attachment& png = t.attachments()[0].attachment;
@@ -361,14 +365,10 @@ TEST(RtfReader, HiddenTextStaysHidden) {
           "{\\rtf1\\ansi a\\par{\\v h}{\\footnote x{\\v y}}{\\footnote z}}",
           "{\\rtf1\\ansi a{\\field{\\*\\fldinst SYMBOL 183}{\\fldrslt{\\v h}}}b}"}) {
         SCOPED_TRACE(hidden);
-        AttributedText full = read(hidden);
-        std::u16string shown;
-        for (const auto& r : full.characterRuns()) {
-            if (!r.attributes.hidden) shown.append(full.text(), r.start, r.length);
-        }
-        EXPECT_EQ(plainOf(hidden), shown);
+        EXPECT_EQ(plainOf(hidden), shownText(read(hidden)));
     }
-    EXPECT_EQ(plainOf("{\\rtf1\\ansi a\\cell{\\v b}c}"), u"ac");
+    // A cell's end is a paragraph's end: it shows, as a tab between the row's cells.
+    EXPECT_EQ(plainOf("{\\rtf1\\ansi a\\cell{\\v b}c}"), u"a\tc");
 }
 
 TEST(RtfReaderSamples, EverySampleReadsAndBothReadersAgree) {
@@ -383,7 +383,7 @@ TEST(RtfReaderSamples, EverySampleReadsAndBothReadersAgree) {
             ASSERT_TRUE(looksLikeRtf(view(data)));
             AttributedText t = readRtf(view(data));
             EXPECT_GT(t.length(), 10u);
-            EXPECT_EQ(rtfPlainText(view(data)), t.text());
+            EXPECT_EQ(rtfPlainText(view(data)), t.plainText());
             ++count;
         }
     }
@@ -437,7 +437,7 @@ TEST(RtfReaderSamples, KnownTextsAndAttachments) {
 
     // Tables, links, emoji as a surrogate pair.
     AttributedText intro = package("openthesaurus-intro_en.rtfd");
-    EXPECT_NE(intro.text().find(u"Website/FAQ:\tSupport, Changelog and source code:\n"),
+    EXPECT_NE(intro.plainText().find(u"Website/FAQ:\tSupport, Changelog and source code:\n"),
               std::u16string::npos);
     EXPECT_NE(intro.text().find(u"\U0001F6AB Uninstall"), std::u16string::npos);
     std::size_t site = intro.text().find(u"www.openthesaurus.de");

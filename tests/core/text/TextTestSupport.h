@@ -46,6 +46,16 @@ inline Bytes bytesOf(std::string_view s) {
 inline std::u16string plainOf(std::string_view rtf) {
     return rtfPlainText(view(rtf));
 }
+// What plain text shows of a read text: its plain text (table rows as tab-separated lines)
+// less hidden characters.
+inline std::u16string shownText(const AttributedText& t) {
+    const std::u16string plain = t.plainText();
+    std::u16string shown;
+    for (const auto& run : t.characterRuns()) {
+        if (!run.attributes.hidden) shown.append(plain, run.start, run.length);
+    }
+    return shown;
+}
 inline std::string utf8(const std::u16string& s) {
     return toUtf8(s);
 }
