@@ -49,6 +49,7 @@ enum class Dest : std::uint8_t {
     Upr,
     Pn,      // Word 6 paragraph numbering
     PnText,  // the text before a Word 6 bullet or number
+    PnTextAfter,
 };
 
 enum class W : std::uint16_t {
@@ -80,6 +81,10 @@ enum class W : std::uint16_t {
     PnTxtb,
     Pnf,
     Pnlvlblt,
+    PnNumber,  // \pndec, \pnucrm, ...: the number format of a Word 6 list
+    Pnstart,
+    Pnlvl,
+    PnTxta,
     ListText,
     LevelText,
     Levelstartat,
@@ -279,6 +284,14 @@ const WordTable& wordTable() {
             {"pntxtb", W::PnTxtb},
             {"pnf", W::Pnf},
             {"pnlvlblt", W::Pnlvlblt},
+            {"pndec", W::PnNumber},
+            {"pnucrm", W::PnNumber},
+            {"pnlcrm", W::PnNumber},
+            {"pnucltr", W::PnNumber},
+            {"pnlcltr", W::PnNumber},
+            {"pnstart", W::Pnstart},
+            {"pnlvl", W::Pnlvl},
+            {"pntxta", W::PnTxta},
             {"chftn", W::Chftn},
             {"v", W::V},
             {"sect", W::Par},
@@ -487,7 +500,6 @@ const WordTable& wordTable() {
                                    "bkmkend",
                                    "levelnumbers",
                                    "listname",
-                                   "pntxta",
                                    "nonesttables",
                                    "mmathPr",
                                    "wgrffmtfilter",
@@ -555,6 +567,7 @@ struct ParaState {
     TextAlignment align = TextAlignment::Natural;
     std::int32_t li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0, slmult = 0, deftab = 0, ls = 0, ilvl = 0;
     std::int32_t pn = -1;  // a Word 6 marker each paragraph starts with
+    std::int32_t pnList = -1;  // the Word 6 numbering the paragraph is in (bullets or numbers)
     std::int32_t code = -1;  // a code block's language (index into the parser's), -1: not code
     std::int16_t itap = 0;   // table nesting (\intbl: at least 1)
     std::int8_t outline = -1;
@@ -684,6 +697,10 @@ struct TableLevel {
 
 struct PnMarker {
     std::u16string text;
+    std::u16string after;  // \pntxta
+    std::int32_t nfc = -1;  // as \levelnfc: 0 decimal, 1 and 2 roman, 3 and 4 letters
+    std::int32_t start = 1;
+    std::int32_t level = 0;
     bool bullet = false;
 };
 
@@ -932,6 +949,7 @@ class Parser {
     void prepareTables();
     TableCell cellOf(std::uint32_t rec) const;
     std::string markerFormatOf(const ListLevelDef& level, std::int32_t index) const;
+    std::string pnFormatOf(const PnMarker& m) const;
     void setDocCp(std::int32_t cp) { docCp_ = cp > 0 ? cp : codepage::kWindowsLatin1; }
     void markText() {
         if (styled_ && chrChanged_) {
@@ -1038,6 +1056,8 @@ class Parser {
     std::uint32_t finalPath_ = 0;
     std::vector<std::vector<std::int32_t>> tableGrids_;  // cell edges per table, empty: by index
     std::vector<std::string> codeLanguages_;
+    std::vector<std::string> pnKinds_;  // marker formats of Word 6 lists, one list each
+    int pnListBase_ = 0;
 };
 
 constexpr std::int32_t kMaxTableDepth = 32;
@@ -1166,6 +1186,7 @@ void Parser::popGroup() {
         }
     }
     if (closing.own & kOwnCode) top().para.code = closing.para.code;
+    if ((closing.own & kOwnPn) && closing.para.pn >= 0) top().para.pnList = closing.para.pn;
     if ((closing.own & kOwnPn) && closing.para.pn >= 0 &&
         pnMarkers_[static_cast<std::size_t>(closing.para.pn)].bullet)
         top().para.pn = closing.para.pn;
@@ -1797,6 +1818,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             }
         case Dest::Pn:
         case Dest::PnText:
+        case Dest::PnTextAfter:
             switch (w) {
                 case W::Pnf:
                     selectFont(g, param);
@@ -1806,6 +1828,26 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
                     return;
                 case W::Pnlvlblt:
                     if (g.para.pn >= 0) pnMarkers_[static_cast<std::size_t>(g.para.pn)].bullet = true;
+                    return;
+                case W::PnNumber:
+                    if (g.para.pn >= 0) {
+                        const std::string_view n = name;
+                        pnMarkers_[static_cast<std::size_t>(g.para.pn)].nfc = n == "pndec"    ? 0
+                                                                              : n == "pnucrm" ? 1
+                                                                              : n == "pnlcrm" ? 2
+                                                                              : n == "pnucltr" ? 3
+                                                                                               : 4;
+                    }
+                    return;
+                case W::Pnstart:
+                    if (g.para.pn >= 0) pnMarkers_[static_cast<std::size_t>(g.para.pn)].start = param;
+                    return;
+                case W::Pnlvl:
+                    if (g.para.pn >= 0)
+                        pnMarkers_[static_cast<std::size_t>(g.para.pn)].level = std::clamp(param - 1, 0, 8);
+                    return;
+                case W::PnTxta:
+                    if (g.dest == Dest::Pn) g.dest = Dest::PnTextAfter;
                     return;
                 default:
                     return;
@@ -2470,8 +2512,10 @@ void Parser::put(char16_t u) {
             }
             return;
         case Dest::PnText:
+        case Dest::PnTextAfter:
             if (g.para.pn >= 0) {
-                auto& m = pnMarkers_[static_cast<std::size_t>(g.para.pn)].text;
+                auto& marker = pnMarkers_[static_cast<std::size_t>(g.para.pn)];
+                auto& m = g.dest == Dest::PnText ? marker.text : marker.after;
                 if (m.size() < 64) m.push_back(u);
             }
             return;
@@ -2649,6 +2693,17 @@ ParagraphAttributes Parser::convert(const ParaState& s, std::uint32_t path) cons
             }
         }
     }
+    if (s.ls <= 0 && s.pnList >= 0 && static_cast<std::size_t>(s.pnList) < pnMarkers_.size()) {
+        // Word 6 numbering: one list per kind of marker, after the lists of the list table.
+        const PnMarker& m = pnMarkers_[static_cast<std::size_t>(s.pnList)];
+        const std::string format = pnFormatOf(m);
+        auto kind = std::find(pnKinds_.begin(), pnKinds_.end(), format);
+        const auto k = kind - pnKinds_.begin();
+        p.listItem.list = pnListBase_ + 1 + static_cast<int>(k < 64 ? k : 63);
+        p.listItem.level = m.level;
+        p.listItem.markerFormat = format;
+        p.listItem.start = m.start;
+    }
     if (s.outline >= 0 && s.outline < 6) p.headingLevel = s.outline + 1;
     if (s.code >= 0) {
         p.codeBlock = true;
@@ -2658,6 +2713,17 @@ ParagraphAttributes Parser::convert(const ParaState& s, std::uint32_t path) cons
         for (std::uint32_t rec : paths_[path]) p.cells.push_back(cellOf(rec));
     }
     return p;
+}
+
+// A Word 6 marker as the level of a list table would give it.
+std::string Parser::pnFormatOf(const PnMarker& m) const {
+    ListLevelDef level;
+    level.nfc = m.bullet ? 23 : std::max(0, m.nfc);
+    level.text.push_back(u' ');  // where a level text has its length
+    level.text += m.text;
+    if (!m.bullet) level.text.push_back(static_cast<char16_t>(m.level));
+    level.text += m.after;
+    return markerFormatOf(level, m.level);
 }
 
 // Cocoa's marker format; for other writers' lists, one made from the number format and the
@@ -2787,6 +2853,14 @@ void Parser::prepareConversion() {
     styleOfState_.assign(states_.size(), -1);
     stateIndex_ = {};
     prepareTables();
+    // Word 6 lists are numbered after every list the list table names.
+    for (const auto& o : overrides_) pnListBase_ = std::max(pnListBase_, std::clamp(o.ls, 0, 1 << 20));
+    for (const auto& pe : paraEnds_) pnListBase_ = std::max(pnListBase_, std::clamp(pe.state.ls, 0, 1 << 20));
+    for (const PnMarker& m : pnMarkers_) {
+        std::string format = pnFormatOf(m);
+        if (pnKinds_.size() < 64 && std::find(pnKinds_.begin(), pnKinds_.end(), format) == pnKinds_.end())
+            pnKinds_.push_back(std::move(format));
+    }
 }
 
 // Documents switch between few states: converting each once saves most of the work.

@@ -90,7 +90,19 @@ inline void PrintTo(const ParagraphAttributes& p, std::ostream* os) {
         << " after=" << p.spacingAfter << " mult=" << p.lineHeightMultiple << " min=" << p.minimumLineHeight
         << " max=" << p.maximumLineHeight << " deftab=" << p.defaultTabInterval << " tabs=";
     for (const auto& t : p.tabStops) *os << t.location << "/" << static_cast<int>(t.kind) << ",";
-    *os << " list=" << p.listItem.list << "/" << p.listItem.level << "/" << p.listItem.markerFormat << "}";
+    *os << " list=" << p.listItem.list << "/" << p.listItem.level << "/" << p.listItem.markerFormat << "/"
+        << p.listItem.start << (p.listItem.checked ? "/checked" : "");
+    if (p.headingLevel) *os << " h" << p.headingLevel;
+    if (p.codeBlock) *os << " code=" << p.codeLanguage;
+    for (const auto& c : p.cells) {
+        *os << " cell{t" << c.table << " r" << c.row << " c" << c.column << " span" << c.rowSpan << "x"
+            << c.columnSpan << " w" << c.width << (c.widthInPercent ? "%" : "") << " h" << c.minimumHeight
+            << " pad" << c.padding.left << "," << c.padding.top << "," << c.padding.right << ","
+            << c.padding.bottom << " borders";
+        for (const auto* b : {&c.left, &c.top, &c.right, &c.bottom}) *os << " " << b->width << describe(b->color);
+        *os << " bg" << describe(c.background) << " va" << static_cast<int>(c.verticalAlignment) << "}";
+    }
+    *os << "}";
 }
 
 inline void PrintTo(const ParagraphRun& r, std::ostream* os) {
