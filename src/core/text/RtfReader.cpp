@@ -148,6 +148,9 @@ enum class W : std::uint16_t {
     U,
     Uc,
     Chftn,
+    Ftnalt,
+    FootnoteFormat,  // \ftnnar, \ftnnrlc, ...: how footnotes are numbered
+    EndnoteFormat,   // \aftnnar, \aftnnrlc, ...
     // document
     Ansi,
     Mac,
@@ -293,6 +296,27 @@ const WordTable& wordTable() {
             {"pnlvl", W::Pnlvl},
             {"pntxta", W::PnTxta},
             {"chftn", W::Chftn},
+            {"ftnalt", W::Ftnalt},
+            {"ftnnar", W::FootnoteFormat},
+            {"ftnnalc", W::FootnoteFormat},
+            {"ftnnauc", W::FootnoteFormat},
+            {"ftnnrlc", W::FootnoteFormat},
+            {"ftnnruc", W::FootnoteFormat},
+            {"sftnnar", W::FootnoteFormat},
+            {"sftnnalc", W::FootnoteFormat},
+            {"sftnnauc", W::FootnoteFormat},
+            {"sftnnrlc", W::FootnoteFormat},
+            {"sftnnruc", W::FootnoteFormat},
+            {"aftnnar", W::EndnoteFormat},
+            {"aftnnalc", W::EndnoteFormat},
+            {"aftnnauc", W::EndnoteFormat},
+            {"aftnnrlc", W::EndnoteFormat},
+            {"aftnnruc", W::EndnoteFormat},
+            {"saftnnar", W::EndnoteFormat},
+            {"saftnnalc", W::EndnoteFormat},
+            {"saftnnauc", W::EndnoteFormat},
+            {"saftnnrlc", W::EndnoteFormat},
+            {"saftnnruc", W::EndnoteFormat},
             {"v", W::V},
             {"sect", W::Par},
             {"par", W::Par},
@@ -566,10 +590,10 @@ struct TabTw {
 struct ParaState {
     TextAlignment align = TextAlignment::Natural;
     std::int32_t li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0, slmult = 0, deftab = 0, ls = 0, ilvl = 0;
-    std::int32_t pn = -1;  // a Word 6 marker each paragraph starts with
+    std::int32_t pn = -1;      // a Word 6 marker each paragraph starts with
     std::int32_t pnList = -1;  // the Word 6 numbering the paragraph is in (bullets or numbers)
-    std::int32_t code = -1;  // a code block's language (index into the parser's), -1: not code
-    std::int16_t itap = 0;   // table nesting (\intbl: at least 1)
+    std::int32_t code = -1;    // a code block's language (index into the parser's), -1: not code
+    std::int16_t itap = 0;     // table nesting (\intbl: at least 1)
     std::int8_t outline = -1;
     bool intbl = false;
     bool checked = false;  // the list marker shows a ticked box
@@ -659,10 +683,10 @@ struct CellDef {
     std::int32_t right = 0;  // \cellx, twips
     bool hasRight = false;
     bool hasWidth = false;
-    std::int32_t background = 0;                 // colour numbers
+    std::int32_t background = 0;                // colour numbers
     std::array<std::int32_t, 4> borderColor{};  // left, top, right, bottom
-    bool merged = false;  // \clmrg: continues the cell to its left
-    bool vmerged = false;  // \clvmrg: continues the cell above
+    bool merged = false;                        // \clmrg: continues the cell to its left
+    bool vmerged = false;                       // \clvmrg: continues the cell above
 };
 
 struct RowDef {
@@ -676,10 +700,11 @@ struct RowDef {
 struct CellRec {
     std::int32_t table = 0;
     std::int32_t row = 0;
-    std::int32_t index = 0;  // among the cells of its row
+    std::int32_t index = 0;   // among the cells of its row
     std::int32_t alias = -1;  // the cell a merged cell continues
     std::int32_t rowSpan = 1;
-    std::int32_t left = 0, right = 0;  // twips, when hasEdges
+    std::int32_t left = 0, right = 0;         // twips, when hasEdges
+    std::int32_t column = 0, columnSpan = 1;  // in the table's grid, once the text is read
     bool hasEdges = false;
     bool hasContent = false;
     std::size_t lastSep = std::u16string::npos;  // the separator that ends its last paragraph
@@ -697,7 +722,7 @@ struct TableLevel {
 
 struct PnMarker {
     std::u16string text;
-    std::u16string after;  // \pntxta
+    std::u16string after;   // \pntxta
     std::int32_t nfc = -1;  // as \levelnfc: 0 decimal, 1 and 2 roman, 3 and 4 letters
     std::int32_t start = 1;
     std::int32_t level = 0;
@@ -745,7 +770,28 @@ struct Footnote {
     std::vector<ParaEnd> paraEnds;
     std::vector<PendingAttachment> attachments;
     bool endsOpen = false;  // its last paragraph has no end
+    bool endnote = false;
 };
+
+// The reference mark last put in the body, which an endnote renumbers.
+struct ReferenceMark {
+    std::size_t start = 0, end = 0;  // in the text
+    std::size_t charactersPut = 0;   // when it ended
+    bool set = false;
+};
+
+// A note's mark in the numbering its kind uses ("{lower-roman}").
+std::u16string noteMark(const std::string& format, std::int32_t n) {
+    return listMarkerText(format, n);
+}
+
+std::string noteFormat(std::string_view word) {
+    if (word.ends_with("alc")) return "{lower-alpha}";
+    if (word.ends_with("auc")) return "{upper-alpha}";
+    if (word.ends_with("rlc")) return "{lower-roman}";
+    if (word.ends_with("ruc")) return "{upper-roman}";
+    return "{decimal}";
+}
 
 struct OpenFootnote {
     std::size_t start;
@@ -764,6 +810,17 @@ inline int hexValue(std::uint8_t c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// A code point in UTF-16; nothing for 0.
+void appendCodePoint(std::u16string& out, char32_t c) {
+    if (c == 0) return;
+    if (c >= 0x10000) {
+        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(c));
+    }
 }
 
 std::int32_t clampParam(std::int64_t v) {
@@ -907,7 +964,7 @@ class Parser {
     std::int32_t codePageOfFont(std::int32_t number);
     codepage::SymbolFont symbolOfFont(std::int32_t number) const;
     void selectFont(Group& g, std::int32_t number);
-    void cutFootnote();
+    void cutFootnote(bool endnote);
     void appendFootnotes();
     void finishField(std::int32_t field);
     // tables
@@ -999,7 +1056,10 @@ class Parser {
     bool chrChanged_ = true;
     bool graphicNameOpen_ = false;
     std::int32_t ucSkip_ = 0;
-    std::int32_t lead_ = -1;
+    std::int32_t lead_ = -1;  // the first byte of a character of several (UTF-8 too)
+    std::string utf8_;        // the bytes so far of a UTF-8 character, lead_ its first
+    std::size_t utf8Need_ = 0;
+    bool skipTrail_ = false;  // a skipped fallback byte began a double-byte character
     std::int32_t leadCp_ = 0;
     std::int32_t docCp_ = codepage::kWindowsLatin1;
     std::int32_t deff_ = -1;
@@ -1020,6 +1080,10 @@ class Parser {
     std::vector<std::size_t> fieldStart_;  // charactersPut_ when each field began
     std::vector<PnMarker> pnMarkers_;
     std::int32_t footnoteCount_ = 0;
+    std::int32_t endnoteCount_ = 0;
+    std::string footnoteFormat_ = "{decimal}";
+    std::string endnoteFormat_ = "{decimal}";
+    ReferenceMark referenceMark_;
     std::optional<OpenFootnote> openFootnote_;
     std::vector<Footnote> footnotes_;
     std::vector<std::string> links_;
@@ -1044,11 +1108,11 @@ class Parser {
     std::vector<PendingAttachment> attachments_;
 
     std::vector<CellRec> cellRecs_;
-    std::vector<TableLevel> levels_;                    // [0]: the outermost table
-    std::vector<std::int32_t> tableRows_;               // rows ended so far, per table
-    std::vector<std::vector<std::uint32_t>> paths_{1};  // [0]: in no table
+    std::vector<TableLevel> levels_;                        // [0]: the outermost table
+    std::vector<std::int32_t> tableRows_;                   // rows ended so far, per table
+    std::vector<std::vector<std::uint32_t>> paths_{1};      // [0]: in no table
     std::vector<std::pair<std::size_t, bool>> separators_;  // a cell end: tab (row goes on) or not
-    std::size_t lastCellEndChars_ = std::u16string::npos;  // charactersPut_ just after a cell ended
+    std::size_t lastCellEndChars_ = std::u16string::npos;   // charactersPut_ just after a cell ended
     std::int32_t lastCellEndLevel_ = 0;
     std::size_t rowEndChars_ = std::u16string::npos;  // charactersPut_ just after a row ended
     std::int32_t rowEndLevel_ = 0;
@@ -1061,6 +1125,7 @@ class Parser {
 };
 
 constexpr std::int32_t kMaxTableDepth = 32;
+constexpr std::int32_t kUtf8 = 65001;
 constexpr std::size_t kMaxCellsPerRow = 4096;
 
 void Parser::run() {
@@ -1092,9 +1157,8 @@ void Parser::run() {
                 break;
             default: {
                 Group& g = top();
-                if (g.dest == Dest::Text && ucSkip_ == 0 && g.pendingGraphic < 0 &&
-                    lead_ < 0 && !star_ && c < 0x80 && g.symbol == codepage::SymbolFont::None &&
-                    g.para.pn < 0 && !g.chr.hidden) {
+                if (g.dest == Dest::Text && ucSkip_ == 0 && g.pendingGraphic < 0 && lead_ < 0 && !star_ &&
+                    c < 0x80 && g.symbol == codepage::SymbolFont::None && g.para.pn < 0 && !g.chr.hidden) {
                     markText();
                     const std::uint8_t* s = p_;
                     while (p_ < end_) {
@@ -1176,13 +1240,14 @@ void Parser::popGroup() {
         top().fontCp = codePageOfFont(deff_);
         top().symbol = cocoa_ ? codepage::SymbolFont::None : symbolOfFont(deff_);
     }
-    if (closing.own & kOwnFootnote) cutFootnote();
+    if (closing.own & kOwnFootnote) cutFootnote(closing.footnote < 0);
     if (closing.own & kOwnField) finishField(closing.field);
     if ((closing.own & kOwnListText) && top().dest == Dest::Text) {
         // A ticked box in the marker: a checklist item that is done.
         for (std::size_t k = std::min(closing.listTextStart, text_.size()); k < text_.size(); ++k) {
             const char16_t c = text_[k];
-            if (c == u'\u2611' || c == u'\u2612' || c == u'\u2713' || c == u'\u2714') top().para.checked = true;
+            if (c == u'\u2611' || c == u'\u2612' || c == u'\u2713' || c == u'\u2714')
+                top().para.checked = true;
         }
     }
     if (closing.own & kOwnCode) top().para.code = closing.para.code;
@@ -1192,10 +1257,11 @@ void Parser::popGroup() {
         top().para.pn = closing.para.pn;
 }
 
-void Parser::cutFootnote() {
+void Parser::cutFootnote(bool endnote) {
     if (!openFootnote_) return;
     const std::size_t start = std::min(openFootnote_->start, text_.size());
     Footnote f;
+    f.endnote = endnote;
     f.text = text_.substr(start);
     text_.resize(start);
     // Hidden characters count, so that both readers end the same paragraphs.
@@ -1227,6 +1293,8 @@ void Parser::cutFootnote() {
 // Footnotes follow the body, each a paragraph of its own that starts with its mark.
 void Parser::appendFootnotes() {
     if (footnotes_.empty()) return;
+    // Endnotes come after the footnotes, as the end of a document holds them.
+    std::stable_partition(footnotes_.begin(), footnotes_.end(), [](const Footnote& f) { return !f.endnote; });
     auto endParagraph = [&](const ParaState& state, std::uint32_t path) {
         if (styled_) {
             // The paragraph end shows even when the text before it is hidden, as in plain text.
@@ -1300,8 +1368,7 @@ void Parser::finishField(std::int32_t field) {
     }
     std::u16string out;
     if (font != codepage::SymbolFont::None && (n < 0x100 || (n >= 0xF020 && n <= 0xF0FF))) {
-        if (char16_t c = codepage::symbolCharacter(font, static_cast<std::uint8_t>(n & 0xFF)))
-            out.push_back(c);
+        appendCodePoint(out, codepage::symbolCharacter(font, static_cast<std::uint8_t>(n & 0xFF)));
     }
     if (!out.empty()) {
     } else if (shiftJis && n > 0xFF && n <= 0xFFFF) {
@@ -1644,23 +1711,24 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             std::int32_t v = param;
             if (v < 0) v += 65536;
             char16_t unit = (v >= 0 && v <= 0xFFFF) ? static_cast<char16_t>(v) : u'\uFFFD';
+            std::u16string symbol;
             // Word writes symbol-font characters at U+F020-U+F0FF (U+F0B7: Symbol's bullet).
             if (unit >= 0xF020 && unit <= 0xF0FF) {
                 // A list marker's font may be named only in the list table (LibreOffice): its
                 // bullets are Symbol's.
-                const codepage::SymbolFont font =
-                    g.symbol != codepage::SymbolFont::None ? g.symbol
-                    : g.listText && !cocoa_                 ? codepage::SymbolFont::Symbol
-                                                            : codepage::SymbolFont::None;
-                if (font != codepage::SymbolFont::None) {
-                    if (char16_t m = codepage::symbolCharacter(font, static_cast<std::uint8_t>(unit & 0xFF)))
-                        unit = m;
-                }
+                const codepage::SymbolFont font = g.symbol != codepage::SymbolFont::None ? g.symbol
+                                                  : g.listText && !cocoa_ ? codepage::SymbolFont::Symbol
+                                                                          : codepage::SymbolFont::None;
+                if (font != codepage::SymbolFont::None)
+                    appendCodePoint(symbol,
+                                    codepage::symbolCharacter(font, static_cast<std::uint8_t>(unit & 0xFF)));
             }
             if (g.pendingGraphic >= 0 && g.dest == Dest::Text) {
                 std::int32_t gr = g.pendingGraphic;
                 g.pendingGraphic = -1;
                 emitGraphic(gr);
+            } else if (!symbol.empty()) {
+                for (char16_t c : symbol) put(c);
             } else {
                 put(unit);
             }
@@ -1782,7 +1850,8 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
                     lists_.emplace_back();
                     return;
                 case W::ListLevel:
-                    if (!lists_.empty() && lists_.back().levels.size() < 16) lists_.back().levels.emplace_back();
+                    if (!lists_.empty() && lists_.back().levels.size() < 16)
+                        lists_.back().levels.emplace_back();
                     return;
                 case W::ListId:
                     if (!lists_.empty()) lists_.back().id = param;
@@ -1794,10 +1863,12 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
                     if (!lists_.empty() && !lists_.back().levels.empty()) g.dest = Dest::LevelText;
                     return;
                 case W::Levelstartat:
-                    if (!lists_.empty() && !lists_.back().levels.empty()) lists_.back().levels.back().start = param;
+                    if (!lists_.empty() && !lists_.back().levels.empty())
+                        lists_.back().levels.back().start = param;
                     return;
                 case W::Levelnfc:
-                    if (!lists_.empty() && !lists_.back().levels.empty()) lists_.back().levels.back().nfc = param;
+                    if (!lists_.empty() && !lists_.back().levels.empty())
+                        lists_.back().levels.back().nfc = param;
                     return;
                 default:
                     return;
@@ -1832,9 +1903,9 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
                 case W::PnNumber:
                     if (g.para.pn >= 0) {
                         const std::string_view n = name;
-                        pnMarkers_[static_cast<std::size_t>(g.para.pn)].nfc = n == "pndec"    ? 0
-                                                                              : n == "pnucrm" ? 1
-                                                                              : n == "pnlcrm" ? 2
+                        pnMarkers_[static_cast<std::size_t>(g.para.pn)].nfc = n == "pndec"     ? 0
+                                                                              : n == "pnucrm"  ? 1
+                                                                              : n == "pnlcrm"  ? 2
                                                                               : n == "pnucltr" ? 3
                                                                                                : 4;
                     }
@@ -1966,11 +2037,43 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             g.chr.hidden = on, charChange();
             return;
         case W::Chftn: {
-            // The mark of a footnote: its number, in the footnote and where it is referenced.
-            std::int32_t n = g.footnote > 0 ? g.footnote : footnoteCount_ + 1;
-            for (char ch : std::to_string(n)) put(static_cast<char16_t>(ch));
+            // The mark of a note: its number, in the note and where it is referenced. A mark
+            // in the body stands for the next note, which \ftnalt may make an endnote.
+            const bool inNote = g.footnote != 0;
+            const std::u16string mark =
+                g.footnote < 0 ? noteMark(endnoteFormat_, -g.footnote)
+                               : noteMark(footnoteFormat_, inNote ? g.footnote : footnoteCount_ + 1);
+            const std::size_t start = text_.size();
+            for (char16_t ch : mark) put(ch);
+            if (!inNote) referenceMark_ = ReferenceMark{start, text_.size(), charactersPut_, true};
             return;
         }
+        case W::Ftnalt:
+            // An endnote: numbered in a sequence of its own, and so is the mark referring to it.
+            if ((g.own & kOwnFootnote) && g.footnote > 0) {
+                --footnoteCount_;
+                g.footnote = -(++endnoteCount_);
+                if (referenceMark_.set && referenceMark_.end == text_.size() &&
+                    referenceMark_.charactersPut == charactersPut_ && openFootnote_ &&
+                    openFootnote_->start == text_.size()) {
+                    const std::u16string mark = noteMark(endnoteFormat_, endnoteCount_);
+                    const std::size_t old = referenceMark_.end - referenceMark_.start;
+                    text_.resize(referenceMark_.start);
+                    text_ += mark;
+                    for (auto it = runs_.rbegin(); it != runs_.rend() && it->start > text_.size(); ++it)
+                        it->start = text_.size();
+                    charactersPut_ = charactersPut_ - old + mark.size();
+                    openFootnote_->start = text_.size();
+                }
+                referenceMark_.set = false;
+            }
+            return;
+        case W::FootnoteFormat:
+            footnoteFormat_ = noteFormat(name);
+            return;
+        case W::EndnoteFormat:
+            endnoteFormat_ = noteFormat(name);
+            return;
         case W::Fs:
             g.chr.sizeMilli = hasParam ? std::clamp(param, 0, 100000) * 500 : 12000;
             charChange();
@@ -2349,13 +2452,14 @@ void Parser::closeRow(std::size_t level) {
             const std::uint32_t leader = resolveCell(lv.rowCells[k - 1]);
             cellRecs_[ri].alias = static_cast<std::int32_t>(leader);
             CellRec& lead = cellRecs_[leader];
-            if (lead.hasEdges && cellRecs_[ri].hasEdges) lead.right = std::max(lead.right, cellRecs_[ri].right);
+            if (lead.hasEdges && cellRecs_[ri].hasEdges)
+                lead.right = std::max(lead.right, cellRecs_[ri].right);
             lead.def.props.width += d.props.width;
         } else if (d.vmerged) {
             for (std::uint32_t above : lv.lastRow) {
                 const CellRec& a = cellRecs_[above];
                 const bool sameColumn = a.hasEdges && cellRecs_[ri].hasEdges ? a.left == cellRecs_[ri].left
-                                                                               : a.index == cellRecs_[ri].index;
+                                                                             : a.index == cellRecs_[ri].index;
                 if (!sameColumn) continue;
                 const std::uint32_t leader = resolveCell(above);
                 cellRecs_[ri].alias = static_cast<std::int32_t>(leader);
@@ -2399,8 +2503,10 @@ void Parser::finishTables() {
 }
 
 void Parser::flushLead() {
+    skipTrail_ = false;
     if (lead_ < 0) return;
     lead_ = -1;
+    utf8_.clear();
     put(u'\uFFFD');
 }
 
@@ -2432,25 +2538,68 @@ void Parser::textByte(std::uint8_t b) {
         emitGraphic(gr);
         return;
     }
+    if (skipTrail_) {
+        skipTrail_ = false;
+        return;
+    }
     if (ucSkip_ > 0 && lead_ < 0) {
+        // A fallback in a double-byte page counts its character once, both bytes.
         --ucSkip_;
+        const std::int32_t cp = effectiveCp(g);
+        if (b >= 0x80 && cp != kUtf8 && codepage::isMultiByte(cp) && codepage::isLeadByte(cp, b))
+            skipTrail_ = true;
         return;
     }
     if (g.symbol != codepage::SymbolFont::None && lead_ < 0) {
-        if (char16_t u = codepage::symbolCharacter(g.symbol, b)) {
-            put(u);
+        std::u16string symbol;
+        appendCodePoint(symbol, codepage::symbolCharacter(g.symbol, b));
+        if (!symbol.empty()) {
+            for (char16_t c : symbol) put(c);
             return;
         }
     }
     const std::int32_t cp = effectiveCp(g);
-    if (lead_ >= 0) {
-        char pair[2] = {static_cast<char>(lead_), static_cast<char>(b)};
-        lead_ = -1;
-        for (char16_t u : codepage::decode(leadCp_, std::string_view(pair, 2))) put(u);
-        return;
+    if (lead_ >= 0 && leadCp_ == kUtf8) {
+        if ((b & 0xC0) == 0x80) {
+            utf8_.push_back(static_cast<char>(b));
+            if (utf8_.size() < utf8Need_) return;
+            lead_ = -1;
+            for (char16_t u : fromUtf8(utf8_)) put(u);
+            utf8_.clear();
+            return;
+        }
+        flushLead();  // cut short: U+FFFD, and the byte stands for itself
+    } else if (lead_ >= 0) {
+        if (b < 0x40) {
+            // No page has a second byte this low: the first stands alone, the byte for itself.
+            flushLead();
+        } else {
+            char pair[2] = {static_cast<char>(lead_), static_cast<char>(b)};
+            lead_ = -1;
+            std::u16string decoded = codepage::decode(leadCp_, std::string_view(pair, 2));
+            if (decoded == u"\x1A") decoded = u"\uFFFD";  // ICU's substitute for a pair it cannot map
+            for (char16_t u : decoded) put(u);
+            return;
+        }
     }
     if (b < 0x80) {
         put(b);
+        return;
+    }
+    if (cp == kUtf8) {
+        // \ansicpg65001 and \cpg65001: characters of two to four bytes.
+        const std::size_t need = b >= 0xC2 && b <= 0xDF   ? 2
+                                 : b >= 0xE0 && b <= 0xEF ? 3
+                                 : b >= 0xF0 && b <= 0xF4 ? 4
+                                                          : 0;
+        if (need == 0) {
+            put(u'\uFFFD');
+            return;
+        }
+        lead_ = b;
+        leadCp_ = kUtf8;
+        utf8_.assign(1, static_cast<char>(b));
+        utf8Need_ = need;
         return;
     }
     if (cp != tableCp_) {
@@ -2540,6 +2689,7 @@ void Parser::put(char16_t u) {
 
 void Parser::putText(char16_t u) {
     const Group& g = top();
+    if (u == u'\r') u = u'\n';  // \u13 or \'0d: a paragraph end, never a raw carriage return
     if (u != u'\n' && !paragraphHasText_) {
         // Hidden characters count too, so that both readers place the marker alike.
         const bool started = !text_.empty() && text_.back() != u'\n';
@@ -2759,7 +2909,8 @@ std::string Parser::markerFormatOf(const ListLevelDef& level, std::int32_t index
                     break;
                 }
             }
-            if (c == u'o' || c == u'\u25E6' || c == u'\u25CB' || c == u'\uF06F') style = ListMarkerStyle::Circle;
+            if (c == u'o' || c == u'\u25E6' || c == u'\u25CB' || c == u'\uF06F')
+                style = ListMarkerStyle::Circle;
             else if (c == u'\u25AA' || c == u'\u25A0' || c == u'\uF0A7' || c == u'\uF0A8')
                 style = ListMarkerStyle::Square;
             else if (c == u'-' || c == u'\u2013' || c == u'\u2043' || c == u'\u2212')
@@ -2806,6 +2957,29 @@ void Parser::prepareTables() {
         std::sort(grid.begin(), grid.end());
         grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
     }
+    // Each cell of a row starts right of the one before, even where edges run backwards or
+    // cells have no width: distinct cells stay distinct.
+    std::vector<std::pair<std::int32_t, std::int32_t>> rowEnd(tableRows_.size(),
+                                                              {-1, 0});  // row, next column
+    for (CellRec& r : cellRecs_) {
+        if (r.alias >= 0) continue;
+        const auto& grid = tableGrids_[static_cast<std::size_t>(r.table)];
+        if (!grid.empty() && r.hasEdges) {
+            auto column = [&](std::int32_t edge) {
+                return static_cast<std::int32_t>(std::lower_bound(grid.begin(), grid.end(), edge) -
+                                                 grid.begin());
+            };
+            r.column = column(r.left);
+            r.columnSpan = std::max(1, column(r.right) - r.column);
+        } else {
+            r.column = r.index;
+            r.columnSpan = 1;
+        }
+        auto& [row, next] = rowEnd[static_cast<std::size_t>(r.table)];
+        if (row == r.row) r.column = std::max(r.column, next);
+        row = r.row;
+        next = r.column + r.columnSpan;
+    }
 }
 
 TableCell Parser::cellOf(std::uint32_t rec) const {
@@ -2814,16 +2988,8 @@ TableCell Parser::cellOf(std::uint32_t rec) const {
     c.table = r.table + 1;
     c.row = r.row;
     c.rowSpan = std::max(1, r.rowSpan);
-    const auto& grid = tableGrids_[static_cast<std::size_t>(r.table)];
-    if (!grid.empty() && r.hasEdges) {
-        auto column = [&](std::int32_t edge) {
-            return static_cast<int>(std::lower_bound(grid.begin(), grid.end(), edge) - grid.begin());
-        };
-        c.column = column(r.left);
-        c.columnSpan = std::max(1, column(r.right) - c.column);
-    } else {
-        c.column = r.index;
-    }
+    c.column = r.column;
+    c.columnSpan = r.columnSpan;
     if (!r.def.hasWidth && r.hasEdges) c.width = (r.right - r.left) / 20.0;
     c.background = colorAt(r.def.background);
     CellBorder* borders[] = {&c.left, &c.top, &c.right, &c.bottom};
@@ -3013,7 +3179,7 @@ class PlainScanner {
             cellTab_ = false;
             text_.push_back(u'\t');
         }
-        text_.push_back(u);
+        text_.push_back(u == u'\r' ? u'\n' : u);  // as the Parser: a carriage return ends a paragraph
     }
     void setDocCp(std::int32_t cp) { docCp_ = cp > 0 ? cp : codepage::kWindowsLatin1; }
 
@@ -3457,8 +3623,8 @@ AttributedText readRtf(ByteView rtf, const AttachmentLookup& lookup) {
     return parser.result();
 }
 
-SharedStyleText readRtfSharingStyles(ByteView rtf) {
-    Parser parser(rtf, true, nullptr);
+SharedStyleText readRtfSharingStyles(ByteView rtf, const AttachmentLookup& lookup) {
+    Parser parser(rtf, true, &lookup);
     parser.run();
     return parser.sharedResult();
 }

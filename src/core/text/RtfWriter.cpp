@@ -41,6 +41,49 @@ bool writtenAsUnicode(char16_t u) {
     return u < 0x20 || u >= 0x7F;
 }
 
+// A PNG or JPEG picture's kind and pixel size, from its header; none for other data.
+struct PictureInfo {
+    const char* blip = nullptr;
+    std::uint32_t width = 0, height = 0;
+};
+
+std::uint32_t bigEndian(const Bytes& b, std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int k = 0; k < n; ++k) v = v << 8 | b[at + static_cast<std::size_t>(k)];
+    return v;
+}
+
+PictureInfo pictureInfo(const Bytes& b) {
+    PictureInfo info;
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (b.size() >= 24 && std::equal(std::begin(kPng), std::end(kPng), b.begin())) {
+        info.blip = "\\pngblip";
+        info.width = bigEndian(b, 16, 4);
+        info.height = bigEndian(b, 20, 4);
+        return info;
+    }
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return info;
+    info.blip = "\\jpegblip";
+    // The frame header (SOF0 to SOF15 but for DHT, JPG and DAC) holds the size.
+    for (std::size_t k = 2; k + 9 < b.size();) {
+        if (b[k] != 0xFF) break;
+        const std::uint8_t marker = b[k + 1];
+        if (marker == 0xFF) {
+            ++k;
+            continue;
+        }
+        const std::uint32_t length = bigEndian(b, k + 2, 2);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            info.height = bigEndian(b, k + 5, 2);
+            info.width = bigEndian(b, k + 7, 2);
+            break;
+        }
+        if (marker == 0xD9 || marker == 0xDA || length < 2) break;
+        k += 2 + length;
+    }
+    return info;
+}
+
 struct RunRef {
     std::size_t start;
     std::size_t length;
@@ -96,6 +139,7 @@ class Writer {
     void writeCharDiff(const CharAttributes& from, const CharAttributes& to, bool full);
     void openLink(const std::string& url);
     void closeLink();
+    void writePicture(const Attachment& a);
     // tables
     struct RowEntry {
         TableCell cell;
@@ -194,7 +238,8 @@ void Writer::collectRows() {
     std::vector<std::pair<RowKey, RowEntry>> spans;
     for (const auto& [key, entries] : rows_) {
         for (const auto& e : entries) {
-            for (int r = 1; r < e.cell.rowSpan && r < 10000; ++r) spans.push_back({{key.first, key.second + r}, {e.cell, true}});
+            for (int r = 1; r < e.cell.rowSpan && r < 10000; ++r)
+                spans.push_back({{key.first, key.second + r}, {e.cell, true}});
         }
     }
     for (auto& [key, e] : spans) {
@@ -278,19 +323,23 @@ std::string Writer::cellDefinition(const TableCell& c, bool continuation, bool s
     for (const auto& [word, v] : pads) {
         if (v > 0) d += word + std::to_string(twips(v)) + ' ';
     }
-    if (continuation) d += "\\clvmrg ";
-    else if (startsSpan) d += "\\clvmgf ";
+    if (continuation)
+        d += "\\clvmrg ";
+    else if (startsSpan)
+        d += "\\clvmgf ";
     d += "\\gaph\\cellx" + std::to_string(right) + '\n';
     return d;
 }
 
 void Writer::writeRowDefinition(const RowKey& key) {
     auto it = rows_.find(key);
-    std::string d = "\\trowd \\taflags1 \\trgaph108\\trleft-108 \\trbrdrt\\brdrnil \\trbrdrl\\brdrnil "
-                    "\\trbrdrr\\brdrnil \n";
+    std::string d =
+        "\\trowd \\taflags1 \\trgaph108\\trleft-108 \\trbrdrt\\brdrnil \\trbrdrl\\brdrnil "
+        "\\trbrdrr\\brdrnil \n";
     if (it != rows_.end()) {
         for (const auto& e : it->second)
-            d += cellDefinition(e.cell, e.continuation, !e.continuation && e.cell.rowSpan > 1, cellRight(e.cell));
+            d += cellDefinition(e.cell, e.continuation, !e.continuation && e.cell.rowSpan > 1,
+                                cellRight(e.cell));
     }
     out_ += d;
 }
@@ -308,7 +357,8 @@ void Writer::writeContinuations(std::size_t level, const TableCell& upTo, bool a
         if (!all && e.cell.column >= upTo.column) break;
         if (++seen <= done) continue;
         ++done;
-        out_ += "\\pard\\intbl\\itap" + std::to_string(level + 1) + (level == 0 ? "\\cell \n" : "\\nestcell \n");
+        out_ +=
+            "\\pard\\intbl\\itap" + std::to_string(level + 1) + (level == 0 ? "\\cell \n" : "\\nestcell \n");
         afterParagraphWords_ = false;
     }
 }
@@ -514,6 +564,31 @@ void Writer::openLink(const std::string& url) {
     outsideLink_ = written_;
 }
 
+// A picture as Word and LibreOffice write it: the PNG or JPEG bytes in hex with their pixel size
+// and the size they show at (twips). Other files have no place in plain RTF.
+void Writer::writePicture(const Attachment& a) {
+    if (!a.data) return;
+    const PictureInfo info = pictureInfo(*a.data);
+    if (!info.blip) return;
+    const double width = a.width > 0 ? a.width : info.width, height = a.height > 0 ? a.height : info.height;
+    out_ += "{\\pict";
+    out_ += info.blip;
+    out_ += "\\picw" + std::to_string(info.width) + "\\pich" + std::to_string(info.height) + "\\picwgoal" +
+            std::to_string(twips(width)) + "\\pichgoal" + std::to_string(twips(height)) + '\n';
+    static const char* digits = "0123456789abcdef";
+    std::size_t column = 0;
+    out_.reserve(out_.size() + a.data->size() * 2 + a.data->size() / 64 + 2);
+    for (std::uint8_t byte : *a.data) {
+        out_ += digits[byte >> 4];
+        out_ += digits[byte & 15];
+        if (++column == 64) {
+            out_ += '\n';
+            column = 0;
+        }
+    }
+    out_ += '}';
+}
+
 void Writer::closeLink() {
     if (!inLink_) return;
     out_ += "}}";
@@ -563,8 +638,9 @@ std::string Writer::run() {
             int maxLevel = levels.rbegin()->first;
             for (int level = 0; level <= maxLevel && level < 9; ++level) {
                 auto it = levels.find(level);
-                const std::string marker =
-                    it == levels.end() || it->second.markerFormat.empty() ? "{disc}" : it->second.markerFormat;
+                const std::string marker = it == levels.end() || it->second.markerFormat.empty()
+                                               ? "{disc}"
+                                               : it->second.markerFormat;
                 const int start = it == levels.end() ? 1 : it->second.start;
                 const ListMarkerFormat f = parseListMarkerFormat(marker);
                 // Word's number format; its level text is the marker with the number as \'0N.
@@ -728,6 +804,8 @@ std::string Writer::run() {
                         " \\appleattachmentpadding0 \\appleembedtype0 \\appleaqc\n}";
                 out_ += static_cast<char>(0xAC);
                 out_ += '}';
+            } else {
+                writePicture(atts[ai].attachment);
             }
             continue;
         }
@@ -761,14 +839,9 @@ std::string Writer::run() {
         writeUnit(u);
         if (u == u'\n') closeLink();
     }
+    // A text that ends inside a table leaves its last cell open, as its last paragraph is: a
+    // cell end would add a paragraph end.
     closeLink();
-    if (!text.empty() && text.back() != u'\n' && lastPara) {
-        // A table the text ends in still ends its cells and rows.
-        for (std::size_t d = lastPara->cells.size(); d-- > 0;) {
-            writeCellEnd(d);
-            writeRowEnd(d, lastPara->cells[d], true);
-        }
-    }
     out_ += '}';
     return std::move(out_);
 }

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/text/Body.h"
 #include "core/text/RtfReader.h"
 #include "core/text/RtfWriter.h"
 #include "tests/core/text/TextTestSupport.h"
@@ -91,9 +97,11 @@ const char* const kCocoaLists =
 // Word 6 and WordPad: a \pn group per paragraph, the marker in \pntext for older readers.
 const char* const kWordPnLists =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}{\\f1\\fnil\\fcharset2 Symbol;}}\n"
-    "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 One\\par\n"
+    "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 "
+    "One\\par\n"
     "{\\pntext\\f1\\'B7\\tab}Two\\par\n"
-    "\\pard{\\pntext 4)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart4\\pndec{\\pntxta)}}\\fi-360\\li720 "
+    "\\pard{\\pntext "
+    "4)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart4\\pndec{\\pntxta)}}\\fi-360\\li720 "
     "Fourth\\par\n{\\pntext 5)\\tab}Fifth\\par\n\\pard After\\par}";
 
 AttributedText tableWithSpansAndBorders() {
@@ -225,7 +233,8 @@ TEST(RtfStructure, EachFormReadsAsStructureAndRoundTrips) {
              EXPECT_NE(fourth.list, one.list);
              EXPECT_EQ(paragraph(ps, u"After").attributes.listItem, ListItem{});
          }},
-        {"LibreOffice lists", [] { return readRtf(view(readBytes(fixturesDir() / "libreoffice-structure.rtf"))); },
+        {"LibreOffice lists",
+         [] { return readRtf(view(readBytes(fixturesDir() / "libreoffice-structure.rtf"))); },
          [](const std::vector<Para>& ps) {
              EXPECT_EQ(paragraph(ps, u"Apple").attributes.listItem, (ListItem{1, 0, "{disc}", 1, false}));
              EXPECT_EQ(paragraph(ps, u"Small").attributes.listItem.level, 1);
@@ -234,7 +243,8 @@ TEST(RtfStructure, EachFormReadsAsStructureAndRoundTrips) {
              EXPECT_EQ(paragraph(ps, u"alpha").attributes.listItem.markerFormat, "{lower-alpha}.");
              EXPECT_EQ(paragraph(ps, u"roman").attributes.listItem.markerFormat, "{upper-roman}.");
          }},
-        {"LibreOffice tables", [] { return readRtf(view(readBytes(fixturesDir() / "libreoffice-structure.rtf"))); },
+        {"LibreOffice tables",
+         [] { return readRtf(view(readBytes(fixturesDir() / "libreoffice-structure.rtf"))); },
          [](const std::vector<Para>& ps) {
              const TableCell& wide = paragraph(ps, u"Wide").attributes.cells.at(0);
              EXPECT_EQ(wide.columnSpan, 2);
@@ -296,10 +306,118 @@ TEST(RtfStructure, TablesWriteAsTheTextSystemWritesThem) {
     EXPECT_NE(lists.find("\\levelnfc2\\levelnfcn2\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat4"),
               std::string::npos)
         << lists;
-    EXPECT_NE(lists.find("{\\*\\levelmarker (\\{lower-roman\\})}{\\leveltext\\leveltemplateid202\\'03(\\'01);}"
-                         "{\\levelnumbers\\'02;}"),
-              std::string::npos)
+    EXPECT_NE(
+        lists.find("{\\*\\levelmarker (\\{lower-roman\\})}{\\leveltext\\leveltemplateid202\\'03(\\'01);}"
+                   "{\\levelnumbers\\'02;}"),
+        std::string::npos)
         << lists;
+}
+
+Attachment picture(const char* file, double width, double height) {
+    Attachment a;
+    a.fileName = file;
+    a.data = std::make_shared<const Bytes>(readBytes(fixturesDir() / "pictures" / file));
+    a.width = width;
+    a.height = height;
+    return a;
+}
+
+TEST(RtfPictures, PngAndJpegGoOutAsPictGroupsWithTheirSizeAndReadBack) {
+    AttributedText t;
+    t.append(u"a", CharAttributes{});
+    t.appendAttachment(picture("three-by-two.png", 30, 20), CharAttributes{});
+    t.append(u"b", CharAttributes{});
+    t.appendAttachment(picture("three-by-two.jpg", 0, 0), CharAttributes{});  // size not known
+    Attachment other;
+    other.fileName = "notes.pdf";
+    other.data = std::make_shared<const Bytes>(bytesOf("%PDF-1.4"));
+    t.appendAttachment(other, CharAttributes{});
+    t.endParagraphs(ParagraphAttributes{});
+    const std::string rtf = str(writeRtf(t));
+    EXPECT_NE(rtf.find("{\\pict\\pngblip\\picw3\\pich2\\picwgoal600\\pichgoal400\n89504e470d0a1a0a"),
+              std::string::npos)
+        << rtf;
+    // Without a size, a pixel shows as a point.
+    EXPECT_NE(rtf.find("{\\pict\\jpegblip\\picw3\\pich2\\picwgoal60\\pichgoal40\nffd8ff"), std::string::npos)
+        << rtf;
+    EXPECT_EQ(rtf.find("PDF"), std::string::npos);
+
+    const AttributedText back = readRtf(view(rtf));
+    EXPECT_EQ(back.text(), u"a\uFFFCb\uFFFC");  // the PDF has no place in plain RTF
+    ASSERT_EQ(back.attachments().size(), 2u);
+    const Attachment& png = back.attachments()[0].attachment;
+    EXPECT_EQ(*png.data, *t.attachments()[0].attachment.data);
+    EXPECT_EQ(png.width, 30);
+    EXPECT_EQ(png.height, 20);
+    const Attachment& jpeg = back.attachments()[1].attachment;
+    EXPECT_EQ(*jpeg.data, *t.attachments()[1].attachment.data);
+    EXPECT_EQ(jpeg.width, 3);
+    EXPECT_EQ(plainOf(rtf), u"a\uFFFCb\uFFFC");
+}
+
+TEST(RtfPictures, ANoteBodyExportsItsPictures) {
+    AttributedText t;
+    t.append(u"see ", CharAttributes{});
+    t.appendAttachment(picture("three-by-two.png", 12, 8), CharAttributes{});
+    t.endParagraphs(ParagraphAttributes{});
+    const Bytes body = writeFlattenedRtfd(t);
+    const auto rtf = rtfOfBody(view(body));
+    ASSERT_TRUE(rtf);
+    EXPECT_EQ(str(*rtf), str(writeRtf(*attributedTextFromBody(view(body)))));
+    const AttributedText back = readRtf(view(*rtf));
+    ASSERT_EQ(back.attachments().size(), 1u);
+    EXPECT_EQ(*back.attachments()[0].attachment.data, *t.attachments()[0].attachment.data);
+}
+
+// LibreOffice, run for real, sees our lists, tables and pictures.
+TEST(RtfStructurePeer, LibreOfficeReadsTheListsTablesAndPicturesWeWrite) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice not installed";
+    AttributedText all;
+    int tables = 0;  // the parts' tables numbered on
+    for (const AttributedText& part :
+         {checklistHeadingAndCode(), tableWithSpansAndBorders(), nestedTable()}) {
+        int most = 0;
+        for (Para p : paragraphsOf(part)) {
+            for (TableCell& c : p.attributes.cells) {
+                most = std::max(most, c.table);
+                c.table += tables;
+            }
+            addParagraph(all, p.text, p.attributes);
+        }
+        tables += most;
+    }
+    ParagraphAttributes numbered;
+    numbered.listItem = ListItem{7, 0, "{decimal}.", 3, false};
+    addParagraph(all, u"\t3.\tthird", numbered);
+    all.appendAttachment(picture("three-by-two.png", 30, 20), CharAttributes{});
+    all.endParagraphs(ParagraphAttributes{});
+
+    const auto dir = std::filesystem::temp_directory_path() / ("quillet-lo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream out(dir / "ours.rtf", std::ios::binary);
+        const Bytes rtf = writeRtf(all);
+        out.write(reinterpret_cast<const char*>(rtf.data()), static_cast<std::streamsize>(rtf.size()));
+    }
+    // A profile of its own, so that runs side by side do not meet.
+    const std::string cmd = "cd '" + dir.string() + "' && timeout 120 soffice -env:UserInstallation=file://" +
+                            dir.string() + "/profile --headless --convert-to html ours.rtf >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(dir / "ours.html");
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(dir);
+    auto count = [&](std::string_view what) {
+        int n = 0;
+        for (auto at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<table"), 3) << html;  // two tables, one inside the other
+    EXPECT_EQ(count("colspan=\"2\""), 3) << html;
+    EXPECT_EQ(count("rowspan=\"2\""), 1) << html;
+    EXPECT_NE(html.find("<ol start=\"3\">"), std::string::npos) << html;
+    EXPECT_NE(html.find("type=\"i\""), std::string::npos) << html;
+    EXPECT_EQ(count("<img"), 1) << html;
+    EXPECT_NE(html.find("width=\"40\" height=\"27\""), std::string::npos) << html;  // 30 x 20 pt
 }
 
 // The tables and lists of macOS-written files, cell by cell.

@@ -99,7 +99,8 @@ inline void PrintTo(const ParagraphAttributes& p, std::ostream* os) {
             << c.columnSpan << " w" << c.width << (c.widthInPercent ? "%" : "") << " h" << c.minimumHeight
             << " pad" << c.padding.left << "," << c.padding.top << "," << c.padding.right << ","
             << c.padding.bottom << " borders";
-        for (const auto* b : {&c.left, &c.top, &c.right, &c.bottom}) *os << " " << b->width << describe(b->color);
+        for (const auto* b : {&c.left, &c.top, &c.right, &c.bottom})
+            *os << " " << b->width << describe(b->color);
         *os << " bg" << describe(c.background) << " va" << static_cast<int>(c.verticalAlignment) << "}";
     }
     *os << "}";
