@@ -2370,7 +2370,7 @@ std::uint32_t Parser::pathForParagraphEnd(const ParaState& p, std::size_t sep) {
     std::vector<std::uint32_t> path = openCells(depth);
     for (std::uint32_t rec : path) {
         cellRecs_[rec].hasContent = true;
-        if (sep != std::u16string::npos) cellRecs_[rec].lastSep = sep;
+        cellRecs_[rec].lastSep = sep;  // none for the text's last paragraph, which has no end
     }
     if (paths_.back() != path) paths_.push_back(std::move(path));
     return static_cast<std::uint32_t>(paths_.size() - 1);
