@@ -683,6 +683,7 @@ struct CellDef {
     std::int32_t right = 0;  // \cellx, twips
     bool hasRight = false;
     bool hasWidth = false;
+    bool autoWidth = false;                     // \clftsWidth0 or 1: the width is the layout's to choose
     std::int32_t background = 0;                // colour numbers
     std::array<std::int32_t, 4> borderColor{};  // left, top, right, bottom
     bool merged = false;                        // \clmrg: continues the cell to its left
@@ -2286,7 +2287,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
         case W::ClftsWidth: {
             CellDef& c = rowDef(g).pending;
             c.props.widthInPercent = param == 2;
-            if (param == 0 || param == 1) c.hasWidth = false, c.props.width = 0;  // automatic
+            if (param == 0 || param == 1) c.hasWidth = false, c.autoWidth = true, c.props.width = 0;
             return;
         }
         case W::Clpadl:
@@ -2990,7 +2991,7 @@ TableCell Parser::cellOf(std::uint32_t rec) const {
     c.rowSpan = std::max(1, r.rowSpan);
     c.column = r.column;
     c.columnSpan = r.columnSpan;
-    if (!r.def.hasWidth && r.hasEdges) c.width = (r.right - r.left) / 20.0;
+    if (!r.def.hasWidth && !r.def.autoWidth && r.hasEdges) c.width = (r.right - r.left) / 20.0;
     c.background = colorAt(r.def.background);
     CellBorder* borders[] = {&c.left, &c.top, &c.right, &c.bottom};
     for (std::size_t k = 0; k < 4; ++k) {

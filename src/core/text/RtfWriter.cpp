@@ -825,6 +825,8 @@ std::string Writer::run() {
             }
             for (std::size_t d = cells.size(); d-- > keep;) {
                 const TableCell& c = cells[d];
+                // An outer nested cell ends at its own depth (the paragraph's is deeper).
+                if (d + 1 < cells.size() && d > 0) out_ += "\\itap" + std::to_string(d + 1);
                 writeCellEnd(d);
                 const bool sameTable = d < next.size() && next[d].table == c.table;
                 const bool sameRow = sameTable && next[d].row == c.row;

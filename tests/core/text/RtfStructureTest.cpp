@@ -158,6 +158,18 @@ AttributedText nestedTable() {
     return t;
 }
 
+// A table in a cell of a table in a cell: the outer cells end where the innermost table does.
+AttributedText tableThreeDeep() {
+    AttributedText t;
+    const TableCell p = cell(1, 0, 0), outer = cell(1, 0, 1), middle = cell(2, 0, 0), q = cell(2, 0, 1);
+    addParagraph(t, u"p", inCells({p}));
+    addParagraph(t, u"x3", inCells({outer, middle, cell(3, 0, 0)}));
+    addParagraph(t, u"y3", inCells({outer, middle, cell(3, 0, 1)}));
+    addParagraph(t, u"q", inCells({outer, q}));
+    addParagraph(t, u"last", inCells({cell(1, 1, 0), cell(4, 0, 0), cell(5, 0, 0)}));
+    return t;
+}
+
 AttributedText checklistHeadingAndCode() {
     AttributedText t;
     ParagraphAttributes heading;
@@ -219,6 +231,13 @@ TEST(RtfStructure, EachFormReadsAsStructureAndRoundTrips) {
              EXPECT_EQ(paragraph(ps, u"y").attributes.cells[1].column, 1);
              EXPECT_EQ(paragraph(ps, u"z").attributes.cells[1].columnSpan, 2);
              EXPECT_EQ(paragraph(ps, u"below").attributes.cells.size(), 1u);
+         }},
+        {"table three deep", tableThreeDeep,
+         [](const std::vector<Para>& ps) {
+             ASSERT_EQ(paragraph(ps, u"y3").attributes.cells.size(), 3u);
+             EXPECT_EQ(paragraph(ps, u"y3").attributes.cells[2].column, 1);
+             EXPECT_EQ(paragraph(ps, u"q").attributes.cells.size(), 2u);
+             EXPECT_EQ(paragraph(ps, u"last").attributes.cells.size(), 3u);
          }},
         {"Word \\pn list", [] { return readRtf(view(kWordPnLists)); },
          [](const std::vector<Para>& ps) {
