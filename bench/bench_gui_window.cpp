@@ -110,6 +110,18 @@ void closeAll(DocumentManager& documents) {
     settle();
 }
 
+// With BENCH_PERF_CTL naming the control fifo of `perf record --control=fifo:PATH -D -1`, only
+// the timed part of a benchmark is profiled.
+void perfControl(const char* command) {
+    static std::FILE* fifo = [] {
+        const QByteArray path = qgetenv("BENCH_PERF_CTL");
+        return path.isEmpty() ? nullptr : std::fopen(path.constData(), "w");
+    }();
+    if (!fifo) return;
+    std::fprintf(fifo, "%s\n", command);
+    std::fflush(fifo);
+}
+
 void BM_OpenToPaintedWindow(benchmark::State& state) {
     const QString& path = documentWith(10000);
     HeadlessAlertPresenter alerts;
@@ -213,6 +225,157 @@ void BM_SearchKeystroke50k(benchmark::State& state) {
     closeAll(documents);
 }
 BENCHMARK(BM_SearchKeystroke50k)->Unit(benchmark::kMillisecond)->Iterations(330);
+
+// Typing in the search field of a window of `notes` notes, in stored order or ordered by title
+// ("byTitle"), once the search texts
+// are made (the steady state): each keystroke until the table has been repainted. The query
+// "17 holds" is typed and then taken back a letter at a time to the empty field: the list narrows
+// to notes scattered over the whole table (every note whose number holds 17, then those ending in
+// 17) and widens again. "median_ms" and "max_ms" per keystroke; "memchrMs" is one memchr pass on
+// one core over the folded texts the search holds, measured in the same run: the memory-scan
+// limit a keystroke is held to.
+void BM_SearchKeystrokeSteady(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    HeadlessAlertPresenter alerts;
+    DocumentManager documents;
+    documents.setAlertPresenter(&alerts);
+    MainWindow* w = openOrSkip(state, documents, documentWith(notes));
+    if (!w) return;
+    DocumentSession& doc = w->document();
+    if (state.range(1)) doc.noteSortOrder.sortByTitleAscending();
+    NoteSearchCache& cache = doc.noteFilter.searchCache();
+    cache.waitUntilPrepared();
+    QLineEdit* field = w->searchField();
+    field->setText(QStringLiteral("q"));  // takes in the prepared texts
+    field->clear();
+    settle();
+    const QString query = QStringLiteral("17 holds");
+    QStringList steps;
+    for (int k = 1; k <= query.size(); ++k) steps << query.left(k);
+    for (int k = query.size() - 1; k >= 0; --k) steps << query.left(k);
+    std::size_t next = 0;
+    QWidget* viewport = w->noteTable()->viewport();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const QString& text = steps[static_cast<qsizetype>(next++ % static_cast<std::size_t>(steps.size()))];
+        perfControl("enable");
+        QElapsedTimer clock;
+        clock.start();
+        field->setText(text);
+        const double keyed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        viewport->repaint();
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        perfControl("disable");
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::fprintf(stderr, "%-10s %8.2f ms (key %.2f) %zu rows\n", qPrintable(text), times.back(),
+                         keyed, doc.noteList.arrangedObjects().size());
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["max_ms"] = times.back();
+    // The floor: the folded title and body of every note laid end to end, one memchr pass.
+    {
+        std::string joined;
+        const auto plain = NoteSearchCache::defaultPlainText();
+        for (const auto& n : doc.document().notes) {
+            joined += foldForSearch(std::string_view(n->stringForKey("name").value_or("")));
+            if (auto body = n->get("dataBody").asData())
+                joined += foldForSearch(std::u16string_view(plain(*body)));
+        }
+        double best = 1e9;
+        std::size_t found = 0;
+        for (int pass = 0; pass < 5; ++pass) {
+            QElapsedTimer t;
+            t.start();
+            found += std::memchr(joined.data(), '\x01', joined.size()) != nullptr;
+            best = std::min(best, static_cast<double>(t.nsecsElapsed()) / 1e6);
+        }
+        benchmark::DoNotOptimize(found);
+        state.counters["memchrMs"] = best;
+    }
+    closeAll(documents);
+}
+BENCHMARK(BM_SearchKeystrokeSteady)
+    ->ArgNames({"notes", "byTitle"})
+    ->Args({200000, 0})
+    ->Args({200000, 1})
+    ->Args({500000, 0})
+    ->Args({500000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(96);
+
+// The first search keystroke after opening: the window painted, 0.4 s of the event loop (the
+// search texts are being made meanwhile), then one keystroke until the table has been repainted.
+void BM_FirstSearchKeystrokeAfterOpening(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    const QString& path = documentWith(notes);
+    HeadlessAlertPresenter alerts;
+    DocumentManager documents;
+    documents.setAlertPresenter(&alerts);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MainWindow* w = openPainted(documents, path);
+        if (!w) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        state.ResumeTiming();
+        perfControl("enable");
+        w->searchField()->setText(QStringLiteral("m"));
+        w->noteTable()->viewport()->repaint();
+        perfControl("disable");
+        state.PauseTiming();
+        state.counters["rowsShown"] = static_cast<double>(w->document().noteList.arrangedObjects().size());
+        w->document().noteFilter.searchCache().waitUntilPrepared();
+        closeAll(documents);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstSearchKeystrokeAfterOpening)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Arg(500000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A note renamed in a window of 50,000 notes ordered by title, and the list arranged again: the
+// note moves to its new row, until the table has been repainted. "unchanged_ms": the same
+// arrangement with nothing renamed, measured in the same run.
+void BM_RenameNote50k(benchmark::State& state) {
+    HeadlessAlertPresenter alerts;
+    DocumentManager documents;
+    documents.setAlertPresenter(&alerts);
+    MainWindow* w = openOrSkip(state, documents, documentWith(50000));
+    if (!w) return;
+    DocumentSession& doc = w->document();
+    doc.noteSortOrder.sortByTitleAscending();
+    settle();
+    const RecordPtr note = doc.document().notes[25000];
+    const std::string original = note->stringForKey("name").value_or("");
+    QWidget* viewport = w->noteTable()->viewport();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        perfControl("enable");
+        note->set("name", Value::string(++i % 2 ? "Aardvark " + original : original));
+        doc.noteList.rearrangeObjects();
+        viewport->repaint();
+        perfControl("disable");
+    }
+    QElapsedTimer t;
+    t.start();
+    constexpr int kAgain = 50;
+    for (int k = 0; k < kAgain; ++k) {
+        doc.noteList.rearrangeObjects();
+        viewport->repaint();
+    }
+    state.counters["unchanged_ms"] = static_cast<double>(t.nsecsElapsed()) / 1e6 / kAgain;
+    note->set("name", Value::string(original));
+    closeAll(documents);
+}
+BENCHMARK(BM_RenameNote50k)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The same keystrokes on the document alone (filter and arrangement, no window): what the
 // window adds is the difference.
@@ -375,18 +538,6 @@ void BM_LargeNoteSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeNoteSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SelectLargeNoteWarm)->Unit(benchmark::kMillisecond)->Iterations(24);
-
-// With BENCH_PERF_CTL naming the control fifo of `perf record --control=fifo:PATH -D -1`, only
-// the timed part of a benchmark is profiled.
-void perfControl(const char* command) {
-    static std::FILE* fifo = [] {
-        const QByteArray path = qgetenv("BENCH_PERF_CTL");
-        return path.isEmpty() ? nullptr : std::fopen(path.constData(), "w");
-    }();
-    if (!fifo) return;
-    std::fprintf(fifo, "%s\n", command);
-    std::fflush(fifo);
-}
 
 // A search keystroke that filters out a shown 900,000-character note with pictures, until the
 // list and the editor have been repainted; argument 1 with spelling on, 0 the same keystroke with

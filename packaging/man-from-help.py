@@ -22,6 +22,7 @@ SECTION_NAMES = {
     "subcommands": "COMMANDS",
     "environment": "ENVIRONMENT",
     "exit status": "EXIT STATUS",
+    "note addresses": "NOTE ADDRESSES",
 }
 
 

@@ -80,30 +80,6 @@ You can download for free the last version of this application from our site</so
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This window has changes that are not saved. Keep your version to replace the other one, load the other version and lose your changes, or save your version as a copy.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keep My Version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Load Other Version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save Mine as Copy…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The document could not be saved</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The other version could not be loaded</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Download Update</source>
         <translation type="unfinished"></translation>
     </message>
@@ -187,16 +163,6 @@ Use the Preference Dialog to enable this feature.</source>
         </translation>
     </message>
     <message>
-        <source>The document “%1” was changed by another application</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1
-
-Your changes are still open in the window, and the file on disk is as it was.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>There is an update available for %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -262,19 +228,35 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Save Anyway</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Revert to Saved</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Save</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Don&apos;t Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document “%1” was saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was changed by another program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This window has changes that are not saved yet. Keep Mine saves this window&apos;s version over the other one (the other version stays among the backups). Load Theirs shows the other version and drops this window&apos;s changes. Save Mine As Copy saves this window&apos;s version under a new name and then shows the other version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document “%1” could not be saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The copy could not be saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Merge</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -294,6 +276,17 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
 </context>
 <context>
+    <name>DocumentMerge</name>
+    <message>
+        <source>(conflict %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (conflict %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>cannot make the folder: %1</source>
@@ -301,6 +294,18 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>the note&apos;s text cannot be decoded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read the folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the folder is not empty; nothing was written</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -491,6 +496,46 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
 </context>
 <context>
+    <name>SyncConflicts</name>
+    <message numerus="yes">
+        <source>Merge %n conflicting copies into “%1”?</source>
+        <comment>Merge the conflicting copy into “%1”?</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A sync program kept changes made elsewhere at the same time in separate files beside this document. Merging adds their notes to it; a note changed on both sides is kept twice, so nothing is lost. The merged copies are moved to the trash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was written by a newer release and is left as it is.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” cannot be read and is left as it is: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was merged but could not be moved to the trash: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Merged %n conflicting copies.</source>
+        <comment>Merged the conflicting copy.</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes changed on both sides are kept twice, the other version titled “(conflict …)”.</source>
+        <comment>A note changed on both sides is kept twice, the other version titled “(conflict …)”.</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Undo</name>
     <message>
         <source>Add Note</source>
@@ -567,15 +612,19 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The user guide is not installed with this copy of Quillet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Open Recent</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Updates come from the package manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the guide as a PDF in your document viewer, to print it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The guide&apos;s PDF is not installed with this copy of Quillet.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -662,6 +711,17 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     <name>quillet::gui::CategoryView</name>
     <message>
         <source>Category of the selected note</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::ConflictCopiesPrompt</name>
+    <message>
+        <source>Conflicting copies</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1020,6 +1080,225 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
 </context>
 <context>
+    <name>quillet::gui::FormatMenu</name>
+    <message>
+        <source>F&amp;ormat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Font</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Bold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Italic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Underline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Strikethrough</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bi&amp;gger</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S&amp;maller</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text &amp;Color…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Highlight Color…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show &amp;Fonts…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fonts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align &amp;Left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Align &amp;Right</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Justify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left to Right &amp;Writing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ri&amp;ght to Left Writing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line &amp;Spacing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Single</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;1.15</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1.&amp;5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Double</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Increase Indent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Decrease Indent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Lists</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Bulleted List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Numbered List</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Checklist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>T&amp;able</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Insert Table…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert Row &amp;Above</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert Row &amp;Below</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert Column Be&amp;fore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert Column A&amp;fter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete &amp;Row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete &amp;Column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Delete Table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert Column Af&amp;ter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lin&amp;ks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert or &amp;Edit Link…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Open Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remove Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Zoom In</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Text:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert Table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Rows:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Columns:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>quillet::gui::MainWindow</name>
     <message>
         <source>Untitled</source>
@@ -1234,22 +1513,6 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The document “%1” was changed by another application since it was opened.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Saving replaces that version with this one.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The document “%1” could not be saved.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The document “%1” was saved.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Do you want to save the changes made to the document “%1”?</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1373,6 +1636,34 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <source>&amp;Delete Notes</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Saving</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saving “%1”…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The note this link leads to is in no open document.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It may have been deleted, or be in a document that is not open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The link “%1” could not be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillet opens web, mail and file addresses, and links to notes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undo Replace</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::NotePrinter</name>
@@ -1428,6 +1719,10 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     <name>quillet::gui::NoteTextEdit</name>
     <message>
         <source>Note text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note titles</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1691,6 +1986,10 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <source>Save</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Quillet could not save “%1”: %2. Your changes are kept in this window, and no recovery copy could be written: save to another place.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::SpellChecker</name>
@@ -1716,6 +2015,53 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>Check Spelling While Typing</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::UserGuideWindow</name>
+    <message>
+        <source>Quillet User Guide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User guide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search the guide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find previous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open as PDF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the guide as a PDF in your document viewer, to print it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not found</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

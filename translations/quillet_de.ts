@@ -84,30 +84,6 @@ Die neueste Version gibt es kostenlos auf unserer Website</translation>
         <translation>Verwerfen</translation>
     </message>
     <message>
-        <source>This window has changes that are not saved. Keep your version to replace the other one, load the other version and lose your changes, or save your version as a copy.</source>
-        <translation>Dieses Fenster enthält ungespeicherte Änderungen. Behalten Sie Ihre Version, um die andere zu ersetzen, laden Sie die andere Version und verwerfen Ihre Änderungen, oder speichern Sie Ihre Version als Kopie.</translation>
-    </message>
-    <message>
-        <source>Keep My Version</source>
-        <translation>Meine Version behalten</translation>
-    </message>
-    <message>
-        <source>Load Other Version</source>
-        <translation>Andere Version laden</translation>
-    </message>
-    <message>
-        <source>Save Mine as Copy…</source>
-        <translation>Meine als Kopie speichern…</translation>
-    </message>
-    <message>
-        <source>The document could not be saved</source>
-        <translation>Das Dokument konnte nicht gespeichert werden</translation>
-    </message>
-    <message>
-        <source>The other version could not be loaded</source>
-        <translation>Die andere Version konnte nicht geladen werden</translation>
-    </message>
-    <message>
         <source>Download Update</source>
         <translation>Aktualisierung herunterladen</translation>
     </message>
@@ -202,18 +178,6 @@ Das geht in den Einstellungen.</translation>
         </translation>
     </message>
     <message>
-        <source>The document “%1” was changed by another application</source>
-        <translation>Das Dokument „%1“ wurde von einem anderen Programm geändert</translation>
-    </message>
-    <message>
-        <source>%1
-
-Your changes are still open in the window, and the file on disk is as it was.</source>
-        <translation>%1
-
-Ihre Änderungen sind im Fenster noch offen, und die Datei auf dem Datenträger ist unverändert.</translation>
-    </message>
-    <message>
         <source>There is an update available for %1</source>
         <translation>Für %1 ist eine Aktualisierung verfügbar</translation>
     </message>
@@ -286,20 +250,36 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Zurücksetzen</translation>
     </message>
     <message>
-        <source>Save Anyway</source>
-        <translation>Trotzdem speichern</translation>
-    </message>
-    <message>
-        <source>Revert to Saved</source>
-        <translation>Auf gespeicherte Version zurücksetzen</translation>
-    </message>
-    <message>
         <source>Save</source>
         <translation>Speichern</translation>
     </message>
     <message>
         <source>Don&apos;t Save</source>
         <translation>Nicht speichern</translation>
+    </message>
+    <message>
+        <source>The document “%1” was saved.</source>
+        <translation>Das Dokument „%1“ wurde gespeichert.</translation>
+    </message>
+    <message>
+        <source>“%1” was changed by another program.</source>
+        <translation>„%1“ wurde von einem anderen Programm geändert.</translation>
+    </message>
+    <message>
+        <source>This window has changes that are not saved yet. Keep Mine saves this window&apos;s version over the other one (the other version stays among the backups). Load Theirs shows the other version and drops this window&apos;s changes. Save Mine As Copy saves this window&apos;s version under a new name and then shows the other version.</source>
+        <translation>Dieses Fenster enthält Änderungen, die noch nicht gespeichert sind. „Meine behalten“ speichert die Version dieses Fensters über die andere (die andere Version bleibt unter den Sicherungen). „Andere laden“ zeigt die andere Version und verwirft die Änderungen dieses Fensters. „Meine als Kopie speichern“ speichert die Version dieses Fensters unter einem neuen Namen und zeigt dann die andere Version.</translation>
+    </message>
+    <message>
+        <source>The document “%1” could not be saved.</source>
+        <translation>Das Dokument „%1“ konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The copy could not be saved.</source>
+        <translation>Die Kopie konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Merge</source>
+        <translation>Zusammenführen</translation>
     </message>
 </context>
 <context>
@@ -318,6 +298,17 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     </message>
 </context>
 <context>
+    <name>DocumentMerge</name>
+    <message>
+        <source>(conflict %1)</source>
+        <translation>(Konflikt %1)</translation>
+    </message>
+    <message>
+        <source>%1 (conflict %2)</source>
+        <translation>%1 (Konflikt %2)</translation>
+    </message>
+</context>
+<context>
     <name>Export</name>
     <message>
         <source>cannot make the folder: %1</source>
@@ -326,6 +317,18 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>the note&apos;s text cannot be decoded</source>
         <translation>der Text der Notiz kann nicht entschlüsselt werden</translation>
+    </message>
+    <message>
+        <source>not a folder</source>
+        <translation>kein Ordner</translation>
+    </message>
+    <message>
+        <source>cannot read the folder: %1</source>
+        <translation>der Ordner kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>the folder is not empty; nothing was written</source>
+        <translation>der Ordner ist nicht leer; es wurde nichts geschrieben</translation>
     </message>
 </context>
 <context>
@@ -377,17 +380,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
             <numerusform>und %n weitere</numerusform>
             <numerusform>und %n weitere</numerusform>
         </translation>
-    </message>
-</context>
-<context>
-    <name>quillet::gui::AutosaveController</name>
-    <message>
-        <source>Saving</source>
-        <translation>Speichern</translation>
-    </message>
-    <message>
-        <source>Saving “%1”…</source>
-        <translation>„%1“ wird gespeichert …</translation>
     </message>
 </context>
 <context>
@@ -528,6 +520,49 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     </message>
 </context>
 <context>
+    <name>SyncConflicts</name>
+    <message numerus="yes">
+        <source>Merge %n conflicting copies into “%1”?</source>
+        <comment>Merge the conflicting copy into “%1”?</comment>
+        <translation>
+            <numerusform>Die Konfliktkopie in „%1“ übernehmen?</numerusform>
+            <numerusform>Die %n Konfliktkopien in „%1“ übernehmen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A sync program kept changes made elsewhere at the same time in separate files beside this document. Merging adds their notes to it; a note changed on both sides is kept twice, so nothing is lost. The merged copies are moved to the trash.</source>
+        <translation>Ein Synchronisationsprogramm hat gleichzeitig anderswo gemachte Änderungen in eigenen Dateien neben diesem Dokument abgelegt. Beim Zusammenführen kommen ihre Notizen hinzu; eine auf beiden Seiten geänderte Notiz bleibt doppelt erhalten, sodass nichts verloren geht. Die übernommenen Kopien kommen in den Papierkorb.</translation>
+    </message>
+    <message>
+        <source>“%1” was written by a newer release and is left as it is.</source>
+        <translation>„%1“ stammt von einer neueren Version und bleibt unverändert.</translation>
+    </message>
+    <message>
+        <source>“%1” cannot be read and is left as it is: %2</source>
+        <translation>„%1“ kann nicht gelesen werden und bleibt unverändert: %2</translation>
+    </message>
+    <message>
+        <source>“%1” was merged but could not be moved to the trash: %2</source>
+        <translation>„%1“ wurde übernommen, konnte aber nicht in den Papierkorb verschoben werden: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Merged %n conflicting copies.</source>
+        <comment>Merged the conflicting copy.</comment>
+        <translation>
+            <numerusform>Die Konfliktkopie wurde übernommen.</numerusform>
+            <numerusform>%n Konfliktkopien wurden übernommen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes changed on both sides are kept twice, the other version titled “(conflict …)”.</source>
+        <comment>A note changed on both sides is kept twice, the other version titled “(conflict …)”.</comment>
+        <translation>
+            <numerusform>Eine auf beiden Seiten geänderte Notiz bleibt doppelt erhalten, die andere Fassung mit dem Titel „(Konflikt …)“.</numerusform>
+            <numerusform>%n auf beiden Seiten geänderte Notizen bleiben doppelt erhalten, die anderen Fassungen mit dem Titel „(Konflikt …)“.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Undo</name>
     <message>
         <source>Add Note</source>
@@ -604,16 +639,20 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Beenden</translation>
     </message>
     <message>
-        <source>The user guide is not installed with this copy of Quillet.</source>
-        <translation>Das Benutzerhandbuch ist mit diesem Quillet nicht installiert.</translation>
-    </message>
-    <message>
         <source>Open Recent</source>
         <translation>Zuletzt geöffnet</translation>
     </message>
     <message>
         <source>Updates come from the package manager</source>
         <translation>Aktualisierungen kommen über die Paketverwaltung</translation>
+    </message>
+    <message>
+        <source>Open the guide as a PDF in your document viewer, to print it</source>
+        <translation>Das Handbuch als PDF im Dokumentbetrachter öffnen, um es zu drucken</translation>
+    </message>
+    <message>
+        <source>The guide&apos;s PDF is not installed with this copy of Quillet.</source>
+        <translation>Das PDF des Handbuchs ist mit dieser Kopie von Quillet nicht installiert.</translation>
     </message>
 </context>
 <context>
@@ -700,6 +739,17 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Category of the selected note</source>
         <translation>Kategorie der ausgewählten Notiz</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::ConflictCopiesPrompt</name>
+    <message>
+        <source>Conflicting copies</source>
+        <translation>Konfliktkopien</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -1058,6 +1108,225 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     </message>
 </context>
 <context>
+    <name>quillet::gui::FormatMenu</name>
+    <message>
+        <source>F&amp;ormat</source>
+        <translation>F&amp;ormat</translation>
+    </message>
+    <message>
+        <source>&amp;Font</source>
+        <translation>&amp;Schrift</translation>
+    </message>
+    <message>
+        <source>&amp;Bold</source>
+        <translation>&amp;Fett</translation>
+    </message>
+    <message>
+        <source>&amp;Italic</source>
+        <translation>&amp;Kursiv</translation>
+    </message>
+    <message>
+        <source>&amp;Underline</source>
+        <translation>&amp;Unterstrichen</translation>
+    </message>
+    <message>
+        <source>&amp;Strikethrough</source>
+        <translation>&amp;Durchgestrichen</translation>
+    </message>
+    <message>
+        <source>Bi&amp;gger</source>
+        <translation>&amp;Größer</translation>
+    </message>
+    <message>
+        <source>S&amp;maller</source>
+        <translation>K&amp;leiner</translation>
+    </message>
+    <message>
+        <source>Text &amp;Color…</source>
+        <translation>Te&amp;xtfarbe…</translation>
+    </message>
+    <message>
+        <source>&amp;Highlight Color…</source>
+        <translation>&amp;Hervorhebungsfarbe…</translation>
+    </message>
+    <message>
+        <source>Show &amp;Fonts…</source>
+        <translation>Schriften &amp;anzeigen…</translation>
+    </message>
+    <message>
+        <source>Fonts</source>
+        <translation>Schriften</translation>
+    </message>
+    <message>
+        <source>&amp;Text</source>
+        <translation>&amp;Text</translation>
+    </message>
+    <message>
+        <source>Align &amp;Left</source>
+        <translation>&amp;Linksbündig</translation>
+    </message>
+    <message>
+        <source>&amp;Center</source>
+        <translation>&amp;Zentriert</translation>
+    </message>
+    <message>
+        <source>Align &amp;Right</source>
+        <translation>&amp;Rechtsbündig</translation>
+    </message>
+    <message>
+        <source>&amp;Justify</source>
+        <translation>&amp;Blocksatz</translation>
+    </message>
+    <message>
+        <source>Left to Right &amp;Writing</source>
+        <translation>Von links nach rechts &amp;schreiben</translation>
+    </message>
+    <message>
+        <source>Ri&amp;ght to Left Writing</source>
+        <translation>Von rechts nach links schr&amp;eiben</translation>
+    </message>
+    <message>
+        <source>Line &amp;Spacing</source>
+        <translation>Zeilen&amp;abstand</translation>
+    </message>
+    <message>
+        <source>&amp;Single</source>
+        <translation>&amp;Einfach</translation>
+    </message>
+    <message>
+        <source>&amp;1.15</source>
+        <translation>&amp;1,15</translation>
+    </message>
+    <message>
+        <source>1.&amp;5</source>
+        <translation>1,&amp;5</translation>
+    </message>
+    <message>
+        <source>&amp;Double</source>
+        <translation>&amp;Doppelt</translation>
+    </message>
+    <message>
+        <source>&amp;Increase Indent</source>
+        <translation>Einzug &amp;vergrößern</translation>
+    </message>
+    <message>
+        <source>&amp;Decrease Indent</source>
+        <translation>Einzug ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>&amp;Lists</source>
+        <translation>&amp;Listen</translation>
+    </message>
+    <message>
+        <source>&amp;Bulleted List</source>
+        <translation>&amp;Aufzählung</translation>
+    </message>
+    <message>
+        <source>&amp;Numbered List</source>
+        <translation>&amp;Nummerierung</translation>
+    </message>
+    <message>
+        <source>&amp;Checklist</source>
+        <translation>&amp;Checkliste</translation>
+    </message>
+    <message>
+        <source>T&amp;able</source>
+        <translation>Ta&amp;belle</translation>
+    </message>
+    <message>
+        <source>&amp;Insert Table…</source>
+        <translation>Tabelle &amp;einfügen…</translation>
+    </message>
+    <message>
+        <source>Insert Row &amp;Above</source>
+        <translation>Zeile &amp;darüber einfügen</translation>
+    </message>
+    <message>
+        <source>Insert Row &amp;Below</source>
+        <translation>Zeile da&amp;runter einfügen</translation>
+    </message>
+    <message>
+        <source>Insert Column Be&amp;fore</source>
+        <translation>Spalte da&amp;vor einfügen</translation>
+    </message>
+    <message>
+        <source>Insert Column A&amp;fter</source>
+        <translation>Spalte dahin&amp;ter einfügen</translation>
+    </message>
+    <message>
+        <source>Delete &amp;Row</source>
+        <translation>&amp;Zeile löschen</translation>
+    </message>
+    <message>
+        <source>Delete &amp;Column</source>
+        <translation>&amp;Spalte löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Table</source>
+        <translation>Tabelle l&amp;öschen</translation>
+    </message>
+    <message>
+        <source>Insert Column Af&amp;ter</source>
+        <translation>Spalte dahin&amp;ter einfügen</translation>
+    </message>
+    <message>
+        <source>Lin&amp;ks</source>
+        <translation>Lin&amp;ks</translation>
+    </message>
+    <message>
+        <source>Insert or &amp;Edit Link…</source>
+        <translation>Link einfügen oder &amp;bearbeiten…</translation>
+    </message>
+    <message>
+        <source>&amp;Open Link</source>
+        <translation>Link &amp;öffnen</translation>
+    </message>
+    <message>
+        <source>&amp;Remove Link</source>
+        <translation>Link &amp;entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Zoom In</source>
+        <translation>Ver&amp;größern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>&amp;Originalgröße</translation>
+    </message>
+    <message>
+        <source>Edit Link</source>
+        <translation>Link bearbeiten</translation>
+    </message>
+    <message>
+        <source>Insert Link</source>
+        <translation>Link einfügen</translation>
+    </message>
+    <message>
+        <source>&amp;Text:</source>
+        <translation>&amp;Text:</translation>
+    </message>
+    <message>
+        <source>&amp;Address:</source>
+        <translation>&amp;Adresse:</translation>
+    </message>
+    <message>
+        <source>Insert Table</source>
+        <translation>Tabelle einfügen</translation>
+    </message>
+    <message>
+        <source>&amp;Rows:</source>
+        <translation>&amp;Zeilen:</translation>
+    </message>
+    <message>
+        <source>&amp;Columns:</source>
+        <translation>&amp;Spalten:</translation>
+    </message>
+</context>
+<context>
     <name>quillet::gui::MainWindow</name>
     <message>
         <source>Untitled</source>
@@ -1272,22 +1541,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Das Dokument „%1“ konnte nicht erneut gelesen werden.</translation>
     </message>
     <message>
-        <source>The document “%1” was changed by another application since it was opened.</source>
-        <translation>Das Dokument „%1“ wurde seit dem Öffnen von einem anderen Programm geändert.</translation>
-    </message>
-    <message>
-        <source>Saving replaces that version with this one.</source>
-        <translation>Beim Speichern wird jene Version durch diese ersetzt.</translation>
-    </message>
-    <message>
-        <source>The document “%1” could not be saved.</source>
-        <translation>Das Dokument „%1“ konnte nicht gespeichert werden.</translation>
-    </message>
-    <message>
-        <source>The document “%1” was saved.</source>
-        <translation>Das Dokument „%1“ wurde gespeichert.</translation>
-    </message>
-    <message>
         <source>Do you want to save the changes made to the document “%1”?</source>
         <translation>Sollen die Änderungen am Dokument „%1“ gespeichert werden?</translation>
     </message>
@@ -1411,6 +1664,34 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>&amp;Delete Notes</source>
         <translation>Notizen &amp;löschen</translation>
     </message>
+    <message>
+        <source>The note this link leads to is in no open document.</source>
+        <translation>Die Notiz, zu der dieser Link führt, ist in keinem geöffneten Dokument.</translation>
+    </message>
+    <message>
+        <source>It may have been deleted, or be in a document that is not open.</source>
+        <translation>Sie wurde vielleicht gelöscht oder steht in einem Dokument, das nicht geöffnet ist.</translation>
+    </message>
+    <message>
+        <source>The link “%1” could not be opened.</source>
+        <translation>Der Link „%1“ konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Quillet opens web, mail and file addresses, and links to notes.</source>
+        <translation>Quillet öffnet Web-, Mail- und Dateiadressen sowie Links zu Notizen.</translation>
+    </message>
+    <message>
+        <source>Undo Replace</source>
+        <translation>Ersetzen rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Saving</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Saving “%1”…</source>
+        <translation>„%1“ wird gespeichert …</translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::NotePrinter</name>
@@ -1467,6 +1748,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Note text</source>
         <translation>Text der Notiz</translation>
+    </message>
+    <message>
+        <source>Note titles</source>
+        <translation>Titel der Notizen</translation>
     </message>
 </context>
 <context>
@@ -1729,6 +2014,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>Save</source>
         <translation>Speichern</translation>
     </message>
+    <message>
+        <source>Quillet could not save “%1”: %2. Your changes are kept in this window, and no recovery copy could be written: save to another place.</source>
+        <translation>Quillet konnte „%1“ nicht speichern: %2. Ihre Änderungen bleiben in diesem Fenster erhalten, und es konnte keine Wiederherstellungskopie geschrieben werden: Speichern Sie an einem anderen Ort.</translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::SpellChecker</name>
@@ -1755,6 +2044,53 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Check Spelling While Typing</source>
         <translation>Rechtschreibung während der Eingabe prüfen</translation>
+    </message>
+</context>
+<context>
+    <name>quillet::gui::UserGuideWindow</name>
+    <message>
+        <source>Quillet User Guide</source>
+        <translation>Quillet-Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>User guide</source>
+        <translation>Benutzerhandbuch</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Search the guide</source>
+        <translation>Im Handbuch suchen</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Find previous</source>
+        <translation>Rückwärts suchen</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation>Weitersuchen</translation>
+    </message>
+    <message>
+        <source>Open as PDF</source>
+        <translation>Als PDF öffnen</translation>
+    </message>
+    <message>
+        <source>Open the guide as a PDF in your document viewer, to print it</source>
+        <translation>Das Handbuch als PDF im Dokumentbetrachter öffnen, um es zu drucken</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Nicht gefunden</translation>
     </message>
 </context>
 </TS>

@@ -13,13 +13,22 @@ namespace {
 const CommandRegistration reg(110, [](CLI::App& app, int&) {
     auto* cmd = app.add_subcommand("check", "Validate a document and say what is wrong");
     auto file = std::make_shared<std::string>();
-    cmd->add_option("FILE", *file, "the document (.quilx)")->required();
+    cmd->add_option("FILE", *file, "the document (.quilx), - for standard input")->required();
     cmd->callback([file] {
-        MappedFile bytes;
-        std::string error;
-        if (!bytes.open(*file, error)) throw Failure{kExitBadFile, "cannot open \"" + *file + "\": " + error};
+        MappedFile mapped;
+        Bytes input;
+        std::span<const std::uint8_t> bytes;
+        if (isStandardStream(*file)) {
+            input = readInputOrFail(*file, kMaxReadSize);
+            bytes = input;
+        } else {
+            std::string error;
+            if (!mapped.open(*file, error))
+                throw Failure{kExitBadFile, "cannot open \"" + *file + "\": " + error};
+            bytes = mapped.bytes();
+        }
         Value decoded;
-        DocumentCheckReport report = checkDocumentData(bytes.bytes(), &decoded);
+        DocumentCheckReport report = checkDocumentData(bytes, &decoded);
         leaveToExit(std::move(decoded));
         if (report.status == ReadResult::Status::NewerRelease) {
             throw Failure{kExitNewerRelease, *file + ": " + AppSupport::newerVersionAlert().messageText +

@@ -48,8 +48,10 @@ Json colorJson(const Value& v) {
 }
 
 // One note as the dump shows it.
-Json noteJson(const NoteRecord& note) {
+Json noteJson(const NoteAddresses& addresses, std::size_t index, const NoteRecord& note) {
     Json j;
+    j["index"] = index;
+    j["id"] = addresses.id(index);
     j["name"] = stringJson(note.get(key::name));
     j["creationDate"] = dateJson(note.get(key::creationDate));
     j["modificationDate"] = dateJson(note.get(key::modificationDate));
@@ -111,7 +113,9 @@ Json documentJson(const DocumentSession& doc) {
     Json j;
     j["appversion"] = doc.document().appversionRead();
     Json notes = Json::array();
-    for (const auto& note : doc.document().notes) notes.push_back(noteJson(*note));
+    const NoteAddresses addresses(doc.document().notes);
+    for (std::size_t i = 0; i < doc.document().notes.size(); ++i)
+        notes.push_back(noteJson(addresses, i, *doc.document().notes[i]));
     j["notes"] = std::move(notes);
     Json categories = Json::array();
     for (const auto& cat : doc.document().categories) categories.push_back(categoryJson(*cat));
@@ -127,7 +131,7 @@ Json documentJson(const DocumentSession& doc) {
 const CommandRegistration reg(100, [](CLI::App& app, int&) {
     auto* cmd = app.add_subcommand("dump", "Print a document as JSON");
     auto file = std::make_shared<std::string>();
-    cmd->add_option("FILE", *file, "the document (.quilx)")->required();
+    cmd->add_option("FILE", *file, "the document (.quilx), - for standard input")->required();
     cmd->callback([file] {
         CliServices services;
         DocumentSession doc(services.context());

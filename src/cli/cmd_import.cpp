@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -7,6 +8,7 @@
 #include "CliDocument.h"
 #include "Commands.h"
 #include "core/model/NoteImport.h"
+#include "core/model/NoteInput.h"
 
 namespace quillet::cli {
 namespace {
@@ -33,13 +35,19 @@ const CommandRegistration reg(140, [](CLI::App& app, int&) {
         "Gnote/Tomboy (.note); a folder's subfolders become categories (creates FILE if needed)");
     auto o = std::make_shared<ImportOptions>();
     cmd->add_option("FILE", o->file, "the document (.quilx)")->required();
-    cmd->add_option("PATH", o->paths, "the files to add, in this order")->required();
+    cmd->add_option("PATH", o->paths,
+                    "the files and folders to add, in this order; - for standard input (text, or RTF)")
+        ->required();
     cmd->callback([o] {
+        requireDocumentFile(o->file, "import");
         // Every file is looked for before anything is written.
         for (const auto& path : o->paths) {
             std::error_code ec;
-            if (!std::filesystem::exists(path, ec)) throw Failure{kExitBadFile, path + ": no such file"};
+            if (!isStandardStream(path) && !std::filesystem::exists(path, ec))
+                throw Failure{kExitBadFile, path + ": no such file"};
         }
+        if (std::count(o->paths.begin(), o->paths.end(), "-") > 1)
+            throw Failure{kExitUsage, "standard input (-) can be read only once"};
 
         CliServices services;
         DocumentSession doc(services.context());
@@ -55,8 +63,15 @@ const CommandRegistration reg(140, [](CLI::App& app, int&) {
         // after it under the category of the note added before.
         doc.noteList.setSelectionIndexes({});
 
-        std::size_t added = 0;
+        std::size_t added = 0, refused = 0;
         for (const auto& path : o->paths) {
+            if (isStandardStream(path)) {
+                const Bytes bytes = readInputOrFail(path, static_cast<std::int64_t>(kMaxImportFileSize));
+                NoteInput input = readNoteInput(bytes, guessNoteInputFormat(bytes));
+                added += addImportedNotes(doc, {std::move(input.note)});
+                services.mainQueue.drain();
+                continue;
+            }
             if (isLegacyImport(path)) {
                 std::string why;
                 if (!doc.noteCommands().addNoteFromFile(path, &why)) {
@@ -71,9 +86,14 @@ const CommandRegistration reg(140, [](CLI::App& app, int&) {
                 std::cerr << "quillet-cli: " << f.path << ": not imported (" << f.reason << ")\n";
             for (const auto& w : result.warnings)
                 std::cerr << "quillet-cli: " << w.path << ": " << w.reason << "\n";
+            refused += result.failures.size();
             added += addImportedNotes(doc, std::move(result.notes));
             services.mainQueue.drain();
         }
+        // Nothing to save, and a script must hear that the import failed.
+        if (added == 0 && refused > 0)
+            throw Failure{kExitBadFile, "no note added: " + std::to_string(refused) +
+                                            (refused == 1 ? " file was" : " files were") + " refused"};
 
         SaveOptions options;
         options.overwrite = exists;

@@ -6,6 +6,7 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
+#include "NoteOutput.h"
 #include "core/filter/NoteFilter.h"
 #include "core/filter/NoteSorting.h"
 #include "core/model/FilteringArrayController.h"
@@ -14,48 +15,6 @@
 
 namespace quillet::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-// "2024-03-07T10:00:00.000Z" (UTC, milliseconds); none for no date or one too far out to print.
-std::optional<std::string> dateText(const Value& v) {
-    const Date* date = v.asDate();
-    if (!date) return std::nullopt;
-    return isoDateWithMilliseconds(*date);
-}
-
-Json optionalJson(const std::optional<std::string>& s) {
-    return s ? Json(*s) : Json(nullptr);
-}
-
-std::optional<std::string> categoryName(const Record& note) {
-    return note.valueForKeyPath("categoryPtr.cat_category").stringValue();
-}
-
-// One field of a text line: tabs, line breaks and backslashes escaped, so a note is one line.
-std::string field(const std::optional<std::string>& s) {
-    std::string out;
-    if (!s) return out;
-    for (char c : *s) {
-        switch (c) {
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 struct ListOptions {
     std::string file;
@@ -110,37 +69,27 @@ void runList(const ListOptions& o) {
     filter.setFilterPredicate();
 
     const FilteringArrayController& notes = doc.noteList;
+    const NoteAddresses addresses(doc.document().notes);
     if (o.json) {
         Json out = Json::array();
-        for (const auto& note : notes.arrangedObjects()) {
-            Json j;
-            j["name"] = optionalJson(note->stringForKey(key::name));
-            j["category"] = optionalJson(categoryName(*note));
-            j["creationDate"] = optionalJson(dateText(note->get(key::creationDate)));
-            j["modificationDate"] = optionalJson(dateText(note->get(key::modificationDate)));
-            j["isEditable"] = note->boolForKey(key::isEditable);
-            out.push_back(std::move(j));
-        }
-        // Invalid UTF-8 in a hostile file is replaced, never a reason to fail half-way.
-        std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+        for (const auto& note : notes.arrangedObjects())
+            out.push_back(noteSummaryJson(addresses, *addresses.indexOf(note.get()), *note));
+        std::cout << jsonText(out) << "\n";
         return;
     }
-    for (const auto& note : notes.arrangedObjects()) {
-        std::cout << field(note->stringForKey(key::name)) << '\t' << field(categoryName(*note)) << '\t'
-                  << dateText(note->get(key::creationDate)).value_or("") << '\t'
-                  << dateText(note->get(key::modificationDate)).value_or("") << '\t'
-                  << (note->boolForKey(key::isEditable) ? "editable" : "locked") << '\n';
-    }
+    for (const auto& note : notes.arrangedObjects())
+        std::cout << noteLine(addresses, *addresses.indexOf(note.get()), *note) << '\n';
 }
 
 const CommandRegistration reg(150, [](CLI::App& app, int&) {
     auto* cmd = app.add_subcommand(
         "list",
         "Print a document's notes as its note table shows them: filtered, then ordered.\n"
-        "One line per note: title, category, creation date, modification date, editable or\n"
-        "locked, separated by tabs (tabs, line breaks and backslashes escaped as \\t \\n \\\\).");
+        "One line per note: index, id (see Note addresses in quillet-cli --help), title, category,\n"
+        "creation date, modification date, editable or locked, separated by tabs (tabs, line breaks,\n"
+        "backslashes and other control characters escaped as \\t \\n \\\\ \\u001b).");
     auto o = std::make_shared<ListOptions>();
-    cmd->add_option("FILE", o->file, "the document (.quilx)")->required();
+    cmd->add_option("FILE", o->file, "the document (.quilx), - for standard input")->required();
     cmd->add_option("--search", o->search, "only notes whose title or text contains TEXT, ignoring case");
     cmd->add_option("--category", o->category, "only notes of the category named NAME (exact)");
     cmd->add_option("--sort", o->sort,
@@ -150,7 +99,9 @@ const CommandRegistration reg(150, [](CLI::App& app, int&) {
                     "text comparison for name and category: 0 character order, 1 localised, 2 localised "
                     "ignoring case (default: the tableSortCompare preference)")
         ->check(CLI::Range(0, 2));
-    cmd->add_flag("--json", o->json, "print a JSON array");
+    cmd->add_flag("--json", o->json,
+                  "print a JSON array of objects: index, id, name, category, creationDate, modificationDate, "
+                  "isEditable");
     cmd->callback([o] { runList(*o); });
 });
 

@@ -12,6 +12,7 @@ const CommandRegistration reg(130, [](CLI::App& app, int&) {
     auto file = std::make_shared<std::string>();
     cmd->add_option("FILE", *file, "the document to create (.quilx)")->required();
     cmd->callback([file] {
+        requireDocumentFile(*file, "new");
         CliServices services;
         DocumentSession doc(services.context());
         // As a new window would: the first category, and nothing to save yet.

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "CliDocument.h"
 #include "Commands.h"
 #include "core/format/XmlPlist.h"
 #include "core/platform/AtomicFile.h"
@@ -12,11 +13,9 @@ namespace {
 const CommandRegistration reg(200, [](CLI::App& app, int&) {
     auto* cmd = app.add_subcommand("plist", "Print a binary or XML property list as an XML property list");
     auto file = std::make_shared<std::string>();
-    cmd->add_option("FILE", *file, "Property list to print")->required();
+    cmd->add_option("FILE", *file, "the property list, - for standard input")->required();
     cmd->callback([file] {
-        Bytes bytes;
-        std::string readError;
-        if (!readWholeFile(*file, bytes, readError)) throw Failure{kExitBadFile, *file + ": " + readError};
+        const Bytes bytes = readInputOrFail(*file, kMaxReadSize);
         plist::Plist p;
         std::string error, xml;
         if (!plist::readPropertyList(bytes, p, error) || !plist::writeXmlPlist(p, xml, error)) {
@@ -29,7 +28,6 @@ const CommandRegistration reg(200, [](CLI::App& app, int&) {
         } else {
             std::cout << xml;
         }
-        std::cout << std::flush;
     });
 });
 

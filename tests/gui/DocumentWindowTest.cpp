@@ -194,15 +194,14 @@ TEST_F(WindowTest, HeaderClicksOrderTheTableAndTheOrderIsSaved) {
     QStringList descending = ascending;
     std::reverse(descending.begin(), descending.end());
     EXPECT_EQ(titles(*w), descending);
-    ASSERT_TRUE(w->save());
+    ASSERT_TRUE(saveAndWait(*w));
 
     // The column is remembered with the direction the table shows: the file reopens ordered by
     // title, descending.
     auto core = readWithCore(file);
     EXPECT_EQ(core->document().latestOrderedColumn, "name");
     EXPECT_FALSE(core->document().latestOrderedColumnAscending);
-    w->close();
-    settle();
+    closeAndWait(w);
     MainWindow* again = open(file);
     ASSERT_TRUE(again);
     EXPECT_EQ(titles(*again), descending);
@@ -222,7 +221,7 @@ TEST_F(WindowTest, AnUntouchedDocumentSavesTheLayoutItWasReadWith) {
         w->noteView()->viewport()->repaint();
     }
     EXPECT_FALSE(w->document().document().isDocumentEdited());
-    ASSERT_TRUE(w->save());
+    ASSERT_TRUE(saveAndWait(*w));
     auto after = readWithCore(file);
     for (const char* k : {"windowFrame", "splitLeftFrame", "splitRightFrame", "columnSizes",
                           "columnVisibilities", "latestOrderedColumn", "latestOrderedColumnAscending"}) {
@@ -248,9 +247,8 @@ TEST_F(WindowTest, ResizedPanesAndColumnsComeBackAfterReopening) {
     header->resizeSection(NoteTableModel::NameColumn, 150);
     EXPECT_TRUE(w->document().document().isDocumentEdited());
     const QList<int> sizes = split->sizes();
-    ASSERT_TRUE(w->save());
-    w->close();
-    settle();
+    ASSERT_TRUE(saveAndWait(*w));
+    closeAndWait(w);
 
     MainWindow* again = open(file);
     ASSERT_TRUE(again);
@@ -300,7 +298,7 @@ TEST_F(WindowTest, ColumnSwitchesAndMenuTogglesHideColumns) {
     EXPECT_FALSE(header->isSectionHidden(NoteTableModel::CreationDateColumn));
     EXPECT_TRUE(w->action("toggleDataCreationVisibility")->isChecked());
     EXPECT_TRUE(w->document().document().isDocumentEdited());
-    ASSERT_TRUE(w->save());
+    ASSERT_TRUE(saveAndWait(*w));
     auto core = readWithCore(w->filePath());
     const ListPtr visibilities = core->document().storedLayout->get("columnVisibilities").asList();
     ASSERT_TRUE(visibilities);
@@ -312,7 +310,28 @@ TEST_F(WindowTest, ColumnSwitchesAndMenuTogglesHideColumns) {
     EXPECT_FALSE(hidden["modificationDate"]);
 }
 
+// A document with a file saves itself as its window closes, without a question; an untitled one
+// asks, and Save asks where.
 TEST_F(WindowTest, ClosingWithUnsavedChangesAsks) {
+    const auto creationHidden = [&](const QString& path) {
+        auto core = readWithCore(path);
+        const ListPtr vis = core->document().storedLayout->get("columnVisibilities").asList();
+        bool hidden = true;
+        for (const Value& v : vis->items) {
+            if (v.asMap()->stringForKey("name") == "creationDate") hidden = v.asMap()->boolForKey("hidden");
+        }
+        return hidden;
+    };
+    const QString file = copyExample(QStringLiteral("close.quilx"));
+    const bool hiddenBefore = creationHidden(file);
+    QPointer<MainWindow> w = open(file);
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
+    alerts.clear();
+    EXPECT_TRUE(closeAndWait(w));
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_NE(creationHidden(file), hiddenBefore) << "saved as the window closed";
+
     struct Case {
         AlertAnswer answer;
         bool closes;
@@ -321,26 +340,21 @@ TEST_F(WindowTest, ClosingWithUnsavedChangesAsks) {
     for (const Case c : {Case{AlertAnswer::Third, false, false}, Case{AlertAnswer::Second, true, false},
                          Case{AlertAnswer::First, true, true}}) {
         SCOPED_TRACE(buttonIndex(c.answer));
-        const QString file = copyExample(QString("close%1.quilx").arg(buttonIndex(c.answer)));
-        QPointer<MainWindow> w = open(file);
-        ASSERT_TRUE(w);
-        QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
+        const QString target = path(QString("close%1.quilx").arg(buttonIndex(c.answer)));
+        w = controller->makeUntitledDocument();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        w->action("addNewNote")->trigger();
+        settle();
         alerts.clear();
         alerts.scriptAnswers({c.answer});
-        EXPECT_EQ(w->close(), c.closes);
-        settle();
+        panels.scriptSaveAnswers({target.toStdString()});
+        EXPECT_EQ(closeAndWait(w), c.closes);
         ASSERT_EQ(alerts.shown().size(), 1u);
         EXPECT_EQ(alerts.shown()[0].alert.buttons,
                   (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));
         EXPECT_EQ(w.isNull(), c.closes);
-        auto core = readWithCore(file);
-        const ListPtr vis = core->document().storedLayout->get("columnVisibilities").asList();
-        bool creationHidden = true;
-        for (const Value& v : vis->items) {
-            if (v.asMap()->stringForKey("name") == "creationDate")
-                creationHidden = v.asMap()->boolForKey("hidden");
-        }
-        EXPECT_EQ(creationHidden, !c.saved);
+        EXPECT_EQ(QFile::exists(target), c.saved);
+        if (w) w->document().document().updateChangeCount(ChangeType::Cleared);
     }
 }
 
@@ -388,6 +402,7 @@ TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
     // Saving an untitled document asks where; a name without extension gets ours.
     panels.scriptSaveAnswers({path("fresh").toStdString()});
     w->action("saveDocument")->trigger();
+    w->lifecycle().waitUntilIdle();  // written on the document's worker
     ASSERT_EQ(panels.savePanels().size(), 1u);
     EXPECT_EQ(panels.savePanels()[0].options.nameFieldStringValue, "Untitled.quilx");
     EXPECT_EQ(panels.savePanels()[0].options.allowedFileTypes, std::vector<std::string>{"quilx"});
@@ -410,13 +425,15 @@ TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
     // A save that fails says so and leaves the changes unsaved.
     QTest::keyClicks(w->titleField(), " again");
     alerts.clear();
-    EXPECT_FALSE(w->saveTo(path("missing-folder/x.quilx")));
+    EXPECT_FALSE(saveAndWait(*w, path("missing-folder/x.quilx")));
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_NE(alerts.shown()[0].alert.messageText.find("x.quilx"), std::string::npos);
     EXPECT_TRUE(w->isWindowModified());
     EXPECT_EQ(w->filePath(), path("fresh.quilx"));
 }
 
+// Save finds the file changed by another program: the one question about it, and the file is
+// replaced only when the user says so.
 TEST_F(WindowTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSaysSo) {
     const QString file = copyExample();
     MainWindow* w = open(file);
@@ -431,15 +448,18 @@ TEST_F(WindowTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSaysSo) 
     }
     QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
     alerts.clear();
-    alerts.scriptAnswers({AlertAnswer::Third});  // Cancel
-    EXPECT_FALSE(w->save());
+    alerts.completeSheetsImmediately = false;
+    EXPECT_FALSE(saveAndWait(*w));
     ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].alert.messageText,
+              "\u201csample.quilx\u201d was changed by another program.");
     EXPECT_EQ(alerts.shown()[0].alert.buttons,
-              (std::vector<std::string>{"Save Anyway", "Revert to Saved", "Cancel"}));
+              (std::vector<std::string>{"Keep Mine", "Load Theirs", "Save Mine As Copy\u2026"}));
     EXPECT_EQ(readWithCore(file)->document().notes.size(), 5u);
 
-    alerts.scriptAnswers({AlertAnswer::First});  // Save Anyway
-    EXPECT_TRUE(w->save());
+    alerts.scriptAnswers({AlertAnswer::First});  // Keep Mine
+    alerts.runPendingSheets();
+    w->lifecycle().waitUntilIdle();
     EXPECT_EQ(readWithCore(file)->document().notes.size(), 4u);
     EXPECT_FALSE(w->isWindowModified());
 }

@@ -55,7 +55,7 @@ TEST_F(WindowTest, TypingReachesTheBodyTheModificationDateAndTheFile) {
     EXPECT_TRUE(w->document().document().isDocumentEdited());
     EXPECT_GT(travel->get(key::modificationDate).asDate()->seconds, stamped);
     EXPECT_TRUE(w->editor().hasPendingEdit());
-    ASSERT_TRUE(w->save());  // ends the pending edit first
+    ASSERT_TRUE(saveAndWait(*w));  // ends the pending edit first
     EXPECT_EQ(bodyText(*travel), before + u" again");
 
     auto core = readWithCore(file);

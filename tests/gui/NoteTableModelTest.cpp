@@ -93,5 +93,54 @@ TEST(NoteTableModel, ARebuiltListKeepsHeldRowsOnTheirRecords) {
     EXPECT_EQ(dateLock.column(), NoteTableModel::EditableColumn);
 }
 
+// A note renamed in a list ordered by title moves to its new row in one step: the views hear one
+// row moved (no reset, no layout change), and rows held on to stay on their notes.
+TEST(NoteTableModel, ARenameMovesOneRow) {
+    struct Rename {
+        const char* what;
+        const char* renamed;
+        const char* to;
+        int from, toRow;
+    };
+    const Rename cases[] = {
+        {"down", "banana", "dates", 1, 3},
+        {"up", "fig", "aardvark", 4, 0},
+        {"to the end", "apple", "zucchini", 0, 4},
+    };
+    for (const Rename& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordArray notes;
+        for (const char* t : {"fig", "cherry", "apple", "banana", "date"}) {
+            auto n = Record::make();
+            n->set(key::name, Value::string(t));
+            notes.push_back(n);
+        }
+        ArrayController list(notes);
+        list.setSortDescriptors({SortDescriptor{"name", true, TextComparison::Plain}});
+        NoteTableModel model(list);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        std::vector<QPersistentModelIndex> held;
+        for (int r = 0; r < model.rowCount(); ++r)
+            held.emplace_back(model.index(r, NoteTableModel::NameColumn));
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        const int layoutsBefore = model.layoutChanges();
+
+        for (const auto& n : notes)
+            if (n->stringForKey(key::name) == c.renamed) n->set(key::name, Value::string(c.to));
+        list.rearrangeObjects();
+
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(model.layoutChanges(), layoutsBefore);
+        ASSERT_EQ(moves.count(), 1);
+        EXPECT_EQ(moves[0][1].toInt(), c.from);
+        EXPECT_EQ(held[static_cast<std::size_t>(c.from)].row(), c.toRow);
+        EXPECT_EQ(held[static_cast<std::size_t>(c.from)].data().toString(), c.to);
+        for (int r = 0; r < model.rowCount(); ++r)
+            EXPECT_EQ(model.index(r, NoteTableModel::NameColumn).data().toString().toStdString(),
+                      *list.arrangedObjects()[static_cast<std::size_t>(r)]->stringForKey(key::name));
+    }
+}
+
 }  // namespace
 }  // namespace quillet::gui

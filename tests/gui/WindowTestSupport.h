@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -30,6 +31,23 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace quillet::test {
 using namespace quillet::gui;
+
+// Save (or Save As to `path`) as the menu command does, waiting for the file to be written; true
+// when it was.
+inline bool saveAndWait(MainWindow& w, const QString& path = {}) {
+    std::optional<bool> saved;
+    const auto done = [&saved](bool ok) { saved = ok; };
+    if (!(path.isEmpty() ? w.save(done) : w.saveTo(path, done))) return false;
+    w.lifecycle().waitUntilIdle();
+    return saved.value_or(false);
+}
+
+// Closes the window as its close box does and waits while it saves; true when it went.
+inline bool closeAndWait(MainWindow* window) {
+    QPointer<MainWindow> w(window);
+    w->close();
+    return QTest::qWaitFor([&] { return w.isNull() || !w->closing(); }, 10000) && w.isNull();
+}
 
 class WindowTest : public ::testing::Test {
   public:
@@ -83,6 +101,9 @@ class WindowTest : public ::testing::Test {
         return doc;
     }
     static void selectRow(MainWindow& w, int row) {
+        // The table reads the keyboard's modifiers as the last key left them: a test's Ctrl+key
+        // would make this a Ctrl+click adding to the selection.
+        QTest::keyRelease(w.noteTable(), Qt::Key_Control);
         w.noteTable()->selectRow(row);
         settle();
     }

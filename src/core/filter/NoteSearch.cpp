@@ -395,8 +395,8 @@ std::size_t NoteSearchCache::memoryUsed() const {
     for (const Entry& e : entries_) bytes += heap(e.title) + heap(e.body);
     // The index: its buckets and one node per note (key, value, link, hash).
     bytes += index_.bucket_count() * sizeof(void*) + index_.size() * 32;
-    bytes += lastNotes_.capacity() * sizeof(const Record*) + lastSlots_.capacity() * sizeof(std::uint32_t) +
-             lastPasses_.capacity();
+    bytes += lastNotes_.capacity() * sizeof(const Record*) + lastSlots_.capacity() * sizeof(std::uint32_t);
+    for (const Remembered& r : remembered_) bytes += r.passes.capacity();
     for (const auto& b : batches_) {
         bytes += b->size() * sizeof(Job);
         for (const Job& j : *b) bytes += heap(j.folded);
@@ -615,11 +615,31 @@ void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_
     const bool sameList = lastNotes_.size() == n &&
                           std::equal(notes.begin(), notes.end(), lastNotes_.begin(),
                                      [](const RecordPtr& r, const Record* p) { return r.get() == p; });
-    // Nothing changed since the last pass and the needle holds the last one: only notes that
-    // passed then can pass now (typing on in the search field).
-    const bool narrowing = sameList && lastValid_ && changes_ == lastChanges_ &&
-                           lastAdmitted_ == bool(admit) && lastAdmitTag_ == admitTag &&
-                           findFolded(foldedNeedle, lastNeedle_) != std::string_view::npos;
+    // Nothing changed since the last passes: their answers hold.
+    const bool sameContext = sameList && lastValid_ && changes_ == lastChanges_ &&
+                             lastAdmitted_ == bool(admit) && lastAdmitTag_ == admitTag;
+    if (!sameContext) remembered_.clear();
+    // A needle asked for a moment ago (the search field's text taken back a letter): the same
+    // answers, without a look at the notes.
+    for (auto it = remembered_.begin(); !foldedNeedle.empty() && it != remembered_.end(); ++it) {
+        if (it->needle != foldedNeedle) continue;
+        if (meanwhile) meanwhile();
+        passes = it->passes;
+        std::rotate(it, it + 1, remembered_.end());  // the newest last
+        return;
+    }
+    // A needle that holds one asked for before: only notes that passed then can pass now
+    // (typing on in the search field); the longest such needle leaves the fewest to search.
+    const std::vector<char>* narrowFrom = nullptr;
+    std::size_t narrowLength = 0;
+    for (const Remembered& r : remembered_) {
+        if ((!narrowFrom || r.needle.size() > narrowLength) &&
+            findFolded(foldedNeedle, r.needle) != std::string_view::npos) {
+            narrowFrom = &r.passes;
+            narrowLength = r.needle.size();
+        }
+    }
+    const bool narrowing = narrowFrom != nullptr;
     lastValid_ = false;  // until this pass is through
     if (foldedNeedle.empty()) {
         if (meanwhile) meanwhile();
@@ -649,7 +669,7 @@ void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_
         todo.reserve(narrowing ? n / 2 : n);
         if (narrowing) {
             for (std::size_t i = 0; i < n; ++i) {
-                if (lastPasses_[i]) todo.push_back(static_cast<std::uint32_t>(i));
+                if ((*narrowFrom)[i]) todo.push_back(static_cast<std::uint32_t>(i));
             }
         } else {
             for (std::size_t i = 0; i < n; ++i) {
@@ -698,8 +718,10 @@ void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_
         }
     }
     if (!sameList && foldedNeedle.empty()) return;  // the entries of this list are not set up
-    lastPasses_ = passes;
-    lastNeedle_ = std::string(foldedNeedle);
+    if (!foldedNeedle.empty()) {
+        if (remembered_.size() == kRemembered) remembered_.erase(remembered_.begin());
+        remembered_.push_back({std::string(foldedNeedle), passes});
+    }
     lastAdmitted_ = bool(admit);
     lastAdmitTag_ = std::string(admitTag);
     lastChanges_ = changes_;

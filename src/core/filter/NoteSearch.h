@@ -182,9 +182,14 @@ class NoteSearchCache {
     std::vector<const Record*> lastNotes_;
     std::vector<std::uint32_t> lastSlots_;
     bool lastHasDuplicates_ = false;
-    // The answers of the last matchAll and what they were for.
-    std::vector<char> lastPasses_;
-    std::string lastNeedle_;
+    // The answers of the last few matchAll calls, newest last, all for the list, the admission
+    // and the record change count below.
+    static constexpr std::size_t kRemembered = 12;
+    struct Remembered {
+        std::string needle;
+        std::vector<char> passes;
+    };
+    std::vector<Remembered> remembered_;
     std::string lastAdmitTag_;
     bool lastAdmitted_ = false;
     bool lastValid_ = false;

@@ -133,6 +133,36 @@ struct Key {
     std::string_view bytes;  // plain: the UTF-8 text; localised: the collation key
 };
 
+// Reads one value's key, and the fingerprint the cache compares (for text its hash and length,
+// for numbers and dates their bits). Reads only the value.
+void readKey(const Value& v, bool plainText, Key& k, std::size_t& hash, std::size_t& size) {
+    k.rank = rankOf(v);
+    hash = 0;
+    size = 0;
+    switch (k.rank) {
+        case kNumber:
+            k.number = v.toDouble();
+            std::memcpy(&hash, &k.number, sizeof hash);
+            break;
+        case kDate:
+            k.number = v.asDate()->seconds;
+            std::memcpy(&hash, &k.number, sizeof hash);
+            break;
+        case kString: {
+            const std::string& s = *v.asString();
+            hash = std::hash<std::string_view>{}(s);
+            size = s.size();
+            if (plainText) {
+                k.bytes = s;
+                k.prefix = prefixOf(s, true);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 int compareKeys(const Key& a, const Key& b, bool plainText) {
     if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
     switch (a.rank) {
@@ -272,6 +302,8 @@ namespace {
 
 // Breaks of an order that are mended by moving records rather than sorting.
 constexpr std::size_t kFewBreaks = 4;
+// Changes to records after which an order is mended from the records' change log.
+constexpr std::size_t kFewChanges = 16;
 
 // Takes the records on either side of each break out of `order`; when the rest is in order,
 // puts each back where the stable sort of the whole would put it (after the equal records that
@@ -350,33 +382,6 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
     bool changed = false;
     // Reads one value's key, and the fingerprint the cache compares (for text its hash and
     // length, for numbers and dates their bits). Reads only the value.
-    auto read = [](const Value& v, bool plainText, Key& k, std::size_t& hash, std::size_t& size) {
-        k.rank = rankOf(v);
-        hash = 0;
-        size = 0;
-        switch (k.rank) {
-            case kNumber:
-                k.number = v.toDouble();
-                std::memcpy(&hash, &k.number, sizeof hash);
-                break;
-            case kDate:
-                k.number = v.asDate()->seconds;
-                std::memcpy(&hash, &k.number, sizeof hash);
-                break;
-            case kString: {
-                const std::string& s = *v.asString();
-                hash = std::hash<std::string_view>{}(s);
-                size = s.size();
-                if (plainText) {
-                    k.bytes = s;
-                    k.prefix = prefixOf(s, true);
-                }
-                break;
-            }
-            default:
-                break;
-        }
-    };
     // Brings the entry up to date with the value read into `k`.
     // The records whose keys changed, while they are few.
     std::vector<std::uint32_t> changedRecords;
@@ -414,7 +419,7 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
                     if (!records[i]) continue;
                     Key& k = keys[i * d + j];
                     std::size_t hash, size;
-                    read(records[i]->valueForKeyPath(desc.key), !coll, k, hash, size);
+                    readKey(records[i]->valueForKeyPath(desc.key), !coll, k, hash, size);
                     const auto& e = table.entries[slots[i]];
                     if (!e.made || e.rank != k.rank || e.sourceHash != hash || e.sourceSize != size) {
                         stale[i] = 1;
@@ -430,7 +435,7 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
                 Key& k = keys[i * d + j];
                 const Value& v = records[i]->valueForKeyPath(desc.key);
                 std::size_t hash, size;
-                read(v, !coll, k, hash, size);
+                readKey(v, !coll, k, hash, size);
                 auto& e = table.entries[slots[i]];
                 update(e, v, coll, k, hash, size, i);
                 if (coll && k.rank == kString) {
@@ -452,7 +457,7 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
             const Value& v = records[i]->valueForKeyPath(desc.key);
             auto& e = table.entryFor(records[i].get());
             std::size_t hash, size;
-            read(v, !coll, k, hash, size);
+            readKey(v, !coll, k, hash, size);
             update(e, v, coll, k, hash, size, i);
             if (coll && k.rank == kString) {
                 k.prefix = e.prefix;
@@ -511,6 +516,123 @@ bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& de
         if (breaks.size() <= kFewBreaks && reinsertFew(order, breaks, before)) return true;
     }
     std::stable_sort(order.begin(), order.end(), before);
+    return true;
+}
+
+bool reorderAfterChanges(const RecordArray& records, const std::vector<SortDescriptor>& descriptors,
+                         SortKeyCache& cache, std::vector<std::uint32_t>& order, std::uint64_t since) {
+    const std::size_t n = records.size(), d = descriptors.size();
+    if (order.size() != n || d == 0) return false;
+    const std::optional<std::vector<Record::Change>> changes = Record::changesSince(since, kFewChanges);
+    if (!changes) return false;
+    // A key path through other records (a note's category name) is changed by changes to those
+    // records too: then every changed record must be one of the list's.
+    bool throughOthers = false;
+    std::vector<std::size_t> firstKeys;
+    for (const SortDescriptor& desc : descriptors) {
+        const std::size_t dot = desc.key.find('.');
+        throughOthers = throughOthers || dot != std::string::npos;
+        firstKeys.push_back(Record::keyHash(std::string_view(desc.key).substr(0, dot)));
+    }
+    struct Changed {
+        const Record* record;
+        bool reorders;              // a key the order reads changed
+        std::size_t at = SIZE_MAX;  // in `records`
+    };
+    std::vector<Changed> changed;
+    for (const Record::Change& c : *changes) {
+        const bool reorders = c.keyHash == Record::kEveryKey ||
+                              std::find(firstKeys.begin(), firstKeys.end(), c.keyHash) != firstKeys.end();
+        if (!reorders && !throughOthers) continue;
+        auto same = std::find_if(changed.begin(), changed.end(),
+                                 [&](const Changed& x) { return x.record == c.record; });
+        if (same == changed.end()) {
+            changed.push_back({c.record, reorders});
+        } else {
+            same->reorders = same->reorders || reorders;
+        }
+    }
+    if (changed.empty()) return true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Record* r = records[i].get();
+        for (Changed& c : changed) {
+            if (c.record != r) continue;
+            // A record listed twice has two places to mend: the whole order is made again.
+            if (c.at != SIZE_MAX) return false;
+            c.at = i;
+        }
+    }
+    // A changed record the list does not hold changes nothing, unless the order reads it.
+    for (const Changed& c : changed) {
+        if (c.at == SIZE_MAX && throughOthers) return false;
+    }
+
+    // The keys of the records that changed are made now; the others are read from the cache as
+    // the last sort left it, each checked against its value.
+    std::vector<icu::Collator*> colls(d);
+    std::vector<SortKeyCache::Impl::Table*> tables(d);
+    for (std::size_t j = 0; j < d; ++j) {
+        colls[j] = collatorFor(descriptors[j].comparison);
+        tables[j] = &cache.impl_->table(descriptors[j]);
+    }
+    std::vector<std::size_t> outAt;
+    for (const Changed& c : changed) {
+        if (c.at == SIZE_MAX || !c.reorders) continue;
+        for (std::size_t j = 0; j < d; ++j) {
+            if (!colls[j]) continue;
+            const Value& v = records[c.at]->valueForKeyPath(descriptors[j].key);
+            auto& e = tables[j]->entryFor(records[c.at].get());
+            Key k;
+            std::size_t hash, size;
+            readKey(v, false, k, hash, size);
+            e.made = true;
+            e.rank = k.rank;
+            e.sourceHash = hash;
+            e.sourceSize = size;
+            e.key = k.rank == kString ? collationKey(*colls[j], *v.asString()) : std::string();
+            e.prefix = prefixOf(e.key, false);
+        }
+        const auto pos = std::find(order.begin(), order.end(), static_cast<std::uint32_t>(c.at));
+        if (pos == order.end()) return false;
+        outAt.push_back(static_cast<std::size_t>(pos - order.begin()));
+    }
+    if (outAt.empty()) return true;
+    std::sort(outAt.begin(), outAt.end());
+
+    bool stale = false;
+    auto keyOf = [&](std::uint32_t i, std::size_t j, Key& k) {
+        if (!records[i]) {
+            k = Key{};
+            return;
+        }
+        const Value& v = records[i]->valueForKeyPath(descriptors[j].key);
+        std::size_t hash, size;
+        readKey(v, !colls[j], k, hash, size);
+        if (!colls[j] || k.rank != kString) return;
+        const auto& index = tables[j]->index;
+        const auto it = index.find(records[i].get());
+        const SortKeyCache::Impl::Entry* e = it == index.end() ? nullptr : &tables[j]->entries[it->second];
+        if (!e || !e->made || e->rank != k.rank || e->sourceHash != hash || e->sourceSize != size) {
+            stale = true;  // changed unseen: only a whole sort can tell
+            return;
+        }
+        k.prefix = e->prefix;
+        k.bytes = e->key;
+    };
+    auto before = [&](std::uint32_t a, std::uint32_t b) {
+        for (std::size_t j = 0; j < d && !stale; ++j) {
+            Key ka, kb;
+            keyOf(a, j, ka);
+            keyOf(b, j, kb);
+            const int c = compareKeys(ka, kb, colls[j] == nullptr);
+            if (c != 0) return descriptors[j].ascending ? c < 0 : c > 0;
+        }
+        return false;
+    };
+    std::vector<std::uint32_t> next = order;
+    reinsert(next, outAt, before, false);
+    if (stale) return false;
+    order = std::move(next);
     return true;
 }
 

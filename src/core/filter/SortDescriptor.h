@@ -54,6 +54,8 @@ class SortKeyCache {
   private:
     friend bool sortOrder(const RecordArray&, const std::vector<SortDescriptor>&, SortKeyCache&,
                           std::vector<std::uint32_t>&, bool, const std::function<void(std::size_t)>&);
+    friend bool reorderAfterChanges(const RecordArray&, const std::vector<SortDescriptor>&, SortKeyCache&,
+                                    std::vector<std::uint32_t>&, std::uint64_t);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -74,6 +76,15 @@ void sortRecords(RecordArray& records, const std::vector<SortDescriptor>& descri
 bool sortOrder(const RecordArray& records, const std::vector<SortDescriptor>& descriptors,
                SortKeyCache& cache, std::vector<std::uint32_t>& order, bool orderIsPrevious = false,
                const std::function<void(std::size_t)>& visit = {});
+
+// Brings `order`, the last result of sortOrder for these records, descriptors and cache, made
+// at the record change count `since`, up to date with the records changed since, reading only
+// those: each one whose sort key changed is taken out and put back where sortOrder would put
+// it. Returns false, leaving `order` as it was, when that cannot be told from the records'
+// change log (too many changes, a change reaching the order through another record, a value
+// changed unseen): sortOrder must then be asked.
+bool reorderAfterChanges(const RecordArray& records, const std::vector<SortDescriptor>& descriptors,
+                         SortKeyCache& cache, std::vector<std::uint32_t>& order, std::uint64_t since);
 
 // Compares two values as one descriptor would (negative, 0, positive; ascending sense).
 int compareValues(const Value& a, const Value& b, TextComparison comparison);

@@ -68,8 +68,11 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
     // No record changed since the order was made: it holds without a look at the records.
     const std::uint64_t changes = Record::changeCount();
     auto sortAgain = [&] {
-        if (sameContent && orderedAt_ == changes && ordered_.size() == n) return;
-        sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
+        const bool kept = sameContent && ordered_.size() == n && orderedAt_ != 0;
+        if (kept && orderedAt_ == changes) return;
+        // A few records changed (a rename): only they are put in their places.
+        if (!kept || !reorderAfterChanges(content, sortDescriptors_, sortKeys_, ordered_, orderedAt_))
+            sortOrder(content, sortDescriptors_, sortKeys_, ordered_, sameContent);
         orderedAt_ = changes;
     };
     if (listFilter_) {
@@ -133,8 +136,38 @@ void ArrayController::rearrangeObjects() {
             change.runs.push_back({at, 1});
         }
     };
+    // The same records with one of them in another place (a renamed note in a list ordered by
+    // title): from the first row that differs to the last, the list is turned by one.
+    auto oneMoved = [&]() -> bool {
+        if (same || rows.size() != arranged_.size()) return false;
+        std::size_t first = 0, last = rows.size() - 1;
+        while (content[rows[first]].get() == arranged_[first].get()) ++first;
+        while (content[rows[last]].get() == arranged_[last].get()) --last;
+        auto matches = [&](std::size_t k, std::size_t p) {
+            return content[rows[k]].get() == arranged_[p].get();
+        };
+        bool down = matches(last, first), up = matches(first, last);
+        for (std::size_t k = first; down && k < last; ++k) down = matches(k, k + 1);
+        for (std::size_t k = first + 1; up && k <= last; ++k) up = matches(k, k - 1);
+        if (!down && !up) return false;
+        change.kind = ArrangedChange::Kind::Moved;
+        change.moveFrom = down ? first : last;
+        change.moveTo = down ? last : first;
+        if (down) {
+            std::rotate(arranged_.begin() + static_cast<std::ptrdiff_t>(first),
+                        arranged_.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                        arranged_.begin() + static_cast<std::ptrdiff_t>(last + 1));
+        } else {
+            std::rotate(arranged_.begin() + static_cast<std::ptrdiff_t>(first),
+                        arranged_.begin() + static_cast<std::ptrdiff_t>(last),
+                        arranged_.begin() + static_cast<std::ptrdiff_t>(last + 1));
+        }
+        return true;
+    };
     if (same) {
         change.kind = ArrangedChange::Kind::Unchanged;
+    } else if (oneMoved()) {
+        // arranged_ is the new list.
     } else {
         // Records that stay are moved, not copied: a copy or a release touches the record's
         // reference count, which is a cache miss per record in a long list.

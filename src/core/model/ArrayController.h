@@ -29,6 +29,7 @@ struct ArrangedChange {
         Unchanged,  // the same records in the same order
         Narrowed,   // the old list with some records left out; `runs` are rows of the old list
         Widened,    // the old list with records put in; `runs` are rows of the new list
+        Moved,      // the same records, one of them moved from row `moveFrom` to row `moveTo`
         Rebuilt,    // anything else: read the list again as a whole
     };
     struct Run {
@@ -38,6 +39,7 @@ struct ArrangedChange {
     Kind kind = Kind::Rebuilt;
     // Ascending, not touching one another.
     std::vector<Run> runs;
+    std::size_t moveFrom = 0, moveTo = 0;
 };
 
 // What a table showing the arranged list needs to hear. Row numbers are those of the arranged

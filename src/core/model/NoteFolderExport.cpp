@@ -1,13 +1,21 @@
 #include "core/model/NoteFolderExport.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "core/filter/ParallelFor.h"
 #include "core/platform/AtomicFile.h"
+#include "core/platform/FileSystem.h"
 #include "core/text/Body.h"
 #include "core/text/HtmlWriter.h"
 #include "core/text/Markdown.h"
+#include "core/text/RtfWriter.h"
 #include "core/text/Rtfd.h"
 
 namespace quillet {
@@ -42,16 +50,6 @@ std::string percentEncoded(std::string_view path) {
     return out;
 }
 
-void setModificationTime(const fs::path& p, const Value& date) {
-    const Date* d = date.asDate();
-    if (!d) return;
-    using namespace std::chrono;
-    const auto unix = duration<double>(d->seconds + 978307200.0);
-    const sys_time<nanoseconds> sys{duration_cast<nanoseconds>(unix)};
-    std::error_code ec;
-    fs::last_write_time(p, file_clock::from_sys(sys), ec);  // a time the file system cannot hold is left
-}
-
 }  // namespace
 
 std::string fileNameForTitle(std::string_view title) {
@@ -74,99 +72,271 @@ std::string fileNameForTitle(std::string_view title) {
     return name.empty() || name == "_" ? std::string("Untitled") : name;
 }
 
+namespace {
+
+// A note as Markdown with the pictures that go into its folder beside it.
+struct MarkdownWithPictures {
+    std::string markdown;
+    std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>> pictures;
+};
+
+MarkdownWithPictures markdownWithPictures(const AttributedText& text, std::string_view title,
+                                          const std::string& pictureFolder) {
+    MarkdownWithPictures out;
+    UniqueFileNames names;
+    out.markdown = writeMarkdown(text, title, [&](const Attachment& a) -> std::string {
+        if (!a.data) return {};
+        std::string name = names.make(a.fileName.empty() ? "attachment" : a.fileName);
+        out.pictures.emplace_back(name, a.data);
+        return percentEncoded(pictureFolder + "/" + name);
+    });
+    return out;
+}
+
+}  // namespace
+
 bool writeMarkdownFile(const AttributedText& text, std::string_view title, const fs::path& file,
                        std::string* error) {
     const std::string pictureFolder = file.stem().string() + " files";
-    UniqueFileNames names;
-    std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>> pictures;
-    const std::string md = writeMarkdown(text, title, [&](const Attachment& a) -> std::string {
-        if (!a.data) return {};
-        std::string name = names.make(a.fileName.empty() ? "attachment" : a.fileName);
-        pictures.emplace_back(name, a.data);
-        return percentEncoded(pictureFolder + "/" + name);
-    });
+    const MarkdownWithPictures md = markdownWithPictures(text, title, pictureFolder);
     std::string why;
-    if (!pictures.empty()) {
+    if (!md.pictures.empty()) {
         const fs::path dir = file.parent_path() / pictureFolder;
         std::error_code ec;
         fs::create_directories(dir, ec);
-        for (const auto& [name, data] : pictures) {
+        for (const auto& [name, data] : md.pictures) {
             if (!writeFileAtomically((dir / name).string(), *data, why)) {
                 if (error) *error = why;
                 return false;
             }
         }
     }
-    if (!writeBytes(file, md, why)) {
+    if (!writeBytes(file, md.markdown, why)) {
         if (error) *error = why;
         return false;
     }
     return true;
 }
 
-FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path& folder,
-                                       FolderExportFormat format) {
-    FolderExportResult result;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        result.failures.push_back(importFailure(
-            folder.string(), translatable("Export", "cannot make the folder: %1").arg(ec.message())));
-        return result;
+std::optional<Bytes> noteFileBytes(const Record& note, NoteFileFormat format, std::size_t* picturesLeftOut) {
+    auto body = note.get(key::dataBody).asData();
+    const ByteView bodyView = body ? ByteView(body->data(), body->size()) : ByteView();
+    if (format == NoteFileFormat::Rtf) return rtfOfBody(bodyView);  // a large note never becomes a full text
+    auto text = attributedTextFromBody(bodyView);
+    if (!text) return std::nullopt;
+    const std::string title = note.stringForKey(key::name).value_or("");
+    std::string out;
+    switch (format) {
+        case NoteFileFormat::Text:
+            out = text->plainUtf8();
+            break;
+        case NoteFileFormat::Html:
+            out = writeHtml(*text, title);
+            break;
+        case NoteFileFormat::Markdown: {
+            std::size_t left = 0;
+            out = writeMarkdown(*text, title, [&](const Attachment& a) {
+                if (a.data) ++left;
+                return std::string();
+            });
+            if (picturesLeftOut) *picturesLeftOut = left;
+            break;
+        }
+        case NoteFileFormat::Rtf:
+            break;
     }
+    return Bytes(out.begin(), out.end());
+}
+
+namespace {
+
+// The names taken in one folder of an export: those it held before and those given out.
+// "Plan.md", then "Plan 2.md", "Plan 3.md"; a Markdown file's picture folder ("Plan files")
+// must be free too, so that nothing is ever written into a folder that was there before.
+class FolderNames {
+  public:
+    void reserve(std::string name) { taken_.insert(std::move(name)); }
+    // The stem to use: `stem + ext` (and `stem + companion`, when given) not taken yet.
+    std::string claim(const std::string& stem, const std::string& ext, const std::string& companion = {}) {
+        const bool withCompanion = !companion.empty();
+        auto isFree = [&](const std::string& s) {
+            return !taken_.contains(s + ext) && (!withCompanion || !taken_.contains(s + companion));
+        };
+        std::string chosen = stem;
+        if (!isFree(chosen)) {
+            int& next = next_[stem + ext];
+            if (next < 2) next = 2;
+            do {
+                chosen = stem + " " + std::to_string(next++);
+            } while (!isFree(chosen));
+        }
+        taken_.insert(chosen + ext);
+        if (withCompanion) taken_.insert(chosen + companion);
+        return chosen;
+    }
+
+  private:
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, int> next_;  // per name, so that many equal titles stay linear
+};
+
+std::optional<std::int64_t> unixNanoseconds(const Value& date) {
+    const Date* d = date.asDate();
+    // Beyond a few centuries the file system cannot hold it anyway.
+    if (!d || !(std::abs(d->seconds) < 9e9)) return std::nullopt;
+    return static_cast<std::int64_t>(std::llround((d->seconds + 978307200.0) * 1e9));
+}
+
+// What one note becomes: its file (and for Markdown its pictures), made on any thread.
+struct ExportedNote {
+    std::string category;
+    std::string dir;             // the folder it goes into, relative ("" for the top)
+    std::string stem;            // the file's name without the extension
+    bool folderMissing = false;  // its category folder could not be made (said once)
+    bool decoded = false;
+    int error = 0;  // of the write
+};
+
+constexpr std::size_t kBatch = 512;
+
+std::size_t exportThreads(std::size_t notes) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<std::size_t>({cores, 8, std::max<std::size_t>(1, notes / 64)});
+}
+
+}  // namespace
+
+FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path& folder,
+                                       FolderExportFormat format, const FolderExportOptions& options) {
+    FolderExportResult result;
     const bool html = format == FolderExportFormat::Html;
     const std::string ext = html ? ".html" : ".md";
-    // Unique names per folder; the category folders and the index are names too.
-    std::map<std::string, UniqueFileNames> namesIn;
-    std::map<std::string, std::string> categoryFolder;
-    UniqueFileNames& top = namesIn[""];
-    if (html) top.make("index.html");
+    const std::string pictureSuffix = " files";
+    auto fail = [&](std::string path, Message why) {
+        result.failures.push_back(importFailure(std::move(path), std::move(why)));
+    };
+
+    // Nothing that was there is ever replaced: a folder that holds anything is refused, or with
+    // `force` written beside what it holds, under names of its own.
+    FolderNames top;
+    std::error_code ec;
+    if (fs::exists(folder, ec)) {
+        if (!fs::is_directory(folder, ec)) {
+            fail(folder.string(), translatable("Export", "not a folder"));
+            return result;
+        }
+        std::size_t held = 0;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            top.reserve(it->path().filename().string());
+            ++held;
+        }
+        if (ec) {
+            fail(folder.string(), translatable("Export", "cannot read the folder: %1").arg(ec.message()));
+            return result;
+        }
+        if (held > 0 && !options.force) {
+            result.folderNotEmpty = true;
+            fail(folder.string(), translatable("Export", "the folder is not empty; nothing was written"));
+            return result;
+        }
+    } else {
+        fs::create_directories(folder, ec);
+        if (ec) {
+            fail(folder.string(), translatable("Export", "cannot make the folder: %1").arg(ec.message()));
+            return result;
+        }
+    }
+
+    const std::string indexStem = html ? top.claim("index", ".html") : std::string();
+    std::unordered_map<std::string, FolderNames> namesIn;  // in the category folders made by this export
+    std::map<std::string, std::string> categoryFolder;     // category name -> its folder ("" when it failed)
     struct Entry {
         std::string category, title, href;
     };
     std::vector<Entry> index;
+    std::vector<ExportedNote> batch;
 
-    for (const auto& note : notes) {
-        const std::string title = note->stringForKey(key::name).value_or("");
-        std::string category;
-        if (RecordPtr cat = note->get(key::categoryPtr).asRecord())
-            category = cat->stringForKey(key::cat_category).value_or("");
-        std::string sub;
-        if (!category.empty()) {
-            auto it = categoryFolder.find(category);
-            if (it == categoryFolder.end())
-                it = categoryFolder.emplace(category, top.make(fileNameForTitle(category))).first;
-            sub = it->second;
+    for (std::size_t first = 0; first < notes.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, notes.size() - first);
+        batch.assign(count, ExportedNote{});
+        // Names first, in note order, so that they come out the same however the work is split.
+        for (std::size_t i = 0; i < count; ++i) {
+            const Record& note = *notes[first + i];
+            std::string category;
+            if (RecordPtr cat = note.get(key::categoryPtr).asRecord())
+                category = cat->stringForKey(key::cat_category).value_or("");
+            ExportedNote& out = batch[i];
+            out.category = category;
+            if (!category.empty()) {
+                auto it = categoryFolder.find(category);
+                if (it == categoryFolder.end()) {
+                    const std::string name = top.claim(fileNameForTitle(category), "");
+                    const int err = makeNewFolder((folder / name).string());
+                    if (err != 0) fail((folder / name).string(), plainText(writeFailureReason(err)));
+                    it = categoryFolder.emplace(category, err == 0 ? name : std::string()).first;
+                }
+                out.dir = it->second;
+                out.folderMissing = out.dir.empty();
+            }
+            const std::string title = note.stringForKey(key::name).value_or("");
+            FolderNames& names = out.dir.empty() ? top : namesIn[out.dir];
+            out.stem = names.claim(fileNameForTitle(title.empty() ? "Untitled" : title), ext,
+                                   html ? std::string() : pictureSuffix);
         }
-        const fs::path dir = sub.empty() ? folder : folder / sub;
-        fs::create_directories(dir, ec);
-        const std::string name =
-            namesIn[sub].make(fileNameForTitle(title.empty() ? "Untitled" : title) + ext);
-        // The picture folder beside a Markdown file takes a name of its own.
-        if (!html) namesIn[sub].make(fs::path(name).stem().string() + " files");
-        const fs::path file = dir / name;
-
-        auto body = note->get(key::dataBody).asData();
-        auto text = body ? attributedTextFromBody(ByteView(body->data(), body->size())) : AttributedText();
-        if (!text) {
-            result.failures.push_back(
-                importFailure(title, translatable("Export", "the note's text cannot be decoded")));
-            continue;
+        // The files, side by side: each note is made and written by one thread.
+        parallelFor(count, exportThreads(count), 16, [&](std::size_t begin, std::size_t end, std::size_t) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const Record& note = *notes[first + i];
+                ExportedNote& out = batch[i];
+                if (out.folderMissing) continue;
+                auto body = note.get(key::dataBody).asData();
+                auto text =
+                    body ? attributedTextFromBody(ByteView(body->data(), body->size())) : AttributedText();
+                if (!text) continue;
+                out.decoded = true;
+                const std::string title = note.stringForKey(key::name).value_or("");
+                const fs::path dir = out.dir.empty() ? folder : folder / out.dir;
+                std::string bytes;
+                if (html) {
+                    bytes = writeHtml(*text, title);
+                } else {
+                    MarkdownWithPictures md = markdownWithPictures(*text, title, out.stem + pictureSuffix);
+                    bytes = std::move(md.markdown);
+                    if (!md.pictures.empty()) {
+                        const fs::path pictures = dir / (out.stem + pictureSuffix);
+                        out.error = makeNewFolder(pictures.string());
+                        for (std::size_t p = 0; out.error == 0 && p < md.pictures.size(); ++p)
+                            out.error = writeNewFile((pictures / md.pictures[p].first).string(),
+                                                     *md.pictures[p].second);
+                    }
+                }
+                if (out.error == 0) {
+                    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+                    out.error = writeNewFile((dir / (out.stem + ext)).string(),
+                                             std::span<const std::uint8_t>(b, bytes.size()),
+                                             unixNanoseconds(note.get(key::modificationDate)));
+                }
+            }
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            const ExportedNote& out = batch[i];
+            if (out.folderMissing) continue;
+            const std::string title = notes[first + i]->stringForKey(key::name).value_or("");
+            if (!out.decoded) {
+                fail(title, translatable("Export", "the note's text cannot be decoded"));
+                continue;
+            }
+            const std::string name = out.stem + ext;
+            const std::string relative = out.dir.empty() ? name : out.dir + "/" + name;
+            if (out.error != 0) {
+                // EEXIST: another program took the name meanwhile; what it wrote stays.
+                fail(title, plainText("cannot write \"" + (folder / relative).string() +
+                                      "\": " + writeFailureReason(out.error)));
+                continue;
+            }
+            ++result.written;
+            index.push_back({out.category, title.empty() ? "Untitled" : title, percentEncoded(relative)});
         }
-        std::string why;
-        const bool ok = html ? [&] {
-            const std::string page = writeHtml(*text, title);
-            return writeBytes(file, page, why);
-        }()
-                             : writeMarkdownFile(*text, title, file, &why);
-        if (!ok) {
-            result.failures.push_back(importFailure(title, plainText(why)));
-            continue;
-        }
-        setModificationTime(file, note->get(key::modificationDate));
-        ++result.written;
-        index.push_back({category, title.empty() ? "Untitled" : title,
-                         percentEncoded(sub.empty() ? name : sub + "/" + name)});
     }
 
     if (html) {
@@ -185,10 +355,15 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
             page += "</ul>\n";
         }
         page += "</body>\n</html>\n";
-        std::string why;
-        if (!writeBytes(folder / "index.html", page, why))
-            result.failures.push_back(importFailure("index.html", plainText(why)));
+        const auto* b = reinterpret_cast<const std::uint8_t*>(page.data());
+        const std::string indexName = indexStem + ".html";
+        if (const int err =
+                writeNewFile((folder / indexName).string(), std::span<const std::uint8_t>(b, page.size())))
+            fail(indexName, plainText(writeFailureReason(err)));
     }
+    // One flush for every file written instead of one per file.
+    if (const int err = syncFileSystem(folder.string()))
+        fail(folder.string(), plainText("cannot write to disk: " + writeFailureReason(err)));
     return result;
 }
 

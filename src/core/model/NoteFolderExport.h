@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,31 @@ std::string fileNameForTitle(std::string_view title);
 bool writeMarkdownFile(const AttributedText& text, std::string_view title, const std::filesystem::path& file,
                        std::string* error = nullptr);
 
+enum class NoteFileFormat { Rtf, Text, Html, Markdown };
+
+// One note as the bytes of a file of the format (text as UTF-8, HTML standalone); none when its
+// body cannot be decoded. Markdown keeps pictures in files beside it, which bytes alone cannot
+// hold: they are left out and counted in `picturesLeftOut`.
+std::optional<Bytes> noteFileBytes(const Record& note, NoteFileFormat format,
+                                   std::size_t* picturesLeftOut = nullptr);
+
 struct FolderExportResult {
     std::size_t written = 0;
     std::vector<ImportFailure> failures;  // notes that could not be written, with the reason
+    bool folderNotEmpty = false;          // refused, nothing written
 };
 
-// Writes every note into `folder` (created when missing; files of the same names are replaced).
+struct FolderExportOptions {
+    // Writes into a folder that already holds something. Even then nothing in it is replaced or
+    // written into: a name it holds makes the new file or folder take the next number.
+    bool force = false;
+};
+
+// Writes every note into `folder` (created when missing; refused when it holds anything and
+// `force` is not set). Every file and folder is new: none that was there is replaced, and
+// none is replaced by another of the same export. The files are flushed to disk once, at the
+// end.
 FolderExportResult exportNotesToFolder(const RecordArray& notes, const std::filesystem::path& folder,
-                                       FolderExportFormat format);
+                                       FolderExportFormat format, const FolderExportOptions& options = {});
 
 }  // namespace quillet

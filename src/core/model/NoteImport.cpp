@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -116,48 +118,112 @@ bool readBounded(const fs::path& p, std::string& out, Message& why) {
     return true;
 }
 
+std::optional<Bytes> readResource(const fs::path& dir, const fs::path& root, std::string_view reference,
+                                  std::string& why) {
+    std::string_view ref = reference.substr(0, reference.find_first_of("?#"));
+    const std::size_t colon = ref.find(':');
+    const std::size_t slash = ref.find('/');
+    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
+        why = "addresses are never fetched; only pictures in the chosen folder are read";
+        return std::nullopt;
+    }
+    const std::string decoded(ref);
+    if (decoded.empty() || decoded.find('\0') != std::string::npos) {
+        why = "the picture has no file name";
+        return std::nullopt;
+    }
+    const fs::path rel(decoded);
+    if (rel.is_absolute()) {
+        why = "pictures are read from the chosen folder only, not from an absolute path";
+        return std::nullopt;
+    }
+    const fs::path target = (dir / rel).lexically_normal();
+    if (!isInside(target, root.lexically_normal()) || !resolvesInside(target, root)) {
+        why = "the picture lies outside the chosen folder";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(target, ec)) {
+        why = "no such file";
+        return std::nullopt;
+    }
+    std::string data;
+    Message unread;
+    if (!readBounded(target, data, unread)) {
+        why = toEnglish(unread);
+        return std::nullopt;
+    }
+    return Bytes(data.begin(), data.end());
+}
+
 // Pictures a Markdown or HTML file refers to: only files beside it, inside the chosen folder;
 // nothing from the network, no absolute path, nothing reached by climbing out with "..".
 ResourceLoader resourceLoader(const fs::path& file, const fs::path& root) {
     return [dir = file.parent_path(), root](std::string_view reference,
                                             std::string& why) -> std::optional<Bytes> {
-        std::string_view ref = reference.substr(0, reference.find_first_of("?#"));
-        const std::size_t colon = ref.find(':');
-        const std::size_t slash = ref.find('/');
-        if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
-            why = "addresses are never fetched; only pictures in the chosen folder are read";
-            return std::nullopt;
-        }
-        const std::string decoded(ref);
-        if (decoded.empty() || decoded.find('\0') != std::string::npos) {
-            why = "the picture has no file name";
-            return std::nullopt;
-        }
-        const fs::path rel(decoded);
-        if (rel.is_absolute()) {
-            why = "pictures are read from the chosen folder only, not from an absolute path";
-            return std::nullopt;
-        }
-        const fs::path target = (dir / rel).lexically_normal();
-        if (!isInside(target, root.lexically_normal()) || !resolvesInside(target, root)) {
-            why = "the picture lies outside the chosen folder";
-            return std::nullopt;
-        }
-        std::error_code ec;
-        if (!fs::is_regular_file(target, ec)) {
-            why = "no such file";
-            return std::nullopt;
-        }
-        std::string data;
-        Message unread;
-        if (!readBounded(target, data, unread)) {
-            why = toEnglish(unread);
-            return std::nullopt;
-        }
-        return Bytes(data.begin(), data.end());
+        return readResource(dir, root, reference, why);
     };
 }
 
+}  // namespace
+
+// The files below a folder by name, for Obsidian's embeds, which name a file wherever it is.
+class FileNameIndex {
+  public:
+    explicit FileNameIndex(fs::path root) : root_(std::move(root)) {}
+
+    // The first file of that name in path order, or nothing.
+    std::optional<fs::path> find(const std::string& name) {
+        std::call_once(built_, [this] { build(); });
+        auto it = byName_.find(name);
+        if (it == byName_.end()) return std::nullopt;
+        return it->second;
+    }
+
+  private:
+    void build() {
+        std::error_code ec;
+        fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, ec);
+        std::vector<fs::path> files;
+        for (auto end = fs::recursive_directory_iterator(); !ec && it != end; it.increment(ec)) {
+            if (isHidden(it->path())) {
+                if (it->is_directory(ec)) it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_regular_file(ec)) files.push_back(it->path());
+        }
+        std::sort(files.begin(), files.end());
+        for (auto& f : files) byName_.emplace(f.filename().string(), std::move(f));
+    }
+
+    fs::path root_;
+    std::once_flag built_;
+    std::map<std::string, fs::path> byName_;
+};
+
+namespace {
+
+// An embed's target: beside the file, else from the top of the vault, else by its name anywhere
+// in it; always through the same checks as any picture.
+ResourceLoader vaultLoader(const ImportSource& source) {
+    auto names = source.names ? source.names : std::make_shared<FileNameIndex>(source.root);
+    return [dir = source.file.parent_path(), root = source.root, names = std::move(names)](
+               std::string_view reference, std::string& why) -> std::optional<Bytes> {
+        if (auto data = readResource(dir, root, reference, why)) return data;
+        if (dir != root) {
+            if (auto data = readResource(root, root, reference, why)) return data;
+        }
+        if (!names || why != "no such file") return std::nullopt;
+        const std::string name = fs::path(std::string(reference)).filename().string();
+        auto found = names->find(name);
+        if (!found) return std::nullopt;
+        return readResource(found->parent_path(), root, name, why);
+    };
+}
+
+}  // namespace
+
+namespace {
 void noteWarnings(const fs::path& file, const std::vector<std::string>& warnings, ImportResult& into) {
     for (const auto& w : warnings) into.warnings.push_back(importFailure(file.string(), plainText(w)));
 }
@@ -191,10 +257,12 @@ std::vector<ImportSource> importSources(const std::vector<fs::path>& paths,
                 failures.push_back(importFailure(given.string(), notImported()));
                 continue;
             }
-            out.push_back({path, path.parent_path(), {}});
+            out.push_back(
+                {path, path.parent_path(), {}, std::make_shared<FileNameIndex>(path.parent_path())});
             continue;
         }
         std::vector<ImportSource> found;
+        auto names = std::make_shared<FileNameIndex>(path);
         fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
         if (ec) {
             failures.push_back(importFailure(given.string(), unreadableFolder(ec)));
@@ -224,9 +292,14 @@ std::vector<ImportSource> importSources(const std::vector<fs::path>& paths,
                     translatable("Import", "a link to a file outside the chosen folder is not followed")));
                 continue;
             }
-            const fs::path parent = p.parent_path();
-            std::string category = parent == path ? std::string() : parent.filename().string();
-            found.push_back({p, path, std::move(category)});
+            // The folders below the chosen one: Work/Images and Home/Images stay apart.
+            std::string category;
+            for (const auto& part : p.parent_path().lexically_relative(path)) {
+                if (part == ".") continue;
+                if (!category.empty()) category += kCategoryPathSeparator;
+                category += part.string();
+            }
+            found.push_back({p, path, std::move(category), names});
         }
         std::sort(found.begin(), found.end(),
                   [](const ImportSource& a, const ImportSource& b) { return a.file < b.file; });
@@ -254,7 +327,7 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
             auto text = readTextDocument(file, &why);
             if (!text) break;
             ImportedNote note;
-            note.title = file.filename().string();
+            note.title = stem;
             note.text = std::move(*text);
             notes.push_back(std::move(note));
             break;
@@ -269,7 +342,14 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
                     plainText("the file is not valid UTF-8: bytes that are not were read as U+FFFD")));
             const ResourceLoader load = resourceLoader(file, source.root);
             if (kindOf(file) == FileKind::Markdown) {
-                MarkdownReadResult r = readMarkdown(data, load);
+                MarkdownReadOptions options;
+                options.loadResource = load;
+                options.findInVault = vaultLoader(source);
+                MarkdownReadResult r = readMarkdown(data, options);
+                if (!r.refusal.empty()) {
+                    why = r.refusal;
+                    break;
+                }
                 noteWarnings(file, r.warnings, into);
                 notes.push_back(std::move(r.note));
             } else {
@@ -321,8 +401,24 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
         into.failures.push_back(importFailure(file.string(), reason.empty() ? plainText(why) : reason));
         return false;
     }
+    // A file that gives no dates of its own is dated by its last change, as a file manager shows it.
+    std::optional<Date> fileTime;
+    if (kindOf(file) == FileKind::Markdown || kindOf(file) == FileKind::Html ||
+        kindOf(file) == FileKind::Text) {
+        std::error_code ec;
+        const auto t = fs::last_write_time(file, ec);
+        if (!ec) {
+            const auto sys = std::chrono::file_clock::to_sys(t);
+            fileTime = importtext::dateFromUnixSeconds(
+                std::chrono::duration<double>(sys.time_since_epoch()).count());
+        }
+    }
     for (auto& n : notes) {
         if (n.category.empty()) n.category = source.category;
+        if (!n.created) n.created = fileTime;
+        if (!n.modified)
+            n.modified =
+                n.created && fileTime && n.created->seconds > fileTime->seconds ? n.created : fileTime;
         into.notes.push_back(std::move(n));
     }
     return true;
@@ -469,9 +565,25 @@ std::size_t addImportedNotes(DocumentSession& doc, std::vector<ImportedNote> not
                     }
                 });
 
+    // A note that names no category of the document goes to its first, not wherever the
+    // selection happens to be.
+    doc.addCategoryIfCategoryIsEmpty();
+    const RecordPtr firstCategory =
+        doc.document().categories.empty() ? RecordPtr() : doc.document().categories.front();
+    // A creation date names a note (its address in links and on the command line): files copied
+    // together share a modification time, so a date already taken moves on by a millisecond.
+    std::unordered_set<std::int64_t> takenDates;
+    auto millis = [](double seconds) { return static_cast<std::int64_t>(std::llround(seconds * 1000)); };
+    for (const auto& existing : doc.document().notes) {
+        if (const Date* d = existing->get(key::creationDate).asDate()) takenDates.insert(millis(d->seconds));
+    }
     std::size_t added = 0;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         ImportedNote& n = notes[i];
+        if (n.created) {
+            while (!takenDates.insert(millis(n.created->seconds)).second) n.created->seconds += 0.001;
+            if (n.modified && n.modified->seconds < n.created->seconds) n.modified = n.created;
+        }
         const RecordPtr& note = records[i];
         note->set(key::name, Value::string(n.title.empty() ? std::string("Untitled") : n.title));
         if (bodies[i]) note->set(key::dataBody, Value::data(std::move(bodies[i])));
@@ -485,6 +597,7 @@ std::size_t addImportedNotes(DocumentSession& doc, std::vector<ImportedNote> not
                 if ((category = categories.categoryWithTitle(tag))) break;
             }
         }
+        if (!category) category = firstCategory;
         if (category) note->set(key::categoryPtr, Value::strongReference(category));
         ++added;
     }

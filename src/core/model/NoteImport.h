@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,13 @@ bool isImportableFile(const std::filesystem::path& path);
 // The files an import of `paths` reads: files as given, and in each folder every importable
 // file of it and its subfolders, in name order. Hidden files and folders (".git", ".obsidian")
 // are skipped, and so are links leading out of the folder.
+class FileNameIndex;
 struct ImportSource {
     std::filesystem::path file;
     std::filesystem::path root;  // nothing above it is read (pictures included)
-    std::string category;        // the subfolder's name, empty at the top
+    std::string category;  // the path of its folder below the chosen one ("Work / Images"), empty at the top
+    // The files of the chosen folder by name, shared by its sources (made when first asked).
+    std::shared_ptr<FileNameIndex> names = nullptr;
 };
 std::vector<ImportSource> importSources(const std::vector<std::filesystem::path>& paths,
                                         std::vector<ImportFailure>& failures);
@@ -62,9 +66,12 @@ bool readImportFile(const ImportSource& source, ImportResult& into);
 // The action name of the undo step of an import.
 inline constexpr const char* kImportActionName = "Import";
 
+// " / ": between the folder names of a category made from a path.
+inline constexpr std::string_view kCategoryPathSeparator = " / ";
+
 // Adds the notes to the document as one undoable step, "Import". A note's category is the one
 // it names (created when missing, and removed again by undo), else the first of its tags that is
-// a category of the document, else the one a new note gets. Returns how many were added.
+// a category of the document, else the document's first category. Returns how many were added.
 std::size_t addImportedNotes(DocumentSession& doc, std::vector<ImportedNote> notes);
 
 }  // namespace quillet

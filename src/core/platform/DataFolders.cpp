@@ -74,11 +74,16 @@ std::uint64_t stableHash(const std::string& text) {
     return h;
 }
 
-std::string documentKeyForPath(const std::string& documentPath) {
+std::string resolvedDocumentPath(const std::string& documentPath) {
     std::error_code ec;
     std::filesystem::path p =
         std::filesystem::weakly_canonical(std::filesystem::absolute(documentPath, ec), ec);
     if (ec) p = std::filesystem::path(documentPath).lexically_normal();
+    return p.string();
+}
+
+std::string documentKeyForPath(const std::string& documentPath) {
+    const std::filesystem::path p(resolvedDocumentPath(documentPath));
     std::string name;
     for (char c : p.filename().string()) {
         if (name.size() >= 40) break;
@@ -93,19 +98,24 @@ std::string documentKeyForPath(const std::string& documentPath) {
     return name + "-" + hash;
 }
 
-bool makePrivateFolder(const std::string& folder, std::string& error) {
+bool createMissingFolders(const std::string& folder, std::string& error) {
     // Each missing level is made here rather than by create_directories, which would give the
-    // umask's permissions to the parents.
+    // umask's permissions to the parents; mkdir's 0700 is only ever narrowed by the umask.
     std::filesystem::path path(folder);
     std::filesystem::path current;
     for (const auto& part : path) {
         current /= part;
-        if (current == current.root_path()) continue;
+        if (current == current.root_path() || part.empty()) continue;
         if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) {
             error = "cannot create \"" + current.string() + "\": " + std::strerror(errno);
             return false;
         }
     }
+    return true;
+}
+
+bool makePrivateFolder(const std::string& folder, std::string& error) {
+    if (!createMissingFolders(folder, error)) return false;
     // The folder itself, never a link planted in its place, and only one of the user's own.
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/platform/DataFolders.h"
+
 namespace quillet {
 
 int createHeldLockFile(const std::string& path) {
@@ -53,6 +55,46 @@ bool lockFileIsHeld(const std::string& path) {
     ::close(fd);
     if (!held) ::unlink(path.c_str());
     return held;
+}
+
+int writeNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                 std::optional<std::int64_t> modificationNanoseconds) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    int err = 0;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (err == 0 && modificationNanoseconds) {
+        const std::int64_t ns = *modificationNanoseconds;
+        struct timespec times[2];
+        times[0].tv_sec = static_cast<time_t>(ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0));
+        times[0].tv_nsec = static_cast<long>(ns - static_cast<std::int64_t>(times[0].tv_sec) * 1000000000);
+        times[1] = times[0];
+        ::futimens(fd, times);  // a time the file system cannot hold is left as it is
+    }
+    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (err != 0) ::unlink(path.c_str());
+    return err;
+}
+
+int makeNewFolder(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int syncFileSystem(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int err = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err;
 }
 
 bool removeFileIfPresent(const std::string& path) {
@@ -144,13 +186,21 @@ bool copyInto(const std::string& source, int dirFd, const std::string& name) {
 
 }  // namespace
 
+std::vector<std::string> folderEntries(const std::string& folder) {
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return {};
+    std::vector<std::string> names = entriesOf(dirFd);
+    ::close(dirFd);
+    return names;
+}
+
 void installAsOnlyFileOfFolder(const std::optional<std::string>& source, const std::string& folder,
                                const std::string& finalPath, std::string_view sparedEntry) {
     struct stat st {};
     if (::stat(finalPath.c_str(), &st) == 0) return;
     if (::lstat(folder.c_str(), &st) != 0) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
+        std::string error;
+        createMissingFolders(folder, error);
     }
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) return;

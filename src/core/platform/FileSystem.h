@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillet {
 
@@ -40,6 +42,20 @@ void setFileModificationTime(const std::string& path, std::int64_t nanoseconds);
 // links are never followed inside the folder.
 void installAsOnlyFileOfFolder(const std::optional<std::string>& source, const std::string& folder,
                                const std::string& finalPath, std::string_view sparedEntry);
+
+// The names in a folder (without "." and ".."), in no particular order; empty when it cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder);
+// Creates the file `path`, which must not exist (an existing file, or a link, is never written
+// through: EEXIST), with `bytes` and, when given, that modification time (nanoseconds since
+// 1970). Nothing is flushed to disk: a writer of many files flushes once (syncFileSystem). On
+// failure the file is removed again and the system's error returned; 0 on success.
+int writeNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                 std::optional<std::int64_t> modificationNanoseconds = std::nullopt);
+// Creates the folder, which must not exist (EEXIST); 0 or the system's error.
+int makeNewFolder(const std::string& path);
+// Writes to disk everything written to the file system that holds `path` (syncfs), its folders'
+// entries included; 0 or the system's error.
+int syncFileSystem(const std::string& path);
 
 // The process's identifier.
 std::uint64_t currentProcessId();

@@ -2,6 +2,7 @@
 
 #include "core/format/BinaryPlist.h"
 #include "core/format/PlistScalar.h"
+#include "core/format/XmlPlist.h"
 
 namespace quillet {
 
@@ -90,9 +91,18 @@ std::optional<Bytes> encodePropertyList(const Value& v) {
     return plist::writeBinaryPlist(p);
 }
 
+std::optional<std::string> encodeXmlPropertyList(const Value& v) {
+    if (!isStorable(v, 1)) return std::nullopt;
+    plist::Plist p;
+    p.setTop(addValue(p, v));
+    std::string out, error;
+    if (!plist::writeXmlPlist(p, out, error)) return std::nullopt;
+    return out;
+}
+
 std::optional<Value> decodePropertyList(const Bytes& bytes, std::string& error) {
     plist::Plist p;
-    if (!plist::readBinaryPlist(bytes, p, error)) return std::nullopt;
+    if (!plist::readPropertyList(bytes, p, error)) return std::nullopt;
     if (p.top() == plist::kNoRef) {
         error = "no top object";
         return std::nullopt;

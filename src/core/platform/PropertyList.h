@@ -14,8 +14,10 @@ namespace quillet {
 bool isPropertyListValue(const Value& v);
 // The binary property list of the value; none when it has no property-list form.
 std::optional<Bytes> encodePropertyList(const Value& v);
-// The value of a binary property list; none with a reason in `error` when the bytes are not one.
-// Sets become lists; null and uid objects read as none.
+// The XML property list of the value, as a person reads it; none when it has no such form.
+std::optional<std::string> encodeXmlPropertyList(const Value& v);
+// The value of a binary or XML property list; none with a reason in `error` when the bytes are
+// neither. Sets become lists; null and uid objects read as none.
 std::optional<Value> decodePropertyList(const Bytes& bytes, std::string& error);
 
 }  // namespace quillet

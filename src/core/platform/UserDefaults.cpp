@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 
+#include "core/platform/DataFolders.h"
 #include "core/platform/PropertyList.h"
 
 namespace quillet {
@@ -50,14 +51,9 @@ std::string errnoText(const std::string& what, const std::string& path) {
 // leaves either the old file or the new one, never a part.
 bool writeAtomically(const std::string& path, const Bytes& bytes, std::string& error) {
     fs::path target(path);
-    std::error_code ec;
-    if (target.has_parent_path()) {
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) {
-            error = "cannot create " + target.parent_path().string() + ": " + ec.message();
-            return false;
-        }
-    }
+    // The folders made for the preferences are the user's alone (another user who could replace
+    // the file could choose the document we open at start).
+    if (target.has_parent_path() && !createMissingFolders(target.parent_path().string(), error)) return false;
     std::string tmpl = path + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/format/KeyedArchive.h"
 #include "core/platform/AtomicFile.h"
@@ -12,6 +13,7 @@
 #include "core/storage/DocumentBackups.h"
 #include "core/storage/DocumentCheck.h"
 #include "core/storage/LegacyVersions.h"
+#include "core/util/ContentHash.h"
 
 namespace quillet {
 
@@ -310,6 +312,7 @@ SaveResult Document::saveToFile(const std::string& path, const SaveOptions& save
     if (!result) return result;
     fileURL_ = path;
     fileStamp_ = stamp;
+    fileHash_ = contentHash(bytes);
     return result;
 }
 
@@ -319,9 +322,11 @@ bool Document::writeToFile(const std::string& path, std::string& error) {
     return r.ok();
 }
 
-void Document::setFileOrigin(std::string path, std::optional<FileStamp> stamp) {
+void Document::setFileOrigin(std::string path, std::optional<FileStamp> stamp,
+                             std::optional<std::uint64_t> hash) {
     fileURL_ = std::move(path);
     fileStamp_ = stamp;
+    fileHash_ = hash;
 }
 
 Document::DiskState Document::fileStateOnDisk() const {
@@ -423,6 +428,21 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     return {};
 }
 
+void Document::replaceContent(RecordArray newNotes, RecordArray newCategories) {
+    // Only the notes that leave drop their links: those that stay are the same records.
+    std::unordered_set<const Record*> staying;
+    staying.reserve(newNotes.size());
+    for (const auto& note : newNotes) staying.insert(note.get());
+    RecordArray leaving;
+    for (auto& note : notes) {
+        if (!staying.contains(note.get())) leaving.push_back(note);
+    }
+    releaseLinks(leaving);
+    notes = std::move(newNotes);
+    categories = std::move(newCategories);
+    if (observer_) observer_->contentReplaced();
+}
+
 ReadResult Document::readFromFile(const std::string& path) {
     Bytes bytes;
     std::string error;
@@ -434,7 +454,7 @@ ReadResult Document::readFromFile(const std::string& path) {
     if (result.status == ReadResult::Status::Invalid) {
         result.message = "cannot open \"" + path + "\": " + result.message;
     }
-    if (result) setFileOrigin(path, stamp);
+    if (result) setFileOrigin(path, stamp, contentHash(bytes));
     return result;
 }
 

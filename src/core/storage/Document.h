@@ -124,6 +124,10 @@ class Document {
     ReadResult readFromData(std::span<const std::uint8_t> bytes, std::string_view typeName = {});
     // The same for a file on disk; failures name the file.
     ReadResult readFromFile(const std::string& path);
+    // Puts merged content in place of the notes and categories (see linkMergedContent): the note
+    // list working on the document follows. Records that stay keep their links; the change count
+    // is left to the caller.
+    void replaceContent(RecordArray newNotes, RecordArray newCategories);
     // Saves atomically (see writeFileAtomically): the written file is read back and decoded
     // before it replaces the old one. Saving to the file the document came from refuses with
     // ChangedOnDisk when another program changed it since (unless forced). Before an older
@@ -141,12 +145,16 @@ class Document {
     // saveToFile with the default options. On failure returns false and sets `error`.
     bool writeToFile(const std::string& path, std::string& error);
 
-    // The file the document was last read from or saved to ("" for none) and the stamp it had
-    // then (none for a file not on disk yet).
+    // The file the document was last read from or saved to ("" for none), the stamp it had then
+    // (none for a file not on disk yet) and the hash of its bytes (contentHash; none when not
+    // known).
     const std::string& fileURL() const { return fileURL_; }
     const std::optional<FileStamp>& fileStamp() const { return fileStamp_; }
-    // Makes the document belong to `path` as it was when it had `stamp` (a recovered journal).
-    void setFileOrigin(std::string path, std::optional<FileStamp> stamp);
+    const std::optional<std::uint64_t>& fileHash() const { return fileHash_; }
+    // Makes the document belong to `path` as it was when it had `stamp` and held bytes of `hash`
+    // (a recovered journal, a save written on another thread).
+    void setFileOrigin(std::string path, std::optional<FileStamp> stamp,
+                       std::optional<std::uint64_t> hash = std::nullopt);
     enum class DiskState { Unchanged, Changed, Missing, NoFile };
     // Whether the file on disk is still the one read or saved last.
     DiskState fileStateOnDisk() const;
@@ -211,6 +219,7 @@ class Document {
     std::uint64_t appversionRead_ = 0;
     std::string fileURL_;
     std::optional<FileStamp> fileStamp_;
+    std::optional<std::uint64_t> fileHash_;
     DocumentBackups* backups_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/DataFolders.h"
 #include "core/platform/FileSystem.h"
+#include "core/util/ContentHash.h"
 
 namespace quillet {
 
@@ -58,6 +59,7 @@ Bytes encode(const JournalContent& c, const std::string& session) {
         addStamp("mtime", c.baseStamp->mtimeNanoseconds);
         add("baseStamp", p.addDict(stamp));
     }
+    if (c.baseHash) add("baseHash", p.addInt(static_cast<std::int64_t>(*c.baseHash)));
     add("archive", p.addData(c.archive));
     if (!c.notesFromBase.empty()) {
         Bytes order;
@@ -133,6 +135,9 @@ bool decode(std::span<const std::uint8_t> bytes, JournalContent& c, std::string&
         s.mtimeNanoseconds = number("mtime");
         c.baseStamp = s;
     }
+    c.baseHash.reset();
+    plist::Ref hash = find("baseHash", plist::Type::Int);
+    if (hash != plist::kNoRef) c.baseHash = static_cast<std::uint64_t>(p.integer(hash));
     return true;
 }
 
@@ -153,7 +158,8 @@ bool resolveNotesFromBase(JournalContent& c, std::string& error) {
         error = "the document's file cannot be read (" + error + ")";
         return false;
     }
-    if (!(stamp == *c.baseStamp)) {
+    // The stamp can stay over a rewrite of the same size whose time was put back: the bytes say.
+    if (c.baseHash ? contentHash(fileBytes) != *c.baseHash : !(stamp == *c.baseStamp)) {
         error = "the document's file changed since the edits began";
         return false;
     }
@@ -217,13 +223,14 @@ Bytes journalArchive(const Value& snapshot, const Value* base, std::vector<std::
     return Document::encodeSaveSnapshot(Value::map(root));
 }
 
-Value journalBaseOfFile(const std::string& path, const FileStamp& stamp) {
+Value journalBaseOfFile(const std::string& path, const FileStamp& stamp,
+                        const std::optional<std::uint64_t>& hash) {
     Bytes bytes;
     FileStamp now;
     std::string error;
     Value root;
     if (path.empty() || !readWholeFile(path, bytes, error, &now) || !(now == stamp) ||
-        !decodeKeyedArchive(bytes, root, error) || !notesOf(root))
+        (hash && contentHash(bytes) != *hash) || !decodeKeyedArchive(bytes, root, error) || !notesOf(root))
         return {};
     return root;
 }
@@ -342,6 +349,7 @@ bool EditJournal::writeDocument(const std::string& name, const Document& documen
     content.displayName = displayName;
     content.archive = document.dataOfType();
     content.baseStamp = document.fileStamp();
+    content.baseHash = document.fileHash();
     return write(name, std::move(content), error, failure);
 }
 
@@ -435,67 +443,9 @@ AlertRequest EditJournal::recoveryAlert(const std::vector<JournalRecord>& record
 ReadResult EditJournal::recoverInto(Document& document, const JournalContent& content) {
     ReadResult result = document.readFromData(content.archive);
     if (!result) return result;
-    document.setFileOrigin(content.documentPath, content.baseStamp);
+    document.setFileOrigin(content.documentPath, content.baseStamp, content.baseHash);
     document.updateChangeCount(ChangeType::Done);
     return result;
-}
-
-DocumentJournalWriter::DocumentJournalWriter(EditJournal& journal, MainQueue& queue, const Document& document,
-                                             std::function<std::string()> title)
-    : journal_(journal), queue_(queue), document_(document), title_(std::move(title)) {
-    name_ = nameForDocument();
-}
-
-DocumentJournalWriter::~DocumentJournalWriter() {
-    if (timer_) queue_.cancelTimer(*timer_);
-    journal_.release(name_);
-}
-
-std::string DocumentJournalWriter::nameForDocument() {
-    return document_.fileURL().empty() ? journal_.newUntitledJournalName()
-                                       : journal_.claim(EditJournal::journalNameFor(document_.fileURL()));
-}
-
-void DocumentJournalWriter::documentChanged() {
-    if (timer_) return;
-    timer_ = queue_.scheduleTimer(kDelay, [this] {
-        timer_.reset();
-        flush();
-    });
-}
-
-bool DocumentJournalWriter::flush(std::string* error) {
-    if (timer_) {
-        queue_.cancelTimer(*timer_);
-        timer_.reset();
-    }
-    if (!document_.isDocumentEdited()) return true;
-    std::string why;
-    if (!journal_.writeDocument(name_, document_, title_ ? title_() : std::string(), why)) {
-        lastError_ = why;
-        if (error) *error = why;
-        return false;
-    }
-    lastError_.clear();
-    return true;
-}
-
-void DocumentJournalWriter::discard() {
-    if (timer_) {
-        queue_.cancelTimer(*timer_);
-        timer_.reset();
-    }
-    journal_.discard(name_);
-}
-
-void DocumentJournalWriter::documentSaved() {
-    discard();
-    journal_.release(name_);
-    name_ = nameForDocument();
-}
-
-void DocumentJournalWriter::documentClosed() {
-    discard();
 }
 
 }  // namespace quillet

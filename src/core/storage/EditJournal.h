@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "core/platform/Alert.h"
-#include "core/platform/MainQueue.h"
-
 #include "core/platform/AtomicFile.h"
 #include "core/storage/Document.h"
 #include "core/value/Value.h"
@@ -32,8 +30,11 @@ struct JournalContent {
     // `baseStamp`): entry i of the document's notes is note k of the file for k >= 0, the next
     // note of the archive for -1. read() puts the whole document back together.
     std::vector<std::int32_t> notesFromBase;
-    // The stamp the document's file had when the edits began; none for a file not on disk.
+    // The stamp the document's file had when the edits began, and the hash of its bytes; none
+    // for a file not on disk. The notes from the base are taken from the file only while it
+    // still holds those bytes (a file's stamp can stay the same over a rewrite).
     std::optional<FileStamp> baseStamp;
+    std::optional<std::uint64_t> baseHash;
     Date writtenAt;
 };
 
@@ -50,8 +51,10 @@ struct JournalRecord {
 // says where the others are: a journal write stays small whatever the document's size.
 Bytes journalArchive(const Value& snapshot, const Value* base, std::vector<std::int32_t>& notesFromBase);
 // What the document's file holds, as such a base (for a document that was edited before anyone
-// kept its snapshot, a recovered one): none when the file cannot be read or no longer has `stamp`.
-Value journalBaseOfFile(const std::string& path, const FileStamp& stamp);
+// kept its snapshot, a recovered one): none when the file cannot be read, no longer has `stamp`
+// or, when `hash` is given, no longer holds bytes of that hash.
+Value journalBaseOfFile(const std::string& path, const FileStamp& stamp,
+                        const std::optional<std::uint64_t>& hash = std::nullopt);
 
 class EditJournal {
   public:
@@ -112,45 +115,6 @@ class EditJournal {
     int lockFd_ = -1;
     unsigned untitledCount_ = 0;
     std::map<std::string, int> claims_;  // name -> descriptor holding its lock
-};
-
-// Keeps one document's journal up to date: an edit schedules a write a little later (edits that
-// follow join it), so that the journal is never more than kDelay seconds behind the typing.
-class DocumentJournalWriter {
-  public:
-    static constexpr double kDelay = 0.5;
-
-    // `title` gives the window's title at the time of each write.
-    DocumentJournalWriter(EditJournal& journal, MainQueue& queue, const Document& document,
-                          std::function<std::string()> title);
-    ~DocumentJournalWriter();
-    DocumentJournalWriter(const DocumentJournalWriter&) = delete;
-    DocumentJournalWriter& operator=(const DocumentJournalWriter&) = delete;
-
-    // After every change of the document.
-    void documentChanged();
-    // After a successful save (the document may now have another file) or a close without
-    // saving: the journal goes.
-    void documentSaved();
-    void documentClosed();
-    // Writes now what is pending (before a quit). False with the reason when the write failed.
-    bool flush(std::string* error = nullptr);
-
-    const std::string& journalName() const { return name_; }
-    // Why the last write failed ("" when it did not).
-    const std::string& lastError() const { return lastError_; }
-
-  private:
-    std::string nameForDocument();
-    void discard();
-
-    EditJournal& journal_;
-    MainQueue& queue_;
-    const Document& document_;
-    std::function<std::string()> title_;
-    std::string name_;
-    std::optional<MainQueue::TimerId> timer_;
-    std::string lastError_;
 };
 
 }  // namespace quillet

@@ -137,12 +137,13 @@ std::optional<Date> parseIsoDate(std::string_view s) {
     double fraction = 0;
     std::size_t i = 10;
     if (i < s.size() && (s[i] == 'T' || s[i] == ' ')) {
-        if (s.size() < i + 9 || s[i + 3] != ':' || s[i + 6] != ':') return std::nullopt;
-        if (!parseInt(s.substr(i + 1, 2), hour) || !parseInt(s.substr(i + 4, 2), minute) ||
-            !parseInt(s.substr(i + 7, 2), second))
-            return std::nullopt;
+        // Seconds may be left out ("2024-02-04 11:30", as notes applications write it).
+        if (s.size() < i + 6 || s[i + 3] != ':') return std::nullopt;
+        if (!parseInt(s.substr(i + 1, 2), hour) || !parseInt(s.substr(i + 4, 2), minute)) return std::nullopt;
+        const bool seconds = s.size() >= i + 9 && s[i + 6] == ':';
+        if (seconds && !parseInt(s.substr(i + 7, 2), second)) return std::nullopt;
         if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
-        i += 9;
+        i += seconds ? 9 : 6;
         if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
             double scale = 0.1;
             for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10)

@@ -6,7 +6,12 @@
 // Reading maps the document onto styled text: headings as larger bold text, emphasis, code in a
 // monospaced font, lists as the text system's lists, block quotes indented, links, tables as
 // tab-separated rows, pictures through a loader (a picture it cannot give becomes its alt text).
-// Front matter ("---" YAML at the top) is not text: its title and tags are taken.
+// Front matter ("---" YAML at the top) is not text: its title, tags, category and dates are
+// taken. Obsidian's own syntax is read too: wiki links ([[Note]], [[Note|shown]]) as links to
+// the notes they name, embeds (![[picture.png]]) as the pictures, searched by name in the vault,
+// callouts and GitHub's alerts (> [!note] Title) as quoted paragraphs under their title, #tags
+// as the note's tags, and footnotes numbered after the text. Raw HTML goes through the HTML
+// reader, so an <img> comes in as a picture through the same loader as ![]().
 //
 // Writing builds a cmark node tree from styled text and renders it, so every character that
 // Markdown would read as markup is escaped. What Markdown cannot hold (colours, fonts, sizes
@@ -27,13 +32,27 @@ namespace quillet {
 // asked for as "my pic.png"), or nothing with a reason (then its alt text stands).
 using ResourceLoader = std::function<std::optional<Bytes>(std::string_view reference, std::string& why)>;
 
-struct MarkdownReadResult {
-    ImportedNote note;                  // title and tags from the front matter, when it has them
-    std::vector<std::string> warnings;  // pictures that could not be embedded
+struct MarkdownReadOptions {
+    ResourceLoader loadResource;  // a reference relative to the file
+    // An embed's target as Obsidian resolves it: a path from the vault's top, else a file of that
+    // name anywhere in the vault.
+    ResourceLoader findInVault;
 };
 
-// Never fails: every byte string is some Markdown. Invalid UTF-8 is read as U+FFFD.
+struct MarkdownReadResult {
+    ImportedNote note;                  // title, tags, category and dates from the front matter
+    std::vector<std::string> warnings;  // pictures that could not be embedded
+    // Not empty: the file was not read (it would cost far more than its size), and why.
+    std::string refusal;
+};
+
+// Every byte string is some Markdown (invalid UTF-8 is read as U+FFFD); only a file whose table
+// rows would take the square of their width to read (tens of thousands of columns) is refused.
+MarkdownReadResult readMarkdown(std::string_view markdown, const MarkdownReadOptions& options);
 MarkdownReadResult readMarkdown(std::string_view markdown, const ResourceLoader& loadResource = {});
+
+// The address of a link to the note of that title, until links name notes by their creation date.
+std::string noteAddressForTitle(std::string_view title);
 
 // The reference an exported picture is written under (a relative path); empty leaves it out.
 using AttachmentNamer = std::function<std::string(const Attachment& attachment)>;

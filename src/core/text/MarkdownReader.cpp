@@ -5,9 +5,11 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
+#include "core/text/HtmlReader.h"
 #include "core/text/Markdown.h"
 
 namespace quillet {
@@ -42,7 +44,10 @@ std::string_view literal(cmark_node* n) {
 // scalar or list values of title and tags are read; the rest is left alone.
 struct FrontMatter {
     std::string title;
+    std::string category;
     std::vector<std::string> tags;
+    std::optional<Date> created;
+    std::optional<Date> modified;
     std::size_t length = 0;  // bytes of the block, 0 when there is none
 };
 
@@ -97,6 +102,8 @@ FrontMatter frontMatter(std::string_view md) {
         std::string_view t = trimmed(line);
         if (t.starts_with("- ") && listKey == "tags") {
             addTags(t.substr(2), fm.tags);
+        } else if (t.starts_with("- ") && listKey == "category") {
+            if (fm.category.empty()) fm.category = unquoted(t.substr(2));
         } else if (!line.starts_with(' ') && !line.starts_with('\t')) {
             listKey = {};
             std::size_t colon = line.find(':');
@@ -104,12 +111,23 @@ FrontMatter frontMatter(std::string_view md) {
                 std::string_view k = trimmed(line.substr(0, colon));
                 std::string_view v = trimmed(line.substr(colon + 1));
                 if (k == "title") fm.title = unquoted(v);
-                if (k == "tags" || k == "tag" || k == "category" || k == "categories") {
+                if (k == "tags" || k == "tag") {
                     if (v.empty())
                         listKey = "tags";
                     else
                         addTags(v, fm.tags);
                 }
+                if (k == "category" || k == "categories") {
+                    std::vector<std::string> names;
+                    addTags(v, names);
+                    if (!names.empty()) fm.category = names.front();
+                    if (v.empty()) listKey = "category";
+                }
+                // "created" says it best; "date" (Jekyll, Hugo) when there is nothing better.
+                if (k == "created") fm.created = parseIsoDate(unquoted(v));
+                if (k == "date" && !fm.created) fm.created = parseIsoDate(unquoted(v));
+                if (k == "updated" || k == "modified" || k == "lastmod")
+                    fm.modified = parseIsoDate(unquoted(v));
             }
         }
         pos = next;
@@ -125,10 +143,124 @@ std::string referenceFileName(std::string_view ref) {
     return name.empty() ? std::string("image") : name;
 }
 
+// --- Obsidian's callouts and GitHub's alerts ------------------------------------------------------
+
+// "[!note]", "[!WARNING]-": a callout's marker at the start of a quote, and its length.
+bool calloutMarker(std::string_view text, std::string& type, std::size_t& length) {
+    if (!text.starts_with("[!")) return false;
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos || close == 2 || close > 40) return false;
+    for (char c : text.substr(2, close - 2)) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    }
+    type = std::string(text.substr(2, close - 2));
+    length = close + 1;
+    if (length < text.size() && (text[length] == '+' || text[length] == '-')) ++length;
+    return true;
+}
+
+// A callout without a title of its own is titled with its type: "note" -> "Note".
+std::string calloutTitle(std::string type) {
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!type.empty()) type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
+    return type;
+}
+
+cmark_node* newText(const std::string& s) {
+    cmark_node* n = cmark_node_new(CMARK_NODE_TEXT);
+    cmark_node_set_literal(n, s.c_str());
+    return n;
+}
+
+// A quote that starts with a callout's marker line becomes a quote whose first paragraph is its
+// title in bold: the line after the marker is the text, not more of the title.
+void rewriteCallouts(cmark_node* doc) {
+    std::vector<cmark_node*> quotes;
+    {
+        std::unique_ptr<cmark_iter, IterDeleter> it(cmark_iter_new(doc));
+        cmark_event_type ev;
+        while ((ev = cmark_iter_next(it.get())) != CMARK_EVENT_DONE) {
+            cmark_node* n = cmark_iter_get_node(it.get());
+            if (ev == CMARK_EVENT_ENTER && cmark_node_get_type(n) == CMARK_NODE_BLOCK_QUOTE)
+                quotes.push_back(n);
+        }
+    }
+    for (cmark_node* quote : quotes) {
+        cmark_node* para = cmark_node_first_child(quote);
+        if (!para || cmark_node_get_type(para) != CMARK_NODE_PARAGRAPH) continue;
+        cmark_node* first = cmark_node_first_child(para);
+        if (!first || cmark_node_get_type(first) != CMARK_NODE_TEXT) continue;
+        std::string type;
+        std::size_t length = 0;
+        const std::string_view lit = literal(first);
+        if (!calloutMarker(lit, type, length)) continue;
+        const std::string rest(trimmed(lit.substr(length)));
+        cmark_node* title = cmark_node_new(CMARK_NODE_PARAGRAPH);
+        cmark_node* strong = cmark_node_new(CMARK_NODE_STRONG);
+        cmark_node_append_child(title, strong);
+        if (!rest.empty()) cmark_node_append_child(strong, newText(rest));
+        cmark_node* n = cmark_node_next(first);
+        while (n && cmark_node_get_type(n) != CMARK_NODE_SOFTBREAK &&
+               cmark_node_get_type(n) != CMARK_NODE_LINEBREAK) {
+            cmark_node* next = cmark_node_next(n);
+            cmark_node_append_child(strong, n);
+            n = next;
+        }
+        if (n) cmark_node_free(n);
+        cmark_node_free(first);
+        if (!cmark_node_first_child(strong)) cmark_node_append_child(strong, newText(calloutTitle(type)));
+        cmark_node_insert_before(para, title);
+        if (!cmark_node_first_child(para)) cmark_node_free(para);
+    }
+}
+
+// cmark-gfm reads a table row in time that grows with the square of its cells: a file whose
+// rows would cost far more than its length is refused before it is parsed.
+std::string tableRefusal(std::string_view md) {
+    std::uint64_t cost = 0;
+    std::uint64_t pipes = 0;
+    std::uint64_t widest = 0;
+    auto endLine = [&] {
+        cost += pipes * pipes;
+        widest = std::max(widest, pipes);
+        pipes = 0;
+    };
+    for (char c : md) {
+        if (c == '|')
+            ++pipes;
+        else if (c == '\n')
+            endLine();
+    }
+    endLine();
+    const std::uint64_t budget = 64 * static_cast<std::uint64_t>(md.size()) + 4'000'000;
+    if (cost <= budget) return {};
+    return "a table row has " + std::to_string(widest > 0 ? widest - 1 : 0) +
+           " columns, far more than can be read in a reasonable time";
+}
+
+bool isTagCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '/' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool hasFileExtension(std::string_view name) {
+    const std::size_t slash = name.find_last_of('/');
+    const std::size_t dot = name.find_last_of('.');
+    return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) &&
+           dot + 1 < name.size();
+}
+
+bool isMarkdownName(std::string_view name) {
+    std::string lower(
+        name.substr(name.find_last_of('.') == std::string_view::npos ? name.size() : name.find_last_of('.')));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == ".md" || lower == ".markdown";
+}
+
 class Builder {
   public:
-    Builder(const ResourceLoader& load, std::vector<std::string>& warnings)
-        : load_(load), warnings_(warnings) {}
+    Builder(const MarkdownReadOptions& options, MarkdownReadResult& result)
+        : options_(options), load_(options.loadResource), warnings_(result.warnings), note_(result.note) {}
 
     void run(cmark_node* doc) {
         std::unique_ptr<cmark_iter, IterDeleter> it(cmark_iter_new(doc));
@@ -199,20 +331,32 @@ class Builder {
             } else if (type == CMARK_NODE_CODE_BLOCK) {
                 codeBlock(literal(n));
             } else if (type == CMARK_NODE_HTML_BLOCK) {
-                // Raw HTML is not run; what it says as text is kept as a plain paragraph.
-                const std::string shown = stripTags(literal(n));
-                if (shown.empty()) continue;
-                beginBlock();
-                appendText(shown, styled());
-                endParagraph(blockParagraph());
-                endBlock();
+                // Raw HTML is never run: the HTML reader keeps its text and its pictures.
+                htmlBlock(literal(n));
+            } else if (type == CMARK_NODE_FOOTNOTE_DEFINITION) {
+                if (enter) {
+                    beginBlock();
+                    CharAttributes a = body();
+                    a.superscript = 1;
+                    out_.append(fromUtf8(std::to_string(++footnotes_)), a);
+                    out_.append(u" ", body());
+                    itemOpen_ = true;  // its first paragraph goes on this line
+                } else {
+                    itemOpen_ = false;
+                    endBlock();
+                }
+            } else if (type == CMARK_NODE_FOOTNOTE_REFERENCE) {
+                if (!enter) continue;
+                CharAttributes a = styled();
+                a.superscript = 1;
+                appendText(literal(n), a);
             } else if (type == CMARK_NODE_THEMATIC_BREAK) {
                 beginBlock();
                 out_.append(u"\u2014\u2014\u2014", body());
                 endParagraph(blockParagraph());
                 endBlock();
             } else if (type == CMARK_NODE_TEXT) {
-                appendText(literal(n), styled());
+                inlineText(literal(n), styled());
             } else if (type == CMARK_NODE_SOFTBREAK) {
                 out_.append(u" ", styled());
             } else if (type == CMARK_NODE_LINEBREAK) {
@@ -225,7 +369,7 @@ class Builder {
                 a.fontFamily = m.fontFamily;
                 appendText(literal(n), a);
             } else if (type == CMARK_NODE_HTML_INLINE) {
-                continue;
+                htmlInline(literal(n));
             } else if (type == CMARK_NODE_EMPH) {
                 enter ? styles_.push_back(Style::Emph) : styles_.pop_back();
             } else if (type == CMARK_NODE_STRONG) {
@@ -370,23 +514,180 @@ class Builder {
         out_.append(s, a);
     }
 
-    static std::string stripTags(std::string_view html) {
-        std::string out;
-        bool inTag = false;
-        for (char c : html) {
-            if (c == '<')
-                inTag = true;
-            else if (c == '>')
-                inTag = false;
-            else if (!inTag)
-                out += c;
+    // --- Obsidian's wiki links, embeds and tags ---
+
+    void inlineText(std::string_view s, const CharAttributes& a) {
+        std::size_t pos = 0;
+        while (pos < s.size()) {
+            const std::size_t open = s.find("[[", pos);
+            const std::size_t close = open == std::string_view::npos ? open : s.find("]]", open + 2);
+            if (close == std::string_view::npos) {
+                plainText(s.substr(pos), a);
+                return;
+            }
+            const std::string_view inner = s.substr(open + 2, close - open - 2);
+            if (inner.empty() || inner.find('[') != std::string_view::npos || inner.size() > 1000) {
+                plainText(s.substr(pos, open + 1 - pos), a);
+                pos = open + 1;
+                continue;
+            }
+            const bool embed = open > pos && s[open - 1] == '!';
+            plainText(s.substr(pos, (embed ? open - 1 : open) - pos), a);
+            wikiLink(inner, embed, a);
+            pos = close + 2;
         }
-        return std::string(trimmed(out));
     }
 
+    // Text as it stands; its #tags are the note's tags too.
+    void plainText(std::string_view s, const CharAttributes& a) {
+        for (std::size_t i = s.find('#'); i != std::string_view::npos; i = s.find('#', i + 1)) {
+            const char before = i > 0 ? s[i - 1]
+                                : out_.empty()
+                                    ? ' '
+                                    : static_cast<char>(out_.text().back() < 0x80 ? out_.text().back() : 'x');
+            if (before != ' ' && before != '\t' && before != '\n' && before != '(') continue;
+            std::size_t end = i + 1;
+            while (end < s.size() && isTagCharacter(s[end])) ++end;
+            const std::string_view tag = s.substr(i + 1, end - i - 1);
+            const bool digitsOnly = std::all_of(tag.begin(), tag.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c)) || c == '/' || c == '-' || c == '_';
+            });
+            if (tag.empty() || digitsOnly || tag.size() > 200) continue;
+            if (std::find(note_.tags.begin(), note_.tags.end(), tag) == note_.tags.end())
+                note_.tags.emplace_back(tag);
+        }
+        appendText(s, a);
+    }
+
+    void wikiLink(std::string_view inner, bool embed, const CharAttributes& a) {
+        std::string_view target = inner, shown;
+        if (const std::size_t bar = inner.find('|'); bar != std::string_view::npos) {
+            target = inner.substr(0, bar);
+            shown = inner.substr(bar + 1);
+        }
+        target = trimmed(target);
+        std::string_view title = target.substr(0, std::min(target.find('#'), target.find('^')));
+        if (embed && hasFileExtension(title) && !isMarkdownName(title)) {
+            if (!embedFile(title, a)) appendText(target, a);
+            return;
+        }
+        std::string text;
+        if (!shown.empty()) {
+            text = trimmed(shown);
+        } else if (isMarkdownName(target)) {
+            text = target.substr(0, target.find_last_of('.'));
+        } else {
+            for (char c : target) {
+                if (c == '#')
+                    text += " > ";
+                else if (c != '^')
+                    text += c;
+            }
+        }
+        if (isMarkdownName(title)) title = title.substr(0, title.find_last_of('.'));
+        CharAttributes l = a;
+        if (!trimmed(title).empty()) l.link = noteAddressForTitle(trimmed(title));
+        appendText(text, l);
+    }
+
+    bool embedFile(std::string_view name, const CharAttributes& a) {
+        const std::string ref = percentDecoded(name);
+        std::string why = "no picture loader";
+        std::optional<Bytes> data;
+        if (options_.findInVault) data = options_.findInVault(ref, why);
+        if (!data) {
+            warnings_.push_back("the picture \"" + ref + "\" is not embedded: " + why);
+            return false;
+        }
+        Attachment att;
+        att.fileName = referenceFileName(ref);
+        att.data = std::make_shared<const Bytes>(std::move(*data));
+        out_.appendAttachment(std::move(att), a);
+        return true;
+    }
+
+    // --- Raw HTML, read by the HTML reader ---
+
+    static bool startsWithTag(std::string_view html, std::string_view name) {
+        if (html.size() < name.size() + 2 || html[0] != '<') return false;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(html[i + 1])) != name[i]) return false;
+        }
+        const char after = html[name.size() + 1];
+        return after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\n';
+    }
+
+    void htmlInline(std::string_view html) {
+        if (startsWithTag(html, "br")) {
+            endParagraph(blockParagraph());
+        } else if (startsWithTag(html, "img")) {
+            HtmlReadResult r = readHtml(html, load_);
+            warnings_.insert(warnings_.end(), r.warnings.begin(), r.warnings.end());
+            splice(r.note.text, false);
+        }
+    }
+
+    void htmlBlock(std::string_view html) {
+        HtmlReadResult r = readHtml(html, load_);
+        warnings_.insert(warnings_.end(), r.warnings.begin(), r.warnings.end());
+        if (r.note.text.empty()) return;
+        beginBlock();
+        splice(r.note.text, true);
+        endBlock();
+    }
+
+    // Appends styled text read elsewhere: as blocks with its own paragraphs (its lists numbered
+    // after this text's, indented as deep as the quote it is in), or inline in the paragraph here.
+    void splice(const AttributedText& t, bool blocks) {
+        const std::u16string& txt = t.text();
+        int lists = 0;
+        auto paragraph = [&](std::size_t at) {
+            if (!blocks || !lists_.empty()) return blockParagraph();
+            ParagraphAttributes p = t.paragraphAttributesAt(at);
+            if (p.listItem.list > 0) {
+                lists = std::max(lists, p.listItem.list);
+                p.listItem.list += listCount_;
+            }
+            const ParagraphAttributes q = quoteParagraph(quoteDepth_);
+            p.headIndent += q.headIndent;
+            p.firstLineHeadIndent += q.firstLineHeadIndent;
+            return p;
+        };
+        for (const CharRun& r : t.characterRuns()) {
+            const std::size_t runEnd = r.start + r.length;
+            std::size_t i = r.start;
+            while (i < runEnd) {
+                std::size_t j = i;
+                while (j < runEnd && txt[j] != u'\n' && txt[j] != kAttachmentCharacter) ++j;
+                if (j > i) out_.append(std::u16string_view(txt).substr(i, j - i), r.attributes);
+                if (j == runEnd) break;
+                if (txt[j] == kAttachmentCharacter) {
+                    if (const Attachment* a = t.attachmentAt(j))
+                        out_.appendAttachment(*a, r.attributes);
+                    else
+                        out_.append(u"\uFFFC", r.attributes);
+                } else {
+                    out_.append(u"\n", r.attributes);
+                    out_.endParagraphs(paragraph(j));
+                    itemHasMarker_ = false;
+                }
+                i = j + 1;
+            }
+        }
+        if (blocks && !atParagraphStart(out_)) {
+            out_.append(u"\n", styled());
+            out_.endParagraphs(paragraph(txt.size() - 1));
+            itemHasMarker_ = false;
+        }
+        listCount_ += lists;
+    }
+
+    const MarkdownReadOptions& options_;
     const ResourceLoader& load_;
     std::vector<std::string>& warnings_;
+    ImportedNote& note_;
     AttributedText out_;
+    int footnotes_ = 0;
     std::vector<Style> styles_;
     std::vector<std::string> links_;
     std::vector<List> lists_;
@@ -409,24 +710,56 @@ void attachExtensions(cmark_parser* parser) {
 
 }  // namespace
 
-MarkdownReadResult readMarkdown(std::string_view markdown, const ResourceLoader& loadResource) {
+MarkdownReadResult readMarkdown(std::string_view markdown, const MarkdownReadOptions& options) {
     cmark_gfm_core_extensions_ensure_registered();
     MarkdownReadResult result;
+    result.refusal = tableRefusal(markdown);
+    if (!result.refusal.empty()) return result;
     FrontMatter fm = frontMatter(markdown);
     if (markdown.starts_with("\xEF\xBB\xBF")) markdown.remove_prefix(3);
     markdown.remove_prefix(std::min(fm.length, markdown.size()));
     result.note.title = fm.title;
     result.note.tags = fm.tags;
+    result.note.category = fm.category;
+    result.note.created = fm.created;
+    result.note.modified = fm.modified;
 
     std::unique_ptr<cmark_parser, ParserDeleter> parser(
-        cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE));
+        cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE |
+                         CMARK_OPT_FOOTNOTES));
     attachExtensions(parser.get());
     cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
     std::unique_ptr<cmark_node, NodeDeleter> doc(cmark_parser_finish(parser.get()));
-    Builder builder(loadResource, result.warnings);
-    if (doc) builder.run(doc.get());
+    Builder builder(options, result);
+    if (doc) {
+        cmark_consolidate_text_nodes(doc.get());
+        rewriteCallouts(doc.get());
+        builder.run(doc.get());
+    }
     result.note.text = builder.take();
     return result;
+}
+
+MarkdownReadResult readMarkdown(std::string_view markdown, const ResourceLoader& loadResource) {
+    MarkdownReadOptions options;
+    options.loadResource = loadResource;
+    return readMarkdown(markdown, options);
+}
+
+std::string noteAddressForTitle(std::string_view title) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "quillet:note?title=";
+    for (char ch : title) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 }  // namespace quillet

@@ -11,6 +11,7 @@ namespace {
 using namespace importtext;
 
 constexpr double kTableTabInterval = 120;
+constexpr std::string_view kLatexBoxName = "__ct_special.tex";
 
 std::optional<Color> parseGtkColor(std::string_view v) {
     // "#rrggbb" or GTK's "#rrrrggggbbbb".
@@ -96,7 +97,7 @@ class NodeText {
                 end += pair ? 2 : 1;
                 ++counted_;
             }
-            appendLines(out_, std::u16string_view(s).substr(pos, end - pos), a, p);
+            lines(std::u16string_view(s).substr(pos, end - pos), a, p);
             pos = end;
             placeObjectsHere();
         }
@@ -109,6 +110,26 @@ class NodeText {
     }
 
   private:
+    // CherryTree justifies the characters of a line, and the newline ending it often comes in a
+    // run of its own: a paragraph takes the justification of its text.
+    void lines(std::u16string_view s, const CharAttributes& a, ParagraphAttributes p) {
+        while (!s.empty()) {
+            const std::size_t nl = s.find(u'\n');
+            const std::u16string_view piece = s.substr(0, nl == std::u16string_view::npos ? s.size() : nl);
+            if (!piece.empty() && p.alignment != TextAlignment::Natural) lineAlignment_ = p.alignment;
+            if (nl == std::u16string_view::npos) {
+                out_.append(piece, a);
+                return;
+            }
+            ParagraphAttributes ended = p;
+            if (lineAlignment_) ended.alignment = *lineAlignment_;
+            lineAlignment_.reset();
+            out_.append(s.substr(0, nl + 1), a);
+            out_.endParagraphs(ended);
+            s.remove_prefix(nl + 1);
+        }
+    }
+
     void placeObjectsHere() {
         while (next_ < objects_.size() && objects_[next_].offset <= counted_) {
             place(objects_[next_++]);
@@ -122,6 +143,13 @@ class NodeText {
                 return;
             case CherryTreeObject::Kind::Image: {
                 if (!o.data) return;
+                if (o.fileName == kLatexBoxName) {  // a LaTeX box keeps its source as a file
+                    CherryTreeObject code = o;
+                    code.kind = CherryTreeObject::Kind::CodeBox;
+                    code.code.assign(o.data->begin(), o.data->end());
+                    code.syntax = "latex";
+                    return place(code);
+                }
                 Attachment att;
                 att.fileName = o.fileName.empty() ? "image.png" : o.fileName;
                 att.data = o.data;
@@ -159,12 +187,32 @@ class NodeText {
     }
 
     std::vector<CherryTreeObject> objects_;
+    std::optional<TextAlignment> lineAlignment_;
     std::size_t next_ = 0;
     std::size_t counted_ = 0;  // code points of text and objects so far
     AttributedText out_;
 };
 
 }  // namespace
+
+std::string cherryTreePathTitle(std::string_view parentPath, std::string_view name) {
+    if (name.empty()) name = "Untitled";
+    std::string joined = parentPath.empty() ? std::string(name)
+                                            : std::string(parentPath) +
+                                                  std::string(kCherryTreePathSeparator) + std::string(name);
+    if (joined.size() <= kMaxCherryTreeTitleBytes) return joined;
+    constexpr std::string_view kEllipsis = "\u2026";
+    const std::string lead = std::string(kEllipsis) + std::string(kCherryTreePathSeparator);
+    // The last components that fit after "… / ".
+    const std::size_t from = joined.size() - (kMaxCherryTreeTitleBytes - lead.size());
+    const std::size_t cut = joined.find(kCherryTreePathSeparator, from);
+    if (cut != std::string::npos && cut + kCherryTreePathSeparator.size() < joined.size())
+        return lead + joined.substr(cut + kCherryTreePathSeparator.size());
+    // One name longer than a title: its start, in whole characters.
+    std::size_t end = std::min(name.size(), kMaxCherryTreeTitleBytes);
+    while (end > 0 && end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return std::string(name.substr(0, end));
+}
 
 std::vector<std::string> cherryTreeTags(std::string_view tags) {
     std::vector<std::string> out;
@@ -181,10 +229,11 @@ std::vector<std::string> cherryTreeTags(std::string_view tags) {
 namespace {
 
 void readCherryNode(const XmlNode& node, const std::string& parentPath, NotesReadResult& result) {
+    // A node CherryTree shows in a second place names the node it shares and holds nothing.
+    if (attributeNumber(node, "master_id") > 0) return;
     const std::string* name = node.attribute("name");
-    const std::string title = name && !name->empty() ? *name : std::string("Untitled");
     const std::string path =
-        parentPath.empty() ? title : parentPath + std::string(kCherryTreePathSeparator) + title;
+        cherryTreePathTitle(parentPath, name ? std::string_view(*name) : std::string_view());
 
     std::vector<CherryTreeObject> objects;
     for (const auto& c : node.children) {
@@ -195,6 +244,14 @@ void readCherryNode(const XmlNode& node, const std::string& parentPath, NotesRea
             o.kind = CherryTreeObject::Kind::Image;
             if (const std::string* anchor = c.attribute("anchor"); anchor && !anchor->empty()) {
                 o.kind = CherryTreeObject::Kind::Anchor;
+                objects.push_back(std::move(o));
+                continue;
+            }
+            const std::string* file = c.attribute("filename");
+            if (file && *file == kLatexBoxName) {  // a LaTeX box keeps its source as it is
+                o.kind = CherryTreeObject::Kind::CodeBox;
+                o.code = c.innerText();
+                o.syntax = "latex";
                 objects.push_back(std::move(o));
                 continue;
             }
@@ -211,6 +268,7 @@ void readCherryNode(const XmlNode& node, const std::string& parentPath, NotesRea
         } else if (c.name == "codebox") {
             o.kind = CherryTreeObject::Kind::CodeBox;
             o.code = c.innerText();
+            if (const std::string* syntax = c.attribute("syntax_highlighting")) o.syntax = *syntax;
         } else {
             continue;
         }

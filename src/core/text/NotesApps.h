@@ -33,7 +33,16 @@ struct CherryTreeObject {
     std::string fileName;               // Image: the embedded file's name, empty for a picture
     std::vector<std::vector<std::string>> rows;  // Table, header first
     std::string code;                            // CodeBox
+    std::string syntax;                          // CodeBox: its language as CherryTree names it
 };
+
+// The deepest nesting of nodes read, as deep as an XML document may nest.
+inline constexpr std::size_t kMaxCherryTreeDepth = kMaxXmlDepth - 2;
+
+// A node's title: its path below the top ("Parent / Child"), shortened from the start
+// ("… / Child") to kMaxCherryTreeTitleBytes, so that a deep tree costs no more than a flat one.
+inline constexpr std::size_t kMaxCherryTreeTitleBytes = 1000;
+std::string cherryTreePathTitle(std::string_view parentPath, std::string_view name);
 
 // A node's tags as CherryTree keeps them (separated by blanks or commas).
 std::vector<std::string> cherryTreeTags(std::string_view tags);

@@ -1,6 +1,7 @@
 #include "core/text/SafeXml.h"
 
 #include <charconv>
+#include <unordered_set>
 
 #include "core/text/ImportedNote.h"
 
@@ -181,6 +182,7 @@ class Parser {
         std::vector<XmlNode*> stack;
         if (!startTag(root, stack)) return false;
         while (!stack.empty()) {
+            if (!why_.empty()) return false;  // a cap was reached while adding text
             if (pos_ >= s_.size()) return bad("the element <" + stack.back()->name + "> is not closed");
             if (s_[pos_] != '<' && s_[pos_] != '&') {
                 std::size_t next = s_.find_first_of("<&", pos_);
@@ -221,14 +223,22 @@ class Parser {
                 stack.pop_back();
                 continue;
             }
+            if (!countNode()) return false;
             XmlNode& child = stack.back()->children.emplace_back();
             if (!startTag(child, stack)) return false;
         }
         return true;
     }
 
+    bool countNode() {
+        if (++nodes_ <= kMaxXmlNodes) return true;
+        return bad("more than " + std::to_string(kMaxXmlNodes) +
+                   " elements and texts, more than a notes document holds");
+    }
+
     std::string& textInto(XmlNode& parent) {
         if (parent.children.empty() || parent.children.back().kind != XmlNode::Kind::Text) {
+            if (!countNode()) return discard_;
             XmlNode& t = parent.children.emplace_back();
             t.kind = XmlNode::Kind::Text;
         }
@@ -239,6 +249,9 @@ class Parser {
     bool startTag(XmlNode& node, std::vector<XmlNode*>& stack) {
         ++pos_;  // '<'
         if (!name(node.name)) return false;
+        // Names seen, once an element has more than a handful: each new one is checked in
+        // constant time, where comparing with every earlier one would cost the square.
+        std::unordered_set<std::string> seen;  // copies: the attributes' strings move as they grow
         while (true) {
             const std::size_t before = pos_;
             skipBlanks();
@@ -266,14 +279,30 @@ class Parser {
             if (!characters(quote, v)) return false;
             if (pos_ >= s_.size()) return bad("unterminated attribute value");
             ++pos_;
-            if (node.attribute(k)) return bad("the attribute " + k + " is given twice");
+            if (node.attributes.size() >= kMaxXmlAttributes)
+                return bad("the element <" + node.name + "> has more than " +
+                           std::to_string(kMaxXmlAttributes) + " attributes");
+            bool twice = false;
+            if (node.attributes.size() < kAttributesCheckedOneByOne) {
+                twice = node.attribute(k) != nullptr;
+            } else {
+                if (seen.empty()) {
+                    for (const auto& a : node.attributes) seen.insert(a.first);
+                }
+                twice = seen.contains(k);
+            }
+            if (twice) return bad("the attribute " + k + " is given twice");
             node.attributes.emplace_back(std::move(k), std::move(v));
+            if (!seen.empty()) seen.insert(node.attributes.back().first);
         }
     }
 
+    static constexpr std::size_t kAttributesCheckedOneByOne = 16;
     std::string_view s_;
     std::size_t pos_ = 0;
+    std::size_t nodes_ = 1;  // the root
     std::string why_;
+    std::string discard_;
 };
 
 }  // namespace

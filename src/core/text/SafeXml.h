@@ -4,8 +4,11 @@
 // It builds the whole tree and refuses what such documents never hold and what would make a
 // reader unsafe: a document type with its own declarations (so no entity is ever expanded beyond
 // the five predefined ones and character references, and "billion laughs" costs nothing),
-// invalid UTF-8, nesting deeper than kMaxXmlDepth, and malformed markup.
+// invalid UTF-8, nesting deeper than kMaxXmlDepth, more than kMaxXmlAttributes attributes on an
+// element or kMaxXmlNodes nodes in all (so that the tree stays within a bounded memory), and
+// malformed markup. Reading takes time in proportion to the document's length.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +18,8 @@
 namespace quillet {
 
 inline constexpr int kMaxXmlDepth = 256;
+inline constexpr std::size_t kMaxXmlAttributes = 1024;
+inline constexpr std::size_t kMaxXmlNodes = 4'000'000;
 
 struct XmlNode {
     enum class Kind { Element, Text };

@@ -1,7 +1,10 @@
 #include "core/value/Value.h"
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <mutex>
 
 namespace quillet {
 
@@ -280,9 +283,64 @@ const Value* Record::find(std::string_view key) const {
 
 std::atomic<std::uint64_t> Record::changes_{0};
 
+namespace {
+// The last changes to existing records, by their change count. Records are changed on many
+// threads (a document read on a worker), so the ring is guarded; a change costs one uncontended
+// lock.
+struct ChangeLog {
+    static constexpr std::size_t kSize = 512;
+    struct Slot {
+        std::uint64_t count = 0;
+        Record::Change change;
+    };
+    std::mutex mutex;
+    std::array<Slot, kSize> slots{};
+    std::size_t next = 0;
+    // The newest count a slot was taken from: changes up to it may be forgotten.
+    std::uint64_t forgottenUpTo = 0;
+};
+
+ChangeLog& changeLog() {
+    static ChangeLog log;
+    return log;
+}
+}  // namespace
+
+std::size_t Record::keyHash(std::string_view key) {
+    const std::size_t h = std::hash<std::string_view>{}(key);
+    return h == kEveryKey ? 1 : h;
+}
+
+void Record::noteChangeOf(std::optional<std::string_view> key) {
+    const std::size_t hash = key ? keyHash(*key) : kEveryKey;
+    ChangeLog& log = changeLog();
+    std::lock_guard lock(log.mutex);
+    // Counted under the lock, so that the ring holds the changes in the order of their counts.
+    const std::uint64_t count = changes_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    ChangeLog::Slot& slot = log.slots[log.next];
+    if (slot.count != 0) log.forgottenUpTo = slot.count;
+    slot = {count, {this, hash}};
+    log.next = (log.next + 1) % ChangeLog::kSize;
+}
+
+std::optional<std::vector<Record::Change>> Record::changesSince(std::uint64_t since, std::size_t limit) {
+    ChangeLog& log = changeLog();
+    std::lock_guard lock(log.mutex);
+    if (log.forgottenUpTo > since) return std::nullopt;
+    std::vector<Change> out;
+    // Oldest first: from the slot to be taken next, round the ring.
+    for (std::size_t k = 0; k < ChangeLog::kSize; ++k) {
+        const ChangeLog::Slot& slot = log.slots[(log.next + k) % ChangeLog::kSize];
+        if (slot.count <= since) continue;
+        if (out.size() == limit) return std::nullopt;
+        out.push_back(slot.change);
+    }
+    return out;
+}
+
 Value* Record::find(std::string_view key) {
     // The caller may write through the pointer.
-    noteChange();
+    noteChangeOf(key);
     for (auto& e : entries_) {
         if (e.first == key) return &e.second;
     }
@@ -315,7 +373,7 @@ void Record::appendNew(std::string key, Value value) {
 void Record::remove(std::string_view key) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->first == key) {
-            noteChange();
+            noteChangeOf(key);
             entries_.erase(it);
             return;
         }

@@ -139,7 +139,7 @@ class Record {
     Record& operator=(const Record& other) {
         entries_ = other.entries_;
         mutable_ = other.mutable_;
-        noteChange();
+        noteChangeOf({});
         return *this;
     }
     ~Record() = default;
@@ -148,6 +148,20 @@ class Record {
     // reached for writing): whoever saw the same count before knows that no record changed since,
     // and may keep what it derived from records without reading them again.
     static std::uint64_t changeCount() { return changes_.load(std::memory_order_acquire); }
+
+    // A change to a record that existed before it (a key set or removed, a value reached for
+    // writing): the record and the key, as a hash (kEveryKey: the record was replaced whole).
+    struct Change {
+        const Record* record = nullptr;
+        std::size_t keyHash = 0;
+    };
+    static constexpr std::size_t kEveryKey = 0;
+    static std::size_t keyHash(std::string_view key);
+    // The changes made to records after the change count `since`, oldest first, while they are
+    // at most `limit` and all still remembered (the last few hundred are); none otherwise. Lets
+    // whoever derived something from many records mend it for the few that changed. Making a
+    // record counts as a change but is not listed: a new record is in no list yet.
+    static std::optional<std::vector<Change>> changesSince(std::uint64_t since, std::size_t limit);
 
     static RecordPtr make(bool isMutable = true);
     // A new map holding the same keys and values (values are shared, not copied).
@@ -187,6 +201,8 @@ class Record {
 
   private:
     static void noteChange() { changes_.fetch_add(1, std::memory_order_acq_rel); }
+    // Counts the change and remembers it (keyHash as Change::keyHash).
+    void noteChangeOf(std::optional<std::string_view> key);
 
     static std::atomic<std::uint64_t> changes_;
     std::vector<Entry> entries_;

@@ -1,5 +1,7 @@
 #include "core/window/MenuValidation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/model/ArrayController.h"
@@ -23,6 +25,51 @@ constexpr std::pair<WindowAction, std::string_view> kNames[] = {
     {WindowAction::MakePlainText, action::makePlainText},
     {WindowAction::SetSelectedNotesEditable, action::setSelectedNotesEditable},
     {WindowAction::SetSelectedNotesNotEditable, action::setSelectedNotesNotEditable},
+    {WindowAction::Bold, action::toggleBold},
+    {WindowAction::Italic, action::toggleItalic},
+    {WindowAction::Underline, action::toggleUnderline},
+    {WindowAction::Strikethrough, action::toggleStrikethrough},
+    {WindowAction::FontBigger, action::makeFontBigger},
+    {WindowAction::FontSmaller, action::makeFontSmaller},
+    {WindowAction::TextColor, action::chooseTextColor},
+    {WindowAction::HighlightColor, action::chooseHighlightColor},
+    {WindowAction::ShowFonts, action::showFonts},
+    {WindowAction::AlignLeft, action::alignLeft},
+    {WindowAction::AlignCenter, action::alignCenter},
+    {WindowAction::AlignRight, action::alignRight},
+    {WindowAction::Justify, action::alignJustified},
+    {WindowAction::LeftToRight, action::writingDirectionLeftToRight},
+    {WindowAction::RightToLeft, action::writingDirectionRightToLeft},
+    {WindowAction::LineSpacingSingle, action::lineSpacingSingle},
+    {WindowAction::LineSpacingOneAndAQuarter, action::lineSpacingOneAndAQuarter},
+    {WindowAction::LineSpacingOneAndAHalf, action::lineSpacingOneAndAHalf},
+    {WindowAction::LineSpacingDouble, action::lineSpacingDouble},
+    {WindowAction::Indent, action::indent},
+    {WindowAction::Outdent, action::outdent},
+    {WindowAction::BulletedList, action::toggleBulletedList},
+    {WindowAction::NumberedList, action::toggleNumberedList},
+    {WindowAction::Checklist, action::toggleChecklist},
+    {WindowAction::InsertTable, action::insertTable},
+    {WindowAction::InsertRowAbove, action::insertRowAbove},
+    {WindowAction::InsertRowBelow, action::insertRowBelow},
+    {WindowAction::InsertColumnBefore, action::insertColumnBefore},
+    {WindowAction::InsertColumnAfter, action::insertColumnAfter},
+    {WindowAction::DeleteRow, action::deleteRow},
+    {WindowAction::DeleteColumn, action::deleteColumn},
+    {WindowAction::DeleteTable, action::deleteTable},
+    {WindowAction::EditLink, action::editLink},
+    {WindowAction::RemoveLink, action::removeLink},
+    {WindowAction::OpenLink, action::openLink},
+    {WindowAction::ZoomIn, action::zoomIn},
+    {WindowAction::ZoomOut, action::zoomOut},
+    {WindowAction::ZoomReset, action::zoomReset},
+};
+
+constexpr std::pair<WindowAction, double> kLineSpacings[] = {
+    {WindowAction::LineSpacingSingle, 1.0},
+    {WindowAction::LineSpacingOneAndAQuarter, 1.15},
+    {WindowAction::LineSpacingOneAndAHalf, 1.5},
+    {WindowAction::LineSpacingDouble, 2.0},
 };
 
 MenuItemValidation enabledIf(bool enabled) {
@@ -37,7 +84,28 @@ MenuItemValidation checkedIf(bool on) {
     return v;
 }
 
+MenuItemValidation enabledAndCheckedIf(bool enabled, bool on) {
+    MenuItemValidation v;
+    v.enabled = enabled;
+    v.checked = on;
+    return v;
+}
+
 }  // namespace
+
+double lineSpacingOfAction(WindowAction a) {
+    for (const auto& [x, multiple] : kLineSpacings)
+        if (x == a) return multiple;
+    return 0;
+}
+
+double nextZoom(double zoom, bool in) {
+    // Whole steps from 1, so that zooming in and out again comes back to the text's own size.
+    const double step = (in ? zoom >= 2 : zoom > 2) ? 0.5 : 0.1;
+    const double steps = std::round(zoom / step);
+    const double next = (steps + (in ? 1 : -1)) * step;
+    return std::clamp(std::round(next * 100) / 100, kMinimumZoom, kMaximumZoom);
+}
 
 WindowAction windowActionForName(std::string_view name) {
     for (const auto& [a, n] : kNames)
@@ -99,7 +167,79 @@ MenuItemValidation validateUserInterfaceItem(WindowAction a, const MenuValidatio
             return enabledIf(s.selectedLocked > 0);
         case WindowAction::SetSelectedNotesNotEditable:
             return enabledIf(s.selectedNotes > s.selectedLocked);
-        case WindowAction::Other:
+        default:
+            break;
+    }
+    const TextCursorState& t = s.text;
+    // The characters and paragraphs of a locked note (or of no note) stay as they are.
+    const bool edit = t.editable;
+    using List = TextCursorState::List;
+    switch (a) {
+        case WindowAction::Bold:
+            return enabledAndCheckedIf(edit, t.bold);
+        case WindowAction::Italic:
+            return enabledAndCheckedIf(edit, t.italic);
+        case WindowAction::Underline:
+            return enabledAndCheckedIf(edit, t.underline);
+        case WindowAction::Strikethrough:
+            return enabledAndCheckedIf(edit, t.strikethrough);
+        case WindowAction::AlignLeft:
+            // Natural alignment reads as the writing direction's start.
+            return enabledAndCheckedIf(edit, t.alignment == TextAlignment::Left ||
+                                                 (t.alignment == TextAlignment::Natural && !t.rightToLeft));
+        case WindowAction::AlignCenter:
+            return enabledAndCheckedIf(edit, t.alignment == TextAlignment::Center);
+        case WindowAction::AlignRight:
+            return enabledAndCheckedIf(edit, t.alignment == TextAlignment::Right ||
+                                                 (t.alignment == TextAlignment::Natural && t.rightToLeft));
+        case WindowAction::Justify:
+            return enabledAndCheckedIf(edit, t.alignment == TextAlignment::Justified);
+        case WindowAction::LeftToRight:
+            return enabledAndCheckedIf(edit, !t.rightToLeft);
+        case WindowAction::RightToLeft:
+            return enabledAndCheckedIf(edit, t.rightToLeft);
+        case WindowAction::LineSpacingSingle:
+        case WindowAction::LineSpacingOneAndAQuarter:
+        case WindowAction::LineSpacingOneAndAHalf:
+        case WindowAction::LineSpacingDouble:
+            return enabledAndCheckedIf(edit, std::abs(t.lineSpacing - lineSpacingOfAction(a)) < 0.005);
+        case WindowAction::BulletedList:
+            return enabledAndCheckedIf(edit, t.list == List::Bulleted);
+        case WindowAction::NumberedList:
+            return enabledAndCheckedIf(edit, t.list == List::Numbered);
+        case WindowAction::Checklist:
+            return enabledAndCheckedIf(edit, t.list == List::Checklist);
+        case WindowAction::FontBigger:
+        case WindowAction::FontSmaller:
+        case WindowAction::TextColor:
+        case WindowAction::HighlightColor:
+        case WindowAction::ShowFonts:
+        case WindowAction::Indent:
+        case WindowAction::Outdent:
+        case WindowAction::InsertTable:
+            return enabledIf(edit);
+        case WindowAction::InsertRowAbove:
+        case WindowAction::InsertRowBelow:
+        case WindowAction::InsertColumnBefore:
+        case WindowAction::InsertColumnAfter:
+        case WindowAction::DeleteRow:
+        case WindowAction::DeleteColumn:
+        case WindowAction::DeleteTable:
+            return enabledIf(edit && t.inTable);
+        case WindowAction::EditLink:
+            return enabledIf(edit);
+        case WindowAction::RemoveLink:
+            return enabledIf(edit && t.onLink);
+        case WindowAction::OpenLink:
+            // Following a link changes nothing: a locked note's links open too.
+            return enabledIf(t.onLink);
+        case WindowAction::ZoomIn:
+            return enabledIf(t.zoom < kMaximumZoom);
+        case WindowAction::ZoomOut:
+            return enabledIf(t.zoom > kMinimumZoom);
+        case WindowAction::ZoomReset:
+            return enabledIf(t.zoom != 1);
+        default:
             break;
     }
     MenuItemValidation v;

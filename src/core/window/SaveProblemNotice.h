@@ -3,32 +3,25 @@
 // What the window's save-problem bar says: a background save or journal write that failed, or a
 // file on disk that can no longer be read. Each cause is said once (a timer retrying into a full
 // disk does not bring the bar back after the user closed it); a successful save clears them all.
+// A save that fails while the journal cannot be written either is one sentence that says both:
+// then nothing would survive a crash, and the user has to save elsewhere.
 
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
+#include <tuple>
 
-#include "core/platform/AtomicFile.h"
+#include "core/model/DocumentLifecycle.h"
 
 namespace quillet {
 
-enum class SaveProblemKind {
-    SaveFailed,        // the document could not be saved in place
-    JournalFailed,     // the unsaved changes could not be kept in the journal
-    UnreadableOnDisk,  // another program replaced the file with something that cannot be read
-};
-
-struct SaveProblem {
-    SaveProblemKind kind = SaveProblemKind::SaveFailed;
-    WriteFailure failure = WriteFailure::Other;
-    std::string detail;  // the full reason, for the bar's tool tip
-};
-
 class SaveProblemNotice {
   public:
-    // True when the problem is one not said since the last success: the bar shows it.
+    // True when the problem is one not said since the last success: the bar shows current().
     bool report(const SaveProblem& problem);
+    // A journal write succeeded: the changes would survive a crash again. True when what the bar
+    // says changes.
+    bool journalWritten();
     // A save succeeded (or the file was read again): nothing is left to say.
     void clear();
     // The user closed the bar: the problem stays said.
@@ -37,8 +30,12 @@ class SaveProblemNotice {
     const std::optional<SaveProblem>& current() const { return current_; }
 
   private:
-    std::set<std::pair<SaveProblemKind, WriteFailure>> said_;
+    bool say(const SaveProblem& problem);
+
+    std::set<std::tuple<SaveProblemKind, WriteFailure, bool>> said_;
     std::optional<SaveProblem> current_;
+    std::optional<SaveProblem> saveFailure_;  // the last failed save since a success
+    bool journalFailed_ = false;
 };
 
 }  // namespace quillet

@@ -9,7 +9,21 @@ namespace {
 
 using Scope = WindowKey::Scope;
 
+// A command with two keys has two rows, its first key first (the one the menu shows). The File,
+// Edit and Find commands whose standard key Qt leaves empty without a desktop's platform theme
+// (openbox, Xfce, sway) are given theirs here.
 constexpr std::array kWindowKeys = {
+    WindowKey{"saveDocumentAs", "Ctrl+Shift+S"},
+    WindowKey{"terminate", "Ctrl+Q"},
+    WindowKey{"orderFrontPreferencesPanel", "Ctrl+,"},
+    WindowKey{"showFindPanel", "Ctrl+F"},
+    WindowKey{"findNext", "F3"},
+    WindowKey{"findNext", "Ctrl+G"},
+    WindowKey{"findPrevious", "Shift+F3"},
+    WindowKey{"findPrevious", "Ctrl+Shift+G"},
+    WindowKey{"findAndReplace", "Ctrl+H"},
+    WindowKey{"useSelectionForFind", "Ctrl+Shift+E"},
+    WindowKey{"showUserGuide", "F1"},
     WindowKey{"addNewNote", "Ctrl+Shift+N"},
     WindowKey{"addNoteFromFileSelect", "Ctrl+Shift+I"},
     WindowKey{"duplicateNote", "Ctrl+D"},
@@ -24,6 +38,24 @@ constexpr std::array kWindowKeys = {
     WindowKey{"nextNote", "Alt+Down"},
     WindowKey{"makeToolbarSearchFieldFirstResponder", "Ctrl+Alt+F"},
     WindowKey{"openInfoWindow", "Ctrl+Alt+I"},
+    // The Format menu: keys of the focused text, as word processors on KDE and GNOME have them.
+    WindowKey{"toggleBold", "Ctrl+B", Scope::FocusedText},
+    WindowKey{"toggleItalic", "Ctrl+I", Scope::FocusedText},
+    WindowKey{"toggleUnderline", "Ctrl+U", Scope::FocusedText},
+    WindowKey{"makeFontBigger", "Ctrl+>", Scope::FocusedText},
+    WindowKey{"makeFontSmaller", "Ctrl+<", Scope::FocusedText},
+    WindowKey{"alignCenter", "Ctrl+E", Scope::FocusedText},
+    WindowKey{"alignRight", "Ctrl+R", Scope::FocusedText},
+    WindowKey{"alignJustified", "Ctrl+J", Scope::FocusedText},
+    WindowKey{"indent", "Ctrl+]", Scope::FocusedText},
+    WindowKey{"outdent", "Ctrl+[", Scope::FocusedText},
+    // In the note text Ctrl+K edits the link (the line fields keep it for deleting to the end).
+    WindowKey{"editLink", "Ctrl+K", Scope::FocusedText},
+    WindowKey{"toggleCheckbox", "Ctrl+Return", Scope::FocusedText},
+    // The editor's zoom, wherever the focus is: the view only.
+    WindowKey{"zoomIn", "Ctrl++"},
+    WindowKey{"zoomOut", "Ctrl+-"},
+    WindowKey{"zoomReset", "Ctrl+0"},
 };
 
 // QLineEdit and QTextEdit on X11 (KDE and GNOME bindings alike).
@@ -53,6 +85,13 @@ std::string_view keysForCommand(std::string_view command) {
     for (const WindowKey& k : kWindowKeys)
         if (k.command == command) return k.keys;
     return {};
+}
+
+std::vector<std::string_view> allKeysForCommand(std::string_view command) {
+    std::vector<std::string_view> keys;
+    for (const WindowKey& k : kWindowKeys)
+        if (k.command == command && !k.keys.empty()) keys.push_back(k.keys);
+    return keys;
 }
 
 std::span<const std::string_view> textFieldKeys() {

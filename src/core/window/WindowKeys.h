@@ -26,11 +26,13 @@ struct WindowKey {
     Scope scope = Scope::Window;
 };
 
-// Every command of the document window that has a key of ours (the standard File and Edit
-// commands take the desktop's own keys and are not listed).
+// Every command of the document window that has a key of ours, one row per key (the standard
+// File and Edit commands whose key Qt always knows take the desktop's own and are not listed).
 std::span<const WindowKey> windowKeys();
-// The keys of `command`; empty when it has none.
+// The first key of `command` (the one its menu item shows); empty when it has none.
 std::string_view keysForCommand(std::string_view command);
+// Every key of `command`, the first one first.
+std::vector<std::string_view> allKeysForCommand(std::string_view command);
 // Keys the desktop's line and text editors use for editing and moving (delete a word, move by
 // word, to the start or end, the clipboard's older keys).
 std::span<const std::string_view> textFieldKeys();

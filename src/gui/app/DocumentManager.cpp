@@ -6,8 +6,10 @@
 #include <QTimer>
 #include <memory>
 
+#include "core/model/DocumentLifecycle.h"
 #include "core/model/DocumentSession.h"
 #include "core/platform/AtomicFile.h"
+#include "gui/shell/ApplicationShell.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "gui/window/MainWindow.h"
 
@@ -50,13 +52,24 @@ std::unique_ptr<DocumentSession> DocumentManager::makeDocument() {
     return document;
 }
 
+MainWindow* DocumentManager::makeWindow(std::unique_ptr<DocumentSession> document, const QString& path) {
+    EditJournal* journal = nullptr;
+    if (ApplicationShell* shell = ApplicationShell::instance()) journal = shell->attachDocument(*document);
+    auto lifecycle = std::make_unique<DocumentLifecycle>(
+        *document,
+        DocumentLifecycle::Services{platform_.mainQueue, Clock::current(), platform_.fileWatcher, alerts(),
+                                    panels(), journal},
+        delays_);
+    return new MainWindow(std::move(document), std::move(lifecycle), path, this);
+}
+
 void DocumentManager::newDocument() {
     makeUntitledDocument();
 }
 
 MainWindow* DocumentManager::makeUntitledDocument() {
     auto document = makeDocument();
-    return show(new MainWindow(std::move(document), QString(), this));
+    return show(makeWindow(std::move(document), QString()));
 }
 
 bool DocumentManager::openRecovered(const JournalContent& content, std::string& error) {
@@ -73,7 +86,7 @@ bool DocumentManager::openRecovered(const JournalContent& content, std::string& 
         return false;
     }
     const QString path = QString::fromStdString(document->document().fileURL());
-    return show(new MainWindow(std::move(document), path, this)) != nullptr;
+    return show(makeWindow(std::move(document), path)) != nullptr;
 }
 
 MainWindow* DocumentManager::openBackupCopy(const BackupEntry& entry) {
@@ -88,7 +101,7 @@ MainWindow* DocumentManager::openBackupCopy(const BackupEntry& entry) {
         alerts().runModal(alert);
         return nullptr;
     }
-    return show(new MainWindow(std::move(document), QString(), this));
+    return show(makeWindow(std::move(document), QString()));
 }
 
 void DocumentManager::openDocument() {
@@ -132,7 +145,7 @@ MainWindow* DocumentManager::openFile(const QString& path, QString* error, bool 
         }
         return nullptr;
     }
-    return show(new MainWindow(std::move(document), canonical, this), display);
+    return show(makeWindow(std::move(document), canonical), display);
 }
 
 MainWindow* DocumentManager::windowOf(const QString& path) const {
@@ -158,11 +171,16 @@ bool DocumentManager::closeAll() {
 void DocumentManager::quit() {
     for (MainWindow* w : windows()) {
         if (w->close()) continue;
-        // Its save is still being written: quitting goes on once the window has closed (it
-        // stays, and so does the application, when that save fails).
-        if (w->closesWhenSaved())
-            connect(w, &QObject::destroyed, this,
-                    [this] { QTimer::singleShot(0, this, &DocumentManager::quit); });
+        // Its save is still being written, or the user is asked: quitting goes on once the window
+        // has closed, and stops when the user keeps it open.
+        if (w->closing()) {
+            auto* attempt = new QObject(this);
+            connect(w, &QObject::destroyed, attempt, [this, attempt] {
+                attempt->deleteLater();
+                QTimer::singleShot(0, this, &DocumentManager::quit);
+            });
+            connect(w, &MainWindow::closeRefused, attempt, [attempt] { attempt->deleteLater(); });
+        }
         return;
     }
     QApplication::quit();

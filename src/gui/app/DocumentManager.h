@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "core/app/DocumentController.h"
+#include "core/model/DocumentLifecycle.h"
 #include "core/storage/DocumentBackups.h"
 #include "core/storage/EditJournal.h"
 #include "gui/platform/DesktopServices.h"
-
-namespace quillet {
-class DocumentSession;
-}  // namespace quillet
 
 namespace quillet::gui {
 
@@ -59,15 +56,22 @@ class DocumentManager : public QObject, public DocumentController {
     void setAlertPresenter(AlertPresenter* alerts) { alerts_ = alerts; }
     PanelPresenter& panels() { return panels_ ? *panels_ : platform_.panels; }
     void setPanelPresenter(PanelPresenter* panels) { panels_ = panels; }
+    // How long the documents wait before saving and journaling (windows made after the call;
+    // tests shorten them).
+    void setLifecycleDelays(const DocumentLifecycle::Delays& delays) { delays_ = delays; }
 
   private:
     MainWindow* show(MainWindow* window, bool display = true);
 
     std::unique_ptr<DocumentSession> makeDocument();
+    // The window of a document made by makeDocument, with the life cycle that saves, journals and
+    // watches it (the shell's journal and backups when there is a shell).
+    MainWindow* makeWindow(std::unique_ptr<DocumentSession> document, const QString& path);
 
     gui::DesktopServices platform_;
     AlertPresenter* alerts_ = nullptr;
     PanelPresenter* panels_ = nullptr;
+    DocumentLifecycle::Delays delays_;
     std::vector<QPointer<MainWindow>> windows_;
 };
 

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -85,6 +86,17 @@ CategorySheetDialog::CategorySheetDialog(CategorySheet& sheet, DocumentSession& 
     connect(add_, &QToolButton::clicked, this, [this] {
         sheet_.addNewCategory();
         table_->setFocus();
+        // The new category is named as it is made: its row opens in the name editor, Return
+        // keeps what was typed, Escape the name it was made with.
+        const auto added = sheet_.selectedRow();
+        if (!added || static_cast<int>(*added) >= model_->rowCount()) return;
+        const QModelIndex cell = model_->index(static_cast<int>(*added), 0);
+        table_->setCurrentIndex(cell);
+        table_->edit(cell);
+        if (auto* editor = qobject_cast<QLineEdit*>(table_->indexWidget(cell))) {
+            editor->setFocus(Qt::OtherFocusReason);
+            editor->selectAll();
+        }
     });
     connect(remove_, &QToolButton::clicked, this, [this] {
         sheet_.removeCategory();

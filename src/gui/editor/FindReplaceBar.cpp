@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/platform/Pasteboard.h"
+#include "gui/window/WindowShortcuts.h"
 
 namespace quillet::gui {
 
@@ -34,18 +35,6 @@ TextRange selectionOf(const QTextCursor& c) {
 bool changesText(FindPanelAction a) {
     return a == FindPanelAction::Replace || a == FindPanelAction::ReplaceAndFind ||
            a == FindPanelAction::ReplaceAll || a == FindPanelAction::ReplaceAllInSelection;
-}
-
-// The platform's replace keys, less Ctrl+R (right alignment in a rich-text editor), plus
-// Ctrl+H, which desktop editors use for replacing.
-QList<QKeySequence> replaceKeys() {
-    QList<QKeySequence> keys;
-    const QKeySequence alignRight(Qt::CTRL | Qt::Key_R);
-    const QKeySequence ctrlH(Qt::CTRL | Qt::Key_H);
-    for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Replace))
-        if (k != alignRight && k != ctrlH) keys << k;
-    keys.prepend(ctrlH);
-    return keys;
 }
 
 }  // namespace
@@ -66,6 +55,7 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
     find_->installEventFilter(this);
     connect(find_, &QLineEdit::textEdited, this, [this] {
         edited_ = true;
+        replacedLast_ = false;
         setOutcome(false, {});
     });
 
@@ -106,6 +96,7 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
     replace_->setPlaceholderText(tr("Replace With"));
     replace_->setClearButtonEnabled(true);
     replace_->installEventFilter(this);
+    connect(replace_, &QLineEdit::textEdited, this, [this] { replacedLast_ = false; });
 
     replaceOne_ = new QPushButton(tr("Replace"), this);
     replaceOne_->setObjectName(QStringLiteral("replace"));
@@ -129,20 +120,27 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
     grid->addWidget(replaceAll_, 1, 2);
     grid->setColumnStretch(0, 1);
 
-    auto makeAction = [this](FindPanelAction a, const QString& text, const QList<QKeySequence>& keys) {
+    // The keys come from the window's key table, which keeps them apart from every other command:
+    // Ctrl+H replaces (Ctrl+R is Align Right in a rich-text editor), and Find Next and Previous
+    // have Ctrl+G and Ctrl+Shift+G beside F3, whatever the desktop's theme says.
+    auto makeAction = [this](FindPanelAction a, const QString& text, const char* name) {
         auto* action = new QAction(text, this);
-        action->setShortcuts(keys);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(windowShortcuts(name));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         action->setData(static_cast<qlonglong>(a));
         connect(action, &QAction::triggered, this, [this, a] {
             if (a == FindPanelAction::Replace) {
-                // The first press opens the bar at the replace field; later ones replace.
-                if (!isVisible() || !replace_->hasFocus()) {
-                    performFindPanelAction(FindPanelAction::ShowFindPanel);
-                    replace_->setFocus();
+                // From the text (or anywhere outside the bar) the bar opens at the find field,
+                // what is looked for coming first; from there the key goes on to the replace
+                // field, and there it replaces.
+                if (replace_->hasFocus() && isVisible()) {
+                    replaceButton();
+                } else if (find_->hasFocus() && isVisible()) {
+                    replace_->setFocus(Qt::ShortcutFocusReason);
                     replace_->selectAll();
                 } else {
-                    replaceButton();
+                    performFindPanelAction(FindPanelAction::ShowFindPanel);
                 }
                 return;
             }
@@ -151,14 +149,12 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
         actions_[a] = action;
         addAction(action);
     };
-    makeAction(FindPanelAction::ShowFindPanel, tr("Find…"), QKeySequence::keyBindings(QKeySequence::Find));
-    makeAction(FindPanelAction::Next, tr("Find Next"), QKeySequence::keyBindings(QKeySequence::FindNext));
-    makeAction(FindPanelAction::Previous, tr("Find Previous"),
-               QKeySequence::keyBindings(QKeySequence::FindPrevious));
-    makeAction(FindPanelAction::Replace, tr("Find and Replace…"), replaceKeys());
-    makeAction(FindPanelAction::ReplaceAll, tr("Replace All"), {});
-    makeAction(FindPanelAction::SetFindString, tr("Use Selection for Find"),
-               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)});
+    makeAction(FindPanelAction::ShowFindPanel, tr("Find…"), "showFindPanel");
+    makeAction(FindPanelAction::Next, tr("Find Next"), "findNext");
+    makeAction(FindPanelAction::Previous, tr("Find Previous"), "findPrevious");
+    makeAction(FindPanelAction::Replace, tr("Find and Replace…"), "findAndReplace");
+    makeAction(FindPanelAction::ReplaceAll, tr("Replace All"), "replaceAllInNote");
+    makeAction(FindPanelAction::SetFindString, tr("Use Selection for Find"), "useSelectionForFind");
 
     hide();
     updateEnabled();
@@ -194,8 +190,25 @@ void FindReplaceBar::attach(QTextEdit* editor) {
 bool FindReplaceBar::eventFilter(QObject* watched, QEvent* event) {
     // The type first: the editor is not looked at while it is being taken apart.
     if (event->type() == QEvent::ReadOnlyChange && editor_ && watched == editor_.get()) updateEnabled();
+    if ((watched == find_ || watched == replace_) && event->type() == QEvent::ShortcutOverride) {
+        // Undo and redo in the fields are the bar's: after a replacement they take it back
+        // rather than the field's typing (and never reach the document's commands).
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            key->accept();
+            return true;
+        }
+    }
     if ((watched == find_ || watched == replace_) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo)) {
+            undo();
+            return true;
+        }
+        if (key->matches(QKeySequence::Redo)) {
+            redo();
+            return true;
+        }
         if (key->key() == Qt::Key_Escape) {
             close();
             return true;
@@ -285,6 +298,7 @@ bool FindReplaceBar::performFindPanelAction(FindPanelAction a) {
         quillet::performFindPanelAction(a, view(text), selection, pasteboard_, view(replacement));
 
     if (!outcome.edits.empty()) {
+        replacedLast_ = true;
         QTextCursor c(editor_->document());
         c.beginEditBlock();
         for (auto it = outcome.edits.rbegin(); it != outcome.edits.rend(); ++it) {
@@ -317,6 +331,60 @@ bool FindReplaceBar::performFindPanelAction(FindPanelAction a) {
         message = tr("Wrapped to the end");
     setOutcome(outcome.notFound, message);
     return !outcome.notFound;
+}
+
+QLineEdit* FindReplaceBar::focusedField() const {
+    if (find_->hasFocus()) return find_;
+    if (replace_->hasFocus()) return replace_;
+    return nullptr;
+}
+
+bool FindReplaceBar::replacementUndoable() const {
+    return editor_ && !editor_->isReadOnly() && editor_->document()->isUndoAvailable();
+}
+
+bool FindReplaceBar::canUndo() const {
+    const QLineEdit* field = focusedField();
+    if (field && field->isUndoAvailable() && !replacedLast_) return true;
+    return replacementUndoable() || (field && field->isUndoAvailable());
+}
+
+bool FindReplaceBar::canRedo() const {
+    const QLineEdit* field = focusedField();
+    if (field && field->isRedoAvailable()) return true;
+    return editor_ && !editor_->isReadOnly() && editor_->document()->isRedoAvailable();
+}
+
+bool FindReplaceBar::undoTakesBackReplacement() const {
+    const QLineEdit* field = focusedField();
+    return replacementUndoable() && (replacedLast_ || !field || !field->isUndoAvailable());
+}
+
+bool FindReplaceBar::undo() {
+    QLineEdit* field = focusedField();
+    if (undoTakesBackReplacement()) {
+        editor_->undo();
+        return true;
+    }
+    if (field && field->isUndoAvailable()) {
+        field->undo();
+        return true;
+    }
+    return false;
+}
+
+bool FindReplaceBar::redo() {
+    QLineEdit* field = focusedField();
+    const bool editorRedo = editor_ && !editor_->isReadOnly() && editor_->document()->isRedoAvailable();
+    if (editorRedo && (replacedLast_ || !field || !field->isRedoAvailable())) {
+        editor_->redo();
+        return true;
+    }
+    if (field && field->isRedoAvailable()) {
+        field->redo();
+        return true;
+    }
+    return false;
 }
 
 void FindReplaceBar::replaceButton() {

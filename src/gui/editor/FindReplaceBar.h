@@ -51,6 +51,16 @@ class FindReplaceBar : public QWidget {
     // actions into its menu (a second action with the same keys would make both ambiguous).
     QAction* action(FindPanelAction action) const;
 
+    // Undo and redo with the focus in the bar: after a replacement the replacement is taken
+    // back (and done again), else the focused field's own typing; the document's commands are
+    // never reached from here. False when there was nothing to take back.
+    bool undo();
+    bool redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    // Whether undo now takes back a replacement (rather than typing in a field).
+    bool undoTakesBackReplacement() const;
+
     QLineEdit* findField() const { return find_; }
     QLineEdit* replaceField() const { return replace_; }
     QCheckBox* ignoreCaseBox() const { return ignoreCase_; }
@@ -69,6 +79,8 @@ class FindReplaceBar : public QWidget {
     void setOutcome(bool failed, const QString& status);
     void updateEnabled();
     void close();
+    QLineEdit* focusedField() const;
+    bool replacementUndoable() const;
 
     Pasteboard& pasteboard_;
     QPointer<QTextEdit> editor_;
@@ -84,6 +96,8 @@ class FindReplaceBar : public QWidget {
     std::int64_t seenChangeCount_ = -1;
     TextFinderMatchingType matching_ = TextFinderMatchingType::Contains;
     bool failed_ = false;
+    // The last change made from the bar was a replacement (not typing in its fields).
+    bool replacedLast_ = false;
 };
 
 }  // namespace quillet::gui

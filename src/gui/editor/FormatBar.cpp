@@ -117,7 +117,13 @@ FormatBar::FormatBar(QWidget* parent) : QWidget(parent) {
     const auto applySize = [this](const QString& text) {
         bool ok = false;
         const double points = QLocale().toDouble(text, &ok);
-        if (ok && points > 0) applyFontSize(points);
+        // The field also reports its text when Tab leaves it: the size it shows is no change,
+        // and the focus goes on rather than back to the text.
+        if (!ok || !(points > 0) || !editor_) return;
+        const QTextCharFormat f = editor_->currentCharFormat();
+        const double now =
+            f.fontPointSize() > 0 ? f.fontPointSize() : editor_->document()->defaultFont().pointSizeF();
+        if (std::abs(points - now) > 0.01) applyFontSize(points);
     };
     connect(size_, &QComboBox::textActivated, this, applySize);
     // A size typed in that the list does not hold.
@@ -162,12 +168,14 @@ FormatBar::FormatBar(QWidget* parent) : QWidget(parent) {
     textColor_->setObjectName(QStringLiteral("textColor"));
     textColor_->setAccessibleName(tr("Text Color"));
     textColor_->setToolTip(tr("Text Color"));
+    textColor_->setFocusPolicy(Qt::StrongFocus);
     connect(textColor_, &QToolButton::clicked, this, [this] { chooseColor(false); });
     row->addWidget(textColor_);
     highlight_ = new QToolButton(this);
     highlight_->setObjectName(QStringLiteral("highlightColor"));
     highlight_->setAccessibleName(tr("Highlight Color"));
     highlight_->setToolTip(tr("Highlight Color"));
+    highlight_->setFocusPolicy(Qt::StrongFocus);
     connect(highlight_, &QToolButton::clicked, this, [this] { chooseColor(true); });
     row->addWidget(highlight_);
     row->addStretch(1);
@@ -268,6 +276,8 @@ QToolButton* FormatBar::addButton(QAction* action, const QString& name) {
     b->setObjectName(name);
     b->setAccessibleName(action->text());
     b->setAutoRaise(true);
+    // Reached with Tab whether or not the desktop tabs through every control.
+    b->setFocusPolicy(Qt::StrongFocus);
     row_->addWidget(b);
     return b;
 }
@@ -292,8 +302,24 @@ QAction* FormatBar::action(Command command) const {
             return indent_;
         case Command::Outdent:
             return outdent_;
+        case Command::BulletedList:
+            return bullets_;
+        case Command::NumberedList:
+            return numbers_;
     }
     return nullptr;
+}
+
+QList<QWidget*> FormatBar::tabOrder() const {
+    QList<QWidget*> order;
+    // Left to right, row by row, as the bar shows them.
+    auto* rows = qobject_cast<QVBoxLayout*>(layout());
+    for (int r = 0; rows && r < rows->count(); ++r) {
+        QLayout* row = rows->itemAt(r)->layout();
+        for (int i = 0; row && i < row->count(); ++i)
+            if (QWidget* w = row->itemAt(i)->widget()) order << w;
+    }
+    return order;
 }
 
 void FormatBar::attach(QTextEdit* editor) {

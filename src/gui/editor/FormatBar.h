@@ -48,7 +48,9 @@ class FormatBar : public QWidget {
         AlignRight,
         Justify,
         Indent,
-        Outdent
+        Outdent,
+        BulletedList,
+        NumberedList
     };
     QAction* action(Command command) const;
 
@@ -64,6 +66,12 @@ class FormatBar : public QWidget {
     void outdent();
     // A line-height multiple for the selected paragraphs (1 is single spacing).
     void applyLineSpacing(double multiple);
+
+    // Opens the colour dialog for the text or its highlight.
+    void chooseTextColor() { chooseColor(false); }
+    void chooseHighlightColor() { chooseColor(true); }
+    // The bar's controls in the order Tab walks them.
+    QList<QWidget*> tabOrder() const;
 
     // The colour dialogs open window-modal; these answer the one open now (for the window's
     // tests and for assistive tools that drive the dialog).

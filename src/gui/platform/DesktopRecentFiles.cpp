@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "core/platform/DataFolders.h"
+
 namespace quillet::gui {
 
 namespace {
@@ -102,7 +104,11 @@ bool DesktopRecentFiles::add(const QString& path, const QString& mimeType, QStri
     application.setAttribute(QStringLiteral("count"),
                              QString::number(application.attribute(QStringLiteral("count")).toInt() + 1));
 
-    QDir().mkpath(QFileInfo(file_).absolutePath());
+    // Folders made here (~/.local/share when it is missing) are the user's alone, whatever the umask.
+    std::string folderError;
+    if (!createMissingFolders(QFileInfo(file_).absolutePath().toStdString(), folderError)) {
+        return fail(QString::fromStdString(folderError));
+    }
     QSaveFile out(file_);
     if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
     // The list tells which files the user opened: readable by the user only, as GLib keeps it.

@@ -21,6 +21,7 @@
 #include "gui/platform/FileDialogPanels.h"
 #include "gui/platform/ImageReaderCodec.h"
 #include "gui/platform/MessageBoxAlerts.h"
+#include "gui/platform/SystemFileWatcher.h"
 #include "gui/platform/SystemFonts.h"
 
 namespace quillet::gui {
@@ -42,6 +43,7 @@ class DesktopServices {
     MessageBoxAlerts alerts;
     FileDialogPanels panels;
     DesktopWorkspace workspace;
+    SystemFileWatcher fileWatcher;
     std::shared_ptr<ClipboardPasteboard> generalPasteboard = std::make_shared<ClipboardPasteboard>();
     std::shared_ptr<FindClipboard> findPasteboard = std::make_shared<FindClipboard>();
     std::shared_ptr<FontMetricsMeasurer> textMeasurer = std::make_shared<FontMetricsMeasurer>();

@@ -7,14 +7,16 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPushButton>
 
 #include "core/app/AppDefaults.h"
 #include "core/update/UpdateChecker.h"
 #include "gui/platform/Translations.h"
 #include "gui/shell/AboutBox.h"
-#include "gui/shell/AutosaveController.h"
 #include "gui/shell/PreferencesWindow.h"
 #include "gui/shell/SingleInstance.h"
+#include "gui/shell/UserGuideWindow.h"
+#include "gui/window/WindowShortcuts.h"
 
 namespace quillet::gui {
 
@@ -45,9 +47,9 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
     setResourceFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quillet"));
 
     preferences_ = new QAction(tr("Preferences\u2026"), this);
-    preferences_->setShortcuts(QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()
-                                   ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Comma)}
-                                   : QKeySequence::keyBindings(QKeySequence::Preferences));
+    preferences_->setObjectName(QStringLiteral("orderFrontPreferencesPanel"));
+    // Qt's standard key for these is empty on desktops without a theme plug-in of their own.
+    preferences_->setShortcuts(windowShortcuts("orderFrontPreferencesPanel"));
     preferences_->setMenuRole(QAction::PreferencesRole);
     connect(preferences_, &QAction::triggered, this, [this] {
         preferencesWindow();
@@ -66,8 +68,9 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
         softwareUpdate_->setStatusTip(tr("Updates come from the package manager"));
 
     userGuide_ = new QAction(tr("Quillet User Guide"), this);
-    userGuide_->setShortcut(QKeySequence::HelpContents);
-    connect(userGuide_, &QAction::triggered, this, [this] { delegate_->openUserGuide(); });
+    userGuide_->setObjectName(QStringLiteral("showUserGuide"));
+    userGuide_->setShortcuts(windowShortcuts("showUserGuide"));
+    connect(userGuide_, &QAction::triggered, this, [this] { userGuideWindow().showGuide(); });
 
     supportMail_ = new QAction(tr("Write to Support\u2026"), this);
     connect(supportMail_, &QAction::triggered, this, [this] { delegate_->emailUs(); });
@@ -75,7 +78,8 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
     connect(webSite_, &QAction::triggered, this, [this] { delegate_->visitAppUrl(); });
 
     quit_ = new QAction(tr("Quit"), this);
-    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setObjectName(QStringLiteral("terminate"));
+    quit_->setShortcuts(windowShortcuts("terminate"));
     quit_->setMenuRole(QAction::QuitRole);
     connect(quit_, &QAction::triggered, this, &ApplicationShell::quitRequested);
 
@@ -90,15 +94,11 @@ ApplicationShell::~ApplicationShell() {
     if (gInstance == this) gInstance = nullptr;
 }
 
-AutosaveController* ApplicationShell::attachDocument(DocumentSession& document, QObject* owner,
-                                                     const std::string& displayName, void* windowHandle) {
+EditJournal* ApplicationShell::attachDocument(DocumentSession& document) {
     document.document().setBackups(&backups_);
-    auto* autosave = new AutosaveController(document, journal_.get(), alerts(), platform_.panels, owner);
-    autosave->setDisplayName(displayName);
-    autosave->setWindowHandle(windowHandle);
     if (!document.document().fileURL().empty())
         recent_.noteNewRecentDocument(QString::fromStdString(document.document().fileURL()));
-    return autosave;
+    return journal_.get();
 }
 
 void ApplicationShell::shutDown() {
@@ -135,13 +135,22 @@ void ApplicationShell::setResourceFolder(const QString& folder) {
 }
 
 void ApplicationShell::updateUserGuideItem() {
+    // The guide's pages are built in; its PDF, for printing, is installed beside the program.
     const bool installed = delegate_->pathForResource(delegate_->getUserGuideName(), "pdf").has_value() ||
                            QFileInfo::exists(QString::fromStdString(delegate_->getUserGuideFinalPath()));
-    userGuide_->setEnabled(installed);
-    const QString why =
-        installed ? QString() : tr("The user guide is not installed with this copy of Quillet.");
-    userGuide_->setStatusTip(why);
-    userGuide_->setToolTip(why.isEmpty() ? userGuide_->text() : why);
+    if (!userGuideWindow_) return;
+    QPushButton* pdf = userGuideWindow_->openPdfButton();
+    pdf->setEnabled(installed);
+    pdf->setToolTip(installed ? tr("Open the guide as a PDF in your document viewer, to print it")
+                              : tr("The guide's PDF is not installed with this copy of Quillet."));
+}
+
+UserGuideWindow& ApplicationShell::userGuideWindow() {
+    if (!userGuideWindow_) {
+        userGuideWindow_ = std::make_unique<UserGuideWindow>([this] { delegate_->openUserGuide(); });
+        updateUserGuideItem();
+    }
+    return *userGuideWindow_;
 }
 
 PreferencesWindow& ApplicationShell::preferencesWindow() {
@@ -230,25 +239,14 @@ void ApplicationShell::openHandedOverFiles(const QStringList& paths) {
         });
     }
     if (!paths.isEmpty()) return;
-    if (documents_.documentCount() == 0) {
-        // Reactivated without windows: an untitled document when the start-up action makes one,
-        // otherwise the open dialog, so that the start shows something either way.
-        if (delegate_->applicationShouldOpenUntitledFile()) {
-            documents_.newDocument();
-        } else {
-            documents_.openDocument();
-        }
-        return;
-    }
-    QWidget* front = QApplication::activeWindow();
-    if (!front) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && w->isWindow()) front = w;
-        }
-    }
-    if (front) {
-        front->raise();
-        front->activateWindow();
+    // A start without files shows something new, as gnome-text-editor and kate do: an untitled
+    // window when the start-up action makes one, otherwise the open dialog. (Raising a window
+    // that is open already shows nothing: window managers refuse it to a program in the
+    // background.)
+    if (delegate_->applicationShouldOpenUntitledFile()) {
+        documents_.newDocument();
+    } else {
+        documents_.openDocument();
     }
 }
 

@@ -34,9 +34,9 @@ class QMenu;
 namespace quillet::gui {
 
 class AboutBox;
-class AutosaveController;
 class PreferencesWindow;
 class SingleInstance;
+class UserGuideWindow;
 
 class ApplicationShell : public QObject {
     Q_OBJECT
@@ -58,10 +58,8 @@ class ApplicationShell : public QObject {
     static ApplicationShell* instance();
 
     // A document window's part of the shell: the document keeps its replaced versions among the
-    // backups, saves itself in place and journals its changes (the controller is a child of
-    // `owner`, to be deleted before the document), and its file goes to Open Recent.
-    AutosaveController* attachDocument(DocumentSession& document, QObject* owner,
-                                       const std::string& displayName, void* windowHandle);
+    // backups and its file goes to Open Recent; the answer is the journal its life cycle writes.
+    EditJournal* attachDocument(DocumentSession& document);
 
     AppController& delegate() { return *delegate_; }
     UserDefaults& defaults() { return defaults_; }
@@ -71,10 +69,11 @@ class ApplicationShell : public QObject {
     // Made on first use.
     PreferencesWindow& preferencesWindow();
     AboutBox& aboutBox();
+    UserGuideWindow& userGuideWindow();
 
     // Opens a recovered journal's content as an edited document window.
     void setRecoveredJournalOpener(JournalRecoveryPrompt::Opener opener) { opener_ = std::move(opener); }
-    // Where the installed resources are (the user guide's PDF); by default
+    // Where the installed resources are (the user guide's PDF, for printing); by default
     // "<program folder>/../share/quillet".
     void setResourceFolder(const QString& folder);
     // Where the shell's alerts go (start-up document, recovery, update reports); the platform's
@@ -98,9 +97,8 @@ class ApplicationShell : public QObject {
     // File: Open Recent (refilled each time it opens; `open` opens a path).
     QMenu* addOpenRecentMenu(QMenu* file, std::function<void(const QString&)> open);
 
-    // Files handed over by a later start open here; a later start without files brings a window
-    // forward (none open: an untitled one when the start-up action makes one, else the open
-    // dialog).
+    // Files handed over by a later start open here; a later start without files opens an untitled
+    // window when the start-up action makes one, else the open dialog.
     void acceptFilesFrom(SingleInstance& instance);
     void openHandedOverFiles(const QStringList& paths);
 
@@ -121,6 +119,7 @@ class ApplicationShell : public QObject {
     RecentDocuments recent_;
     std::unique_ptr<PreferencesWindow> preferencesWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
+    std::unique_ptr<UserGuideWindow> userGuideWindow_;
     JournalRecoveryPrompt::Opener opener_;
     AlertPresenter* alerts_ = nullptr;
     std::shared_ptr<HttpClient> http_;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -101,7 +102,29 @@ PreferencesWindow::PreferencesWindow(UserDefaults& defaults, AppControllerBase* 
     panes_->addWidget(scrolled(makeEditPane()));
     panes_->addWidget(scrolled(makeAdvancedPane()));
     panes_->addWidget(scrolled(makeUpdatePane()));
-    setCentralWidget(panes_);
+    // Changes apply at once; the window closes as any dialog does, by its button, Escape or the
+    // desktop's Close key.
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(panes_, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->setContentsMargins(8, 0, 8, 8);
+    QPushButton* closeButton = buttons->button(QDialogButtonBox::Close);
+    closeButton->setObjectName(QStringLiteral("closePreferences"));
+    closeButton->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+    column->addWidget(buttons);
+    setCentralWidget(central);
+    auto* closeKeys = new QAction(this);
+    closeKeys->setObjectName(QStringLiteral("closePreferencesKeys"));
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape)};
+    keys << QKeySequence::keyBindings(QKeySequence::Close);
+    if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_W))) keys << QKeySequence(Qt::CTRL | Qt::Key_W);
+    closeKeys->setShortcuts(keys);
+    closeKeys->setShortcutContext(Qt::WindowShortcut);
+    connect(closeKeys, &QAction::triggered, this, &QWidget::close);
+    addAction(closeKeys);
     resize(520, 303);
 
     WindowHandles::add(&handle_, this);

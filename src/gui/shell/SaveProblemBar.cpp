@@ -6,8 +6,6 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "gui/shell/AutosaveController.h"
-
 namespace quillet::gui {
 
 namespace {
@@ -75,12 +73,9 @@ SaveProblemBar::SaveProblemBar(QWidget* parent) : QFrame(parent) {
     hide();
 }
 
-void SaveProblemBar::follow(AutosaveController* autosave, std::function<QString()> displayName,
-                            std::function<bool()> retry, std::function<bool()> saveAs) {
+void SaveProblemBar::setActions(std::function<QString()> displayName, std::function<bool()> retry,
+                                std::function<bool()> saveAs) {
     displayName_ = std::move(displayName);
-    connect(autosave, &AutosaveController::problem, this, [this](const SaveProblem& p) { report(p); });
-    connect(autosave, &AutosaveController::saved, this, [this] { clear(); });
-    connect(autosave, &AutosaveController::reloaded, this, [this] { clear(); });
     connect(retry_, &QPushButton::clicked, this, [this, retry = std::move(retry)] {
         if (retry()) clear();
     });
@@ -92,6 +87,10 @@ void SaveProblemBar::follow(AutosaveController* autosave, std::function<QString(
 QString SaveProblemBar::textFor(const SaveProblem& problem, const QString& name) {
     switch (problem.kind) {
         case SaveProblemKind::SaveFailed:
+            if (problem.noRecoveryCopy)
+                return tr("Quillet could not save “%1”: %2. Your changes are kept in this window, and no "
+                          "recovery copy could be written: save to another place.")
+                    .arg(name, reasonText(problem.failure));
             return tr("Quillet could not save “%1”: %2. Your changes are kept in this window.")
                 .arg(name, reasonText(problem.failure));
         case SaveProblemKind::JournalFailed:
@@ -107,11 +106,23 @@ QString SaveProblemBar::textFor(const SaveProblem& problem, const QString& name)
 }
 
 void SaveProblemBar::report(const SaveProblem& problem) {
-    if (!notice_.report(problem)) return;
+    if (notice_.report(problem)) showCurrent();
+}
+
+void SaveProblemBar::journalWritten() {
+    if (notice_.journalWritten()) showCurrent();
+}
+
+void SaveProblemBar::showCurrent() {
+    const std::optional<SaveProblem>& problem = notice_.current();
+    if (!problem) {
+        hide();
+        return;
+    }
     const QString name = displayName_ ? displayName_() : tr("Untitled");
-    label_->setText(textFor(problem, name));
-    label_->setToolTip(QString::fromStdString(problem.detail));
-    retry_->setText(problem.kind == SaveProblemKind::UnreadableOnDisk ? tr("Save") : tr("Retry"));
+    label_->setText(textFor(*problem, name));
+    label_->setToolTip(QString::fromStdString(problem->detail));
+    retry_->setText(problem->kind == SaveProblemKind::UnreadableOnDisk ? tr("Save") : tr("Retry"));
     setAccessibleDescription(label_->text());
     show();
 }

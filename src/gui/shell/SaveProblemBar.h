@@ -14,19 +14,20 @@ class QPushButton;
 
 namespace quillet::gui {
 
-class AutosaveController;
-
 class SaveProblemBar : public QFrame {
     Q_OBJECT
   public:
     explicit SaveProblemBar(QWidget* parent = nullptr);
 
-    // Shows what `autosave` reports about the document called `displayName()` and hides when it
-    // saves or reloads. `retry` and `saveAs` run the window's save commands (true: saved).
-    void follow(AutosaveController* autosave, std::function<QString()> displayName,
-                std::function<bool()> retry, std::function<bool()> saveAs);
+    // The document is called `displayName()`; `retry` and `saveAs` run the window's save commands
+    // (true: saved, or started).
+    void setActions(std::function<QString()> displayName, std::function<bool()> retry,
+                    std::function<bool()> saveAs);
 
+    // What the document's life cycle reports: a problem, a journal written, a save or a reload
+    // (which clears the bar).
     void report(const SaveProblem& problem);
+    void journalWritten();
     void clear();
     QString message() const;
 
@@ -34,6 +35,8 @@ class SaveProblemBar : public QFrame {
     static QString textFor(const SaveProblem& problem, const QString& name);
 
   private:
+    void showCurrent();
+
     SaveProblemNotice notice_;
     std::function<QString()> displayName_;
     QLabel* label_ = nullptr;

@@ -10,7 +10,8 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+
+#include "core/platform/LocalSockets.h"
 
 namespace quillet::gui {
 
@@ -59,9 +60,11 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::defaultSocketPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder + QStringLiteral("/quillet-%1.socket").arg(::getuid());
+    // Only a folder no other user can write to: in a shared one, another user could listen under
+    // our socket's name and be sent the files we open.
+    const std::string folder = privateRuntimeFolder();
+    if (folder.empty()) return {};
+    return QString::fromStdString(folder) + QStringLiteral("/quillet-%1.socket").arg(::getuid());
 }
 
 QStringList SingleInstance::absolutePaths(const QStringList& arguments, const QString& workingFolder) {
@@ -86,9 +89,11 @@ bool SingleInstance::listen() {
 }
 
 bool SingleInstance::socketAnswers() const {
+    if (socketPath_.isEmpty()) return false;
     QLocalSocket probe;
     probe.connectToServer(socketPath_);
-    return probe.waitForConnected(1000);
+    return probe.waitForConnected(1000) &&
+           socketPeerIsCurrentUser(static_cast<int>(probe.socketDescriptor()));
 }
 
 bool SingleInstance::listenOnBus() {
@@ -109,6 +114,7 @@ bool SingleInstance::listenOnBus() {
 }
 
 bool SingleInstance::listenOnSocket() {
+    if (socketPath_.isEmpty()) return false;
     // Nobody answered there (listen() asked first; listening would not tell: with access options
     // the server's socket is renamed into place over any other): a socket left by an instance
     // that died, or none.
@@ -127,6 +133,13 @@ bool SingleInstance::listenOnSocket() {
 void SingleInstance::readSocket() {
     while (QLocalSocket* socket = server_ ? server_->nextPendingConnection() : nullptr) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Only the user's own processes may hand us files (the socket's folder already keeps
+        // others out; this holds for a socket placed elsewhere too).
+        if (!socketPeerIsCurrentUser(static_cast<int>(socket->socketDescriptor()))) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto handle = [this, socket] {
             QDataStream in(socket);
             in.startTransaction();
@@ -173,9 +186,12 @@ bool SingleInstance::sendOnBus(const QStringList& paths, int timeoutMs) {
 }
 
 bool SingleInstance::sendOnSocket(const QStringList& paths, int timeoutMs) {
+    if (socketPath_.isEmpty()) return false;
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(timeoutMs)) return false;
+    // The names of the files we open go to no one else's process.
+    if (!socketPeerIsCurrentUser(static_cast<int>(socket.socketDescriptor()))) return false;
     QByteArray body;
     {
         QDataStream out(&body, QIODevice::WriteOnly);

@@ -27,8 +27,8 @@ class SingleInstance : public QObject {
     static constexpr const char* kInterface = "io.github.quillet.Quillet";
 
     // `bus`: the session bus unless given (none connected: the local socket only).
-    // `socketPath`: the local socket, by default "$XDG_RUNTIME_DIR/quillet-<user>.socket"
-    // (the temporary folder when there is no runtime folder).
+    // `socketPath`: the local socket, by default "quillet-<uid>.socket" in the user's private
+    // runtime folder (privateRuntimeFolder; none when there is no such folder: the bus only).
     explicit SingleInstance(std::optional<QDBusConnection> bus = std::nullopt, QString socketPath = {},
                             QString serviceName = QString::fromLatin1(kServiceName),
                             QObject* parent = nullptr);

@@ -1,17 +1,29 @@
 #include "gui/text/NoteTextEdit.h"
 
+#include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
+#include <QCompleter>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextList>
+#include <QTextTable>
+#include <QWheelEvent>
 
 #include <utility>
 
 #include "core/model/NoteEditor.h"
 #include "core/text/RtfWriter.h"
+#include "core/window/MenuValidation.h"
+#include "gui/editor/TextCommands.h"
 #include "gui/text/NoteMime.h"
 #include "gui/text/TextBridge.h"
 
@@ -80,11 +92,171 @@ QString listMarker(const QString& format, int number) {
     return out.replace(m.capturedStart(), m.capturedLength(), marker);
 }
 
+// A list Qt draws the markers of (the model's own lists carry theirs in the text).
+QTextList* drawnListOf(const QTextBlock& block) {
+    QTextList* list = block.textList();
+    if (!list || list->format().style() == QTextListFormat::ListStyleUndefined) return nullptr;
+    return list;
+}
+
 }  // namespace
 
 NoteTextEdit::NoteTextEdit(QWidget* parent) : QTextEdit(parent) {
     setAccessibleName(tr("Note text"));
     setAcceptRichText(true);
+    titles_ = new QStringListModel(this);
+    completer_ = new QCompleter(titles_, this);
+    completer_->setWidget(this);
+    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->popup()->setObjectName(QStringLiteral("noteTitlePopup"));
+    completer_->popup()->setAccessibleName(tr("Note titles"));
+    connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
+            &NoteTextEdit::completeTitle);
+}
+
+void NoteTextEdit::setZoom(double factor) {
+    if (!(factor > 0) || factor == zoom_) return;
+    zoom_ = factor;
+    applyZoom();
+}
+
+void NoteTextEdit::applyZoom() {
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    if (zoom_ == 1) {
+        // The text's own size: laid out for the screen, as without any zoom.
+        if (!layout->paintDevice()) return;
+        layout->setPaintDevice(nullptr);
+    } else {
+        // Laid out for a device of a higher (or lower) resolution, fonts, pictures, indents
+        // and borders grow together while the text stays as it is.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double dpi = (screen ? screen->logicalDotsPerInchY() : 96) * zoom_;
+        if (zoomDevice_.isNull()) zoomDevice_ = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        zoomDevice_.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+        zoomDevice_.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+        layout->setPaintDevice(&zoomDevice_);
+    }
+    // Laid out again without an edit: the undo history and the modified flag stay.
+    const bool modified = document()->isModified();
+    document()->markContentsDirty(0, document()->characterCount());
+    document()->setModified(modified);
+    viewport()->update();
+}
+
+QAbstractItemView* NoteTextEdit::titlePopup() const {
+    return completer_->popup()->isVisible() ? completer_->popup() : nullptr;
+}
+
+int NoteTextEdit::titleLinkStart() const {
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) return -1;
+    const QString before = cursor.block().text().left(cursor.positionInBlock());
+    const qsizetype open = before.lastIndexOf(QStringLiteral("[["));
+    if (open < 0 || before.indexOf(QStringLiteral("]]"), open) >= 0) return -1;
+    return cursor.block().position() + static_cast<int>(open);
+}
+
+void NoteTextEdit::offerTitles() {
+    const int start = titleLinkStart();
+    if (start < 0 || !titlesFor || isReadOnly()) {
+        completer_->popup()->hide();
+        return;
+    }
+    const QString typed = document()->toPlainText().mid(start + 2, textCursor().position() - start - 2);
+    const QStringList titles = titlesFor(typed);
+    if (titles.isEmpty()) {
+        completer_->popup()->hide();
+        return;
+    }
+    titles_->setStringList(titles);
+    QRect at = cursorRect();
+    at.setWidth(std::max(240, completer_->popup()->sizeHintForColumn(0) +
+                                  completer_->popup()->verticalScrollBar()->sizeHint().width()));
+    completer_->complete(at);
+    completer_->popup()->setCurrentIndex(titles_->index(0));
+}
+
+void NoteTextEdit::completeTitle(const QString& title) {
+    const int start = titleLinkStart();
+    const QString address = linkForTitle ? linkForTitle(title) : QString();
+    if (start < 0 || address.isEmpty() || isReadOnly()) return;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(textCursor().position(), QTextCursor::KeepAnchor);
+    // "]]" already typed after the cursor belongs to the link too.
+    if (document()->toPlainText().mid(textCursor().position(), 2) == QLatin1String("]]"))
+        cursor.setPosition(textCursor().position() + 2, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    setLink(*this, title, address);
+}
+
+bool NoteTextEdit::linkTypedTitle() {
+    // "[[Title]]" just typed, naming a note.
+    const QTextCursor cursor = textCursor();
+    const QString before = cursor.block().text().left(cursor.positionInBlock());
+    if (!before.endsWith(QLatin1String("]]")) || !linkForTitle) return false;
+    const qsizetype open = before.lastIndexOf(QStringLiteral("[["));
+    if (open < 0) return false;
+    const QString title = before.mid(open + 2, before.size() - open - 4).trimmed();
+    if (title.isEmpty() || title.contains(QLatin1String("]]"))) return false;
+    const QString address = linkForTitle(title);
+    if (address.isEmpty()) return false;
+    QTextCursor range = cursor;
+    range.setPosition(cursor.block().position() + static_cast<int>(open));
+    range.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    setTextCursor(range);
+    setLink(*this, title, address);
+    return true;
+}
+
+bool NoteTextEdit::clickCheckbox(const QPoint& point) {
+    const QPointF at(point.x() + horizontalScrollBar()->value(), point.y() + verticalScrollBar()->value());
+    const QTextBlock block = document()->findBlock(document()->documentLayout()->hitTest(at, Qt::FuzzyHit));
+    if (!block.isValid() || !isChecklistItem(block) || !block.layout() || block.layout()->lineCount() == 0)
+        return false;
+    const QRectF box = document()->documentLayout()->blockBoundingRect(block);
+    const QTextLine first = block.layout()->lineAt(0);
+    const double top = box.top() + first.y();
+    const double textStart = box.left() + first.x();
+    const double height = first.height();
+    // The box is drawn in the marker's room before the first line's text.
+    if (at.y() < top || at.y() > top + height || at.x() > textStart || at.x() < textStart - 3 * height)
+        return false;
+    if (isReadOnly()) return true;
+    QTextCursor c(block);
+    QTextBlockFormat f;
+    f.setMarker(block.blockFormat().marker() == QTextBlockFormat::MarkerType::Checked
+                    ? QTextBlockFormat::MarkerType::Unchecked
+                    : QTextBlockFormat::MarkerType::Checked);
+    c.mergeBlockFormat(f);
+    return true;
+}
+
+bool NoteTextEdit::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Ctrl+K is the Format menu's link here, not deleting to the end of the line; Ctrl+Return
+        // ticks a checklist item.
+        auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() == Qt::Key_K && key->modifiers() == Qt::ControlModifier)) {
+            e->ignore();
+            return true;
+        }
+    }
+    return QTextEdit::event(e);
+}
+
+void NoteTextEdit::wheelEvent(QWheelEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        // The view's zoom, as Ctrl++ and Ctrl+- set it; never the text's fonts.
+        const int steps = event->angleDelta().y() / 120;
+        double z = zoom_;
+        for (int i = 0; i < std::abs(steps); ++i) z = nextZoom(z, steps > 0);
+        setZoom(z);
+        event->accept();
+        return;
+    }
+    QTextEdit::wheelEvent(event);
 }
 
 AttributedText NoteTextEdit::attributedText() const {
@@ -190,23 +362,117 @@ bool NoteTextEdit::continueList() {
     return true;
 }
 
+bool NoteTextEdit::formatAsTyped() {
+    // A marker typed at the start of a paragraph that is in no list: "* ", "- " and "1. " begin a
+    // list, "[ ] " a checklist item, "# " to "### " a heading. The change is an edit of its own,
+    // so one undo brings back what was typed.
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || cursor.currentList() || cursor.currentTable()) return false;
+    const QString before = cursor.block().text().left(cursor.positionInBlock());
+    enum class Kind { None, Bullets, Numbers, Checklist, Heading } kind = Kind::None;
+    int level = 0;
+    if (before == QLatin1String("* ") || before == QLatin1String("- "))
+        kind = Kind::Bullets;
+    else if (before == QLatin1String("1. "))
+        kind = Kind::Numbers;
+    else if (before == QLatin1String("[ ] ") || before == QLatin1String("[x] "))
+        kind = Kind::Checklist;
+    else if (before == QLatin1String("# ") || before == QLatin1String("## ") ||
+             before == QLatin1String("### "))
+        kind = Kind::Heading, level = static_cast<int>(before.size()) - 1;
+    if (kind == Kind::None || cursor.blockFormat().headingLevel() > 0) return false;
+
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    if (kind == Kind::Heading) {
+        setHeadingLevel(cursor, level);
+    } else {
+        QTextListFormat list;
+        list.setStyle(kind == Kind::Numbers ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+        list.setIndent(1);
+        cursor.createList(list);
+        if (kind == Kind::Checklist) {
+            QTextBlockFormat f;
+            f.setMarker(before.startsWith(QLatin1String("[x")) ? QTextBlockFormat::MarkerType::Checked
+                                                               : QTextBlockFormat::MarkerType::Unchecked);
+            cursor.mergeBlockFormat(f);
+        }
+    }
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    return true;
+}
+
+bool NoteTextEdit::endEmptyItem() {
+    // Return on an empty item of a list Qt draws ends the list there.
+    QTextCursor cursor = textCursor();
+    QTextList* list = drawnListOf(cursor.block());
+    if (!list || cursor.hasSelection() || cursor.block().length() > 1) return false;
+    cursor.beginEditBlock();
+    list->remove(cursor.block());
+    QTextBlockFormat f = cursor.blockFormat();
+    f.setIndent(0);
+    f.setMarker(QTextBlockFormat::MarkerType::NoMarker);
+    cursor.setBlockFormat(f);
+    cursor.endEditBlock();
+    return true;
+}
+
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (completer_->popup()->isVisible()) {
+        switch (event->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Escape:
+                // The pop-up takes these: choosing a title, or closing it.
+                event->ignore();
+                return;
+            default:
+                break;
+        }
+    }
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+        toggleCheckbox(*this)) {
+        event->accept();
+        return;
+    }
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && !ctrl && !(event->modifiers() & Qt::AltModifier)) {
+        // In a table Tab and Shift+Tab go from cell to cell; at the start of a list item (or over
+        // several) they change its level.
+        if (textCursor().currentTable() && moveToNeighbourCell(*this, event->key() == Qt::Key_Tab)) {
+            event->accept();
+            return;
+        }
+        const QTextCursor c = textCursor();
+        if (drawnListOf(c.block()) && !isReadOnly() &&
+            (c.hasSelection() || c.positionInBlock() == 0 || event->key() == Qt::Key_Backtab)) {
+            changeListLevel(*this, event->key() == Qt::Key_Tab ? 1 : -1);
+            event->accept();
+            return;
+        }
+    }
     // Tab types a tab here: Ctrl+Tab moves on, and Shift+Tab (outside a list, where it
     // outdents) and Ctrl+Shift+Tab move back.
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if ((event->key() == Qt::Key_Tab && ctrl) ||
         (event->key() == Qt::Key_Backtab && (ctrl || !textCursor().currentList()))) {
         QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab);
         event->accept();
         return;
     }
-    const bool newParagraph = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-                              !(event->modifiers() & ~Qt::KeypadModifier);
-    if (newParagraph && !isReadOnly() && continueList()) {
+    const bool newParagraph = returnKey && !(event->modifiers() & ~Qt::KeypadModifier);
+    if (newParagraph && !isReadOnly() && (continueList() || endEmptyItem())) {
         event->accept();
         return;
     }
     const bool endsOddly = newParagraph && textCursor().blockFormat().hasProperty(fp::ParagraphTerminator);
+    const bool heading =
+        newParagraph && textCursor().blockFormat().headingLevel() > 0 && textCursor().atBlockEnd();
     QTextEdit::keyPressEvent(event);
     if (endsOddly) {
         // A paragraph that ended in another separator character keeps it at its end; the break
@@ -218,9 +484,29 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
         previous.setBlockFormat(format);
         previous.endEditBlock();
     }
+    if (heading) {
+        // After a heading the text goes on as body text.
+        QTextCursor c = textCursor();
+        c.joinPreviousEditBlock();
+        setHeadingLevel(c, 0);
+        c.endEditBlock();
+        setTextCursor(c);
+    }
+    if (isReadOnly() || event->text().isEmpty() || ctrl) return;
+    if (event->text() == QLatin1String(" ")) formatAsTyped();
+    if (event->text() == QLatin1String("]") && linkTypedTitle()) {
+        completer_->popup()->hide();
+        return;
+    }
+    offerTitles();
 }
 
 void NoteTextEdit::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier) &&
+        clickCheckbox(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
     const bool follow = event->button() == Qt::LeftButton &&
                         (isReadOnly() || event->modifiers().testFlag(Qt::ControlModifier));
     pressedAnchor_ = follow ? anchorAt(event->position().toPoint()) : QString();

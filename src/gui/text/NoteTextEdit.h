@@ -4,9 +4,15 @@
 // RTFD, RTF, HTML, images, files, plain text) through the text bridge. It holds no document
 // logic; the window connects it to the selected note.
 
+#include <QImage>
 #include <QTextEdit>
 #include <QUrl>
 
+class QAbstractItemView;
+class QCompleter;
+class QStringListModel;
+
+#include <functional>
 #include <optional>
 
 #include "core/platform/Fonts.h"
@@ -35,6 +41,21 @@ class NoteTextEdit : public QTextEdit {
     // The attachment whose character is at `position`, if one is.
     std::optional<quillet::Attachment> attachmentAt(int position) const;
 
+    // The view's zoom, a factor of the text's own sizes: the text is laid out bigger or smaller
+    // and nothing in it changes. Kept while other notes are shown.
+    double zoom() const { return zoom_; }
+    void setZoom(double factor);
+    // Lays the shown document out at the zoom (after another document was set).
+    void applyZoom();
+
+    // "[[" typed in the text offers note titles: `titlesFor` answers the titles that go with
+    // what was typed after it, `linkForTitle` the address of the note titled so (empty when
+    // none is). Choosing a title, or typing "]]" after one, makes "[[Title" a link to the note.
+    std::function<QStringList(const QString& typed)> titlesFor;
+    std::function<QString(const QString& title)> linkForTitle;
+    // The pop-up with the titles, while it is shown (tests).
+    QAbstractItemView* titlePopup() const;
+
   signals:
     // A link was clicked with Control held, or clicked in a note that cannot be edited.
     void linkActivated(const QUrl& url);
@@ -49,13 +70,30 @@ class NoteTextEdit : public QTextEdit {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     // Return in a list item: a new item with the next marker, or the end of the list when the
     // item holds nothing but its marker. False when the cursor is not in such an item.
     bool continueList();
+    bool endEmptyItem();
+    // Markdown-like markers typed at a paragraph's start; true when one was turned into format.
+    bool formatAsTyped();
+
+    // The "[[" before the cursor in its paragraph with what follows it, or -1.
+    int titleLinkStart() const;
+    void offerTitles();
+    void completeTitle(const QString& title);
+    bool linkTypedTitle();
+    // A click on a checklist item's box: ticks it. False when the click was elsewhere.
+    bool clickCheckbox(const QPoint& point);
 
     QString pressedAnchor_;
+    double zoom_ = 1;
+    QImage zoomDevice_;
+    QCompleter* completer_ = nullptr;
+    QStringListModel* titles_ = nullptr;
 };
 
 }  // namespace quillet::gui

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -15,7 +16,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -25,10 +29,13 @@
 #include <algorithm>
 
 #include "core/storage/Records.h"
+#include "core/util/CivilDate.h"
 #include "core/window/DocumentTableColumns.h"
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
 #include "core/window/MenuValidation.h"
+#include "core/window/NoteLinks.h"
+#include "core/window/SelectionMemory.h"
 #include "core/window/WindowKeys.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/category/CategoryMenuBinder.h"
@@ -37,6 +44,7 @@
 #include "gui/category/DocumentCategories.h"
 #include "gui/editor/FindReplaceBar.h"
 #include "gui/editor/FormatBar.h"
+#include "gui/editor/FormatMenu.h"
 #include "gui/editor/NotePrinter.h"
 #include "gui/editor/SpellChecker.h"
 #include "gui/platform/SystemFonts.h"
@@ -44,7 +52,7 @@
 #include "gui/platform/WindowHandles.h"
 #include "gui/shell/ApplicationIcon.h"
 #include "gui/shell/ApplicationShell.h"
-#include "gui/shell/AutosaveController.h"
+#include "gui/shell/ConflictCopiesPrompt.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "gui/shell/SaveProblemBar.h"
 #include "gui/text/NoteMime.h"
@@ -102,8 +110,13 @@ QKeySequence windowKey(std::string_view command) {
 
 }  // namespace
 
-MainWindow::MainWindow(std::unique_ptr<DocumentSession> document, QString path, DocumentManager* controller)
-    : document_(std::move(document)), path_(std::move(path)), controller_(controller) {
+MainWindow::MainWindow(std::unique_ptr<DocumentSession> document,
+                       std::unique_ptr<DocumentLifecycle> lifecycle, QString path,
+                       DocumentManager* controller)
+    : document_(std::move(document)),
+      lifecycle_(std::move(lifecycle)),
+      path_(std::move(path)),
+      controller_(controller) {
     initQuilletResources();
     setObjectName(QStringLiteral("QuilletDocumentWindow"));
     setWindowIcon(gui::applicationIcon());
@@ -162,6 +175,12 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document, QString path, 
 
     windowController_->setUpWindow();
     updateSortIndicator();
+    // The notes selected when the window last closed, else the first one shown: the table
+    // shows the selection the editor follows.
+    selectRememberedNotes(document_->noteList, path_.isEmpty()
+                                                   ? std::vector<RememberedNote>{}
+                                                   : RememberedSelections().find(path_.toStdString()));
+    selection_->mirror(document_->noteList.selectionIndexes(), *table_);
     showSelectedNote();
     updateTitle();
 
@@ -169,20 +188,20 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document, QString path, 
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { updateActions(); });
 
-    // Saved in place after a pause, journaled within a second, watched for other programs' saves.
-    if (auto* shell = gui::ApplicationShell::instance()) {
-        const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
-        gui::AutosaveController* autosave = shell->attachDocument(
-            *document_, this, name.toStdString(), static_cast<DocumentWindow*>(windowController_.get()));
-        autosave->setBeforeSnapshot([this] { editor_->commitPendingEdit(); });
-        connect(autosave, &gui::AutosaveController::reloaded, this, [this] { showSelectedNote(); });
-        // Failed background saves and journal writes, said above the content without a dialog.
-        auto* problems = new gui::SaveProblemBar(centralWidget());
-        static_cast<QBoxLayout*>(centralWidget()->layout())->insertWidget(0, problems);
-        problems->follow(
-            autosave, [this] { return path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName(); },
-            [this] { return save(); }, [this] { return saveAs(); });
-    }
+    // Saved in place after a pause, journaled within a second, watched for other programs' saves;
+    // what fails in the background is said above the content without a dialog.
+    problems_ = new gui::SaveProblemBar(centralWidget());
+    static_cast<QBoxLayout*>(centralWidget()->layout())->insertWidget(0, problems_);
+    problems_->setActions([this] { return displayName(); }, [this] { return save(); },
+                          [this] { return saveAs(); });
+    lifecycle_->setDisplayName(displayName().toStdString());
+    lifecycle_->setBeforeSnapshot([this] { editor_->commitPendingEdit(); });
+    lifecycle_->setListener(this);
+    // The session ends: what is unsaved is saved or journaled before the answer.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this] { lifecycle_->finishNow(); });
+    // Conflict copies a sync program left beside the file: offered now and whenever its folder changes.
+    new gui::ConflictCopiesPrompt(*document_, centralWidget());
 }
 
 MainWindow::~MainWindow() {
@@ -195,7 +214,8 @@ MainWindow::~MainWindow() {
     categories_.reset();
     delete table_;  // the model listens to the document's list; it goes before the document
     table_ = nullptr;
-    delete findChild<gui::AutosaveController*>();  // it follows the document's change count
+    lifecycle_->setListener(nullptr);
+    lifecycle_.reset();  // it follows the document's change count
 }
 
 void MainWindow::buildWidgets() {
@@ -254,6 +274,18 @@ void MainWindow::buildWidgets() {
     searchField_->setMinimumWidth(240);
     searchField_->setMaximumWidth(360);
     toolbar->addWidget(searchField_);
+    // Escape clears the search; in an empty field it goes back to the notes.
+    auto* clearSearch = new QAction(searchField_);
+    clearSearch->setObjectName(QStringLiteral("clearSearch"));
+    clearSearch->setShortcut(QKeySequence(Qt::Key_Escape));
+    clearSearch->setShortcutContext(Qt::WidgetShortcut);
+    connect(clearSearch, &QAction::triggered, this, [this] {
+        if (searchField_->text().isEmpty())
+            table_->setFocus(Qt::ShortcutFocusReason);
+        else
+            searchField_->clear();
+    });
+    searchField_->addAction(clearSearch);
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
         document_->noteFilter.searchFieldChanged(text.toStdString());
         // The description is made after the bar is shown.
@@ -314,6 +346,16 @@ void MainWindow::buildWidgets() {
         table_->setFont(font);
         table_->verticalHeader()->setDefaultSectionSize(
             std::max(QFontMetrics(font).height(), fontMetrics().height()) + 4);
+        // A larger font widens the date columns to fit again (a layout change of the font, not
+        // the user's: the document is not marked edited for it).
+        if (columnsView_) {
+            for (int c :
+                 {int(NoteTableModel::CreationDateColumn), int(NoteTableModel::ModificationDateColumn)}) {
+                const int fit = dateColumnWidth(c);
+                if (table_->horizontalHeader()->sectionSize(c) < fit)
+                    columnsView_->setColumnWidth(NoteTableModel::columnIdentifier(c), fit);
+            }
+        }
         table_->viewport()->update();
     };
     connect(labels, &gui::CategoryLabelDelegate::tableFontChanged, table_->viewport(), applyTableFont);
@@ -339,7 +381,11 @@ void MainWindow::buildWidgets() {
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(24);
     header->setHighlightSections(false);
+    // The designed widths; the dates' columns as wide as the widest date of the locale and the
+    // table font (a stored layout replaces them at set-up).
     for (int c = 0; c < NoteTableModel::ColumnCount; ++c) header->resizeSection(c, kDefaultColumnWidths[c]);
+    for (int c : {int(NoteTableModel::CreationDateColumn), int(NoteTableModel::ModificationDateColumn)})
+        header->resizeSection(c, std::max(kDefaultColumnWidths[c], dateColumnWidth(c)));
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int section) { runCommand([this, section] { headerClicked(section); }); });
     // The table's selection model mirrors the note list; what the user selects goes to the list.
@@ -401,13 +447,60 @@ void MainWindow::buildWidgets() {
     splitter_->addWidget(right);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({kDefaultLeftWidth, kDefaultWidth - kDefaultLeftWidth});
+    // The left pane shows every designed column.
+    int columns = 0;
+    for (int c = 0; c < NoteTableModel::ColumnCount; ++c) columns += header->sectionSize(c);
+    const int leftWidth =
+        std::clamp(columns + table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth() + 2,
+                   kDefaultLeftWidth, int(DocumentWindowController::kMaxLeftWidth));
+    splitter_->setSizes({leftWidth, kDefaultWidth - leftWidth});
 
     setTabOrder(searchField_, table_);
     setTabOrder(table_, categoryPanel_->categoryPopup());
     setTabOrder(categoryPanel_->categoryPopup(), categoryPanel_->editButton());
     setTabOrder(categoryPanel_->editButton(), titleField_);
-    setTabOrder(titleField_, noteView_);
+    // The formatting bar, while shown, between the title and the text it formats.
+    QWidget* previous = titleField_;
+    for (QWidget* control : editorWidgets_.formatBar->tabOrder()) {
+        setTabOrder(previous, control);
+        previous = control;
+    }
+    setTabOrder(previous, noteView_);
+    // "[[" in the text offers the document's titles; the link names the note by its creation date.
+    noteView_->titlesFor = [this](const QString& typed) {
+        QStringList titles;
+        const RecordArrayPtr notes = document_->noteList.content();
+        if (!notes) return titles;
+        for (const RecordPtr& n : notesForTitleCompletion(*notes, typed.toStdString(), 12))
+            titles << QString::fromStdString(n->stringForKey(key::name).value_or(std::string()));
+        titles.removeDuplicates();
+        return titles;
+    };
+    noteView_->linkForTitle = [this](const QString& title) {
+        const RecordArrayPtr notes = document_->noteList.content();
+        const RecordPtr n = notes ? noteTitled(*notes, title.toStdString()) : nullptr;
+        return n ? QString::fromStdString(noteLinkAddress(*n)) : QString();
+    };
+}
+
+int MainWindow::dateColumnWidth(int column) const {
+    // The widest date the column shows: two-digit days, months and hours, every month's name.
+    const QFontMetrics cells(table_->font());
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime when(QDate(2027, month, 28), QTime(23, 58));
+        const Value date = Value::date(double(when.toSecsSinceEpoch()) - kSecondsFrom1970To2001);
+        widest = std::max(widest, cells.horizontalAdvance(NoteTableModel::dateText(date)));
+    }
+    const QStyle* style = table_->style();
+    const int cellMargins = 2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 12;
+    // The heading with its margins and the sort arrow.
+    const QHeaderView* header = table_->horizontalHeader();
+    const QString title = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int headerWidth = QFontMetrics(header->font()).horizontalAdvance(title) +
+                            2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                            style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 12;
+    return std::max(widest + cellMargins, headerWidth);
 }
 
 QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& text,
@@ -430,7 +523,63 @@ void MainWindow::runCommand(const std::function<void()>& command) {
 
 QAction* MainWindow::action(const QString& name) const {
     auto it = actions_.find(name);
-    return it == actions_.end() ? nullptr : it->second;
+    if (it != actions_.end()) return it->second;
+    return formatMenu_ ? formatMenu_->action(name) : nullptr;
+}
+
+QTextEdit* MainWindow::noteView() const {
+    return noteView_;
+}
+
+void MainWindow::openLink(const QUrl& url) {
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    if (isNoteLink(address)) {
+        // The note in its window: this one, or that of another open document holding it.
+        QList<MainWindow*> windows{this};
+        if (controller_)
+            for (MainWindow* w : controller_->windows())
+                if (w != this) windows << w;
+        for (MainWindow* w : windows) {
+            const RecordArrayPtr notes = w->document_->noteList.content();
+            if (const RecordPtr note = notes ? noteForLink(*notes, address) : nullptr) {
+                w->showNoteFromLink(note);
+                return;
+            }
+        }
+        AlertRequest alert;
+        alert.messageText = tr("The note this link leads to is in no open document.").toStdString();
+        alert.informativeText =
+            tr("It may have been deleted, or be in a document that is not open.").toStdString();
+        alert.buttons = {"OK"};
+        document_->alerts().beginSheet(alert, static_cast<DocumentWindow*>(windowController_.get()),
+                                       [](AlertAnswer) {});
+        return;
+    }
+    if (!document_->document().context().workspace.openURL(address)) {
+        AlertRequest alert;
+        alert.messageText = tr("The link “%1” could not be opened.").arg(url.toDisplayString()).toStdString();
+        alert.informativeText =
+            tr("Quillet opens web, mail and file addresses, and links to notes.").toStdString();
+        alert.buttons = {"OK"};
+        document_->alerts().beginSheet(alert, static_cast<DocumentWindow*>(windowController_.get()),
+                                       [](AlertAnswer) {});
+    }
+}
+
+void MainWindow::showNoteFromLink(const RecordPtr& note) {
+    runCommand([this, &note] {
+        const RecordArray& shown = document_->noteList.arrangedObjects();
+        if (std::find(shown.begin(), shown.end(), note) == shown.end()) {
+            // Hidden by the search or the category: shown again with every note.
+            searchField_->clear();
+            document_->noteFilter.showAllAndResetFilter();
+        }
+        document_->noteList.setSelectedObjects({note});
+    });
+    show();
+    raise();
+    activateWindow();
+    editor_->focusNoteView();
 }
 
 void MainWindow::buildMenus() {
@@ -450,7 +599,7 @@ void MainWindow::buildMenus() {
     }
     file->addSeparator();
     addCommand(file, "saveDocument", tr("&Save"), QKeySequence::Save, [this] { save(); });
-    addCommand(file, "saveDocumentAs", tr("Save &As…"), QKeySequence::SaveAs, [this] { saveAs(); });
+    addCommand(file, "saveDocumentAs", tr("Save &As…"), windowKey("saveDocumentAs"), [this] { saveAs(); });
     addCommand(file, "revertDocumentToSaved", tr("Revert to Saved"), {}, [this] { revertToSaved(); });
     if (shell) {
         addCommand(file, "restoreFromBackup", tr("Restore From Backup…"), {}, [this, shell] {
@@ -468,7 +617,7 @@ void MainWindow::buildMenus() {
     gui::addPrintActions(*file, *editorWidgets_.printer);
     file->addSeparator();
     addCommand(file, "performClose", tr("&Close"), QKeySequence::Close, [this] { close(); });
-    addCommand(file, "terminate", tr("&Quit"), QKeySequence::Quit, [this] {
+    addCommand(file, "terminate", tr("&Quit"), windowKey("terminate"), [this] {
         if (controller_)
             controller_->quit();
         else
@@ -549,6 +698,13 @@ void MainWindow::buildMenus() {
     });
     editorWidgets_.spellChecker->setExtraContextActions({action("makePlainText")});
 
+    formatMenu_ =
+        new gui::FormatMenu(*menuBar(), *editorWidgets_.formatBar, *noteView_, this, action("makePlainText"));
+    formatMenu_->onOpenLink = [this](const QUrl& url) { openLink(url); };
+    connect(formatMenu_->menu(), &QMenu::aboutToShow, this, &MainWindow::updateActions);
+    for (QMenu* sub : formatMenu_->menu()->findChildren<QMenu*>())
+        connect(sub, &QMenu::aboutToShow, this, &MainWindow::updateActions);
+
     QMenu* view = menuBar()->addMenu(tr("&View"));
     const QString toggleTexts[3] = {tr("&Editable Column"), tr("&Creation Date Column"),
                                     tr("&Modification Date Column")};
@@ -588,6 +744,7 @@ void MainWindow::buildMenus() {
         editorCommands_->toggleRuler();
         updateActions();
     })->setCheckable(true);
+    formatMenu_->addZoomActions(*view);
     view->addSeparator();
     // Ctrl+F finds in the note (Edit > Find).
     addCommand(view, "makeToolbarSearchFieldFirstResponder", tr("Search &Notes"),
@@ -756,10 +913,18 @@ bool MainWindow::editorHasFocus() const {
     return noteView_->hasFocus() && noteView_->document() != nullptr;
 }
 
+bool MainWindow::findBarHasFocus() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && editorWidgets_.findBar && editorWidgets_.findBar->isAncestorOf(focus);
+}
+
 void MainWindow::editUndo() {
-    // A text field with the focus undoes its own typing.
-    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        field && field->isUndoAvailable()) {
+    // In the find bar undo takes back its replacements or its fields' typing, never a note
+    // command: a note made a while ago must not vanish for a Ctrl+Z after Replace All.
+    if (findBarHasFocus()) {
+        editorWidgets_.findBar->undo();
+    } else if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+               field && field->isUndoAvailable()) {
         field->undo();
     } else if (editorHasFocus() && noteView_->document()->isUndoAvailable()) {
         noteView_->undo();
@@ -770,8 +935,10 @@ void MainWindow::editUndo() {
 }
 
 void MainWindow::editRedo() {
-    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        field && field->isRedoAvailable()) {
+    if (findBarHasFocus()) {
+        editorWidgets_.findBar->redo();
+    } else if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+               field && field->isRedoAvailable()) {
         field->redo();
     } else if (editorHasFocus() && noteView_->document()->isRedoAvailable()) {
         noteView_->redo();
@@ -803,7 +970,17 @@ void MainWindow::updateActions() {
     const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
     const bool typing = editorHasFocus();
     const QTextDocument* text = noteView_->document();
-    if (QAction* a = action("undo")) {
+    if (findBarHasFocus()) {
+        gui::FindReplaceBar& bar = *editorWidgets_.findBar;
+        if (QAction* a = action("undo")) {
+            a->setEnabled(bar.canUndo());
+            a->setText(bar.undoTakesBackReplacement() ? tr("Undo Replace") : tr("Undo Typing"));
+        }
+        if (QAction* a = action("redo")) {
+            a->setEnabled(bar.canRedo());
+            a->setText(tr("Redo Typing"));
+        }
+    } else if (QAction* a = action("undo")) {
         const bool typed = field ? field->isUndoAvailable() : typing && text->isUndoAvailable();
         a->setEnabled(typed || undo.canUndo());
         a->setText(typed ? tr("Undo Typing")
@@ -812,7 +989,7 @@ void MainWindow::updateActions() {
     if (QAction* a = action("ToggleRuler")) a->setChecked(editor_->isRulerVisible());
     if (QAction* a = action("revertDocumentToSaved"))
         a->setEnabled(!path_.isEmpty() && doc.document().isDocumentEdited());
-    if (QAction* a = action("redo")) {
+    if (QAction* a = action("redo"); a && !findBarHasFocus()) {
         const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
         a->setEnabled(typed || undo.canRedo());
         a->setText(typed ? tr("Redo Typing")
@@ -820,6 +997,13 @@ void MainWindow::updateActions() {
     }
     // The note and column commands as the window's validation decides them.
     MenuValidationState state = MenuValidationState::ofNotes(list);
+    if (formatMenu_) {
+        const RecordArray selected = list.selectedObjects();
+        const bool editable =
+            selected.size() == 1 && selected.front() == editor_->shownNote() && !noteView_->isReadOnly();
+        state.text = formatMenu_->textState(editable);
+        formatMenu_->validate(state);
+    }
     for (int segment = 0; segment < 3; ++segment)
         state.segmentSelected[static_cast<std::size_t>(segment)] =
             segments_[static_cast<std::size_t>(segment)]->isChecked();
@@ -851,12 +1035,16 @@ void MainWindow::updateTitle() {
     if (isWindowModified() != edited) setWindowModified(edited);
 }
 
-bool MainWindow::save() {
-    if (path_.isEmpty()) return saveAs();
-    return saveTo(path_);
+QString MainWindow::displayName() const {
+    return path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
 }
 
-bool MainWindow::saveAs() {
+bool MainWindow::save(DocumentLifecycle::SaveDone done) {
+    if (path_.isEmpty()) return saveAs(std::move(done));
+    return saveTo(path_, std::move(done));
+}
+
+bool MainWindow::saveAs(DocumentLifecycle::SaveDone done) {
     SavePanelOptions options;
     options.title = tr("Save As").toStdString();
     options.nameFieldStringValue =
@@ -867,7 +1055,7 @@ bool MainWindow::saveAs() {
     if (!chosen) return false;
     QString path = QString::fromStdString(*chosen);
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".quilx");
-    return saveTo(path);
+    return saveTo(path, std::move(done));
 }
 
 bool MainWindow::revertToSaved() {
@@ -879,7 +1067,7 @@ bool MainWindow::revertToSaved() {
     ask.buttons = {QUILLET_TEXT("Alert", "Revert"), QUILLET_TEXT("Alert", "Cancel")};
     ask.style = AlertStyle::Warning;
     if (document_->alerts().runModal(ask) != AlertAnswer::First) return false;
-    const ReadResult reread = document_->reloadFromDiskKeepingSelection();
+    const ReadResult reread = lifecycle_->revertToSaved();
     if (!reread.ok()) {
         AlertRequest alert;
         alert.messageText = tr("The document “%1” could not be read again.").arg(name).toStdString();
@@ -889,114 +1077,140 @@ bool MainWindow::revertToSaved() {
         document_->alerts().runModal(alert);
         return false;
     }
-    showSelectedNote();
-    updateTitle();
     return true;
 }
 
-bool MainWindow::saveTo(const QString& path) {
+bool MainWindow::saveTo(const QString& path, DocumentLifecycle::SaveDone done) {
     editor_->commitPendingEdit();
     windowController_->storeLayout();
-    const QString name = QFileInfo(path).fileName();
-    SaveOptions options;
-    auto* autosave = findChild<gui::AutosaveController*>();
-    bool wroteEverything = true;
-    // With the shell's controller the file is encoded and written on its worker, the window
-    // repainting meanwhile.
-    const auto write = [&] {
-        return autosave ? autosave->saveOnWorker(path.toStdString(), options, &wroteEverything)
-                        : document_->document().saveToFile(path.toStdString(), options);
-    };
-    SaveResult result = write();
-    if (result.status == SaveResult::Status::ChangedOnDisk) {
-        // Another program wrote the file since it was opened: its version is not replaced unasked.
-        AlertRequest alert;
-        alert.messageText = tr("The document “%1” was changed by another application since it was opened.")
-                                .arg(name)
-                                .toStdString();
-        alert.informativeText = tr("Saving replaces that version with this one.").toStdString();
-        alert.buttons = {QUILLET_TEXT("Alert", "Save Anyway"), QUILLET_TEXT("Alert", "Revert to Saved"),
-                         QUILLET_TEXT("Alert", "Cancel")};
-        const AlertAnswer answer = document_->alerts().runModal(alert);
-        if (answer == AlertAnswer::Second) {
-            const ReadResult reread = document_->reloadFromDiskKeepingSelection();
-            showSelectedNote();
-            return reread.ok();
-        }
-        if (answer != AlertAnswer::First) return false;
-        options.force = true;
-        result = write();
-    }
-    if (!result.ok()) {
-        AlertRequest alert;
-        alert.messageText = tr("The document “%1” could not be saved.").arg(name).toStdString();
-        alert.informativeText = result.message;
-        alert.buttons = {"OK"};
-        alert.style = AlertStyle::Critical;
-        document_->alerts().runModal(alert);
-        return false;
-    }
-    if (!result.warning.empty()) {
-        AlertRequest alert;
-        alert.messageText = tr("The document “%1” was saved.").arg(name).toStdString();
-        alert.informativeText = result.warning;
-        alert.buttons = {"OK"};
-        alert.style = AlertStyle::Informational;
-        document_->alerts().beginSheet(alert, static_cast<DocumentWindow*>(windowController_.get()),
-                                       [](AlertAnswer) {});
-    }
-    path_ = path;
-    // A change made while the file was written stays unsaved.
-    if (wroteEverything) document_->document().updateChangeCount(ChangeType::Cleared);
-    if (autosave) {
-        autosave->setDisplayName(QFileInfo(path_).fileName().toStdString());
-        autosave->documentFileChanged();
-    }
-    updateTitle();
+    // The snapshot is taken now; the file is written on the document's worker while typing goes on.
+    if (QFileInfo(path) == QFileInfo(path_) && !path_.isEmpty())
+        lifecycle_->save(std::move(done));
+    else
+        lifecycle_->saveTo(path.toStdString(), std::move(done));
     return true;
 }
 
-bool MainWindow::confirmClose() {
+// --- DocumentLifecycleListener
+
+void MainWindow::problem(const SaveProblem& problem) {
+    problems_->report(problem);
+}
+
+void MainWindow::journalWritten() {
+    problems_->journalWritten();
+}
+
+void MainWindow::saved(const std::string& path) {
+    path_ = QString::fromStdString(path);
+    lifecycle_->setDisplayName(displayName().toStdString());
+    problems_->clear();
+    updateTitle();
+}
+
+void MainWindow::reloaded() {
+    problems_->clear();
+    showSelectedNote();
+    updateTitle();
+}
+
+// --- Closing
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeApproved_) {
+        event->accept();
+        closed();
+        return;
+    }
+    event->ignore();
+    if (closing_) return;  // already waiting for its save or for the user
+    closing_ = true;
+    if (windowController_) windowController_->storeLayout();
     editor_->commitPendingEdit();
-    auto* autosave = findChild<gui::AutosaveController*>();
-    // A document with a file saves itself in place; only what could not be saved is asked about.
-    if (autosave && !path_.isEmpty()) autosave->flush();
-    if (!document_->document().isDocumentEdited()) return true;
+    // A document with a file saves itself in place first (after a save already being written):
+    // only what could not be saved is asked about. The window never goes under a running save.
+    enum class Step { Asking, ReadyAtOnce, Later };
+    auto step = std::make_shared<Step>(Step::Asking);
+    lifecycle_->prepareToClose([this, step] {
+        if (*step == Step::Asking) {
+            *step = Step::ReadyAtOnce;
+        } else {
+            finishClose();
+        }
+    });
+    if (*step == Step::ReadyAtOnce) {
+        // Nothing had to wait: the answer comes within this close.
+        inCloseEvent_ = true;
+        finishClose();
+        inCloseEvent_ = false;
+        if (closeApproved_) {
+            event->accept();
+            closed();
+        }
+        return;
+    }
+    *step = Step::Later;
+    // Only a wait the user notices gets a dialog; it cannot be cancelled (the write is atomic and
+    // a rename half done cannot be taken back).
+    QTimer::singleShot(500, this, [this] {
+        if (!closing_ || !lifecycle_->busy() || !isVisible()) return;
+        auto* progress = new QProgressDialog(this);
+        progress->setAttribute(Qt::WA_DeleteOnClose);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setWindowTitle(tr("Saving"));
+        progress->setLabelText(tr("Saving “%1”…").arg(displayName()));
+        progress->setCancelButton(nullptr);
+        progress->setRange(0, 0);
+        progress->setMinimumDuration(0);
+        progress->show();
+        lifecycle_->whenIdle([progress = QPointer<QProgressDialog>(progress)] {
+            if (progress) progress->close();
+        });
+    });
+}
+
+void MainWindow::finishClose() {
+    const auto approve = [this] {
+        closeApproved_ = true;
+        // Outside the close event, after this event: a completion of the window's own may be
+        // what runs here.
+        if (!inCloseEvent_) QTimer::singleShot(0, this, [this] { close(); });
+    };
+    if (!document_->document().isDocumentEdited()) return approve();
     AlertRequest alert;
-    const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
     alert.messageText =
-        tr("Do you want to save the changes made to the document “%1”?").arg(name).toStdString();
+        tr("Do you want to save the changes made to the document “%1”?").arg(displayName()).toStdString();
     alert.informativeText = tr("Your changes will be lost if you don’t save them.").toStdString();
     alert.buttons = {QUILLET_TEXT("Alert", "Save"), QUILLET_TEXT("Alert", "Don't Save"),
                      QUILLET_TEXT("Alert", "Cancel")};
     const AlertAnswer answer = document_->alerts().runModal(alert);
-    if (answer == AlertAnswer::First) return save();
-    if (answer == AlertAnswer::Second && autosave) autosave->discardJournal();
-    return answer == AlertAnswer::Second;
+    if (answer == AlertAnswer::Second) {
+        lifecycle_->discardJournal();
+        return approve();
+    }
+    if (answer != AlertAnswer::First) return refuseClose();
+    const bool started = save([this](bool ok) {
+        if (ok && !document_->document().isDocumentEdited()) {
+            closeApproved_ = true;
+            QTimer::singleShot(0, this, [this] { close(); });
+        } else {
+            refuseClose();
+        }
+    });
+    if (!started) refuseClose();
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    auto* autosave = findChild<gui::AutosaveController*>();
-    if (autosave && autosave->waiting()) {
-        // A save is being written for this window: it closes once that ends, never under it.
-        if (!closeWhenSaved_) {
-            closeWhenSaved_ = true;
-            connect(
-                autosave, &gui::AutosaveController::waitEnded, this,
-                [this] {
-                    closeWhenSaved_ = false;
-                    QTimer::singleShot(0, this, [this] { close(); });
-                },
-                Qt::SingleShotConnection);
-        }
-        event->ignore();
-        return;
+void MainWindow::refuseClose() {
+    closing_ = false;
+    emit closeRefused();
+}
+
+void MainWindow::closed() {
+    // The selection is the window's, not the document's: it is kept in the state folder.
+    if (!path_.isEmpty()) {
+        std::string error;
+        RememberedSelections().remember(path_.toStdString(), notesToRemember(document_->noteList), error);
     }
-    if (windowController_) windowController_->storeLayout();
-    if (confirmClose())
-        event->accept();
-    else
-        event->ignore();
 }
 
 bool MainWindow::event(QEvent* e) {

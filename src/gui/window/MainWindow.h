@@ -16,6 +16,7 @@
 
 #include "core/filter/NoteFilter.h"
 #include "core/model/ArrayController.h"
+#include "core/model/DocumentLifecycle.h"
 #include "core/model/DocumentSession.h"
 #include "core/window/WindowViews.h"
 #include "gui/editor/EditorWidgets.h"
@@ -30,9 +31,12 @@ class QToolButton;
 class QComboBox;
 
 namespace quillet::gui {
+class FormatMenu;
+class NoteTextEdit;
 class CategoryPanel;
 class DocumentCategories;
 class DocumentInfoPanel;
+class SaveProblemBar;
 }  // namespace quillet::gui
 
 namespace quillet {
@@ -56,35 +60,39 @@ class WidgetWindowFrame;
 class MainWindow : public QMainWindow,
                    public FilterWindow,
                    public SearchInfoBar,
-                   private ArrayControllerListener {
+                   private ArrayControllerListener,
+                   private DocumentLifecycleListener {
     Q_OBJECT
   public:
-    // `path` empty: an untitled document.
-    MainWindow(std::unique_ptr<DocumentSession> document, QString path, DocumentManager* controller);
+    // `path` empty: an untitled document. `lifecycle` saves, journals and watches `document`.
+    MainWindow(std::unique_ptr<DocumentSession> document, std::unique_ptr<DocumentLifecycle> lifecycle,
+               QString path, DocumentManager* controller);
     ~MainWindow() override;
 
     DocumentSession& document() { return *document_; }
+    DocumentLifecycle& lifecycle() { return *lifecycle_; }
     const QString& filePath() const { return path_; }
     DocumentWindowController& windowController() { return *windowController_; }
 
-    // File commands. Each answers whether it went through (false: cancelled or failed).
-    bool save();
-    bool saveAs();
-    bool saveTo(const QString& path);
+    // File commands. Each answers whether it went through (false: cancelled); a save is written
+    // on the document's worker while the window goes on, and `done` hears how it ended.
+    bool save(DocumentLifecycle::SaveDone done = {});
+    bool saveAs(DocumentLifecycle::SaveDone done = {});
+    bool saveTo(const QString& path, DocumentLifecycle::SaveDone done = {});
     // After asking, drops the unsaved changes and reads the file again (selection kept where the
     // notes are found again). False when cancelled, when there is no file or it cannot be read.
     bool revertToSaved();
-    // Asked to close while its save was being written: it closes when that save ends.
-    bool closesWhenSaved() const { return closeWhenSaved_; }
-    // Asks about unsaved changes as closing does; true when the window may go.
-    bool confirmClose();
+    // Asked to close: it closes once its save has been written and nothing is left to ask about
+    // (closeRefused when the user keeps it open).
+    bool closing() const { return closing_; }
 
     // Parts the tests drive.
     QTableView* noteTable() const { return table_; }
     NoteTableModel* tableModel() const { return model_; }
     QLineEdit* searchField() const { return searchField_; }
     QLineEdit* titleField() const { return titleField_; }
-    QTextEdit* noteView() const { return noteView_; }
+    QTextEdit* noteView() const;
+    gui::FormatMenu& formatMenu() const { return *formatMenu_; }
     QFrame* searchInfoBar() const { return infoBar_; }
     SplitterView* splitView() const { return splitter_; }
     NoteEditorWidget& editor() const { return *editor_; }
@@ -116,6 +124,8 @@ class MainWindow : public QMainWindow,
   signals:
     // The window painted itself for the first time.
     void firstPaint();
+    // Closing was cancelled (or its save failed and the user kept the window).
+    void closeRefused();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -124,6 +134,8 @@ class MainWindow : public QMainWindow,
   private:
     void buildWidgets();
     void buildMenus();
+    // The width a date column needs for its dates and its heading, in the table's font.
+    int dateColumnWidth(int column) const;
     QAction* addCommand(QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys,
                         std::function<void()> run);
     // Runs a command of the window's menus or table after writing the editor's pending edit.
@@ -137,13 +149,32 @@ class MainWindow : public QMainWindow,
     void editUndo();
     void editRedo();
     bool editorHasFocus() const;
+    bool findBarHasFocus() const;
     void forwardToFocus(const char* slot);
+    // Opens a link of the note: a note link in the window of its document, any other address
+    // with the desktop.
+    void openLink(const QUrl& url);
+    void showNoteFromLink(const RecordPtr& note);
 
     // ArrayControllerListener
     void selectionChanged() override;
     void rowsChanged(std::size_t first, std::size_t count) override;
+    // DocumentLifecycleListener
+    void problem(const SaveProblem& problem) override;
+    void journalWritten() override;
+    void saved(const std::string& path) override;
+    void reloaded() override;
+    // Closing, once the document's save has ended: asks about what is still unsaved.
+    void finishClose();
+    void refuseClose();
+    // The window goes.
+    void closed();
+    QString displayName() const;
 
     std::unique_ptr<DocumentSession> document_;
+    // After the document: it goes first.
+    std::unique_ptr<DocumentLifecycle> lifecycle_;
+    gui::SaveProblemBar* problems_ = nullptr;
     QString path_;
     QPointer<DocumentManager> controller_;
 
@@ -155,7 +186,8 @@ class MainWindow : public QMainWindow,
     QFrame* infoBar_ = nullptr;
     QLabel* infoLabel_ = nullptr;
     QLineEdit* titleField_ = nullptr;
-    QTextEdit* noteView_ = nullptr;
+    gui::NoteTextEdit* noteView_ = nullptr;
+    gui::FormatMenu* formatMenu_ = nullptr;
     NoteEditorWidget* editor_ = nullptr;
     std::array<QToolButton*, 3> segments_{};
     std::map<QString, QAction*> actions_;
@@ -175,7 +207,9 @@ class MainWindow : public QMainWindow,
 
     bool painted_ = false;
     bool shownOnce_ = false;
-    bool closeWhenSaved_ = false;  // asked to close while a save was being written
+    bool closing_ = false;        // asked to close, waiting for its save or the user's answer
+    bool closeApproved_ = false;  // nothing is left to ask: the next close goes through
+    bool inCloseEvent_ = false;
 };
 
 }  // namespace quillet::gui

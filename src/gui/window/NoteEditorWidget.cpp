@@ -1,9 +1,13 @@
 #include "gui/window/NoteEditorWidget.h"
 
+#include "gui/text/NoteTextEdit.h"
+
 #include <QLineEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <utility>
 
 #include "core/storage/Records.h"
 #include "core/text/Body.h"
@@ -128,6 +132,11 @@ void NoteEditorWidget::showNote(const RecordPtr& note) {
     loading_ = true;
     QTextDocument* document = note ? documentFor(note) : blank_;
     view_->setDocument(document);
+    // The new cursor's typing format is the text's own at its first character: without this
+    // move, text typed before it took the editor's default font.
+    view_->moveCursor(QTextCursor::Start);
+    // The view's zoom goes with it from note to note.
+    if (auto* text = qobject_cast<NoteTextEdit*>(view_.data())) text->applyZoom();
     {
         const QSignalBlocker block(title_);
         title_->setText(note ? QString::fromStdString(note->stringForKey(key::name).value_or(std::string()))
@@ -135,6 +144,10 @@ void NoteEditorWidget::showNote(const RecordPtr& note) {
     }
     title_->setEnabled(note != nullptr);
     loading_ = false;
+    if (note && std::exchange(titleFocusWanted_, false)) {
+        title_->setFocus(Qt::OtherFocusReason);
+        title_->selectAll();
+    }
     if (note)
         connect(document, &QTextDocument::contentsChange, this, [this](int, int, int) { bodyChanged(); });
 }
@@ -173,6 +186,9 @@ bool NoteEditorWidget::commitPendingEdit() {
 }
 
 void NoteEditorWidget::focusTitleField() {
+    // A new note is appended a moment later: until it is shown the title may be disabled (an
+    // empty document), and the focus goes there as soon as it is not.
+    titleFocusWanted_ = !title_->isEnabled();
     title_->setFocus(Qt::OtherFocusReason);
     title_->selectAll();
 }

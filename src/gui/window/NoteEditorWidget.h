@@ -93,6 +93,7 @@ class NoteEditorWidget : public QObject, public NoteEditor {
     std::list<Kept> kept_;
     bool loading_ = false;
     bool pending_ = false;
+    bool titleFocusWanted_ = false;  // asked for while no note was shown
     QTimer* commitTimer_ = nullptr;
     CharAttributes typing_ = defaultCharAttributes();
     ParagraphAttributes paragraphStyle_;

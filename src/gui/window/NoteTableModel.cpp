@@ -17,7 +17,9 @@ namespace quillet::gui {
 namespace {
 constexpr std::string_view kIdentifiers[] = {"editable", "name", "category", "creationDate",
                                              "modificationDate"};
-QString dateText(const Value& v) {
+}  // namespace
+
+QString NoteTableModel::dateText(const Value& v) {
     const Date* d = v.asDate();
     const std::optional<std::int64_t> ms = d ? unixMillisecondsOfDate(*d) : std::nullopt;
     if (!ms) return {};
@@ -32,8 +34,6 @@ QString dateText(const Value& v) {
         return QChar(0x200E) + text;
     return text;
 }
-
-}  // namespace
 
 NoteTableModel::NoteTableModel(ArrayController& notes, QObject* parent)
     : QAbstractTableModel(parent),
@@ -175,6 +175,22 @@ void NoteTableModel::rowsRearranged(const ArrangedChange& change) {
         case Kind::Rebuilt:
             relayoutByIdentity();
             return;
+        case Kind::Moved: {
+            // One row to its new place: Qt's destination is the row it goes before, counted in
+            // the list as it was.
+            const int from = static_cast<int>(change.moveFrom), to = static_cast<int>(change.moveTo);
+            if (!beginMoveRows({}, from, from, {}, to > from ? to + 1 : to)) {
+                relayoutByIdentity();
+                return;
+            }
+            const auto at = [this](int row) { return shown_.begin() + row; };
+            if (to > from)
+                std::rotate(at(from), at(from + 1), at(to + 1));
+            else
+                std::rotate(at(to), at(from), at(from + 1));
+            endMoveRows();
+            return;
+        }
         case Kind::Narrowed:
             if (change.runs.size() > kMaxRunsRowByRow) {
                 relayoutByRuns(change);

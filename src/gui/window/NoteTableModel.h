@@ -32,6 +32,8 @@ class NoteTableModel : public QAbstractTableModel, public ArrayControllerListene
     // The column identifiers the document stores ("name", "category", ...).
     static std::string_view columnIdentifier(int column);
     static int columnOfIdentifier(std::string_view identifier);
+    // A stored date as the date columns show it: the locale's short date and the time.
+    static QString dateText(const Value& date);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -61,6 +61,8 @@ TEST_F(DocumentCommands, DumpShowsTheDocument) {
     EXPECT_EQ(j["appversion"], 40000);
     ASSERT_EQ(j["notes"].size(), 2u);
     const auto& first = j["notes"][0];
+    EXPECT_EQ(first["index"], 0);
+    EXPECT_EQ(first["id"], "2024-03-07T10:00:00.000Z");
     EXPECT_EQ(first["name"], "First");
     EXPECT_EQ(first["creationDate"], "2024-03-07T10:00:00.000Z");
     EXPECT_EQ(first["modificationDate"], "2024-03-07T10:00:01.250Z");
@@ -69,6 +71,8 @@ TEST_F(DocumentCommands, DumpShowsTheDocument) {
     EXPECT_EQ(first["categoryID"], 1);
     EXPECT_EQ(first["bodyBytes"], 12);
     const auto& second = j["notes"][1];
+    EXPECT_EQ(second["index"], 1);
+    EXPECT_EQ(second["id"], "undated");
     EXPECT_TRUE(second["name"].is_null());
     EXPECT_TRUE(second["creationDate"].is_null());
     EXPECT_TRUE(second["category"].is_null());

@@ -57,6 +57,45 @@ TEST_F(SafeCommands, ConcurrentImportsNeverLoseANoteThatWasReportedSaved) {
     EXPECT_EQ(saved + refused, kRounds * kWriters);
 }
 
+// The commands that change notes save as import does: a change reported saved is in the file,
+// one that met another save is refused whole.
+TEST_F(SafeCommands, ConcurrentChangesOfNotesNeverLoseOneReportedSaved) {
+    constexpr int kNotes = 8;
+    write("n.txt", "text");
+    for (int i = 0; i < kNotes; ++i)
+        ASSERT_EQ(cli("add " + path("d.quilx") + " --title before-" + std::to_string(i) + " " + path("n.txt"))
+                      .status,
+                  0);
+    std::vector<std::future<CliRun>> runs;
+    for (int i = 0; i < kNotes; ++i) {
+        runs.push_back(std::async(std::launch::async, [this, i] {
+            return i % 2 ? cli("set " + path("d.quilx") + " --note " + std::to_string(i) + " --title after-" +
+                               std::to_string(i))
+                         : cli("add " + path("d.quilx") + " --title added-" + std::to_string(i) + " " +
+                               path("n.txt"));
+        }));
+    }
+    std::vector<CliRun> results;
+    for (auto& r : runs) results.push_back(r.get());
+    const std::string out = cli("list " + path("d.quilx")).out;
+    {
+        for (int i = 0; i < kNotes; ++i) {
+            const CliRun& r = results[static_cast<std::size_t>(i)];
+            const std::string title = (i % 2 ? "after-" : "added-") + std::to_string(i);
+            if (r.status == 0) {
+                EXPECT_NE(out.find("\t" + title + "\t"), std::string::npos) << title << " was reported saved";
+            } else {
+                EXPECT_EQ(r.status, 1) << r.err;
+                EXPECT_NE(r.err.find("changed by another program while saving; nothing written"),
+                          std::string::npos)
+                    << r.err;
+                EXPECT_EQ(out.find("\t" + title + "\t"), std::string::npos) << title;
+            }
+        }
+    }
+    EXPECT_FALSE(out.empty());
+}
+
 // A pipe or a device in a document's or a text file's place is refused at once, never read.
 TEST_F(SafeCommands, SpecialFilesAreRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((dir / "pipe.quilx").c_str(), 0600), 0);

@@ -88,8 +88,12 @@ TEST_F(ListCommand, JsonInArrangedOrder) {
     ASSERT_EQ(j.size(), 4u);
     std::vector<std::string> keys;
     for (auto& [k, v] : j[0].items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"name", "category", "creationDate", "modificationDate",
-                                              "isEditable"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"index", "id", "name", "category", "creationDate",
+                                              "modificationDate", "isEditable"}));
+    // The address is the stored one, whatever the table's order.
+    EXPECT_EQ(j[0]["index"], 3);
+    EXPECT_EQ(j[0]["id"], "2024-03-07T10:00:03.000Z");
+    EXPECT_EQ(j[3]["index"], 1);
     EXPECT_EQ(j[0]["name"], "mango\tsplit");
     EXPECT_EQ(j[0]["category"], "Work");
     EXPECT_EQ(j[0]["creationDate"], "2024-03-07T10:00:03.000Z");
@@ -131,8 +135,10 @@ TEST_F(ListCommand, TextLinesAndErrors) {
     CliRun run = list("--sort name --category Work");
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
-              "mango\\tsplit\tWork\t2024-03-07T10:00:03.000Z\t2024-03-07T10:01:37.250Z\teditable\n"
-              "Zebra\tWork\t2024-03-07T10:00:02.000Z\t2024-03-07T10:01:38.250Z\teditable\n");
+              "3\t2024-03-07T10:00:03.000Z\tmango\\tsplit\tWork\t2024-03-07T10:00:03.000Z\t"
+              "2024-03-07T10:01:37.250Z\teditable\n"
+              "0\t2024-03-07T10:00:02.000Z\tZebra\tWork\t2024-03-07T10:00:02.000Z\t2024-03-07T10:01:38.250Z\t"
+              "editable\n");
     EXPECT_EQ(list("--sort size").status, 2);
     EXPECT_EQ(list("--sort name:up").status, 2);
     EXPECT_EQ(list("--compare 3").status, 2);

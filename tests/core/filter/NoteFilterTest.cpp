@@ -400,6 +400,33 @@ TEST(NoteSearch, ListAnswersAgreeWithNoteByNote) {
     EXPECT_EQ(threaded.bodiesDecoded(), single.bodiesDecoded());
 }
 
+// Taking the search text back a letter gives the answers that text had a moment ago, without a
+// look at the notes; once a note changed, they are searched again.
+TEST(NoteSearch, ATextTakenBackIsAnsweredFromBefore) {
+    RecordArray notes;
+    for (int i = 0; i < 300; ++i)
+        notes.push_back(note("note " + std::to_string(i), "body " + std::to_string(i * 7)));
+    NoteSearchCache cache(testPlainText);
+    cache.setThreads(3, 16);
+    auto search = [&](const char* text) {
+        std::vector<char> passes;
+        cache.matchAll(notes, foldForSearch(std::string_view(text)), {}, passes);
+        std::size_t n = 0;
+        for (char p : passes) n += p != 0;
+        return n;
+    };
+    const std::size_t all1 = search("1"), all12 = search("12");
+    EXPECT_GT(all1, all12);
+    search("123");
+    const std::size_t scanned = cache.notesScanned();
+    EXPECT_EQ(search("12"), all12);
+    EXPECT_EQ(search("1"), all1);
+    EXPECT_EQ(cache.notesScanned(), scanned) << "answered from before";
+    notes[5]->set("name", Value::string("renamed 1212"));  // note 5 had no 12 in it
+    EXPECT_EQ(search("12"), all12 + 1);
+    EXPECT_GT(cache.notesScanned(), scanned);
+}
+
 // Against a plain search over texts long enough for the wide comparison, with matches at every
 // place, near the ends, and before combining marks.
 TEST(NoteSearch, FindAgreesWithAPlainSearch) {

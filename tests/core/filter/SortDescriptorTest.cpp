@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,20 +172,94 @@ TEST(SortDescriptor, AReorderAfterRenamesIsTheStableSortsOrder) {
         std::vector<std::uint32_t> order;
         sortOrder(records, byName, cache, order);
         // The arranged list as the user sees it, then the renames of records at those rows.
+        const std::uint64_t since = Record::changeCount();
         for (const auto& [row, title] : c.renames) records[order[row]]->set("name", Value::string(title));
         std::vector<std::uint32_t> expected = order;
         std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
             return compareValues(records[a]->valueForKeyPath("name"), records[b]->valueForKeyPath("name"),
                                  TextComparison::LocalizedCaseInsensitive) < 0;
         });
-        // Told the order is the last one (the changed keys say which records moved), and not
-        // told (where the order breaks says it).
+        // Mended from the records' change log (only the renamed notes are read), told the
+        // order is the last one (the changed keys say which records moved), and not told (where
+        // the order breaks says it).
+        std::vector<std::uint32_t> mended = order;
         std::vector<std::uint32_t> unknown = order;
         EXPECT_TRUE(sortOrder(records, byName, cache, order, true));
         EXPECT_EQ(order, expected);
         EXPECT_TRUE(sortOrder(records, byName, cache, unknown, false));
         EXPECT_EQ(unknown, expected);
+        EXPECT_TRUE(reorderAfterChanges(records, byName, cache, mended, since));
+        EXPECT_EQ(mended, expected);
     }
+}
+
+// The change log mends an order only where it can tell: a change to a key the order does not
+// read moves nothing; whatever it cannot see through is left to a whole sort.
+TEST(SortDescriptor, AReorderFromTheChangeLogRefusesWhatItCannotTell) {
+    auto category = Record::make();
+    category->set("cat_category", Value::string("m"));
+    RecordArray records;
+    for (char c : std::string("hdbfjacgie")) {
+        auto r = note(std::string(1, c));
+        r->set("categoryPtr", Value::strongReference(category));
+        records.push_back(r);
+    }
+    const std::vector<SortDescriptor> byName{{"name", true, TextComparison::LocalizedCaseInsensitive}};
+    const std::vector<SortDescriptor> byCategory{{"categoryPtr.cat_category", true, TextComparison::Plain},
+                                                 {"name", true, TextComparison::Plain}};
+    struct Case {
+        const char* what;
+        const std::vector<SortDescriptor>* order;
+        std::function<void(RecordArray&)> change;
+        bool mended;
+    };
+    const Case cases[] = {
+        {"a key the order does not read", &byName,
+         [](RecordArray& r) { r[0]->set("modificationDate", Value::date(5)); }, true},
+        {"a record outside the list", &byName, [&](RecordArray&) { category->set("x", Value::integer(1)); },
+         true},
+        {"one rename", &byName, [](RecordArray& r) { r[2]->set("name", Value::string("z")); }, true},
+        {"a title removed", &byName, [](RecordArray& r) { r[4]->remove("name"); }, true},
+        {"a record replaced whole", &byName, [](RecordArray& r) { *r[1] = *note("zz"); }, true},
+        {"more changes than it mends", &byName,
+         [](RecordArray& r) {
+             for (int k = 0; k < 20; ++k) r[k % 10]->set("name", Value::string(std::to_string(k)));
+         },
+         false},
+        {"through the category", &byCategory,
+         [&](RecordArray&) { category->set("cat_category", Value::string("n")); }, false},
+        {"a note's category name through its category", &byCategory,
+         [](RecordArray& r) { r[3]->set("name", Value::string("0")); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordArray list;
+        for (const auto& r : records) list.push_back(r->shallowCopy());
+        SortKeyCache cache;
+        std::vector<std::uint32_t> order;
+        sortOrder(list, *c.order, cache, order);
+        const std::vector<std::uint32_t> before = order;
+        const std::uint64_t since = Record::changeCount();
+        c.change(list);
+        std::vector<std::uint32_t> mended = order;
+        ASSERT_EQ(reorderAfterChanges(list, *c.order, cache, mended, since), c.mended);
+        if (!c.mended) {
+            EXPECT_EQ(mended, before) << "a refusal leaves the order as it was";
+            continue;
+        }
+        SortKeyCache fresh;
+        std::vector<std::uint32_t> expected = before;
+        sortOrder(list, *c.order, fresh, expected);
+        EXPECT_EQ(mended, expected);
+    }
+    // The same record twice in the list has two places: not mended.
+    RecordArray doubled{records[0], records[1], records[0]};
+    SortKeyCache cache;
+    std::vector<std::uint32_t> order;
+    sortOrder(doubled, byName, cache, order);
+    const std::uint64_t since = Record::changeCount();
+    records[0]->set("name", Value::string("zz"));
+    EXPECT_FALSE(reorderAfterChanges(doubled, byName, cache, order, since));
 }
 
 }  // namespace

@@ -305,7 +305,9 @@ TEST(ArrayControllerRearrangeTest, ReportsHowTheArrangedListChanged) {
         std::vector<int> before, after;  // indexes of the content records shown, in content order
         Kind kind;
         std::vector<std::pair<std::size_t, std::size_t>> runs;  // first row, count
-        bool reversed = false;  // the content order is reversed between the two arrangements
+        bool reversed = false;            // the content order is reversed between the two arrangements
+        std::vector<int> reordered = {};  // or the content put in this order (old indexes)
+        std::size_t moveFrom = 0, moveTo = 0;
     };
     const Case cases[] = {
         {{}, {}, Kind::Unchanged, {}},
@@ -324,6 +326,14 @@ TEST(ArrayControllerRearrangeTest, ReportsHowTheArrangedListChanged) {
         {{0, 1, 2}, {0, 1, 2}, Kind::Rebuilt, {}, true},
         {{0, 1, 2, 3}, {0, 3}, Kind::Rebuilt, {}, true},
         {{0}, {0}, Kind::Unchanged, {}, true},
+        // One record to another place: a rename in an ordered list.
+        {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, Kind::Moved, {}, false, {0, 2, 3, 4, 1, 5}, 1, 4},
+        {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, Kind::Moved, {}, false, {4, 0, 1, 2, 3, 5}, 4, 0},
+        {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, Kind::Moved, {}, false, {1, 0, 2, 3, 4, 5}, 0, 1},
+        {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, Kind::Moved, {}, false, {1, 2, 3, 4, 5, 0}, 0, 5},
+        {{1, 3, 5}, {1, 3, 5}, Kind::Moved, {}, false, {0, 5, 1, 2, 3, 4}, 2, 0},
+        {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, Kind::Rebuilt, {}, false, {1, 0, 2, 3, 5, 4}},
+        {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, Kind::Rebuilt, {}, false, {2, 1, 0, 3, 4, 5}},
     };
     struct Heard : ArrayControllerListener {
         std::vector<ArrangedChange> changes;
@@ -352,6 +362,11 @@ TEST(ArrayControllerRearrangeTest, ReportsHowTheArrangedListChanged) {
         ctl.addListener(&heard);
         show(c.after);
         if (c.reversed) std::reverse(content->begin(), content->end());
+        if (!c.reordered.empty()) {
+            RecordArray next;
+            for (int i : c.reordered) next.push_back((*content)[static_cast<std::size_t>(i)]);
+            *content = next;
+        }
         ctl.rearrangeObjects();
         ASSERT_EQ(heard.changes.size(), 1u);
         const ArrangedChange& got = heard.changes[0];
@@ -367,6 +382,12 @@ TEST(ArrayControllerRearrangeTest, ReportsHowTheArrangedListChanged) {
             for (auto r = got.runs.rbegin(); r != got.runs.rend(); ++r)
                 replay.erase(replay.begin() + static_cast<std::ptrdiff_t>(r->first),
                              replay.begin() + static_cast<std::ptrdiff_t>(r->first + r->count));
+        } else if (got.kind == Kind::Moved) {
+            EXPECT_EQ(got.moveFrom, c.moveFrom);
+            EXPECT_EQ(got.moveTo, c.moveTo);
+            RecordPtr moved = replay[got.moveFrom];
+            replay.erase(replay.begin() + static_cast<std::ptrdiff_t>(got.moveFrom));
+            replay.insert(replay.begin() + static_cast<std::ptrdiff_t>(got.moveTo), moved);
         } else if (got.kind == Kind::Widened) {
             for (const auto& r : got.runs)
                 replay.insert(replay.begin() + static_cast<std::ptrdiff_t>(r.first),

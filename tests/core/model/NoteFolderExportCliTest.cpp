@@ -94,4 +94,42 @@ TEST_F(FolderExportCli, HtmlGetsAnIndexByCategoryAndOneNoteGoesOutAsMarkdown) {
     EXPECT_NE(one.find("eggs"), std::string::npos) << one;
 }
 
+// Nothing the user had is replaced or written into: a folder that holds anything is refused,
+// and with --force each name it holds makes the new file or folder take the next number.
+TEST_F(FolderExportCli, ExportAllNeverReplacesWhatWasThere) {
+    makeDocument();
+    fs::create_directories(dir / "out/Work");
+    write("out/Work/list.md", "mine");
+    write("out/Home", "a file where a category folder would go");
+    const auto before = fs::last_write_time(dir / "out/Work/list.md");
+
+    CliRun refused = cli("export-all " + path("doc.quilx") + " --format md -o " + path("out"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("the folder is not empty; nothing was written"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 2);
+
+    CliRun forced = cli("export-all " + path("doc.quilx") + " --format md -o " + path("out") + " --force");
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(readTextFile(dir / "out/Work/list.md"), "mine");
+    EXPECT_EQ(fs::last_write_time(dir / "out/Work/list.md"), before);
+    EXPECT_EQ(readTextFile(dir / "out/Home"), "a file where a category folder would go");
+    EXPECT_TRUE(fs::exists(dir / "out/Work 2/Plan_ a_b_.md"));
+    EXPECT_TRUE(fs::exists(dir / "out/Work 2/Plan_ a_b_ files/p.png"));
+    EXPECT_TRUE(fs::exists(dir / "out/Home 2/list.md"));
+    EXPECT_NE(readTextFile(dir / "out/Home 2/list.md").find("eggs"), std::string::npos);
+
+    // Again: every name is taken now, so everything gets the next number, nothing is replaced.
+    const std::string first = readTextFile(dir / "out/Work 2/Plan_ a_b_.md");
+    forced = cli("export-all " + path("doc.quilx") + " --format html -o " + path("out") + " --force");
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(readTextFile(dir / "out/Work 2/Plan_ a_b_.md"), first);
+    EXPECT_TRUE(fs::exists(dir / "out/Work 3/Plan_ a_b_.html"));
+    EXPECT_TRUE(fs::exists(dir / "out/index.html"));
+    forced = cli("export-all " + path("doc.quilx") + " --format html -o " + path("out") + " --force");
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    const std::string index = readTextFile(dir / "out/index 2.html");
+    EXPECT_NE(index.find("href=\"Work%204/Plan_%20a_b_.html\""), std::string::npos) << index;
+}
+
 }  // namespace

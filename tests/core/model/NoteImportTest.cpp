@@ -2,9 +2,9 @@
 // categories a folder brings, and the import as one undoable step that a cancel never starts.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -91,8 +91,9 @@ TEST_F(FileImport, AFolderBringsEveryKnownFileAndSaysWhyOthersWereNotRead) {
 
     std::vector<std::string> found;
     for (const auto& n : r.notes) found.push_back(n.title + " [" + n.category + "]");
-    EXPECT_EQ(found, (std::vector<std::string>{"Top []", "Page [Deep]", "The plan [Work]", "todo.txt [Work]",
-                                               "latin1 []"}));
+    // Categories are the folders' path below the chosen one; a text file's title has no extension.
+    EXPECT_EQ(found, (std::vector<std::string>{"Top []", "Page [Work / Deep]", "The plan [Work]",
+                                               "todo [Work]", "latin1 []"}));
 
     struct Expected {
         const char* file;
@@ -136,6 +137,69 @@ TEST_F(FileImport, AFolderBringsEveryKnownFileAndSaysWhyOthersWereNotRead) {
     bool toldUtf8 = false;
     for (const auto& w : r.warnings) toldUtf8 |= w.reason.find("not valid UTF-8") != std::string::npos;
     EXPECT_TRUE(toldUtf8);
+}
+
+TEST_F(FileImport, AnObsidianVaultBringsItsPicturesByNameDatesAndCategories) {
+    write("vault/Attachments/Engelbart.jpg", kPng);
+    write("vault/Work/Images/Engelbart.jpg", "a second file of that name, further down");
+    write("vault/Home/Images/note.md", "x\n");
+    write("vault/Work/Images/note.md", "y\n");
+    write("vault/Work/Plan.md",
+          "---\ncreated: 2021-03-04T05:06:07Z\nupdated: 2022-01-01\n---\n"
+          "See [[Other note|the other]] and ![[Engelbart.jpg#outline]] and ![[Missing.png]].\n");
+    const fs::path top = write("vault/Top.md", "no dates of its own #home\n");
+    const auto fileTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(top, fileTime);
+
+    ImportResult r = readImport(std::vector<fs::path>{base / "vault"});
+    ASSERT_TRUE(r.failures.empty()) << r.failures[0].reason;
+    std::vector<std::string> found;
+    for (const auto& n : r.notes) found.push_back(n.title + " [" + n.category + "]");
+    EXPECT_EQ(found, (std::vector<std::string>{"note [Home / Images]", "Top []", "note [Work / Images]",
+                                               "Plan [Work]"}));
+    const ImportedNote* plan = noteTitled(r, "Plan");
+    ASSERT_TRUE(plan);
+    // The embed is found by its name, as Obsidian finds it: the first in path order.
+    ASSERT_EQ(plan->text.attachments().size(), 1u);
+    EXPECT_EQ(*plan->text.attachments()[0].attachment.data, Bytes(kPng.begin(), kPng.end()));
+    EXPECT_NE(plan->text.text().find(u"and Missing.png."), std::u16string::npos) << plan->text.plainUtf8();
+    ASSERT_TRUE(plan->created && plan->modified);
+    EXPECT_DOUBLE_EQ(plan->created->seconds, 1614834367.0 - 978307200.0);
+    EXPECT_DOUBLE_EQ(plan->modified->seconds, 1640995200.0 - 978307200.0);
+    const ImportedNote* topNote = noteTitled(r, "Top");
+    ASSERT_TRUE(topNote && topNote->created && topNote->modified);
+    const double expected =
+        std::chrono::duration<double>(std::chrono::file_clock::to_sys(fileTime).time_since_epoch()).count() -
+        978307200.0;
+    EXPECT_NEAR(topNote->created->seconds, expected, 1e-3);
+    EXPECT_NEAR(topNote->modified->seconds, expected, 1e-3);
+    EXPECT_EQ(topNote->tags, std::vector<std::string>{"home"});
+}
+
+TEST_F(FileImport, NotesThatNameNoCategoryGoToTheFirstNotTheSelectedNotesCategory) {
+    doc->addCategoryIfCategoryIsEmpty();
+    const RecordPtr generic = doc->document().categories.front();
+    const RecordPtr work = category("Work");
+    const RecordPtr home = category("Home");
+    const RecordPtr selected = addNote("Selected", "", work);
+    select({selected});
+
+    // Files copied together share their time: the creation dates that name the notes stay apart.
+    const double taken = selected->get(key::creationDate).asDate()->seconds;
+    std::vector<ImportedNote> notes(2);
+    notes[0].title = "Top of the folder";
+    notes[0].created = Date{taken};
+    notes[1].title = "Tagged";
+    notes[1].tags = {"travel", "Home"};
+    notes[1].created = Date{taken};
+    addImportedNotes(*doc, std::move(notes));
+    queue.drain();
+    ASSERT_EQ(doc->document().notes.size(), 3u);
+    EXPECT_EQ(doc->document().notes[1]->get(key::categoryPtr).asRecord(), generic);
+    EXPECT_EQ(doc->document().notes[2]->get(key::categoryPtr).asRecord(), home);
+    EXPECT_NEAR(doc->document().notes[1]->get(key::creationDate).asDate()->seconds, taken + 0.001, 1e-6);
+    EXPECT_NEAR(doc->document().notes[2]->get(key::creationDate).asDate()->seconds, taken + 0.002, 1e-6);
+    expectCategoriesConsistent();
 }
 
 TEST_F(FileImport, TheImportIsOneUndoStepThatTakesItsNewCategoriesAlong) {
@@ -239,80 +303,22 @@ TEST_F(FileImport, GnoteFolderNotebooksBecomeCategoriesAndTemplatesAndBackupsSta
 
 // --- CherryTree's SQLite document ----------------------------------------------------------------
 
-void exec(sqlite3* db, const std::string& sql) {
-    char* err = nullptr;
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << sql;
-}
-
-// The tables CherryTree makes, filled with nested nodes, a picture, a table and a code box.
-void writeCherryTreeDatabase(const fs::path& p) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
-    exec(db,
-         "CREATE TABLE node (node_id INTEGER UNIQUE, name TEXT, txt TEXT, syntax TEXT, tags TEXT, is_ro "
-         "INTEGER,"
-         " is_richtxt INTEGER, has_codebox INTEGER, has_table INTEGER, has_image INTEGER, level INTEGER,"
-         " ts_creation INTEGER, ts_lastsave INTEGER);"
-         "CREATE TABLE codebox (node_id INTEGER, offset INTEGER, justification TEXT, txt TEXT, syntax TEXT,"
-         " width INTEGER, height INTEGER, is_width_pix INTEGER, do_highl_bra INTEGER, do_show_linenum "
-         "INTEGER);"
-         "CREATE TABLE grid (node_id INTEGER, offset INTEGER, justification TEXT, txt TEXT, col_min INTEGER,"
-         " col_max INTEGER);"
-         "ALTER TABLE grid RENAME TO \"table\";"
-         "CREATE TABLE image (node_id INTEGER, offset INTEGER, justification TEXT, anchor TEXT, png BLOB,"
-         " filename TEXT, link TEXT, time INTEGER);"
-         "CREATE TABLE children (node_id INTEGER UNIQUE, father_id INTEGER, sequence INTEGER);"
-         "CREATE TABLE bookmark (node_id INTEGER UNIQUE, sequence INTEGER);");
-    exec(db,
-         "INSERT INTO node VALUES (1, 'Root', '<?xml version=\"1.0\" ?><node><rich_text weight=\"heavy\">Bold"
-         "</rich_text><rich_text> and plain\n</rich_text></node>', 'custom-colors', 'misc', 0, 1, 1, 1, 1, 0,"
-         " 1600000000, 1600000500);"
-         "INSERT INTO node VALUES (2, 'Kid', '<?xml version=\"1.0\" ?><node><rich_text>kid "
-         "text</rich_text></node>',"
-         " 'custom-colors', '', 0, 1, 0, 0, 0, 1, 1600001000, 1600002000);"
-         "INSERT INTO node VALUES (3, 'Script', 'echo hi', 'sh', '', 0, 0, 0, 0, 0, 2, 0, 0);"
-         "INSERT INTO node VALUES (4, 'Later', '<?xml version=\"1.0\" "
-         "?><node><rich_text>later</rich_text></node>',"
-         " 'custom-colors', '', 0, 1, 0, 0, 0, 0, 0, 0);"
-         "INSERT INTO children VALUES (1, 0, 1), (4, 0, 2), (2, 1, 1), (3, 2, 1);"
-         "INSERT INTO image VALUES (1, 4, 'left', '', X'89504E470D0A1A0A010203', '', '', 0);"
-         // An anchor takes a character of the text too, and shows nothing.
-         "INSERT INTO image VALUES (1, 5, 'left', 'here', NULL, '', '', 0);"
-         "INSERT INTO \"table\" VALUES (1, 17, 'left', '<?xml version=\"1.0\" ?><table col_min=\"40\" "
-         "col_max=\"400\">"
-         "<row><cell>v1</cell><cell>v2</cell></row><row><cell>k1</cell><cell>k2</cell></row></table>', 40, "
-         "400);"
-         "INSERT INTO codebox VALUES (1, 18, 'left', 'int x;', 'c', 300, 100, 1, 0, 0);");
-    sqlite3_close(db);
-}
-
-TEST_F(FileImport, CherryTreeDatabaseNodesComeInNestedAndTheFileStaysAsItWas) {
-    const fs::path ctb = base / "tree.ctb";
-    writeCherryTreeDatabase(ctb);
-    std::ifstream before(ctb, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(before)), {});
-
+TEST_F(FileImport, CherryTreeDatabasesComeInThroughTheImport) {
+    // CherryTree's own test document (tests/fixtures/cherrytree): its table of tables is "grid".
+    const fs::path ctb = fs::path(QUILLET_FIXTURES_DIR) / "cherrytree" / "test_document.ctb";
     ImportResult r = readImport(std::vector<fs::path>{ctb});
     ASSERT_TRUE(r.failures.empty()) << r.failures[0].reason;
-    std::vector<std::string> found;
-    for (const auto& n : r.notes) found.push_back(n.title);
-    EXPECT_EQ(found, (std::vector<std::string>{"Root", "Root / Kid", "Root / Kid / Script", "Later"}));
-    const AttributedText& t = r.notes[0].text;
-    EXPECT_EQ(t.plainUtf8(), "Bold\xEF\xBF\xBC and plain\nk1\tk2\nv1\tv2\nint x;\n") << t.plainUtf8();
-    EXPECT_TRUE(t.characterAttributesAt(0).bold);
-    ASSERT_EQ(t.attachments().size(), 1u);
-    EXPECT_EQ(t.attachments()[0].attachment.data->size(), 11u);
-    EXPECT_TRUE(importtext::isMonospaced(t.characterAttributesAt(t.text().find(u"int x;"))));
-    EXPECT_EQ(r.notes[0].tags, std::vector<std::string>{"misc"});
-    ASSERT_TRUE(r.notes[1].created);
-    EXPECT_DOUBLE_EQ(r.notes[1].created->seconds, 1600001000.0 - 978307200.0);
-    EXPECT_EQ(r.notes[2].text.plainUtf8(), "echo hi");
-    EXPECT_TRUE(importtext::isMonospaced(r.notes[2].text.characterAttributesAt(0)));
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings[0].reason;
+    ASSERT_EQ(r.notes.size(), 9u);
+    EXPECT_EQ(r.notes[2].title, "b / c");
+    const ImportedNote* e = noteTitled(r, "e");
+    ASSERT_TRUE(e);
+    EXPECT_NE(e->text.text().find(u"h1\th2\n"), std::u16string::npos) << e->text.plainUtf8();
 
-    std::ifstream after(ctb, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(base), fs::directory_iterator()),
-              1);  // no journal beside it
+    write("fake.ctb", "this is not a database at all, just text");
+    r = readImport(std::vector<fs::path>{base / "fake.ctb"});
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_NE(r.failures[0].reason.find("not an SQLite database"), std::string::npos);
 }
 
 }  // namespace

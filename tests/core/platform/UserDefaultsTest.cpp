@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -223,3 +224,29 @@ TEST(UserDefaults, NestedValuesRoundTripAndUnstorableKindsAreRefused) {
     EXPECT_EQ(m->get("list").asList()->items.at(1).stringValue(), "two");
     fs::remove_all(dir);
 }
+
+namespace {
+
+// Under umask 000 the folders made for the preferences are still the user's alone: another user
+// able to replace the file could choose the document opened at start.
+TEST_F(UserDefaultsFile, FoldersMadeForThePreferencesArePrivateWhateverTheUmask) {
+    const fs::path config = dir_ / "home" / ".config";
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const mode_t old = ::umask(0);
+    UserDefaults d((config / "quillet" / "preferences.plist").string());
+    d.setInteger("StartupActionTag", 2);
+    const bool written = d.synchronize();
+    ::umask(old);
+    ASSERT_TRUE(written) << d.lastError();
+    for (const fs::path& folder : {dir_ / "home", config, config / "quillet"}) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    // A folder that was there already keeps its permissions.
+    EXPECT_EQ(fs::status(dir_).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                  fs::perms::others_exec);
+}
+
+}  // namespace

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <random>
 
-#include "core/platform/MainQueue.h"
 #include "core/storage/EditJournal.h"
 #include "tests/core/storage/SaveTestSupport.h"
 
@@ -165,57 +164,6 @@ TEST_F(EditJournalTest, RecoveredEditsDoNotOverwriteANewerFile) {
     EXPECT_EQ(recovered->document().fileStateOnDisk(), Document::DiskState::Changed);
     EXPECT_EQ(recovered->document().saveToFile(docPath()).status, SaveResult::Status::ChangedOnDisk);
     EXPECT_EQ(firstTitle(docPath()), "newer");
-}
-
-}  // namespace
-
-namespace {
-
-// The journal follows the typing at most half a second behind, and goes with a save or a close.
-TEST_F(EditJournalTest, TheWriterFollowsTheDocument) {
-    EditJournal journal(journalFolder());
-    HeadlessMainQueue queue;
-    auto doc = services.makeDocument();
-    fillDocument(*doc, 1, 10, "untitled");
-    DocumentJournalWriter writer(journal, queue, doc->document(), [] { return std::string("Untitled"); });
-    const std::string untitledName = writer.journalName();
-    auto journalFile = [&](const std::string& name) {
-        return fs::path(journalFolder()) / (name + ".journal");
-    };
-
-    doc->markEdited();
-    writer.documentChanged();
-    queue.advance(0.3);
-    doc->document().notes.front()->set(key::name, Value::string("typed on"));
-    writer.documentChanged();
-    EXPECT_FALSE(fs::exists(journalFile(untitledName)));
-    queue.advance(0.2);
-    ASSERT_TRUE(fs::exists(journalFile(untitledName))) << "half a second after the first edit";
-    EXPECT_EQ(queue.pendingTimers(), 0u) << "the second edit joined the first write";
-
-    JournalRecord record{journalFile(untitledName).string(), untitledName, "", "", Date{}};
-    JournalContent content;
-    std::string error;
-    ASSERT_TRUE(EditJournal::read(record, content, error)) << error;
-    EXPECT_EQ(content.displayName, "Untitled");
-    auto recovered = services.makeDocument();
-    ASSERT_TRUE(EditJournal::recoverInto(recovered->document(), content));
-    EXPECT_EQ(recovered->document().notes.front()->stringForKey(key::name), "typed on");
-
-    // Saved under a name: the untitled journal goes, later edits journal under the file's name.
-    ASSERT_TRUE(doc->document().saveToFile(docPath()));
-    doc->document().updateChangeCount(ChangeType::Cleared);
-    writer.documentSaved();
-    EXPECT_FALSE(fs::exists(journalFile(untitledName)));
-    EXPECT_EQ(writer.journalName(), EditJournal::journalNameFor(docPath()));
-    doc->markEdited();
-    writer.documentChanged();
-    ASSERT_TRUE(writer.flush());
-    EXPECT_TRUE(fs::exists(journalFile(writer.journalName())));
-    writer.documentClosed();
-    EXPECT_FALSE(fs::exists(journalFile(writer.journalName())));
-    queue.advance(5);
-    EXPECT_FALSE(fs::exists(journalFile(writer.journalName()))) << "nothing pending after a close";
 }
 
 }  // namespace

@@ -228,4 +228,23 @@ TEST_F(SafeSave, ABackupThatCannotBeKeptDoesNotStopTheSave) {
     EXPECT_EQ(firstTitle(docPath()), "two");
 }
 
+TEST_F(SafeSave, ABackupRestoresAsAnEdit) {
+    DocumentBackups backups((dir / "backups").string());
+    auto doc = services.makeDocument();
+    doc->document().setBackups(&backups);
+    fillDocument(*doc, 1, 10, "first");
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
+    fillDocument(*doc, 2, 10, "second");
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
+    auto entries = backups.backupsOf(docPath());
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(DocumentBackups::restoreInto(doc->document(), entries[0]));
+    EXPECT_EQ(doc->document().notes.front()->stringForKey(key::name), "first");
+    EXPECT_TRUE(doc->document().isDocumentEdited());
+    EXPECT_EQ(doc->document().fileStateOnDisk(), Document::DiskState::Unchanged)
+        << "still the document's own file";
+    ASSERT_TRUE(doc->document().saveToFile(docPath()));
+    EXPECT_EQ(firstTitle(docPath()), "first");
+}
+
 }  // namespace

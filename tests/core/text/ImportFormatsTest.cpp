@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/text/HtmlReader.h"
@@ -42,6 +45,14 @@ TEST(SafeXml, ReadsElementsAttributesMixedContentAndTheFiveEntities) {
     EXPECT_EQ(*root->attribute("y"), "<&\"");
     EXPECT_EQ(root->innerText(), "tABin<raw>'>");
     ASSERT_TRUE(root->child("c"));
+
+    std::string wide = "<a";
+    for (std::size_t i = 0; i < kMaxXmlAttributes; ++i)
+        wide += " x" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    root = parseXml(wide + "/>");
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->attributes.size(), kMaxXmlAttributes);
+    EXPECT_EQ(*root->attribute("x1000"), "1000");
 }
 
 TEST(SafeXml, RefusesWhatWouldMakeItUnsafeOrWrong) {
@@ -51,6 +62,16 @@ TEST(SafeXml, RefusesWhatWouldMakeItUnsafeOrWrong) {
         "\"&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
         "<lolz>&lol3;</lolz>";
     const std::string deep = std::string(300 * 3, 'x');
+    // Many attributes: a few thousand are refused at once (read one by one, 200,000 of them took
+    // longer than the square of their count allows); a duplicate far down the list is found.
+    auto attributes = [](std::size_t n, bool repeatFirst) {
+        std::string e = "<a";
+        for (std::size_t i = 0; i < n; ++i) e += " x" + std::to_string(i) + "='1'";
+        if (repeatFirst) e += " x0='2'";
+        return e + "/>";
+    };
+    const std::string many = attributes(200000, false);
+    const std::string lateDuplicate = attributes(500, true);
     std::string nested;
     for (int i = 0; i < 300; ++i) nested += "<a>";
     for (int i = 0; i < 300; ++i) nested += "</a>";
@@ -65,6 +86,8 @@ TEST(SafeXml, RefusesWhatWouldMakeItUnsafeOrWrong) {
         {"<a>", "not closed"},
         {nested, "nested too deeply"},
         {"<a x='1' x='2'/>", "given twice"},
+        {many, "more than 1024 attributes"},
+        {lateDuplicate, "x0 is given twice"},
         {"<a/><b/>", "after the root"},
     };
     for (const auto& c : cases) {
@@ -188,6 +211,118 @@ TEST(MarkdownReader, BadBytesAndUnclosedFrontMatterAreText) {
     EXPECT_NE(r.note.text.text().find(u"bad \uFFFD byte"), std::u16string::npos);
 }
 
+// The syntax of an Obsidian vault and of GitHub's Markdown beyond CommonMark.
+TEST(MarkdownReader, ReadsWikiLinksEmbedsCalloutsTagsFootnotesAndRawPictures) {
+    constexpr const char* kVaultNote = R"(---
+title: Reading list
+category: Books
+created: 2024-02-03T10:00:00Z
+date: 2023-01-01
+modified: 2024-02-04 11:30
+tags: [reading]
+---
+See [[Internal links]], [[Internal links#Heading|that part]] and [[Other.md]]. Tagged #book/to-read and #2024 but not C#sharp.
+
+![[Engelbart.jpg#outline]] ![[Nowhere.png]] ![[Embedded note]]
+
+> [!tip]- Drag and drop embed
+> On desktop, you can drag files.
+
+> [!NOTE]
+> Useful information.
+
+A claim[^1] and another[^long].
+
+[^1]: The first source.
+[^long]: The second source.
+
+<img src="pics/p.png" alt="Figure 1"> and <img src="https://example.org/x.png" alt="remote">
+
+<figure>
+<img src="pics/p.png">
+<figcaption>A caption</figcaption>
+</figure>
+)";
+    MarkdownReadOptions options;
+    std::vector<std::string> asked;
+    options.loadResource = [&](std::string_view ref, std::string& why) -> std::optional<Bytes> {
+        asked.emplace_back(ref);
+        if (ref == "pics/p.png") return kPng;
+        why = "no such file";
+        return std::nullopt;
+    };
+    options.findInVault = [](std::string_view name, std::string& why) -> std::optional<Bytes> {
+        if (name == "Engelbart.jpg") return kPng;
+        why = "no such file";
+        return std::nullopt;
+    };
+    MarkdownReadResult r = readMarkdown(kVaultNote, options);
+    const AttributedText& t = r.note.text;
+    const std::string plain = t.plainUtf8();
+    EXPECT_EQ(r.note.title, "Reading list");
+    EXPECT_EQ(r.note.category, "Books");
+    EXPECT_EQ(r.note.tags, (std::vector<std::string>{"reading", "book/to-read"}));
+    ASSERT_TRUE(r.note.created && r.note.modified);
+    EXPECT_DOUBLE_EQ(r.note.created->seconds, 1706954400.0 - 978307200.0);  // created wins over date
+    EXPECT_DOUBLE_EQ(r.note.modified->seconds, 1707046200.0 - 978307200.0);
+
+    EXPECT_NE(plain.find("See Internal links, that part and Other."), std::string::npos) << plain;
+    EXPECT_EQ(at(t, u"Internal links").link, noteAddressForTitle("Internal links"));
+    EXPECT_EQ(at(t, u"that part").link, "quillet:note?title=Internal%20links");
+    EXPECT_EQ(at(t, u"Other").link, noteAddressForTitle("Other"));
+    EXPECT_EQ(plain.find("[["), std::string::npos) << plain;
+
+    // Embeds: the picture found in the vault, the missing one as its name, a note as a link to it.
+    EXPECT_NE(plain.find("\xEF\xBF\xBC Nowhere.png Embedded note"), std::string::npos) << plain;
+    EXPECT_EQ(at(t, u"Embedded note").link, noteAddressForTitle("Embedded note"));
+
+    // Callouts: a quote under its title, the text in a paragraph of its own.
+    EXPECT_NE(plain.find("Drag and drop embed\n\nOn desktop, you can drag files."), std::string::npos)
+        << plain;
+    EXPECT_TRUE(at(t, u"Drag and drop embed").bold);
+    EXPECT_GT(paraAt(t, u"Drag and drop embed").headIndent, 0);
+    EXPECT_GT(paraAt(t, u"On desktop").headIndent, 0);
+    EXPECT_FALSE(at(t, u"On desktop").bold);
+    EXPECT_NE(plain.find("Note\n\nUseful information."), std::string::npos) << plain;
+    EXPECT_TRUE(at(t, u"Note\n").bold);
+
+    // Footnotes: numbered references, their texts after the text in that order.
+    EXPECT_NE(plain.find("A claim1 and another2."), std::string::npos) << plain;
+    EXPECT_EQ(at(t, u"1 and another").superscript, 1);
+    const std::size_t first = plain.find("1 The first source.");
+    const std::size_t second = plain.find("2 The second source.");
+    EXPECT_NE(first, std::string::npos) << plain;
+    EXPECT_GT(second, first);
+    EXPECT_GT(first, plain.find("A claim"));
+
+    // Raw HTML pictures come through the same loader; what it cannot give stays its alt text.
+    EXPECT_NE(plain.find("\xEF\xBF\xBC and remote"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("\xEF\xBF\xBC\nA caption"), std::string::npos) << plain;
+    EXPECT_EQ(t.attachments().size(), 3u);
+    EXPECT_EQ(asked, (std::vector<std::string>{"pics/p.png", "https://example.org/x.png", "pics/p.png"}));
+    EXPECT_EQ(r.warnings.size(), 2u);  // Nowhere.png and the remote picture
+}
+
+TEST(MarkdownReader, RefusesTableRowsTooWideToReadInLinearTime) {
+    auto table = [](std::size_t columns, std::size_t rows) {
+        std::string row = "|", rule = "|";
+        for (std::size_t i = 0; i < columns; ++i) {
+            row += " a |";
+            rule += "---|";
+        }
+        std::string md = row + "\n" + rule + "\n";
+        for (std::size_t i = 0; i < rows; ++i) md += row + "\n";
+        return md;
+    };
+    MarkdownReadResult wide = readMarkdown(table(40000, 1));
+    EXPECT_NE(wide.refusal.find("40000 columns"), std::string::npos) << wide.refusal;
+    EXPECT_TRUE(wide.note.text.empty());
+    // A broad table of a real kind reads.
+    MarkdownReadResult broad = readMarkdown(table(60, 2000));
+    EXPECT_TRUE(broad.refusal.empty()) << broad.refusal;
+    EXPECT_NE(broad.note.text.text().find(u"a\ta\ta"), std::u16string::npos);
+}
+
 TEST(MarkdownRoundTrip, ExportedAndImportedAgainGivesTheSameText) {
     const AttributedText first = readEveryConstruct().note.text;
     std::vector<Bytes> written;
@@ -280,34 +415,15 @@ TEST(HtmlReader, KeepsTextStylesListsLinksAndPicturesAndDropsScripts) {
 
 // --- Gnote and Tomboy ----------------------------------------------------------------------------
 
-constexpr const char* kGnoteNote = R"(<?xml version="1.0" encoding="utf-8"?>
-<note version="0.3" xmlns:link="http://beatniksoftware.com/tomboy/link" xmlns:size="http://beatniksoftware.com/tomboy/size" xmlns="http://beatniksoftware.com/tomboy">
-  <title>Shopping &amp; more</title>
-  <text xml:space="preserve"><note-content version="0.1">Shopping &amp; more
-
-<bold>Bold</bold> <italic>Italic</italic> <strikethrough>Struck</strikethrough> <highlight>Marked</highlight> <underline>Under</underline>
-<size:small>Small</size:small> <size:large>Large</size:large> <size:huge>Huge</size:huge> <monospace>Mono</monospace>
-See <link:internal>Other note</link:internal> and <link:url>https://gnome.org</link:url>, <link:broken>Gone</link:broken>.
-<list><list-item dir="ltr">Milk
-</list-item><list-item dir="ltr">Bread
-<list><list-item dir="ltr">Rye</list-item></list></list-item></list>After the list</note-content></text>
-  <last-change-date>2023-05-01T10:00:00.1234567+02:00</last-change-date>
-  <last-metadata-change-date>2023-05-01T10:00:00.1234567+02:00</last-metadata-change-date>
-  <create-date>2023-04-30T08:00:00.0000000Z</create-date>
-  <cursor-position>0</cursor-position>
-  <width>450</width>
-  <height>360</height>
-  <open-on-startup>False</open-on-startup>
-  <tags>
-    <tag>system:notebook:Home</tag>
-    <tag>errands</tag>
-  </tags>
-</note>
-)";
+// Notes Gnote wrote (tests/fixtures/gnote/README says how).
+std::string gnoteFile(std::string_view name) {
+    std::ifstream in(std::filesystem::path(QUILLET_FIXTURES_DIR) / "gnote" / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST(GnoteNote, ReadsTitleEveryStyleListsDatesAndNotebook) {
     std::string why;
-    auto r = readGnoteNote(kGnoteNote, &why);
+    auto r = readGnoteNote(gnoteFile("shopping.note"), &why);
     ASSERT_TRUE(r) << why;
     ASSERT_TRUE(r->note);
     const ImportedNote& n = *r->note;
@@ -326,26 +442,35 @@ TEST(GnoteNote, ReadsTitleEveryStyleListsDatesAndNotebook) {
     EXPECT_GT(at(t, u"Huge").fontSize, at(t, u"Large").fontSize);
     EXPECT_TRUE(importtext::isMonospaced(at(t, u"Mono")));
     EXPECT_EQ(at(t, u"https://gnome.org").link, "https://gnome.org");
-    EXPECT_TRUE(at(t, u"Other note").link.empty());
-    EXPECT_NE(t.text().find(u"\t\u2022\tMilk\n\t\u2022\tBread\n\t\u2022\tRye\nAfter the list"),
+    EXPECT_TRUE(at(t, u"Gone").link.empty());
+    // Gnote keeps the line after a list inside its last item.
+    EXPECT_NE(t.text().find(u"\t\u2022\tMilk\n\t\u2022\tBread\n\t\u2022\tRyeAfter the list"),
               std::u16string::npos)
         << t.plainUtf8();
     EXPECT_EQ(paraAt(t, u"Rye").listItem.level, 1);
     EXPECT_EQ(paraAt(t, u"Milk").listItem.level, 0);
-    EXPECT_EQ(paraAt(t, u"After the list").listItem.list, 0);
+    EXPECT_EQ(paraAt(t, u"See").listItem.list, 0);
     ASSERT_TRUE(n.created && n.modified);
-    // 2023-04-30T08:00:00Z and 2023-05-01T08:00:00.1234567Z, as seconds since 2001.
-    EXPECT_DOUBLE_EQ(n.created->seconds, 1682841600.0 - 978307200.0);
-    EXPECT_NEAR(n.modified->seconds, 1682928000.1234567 - 978307200.0, 1e-4);
+    // 2027-01-04T02:16:27.426584Z and 2027-01-04T02:16:27.435361Z, as seconds since 2001.
+    EXPECT_NEAR(n.created->seconds, 1799028987.426584 - 978307200.0, 1e-4);
+    EXPECT_NEAR(n.modified->seconds, 1799028987.435361 - 978307200.0, 1e-4);
+
+    // Gnote's own first note: links between notes are text, the title line is not repeated.
+    r = readGnoteNote(gnoteFile("start-here.note"), &why);
+    ASSERT_TRUE(r && r->note) << why;
+    EXPECT_EQ(r->note->title, "Start Here");
+    EXPECT_TRUE(r->note->text.text().starts_with(u"Welcome to Gnote!"));
+    EXPECT_TRUE(at(r->note->text, u"Welcome").bold);
+    EXPECT_TRUE(at(r->note->text, u"Using Links in Gnote").link.empty());
 }
 
 TEST(GnoteNote, TemplatesAreSkippedAndHostileFilesRefused) {
-    std::string tmpl = kGnoteNote;
-    tmpl.replace(tmpl.find("<tag>errands</tag>"), 18, "<tag>system:template</tag>");
-    auto r = readGnoteNote(tmpl);
-    ASSERT_TRUE(r);
-    EXPECT_TRUE(r->isTemplate);
-    EXPECT_FALSE(r->note);
+    for (const char* file : {"recipes-template.note", "home-notebook-template.note"}) {
+        auto r = readGnoteNote(gnoteFile(file));
+        ASSERT_TRUE(r) << file;
+        EXPECT_TRUE(r->isTemplate) << file;
+        EXPECT_FALSE(r->note) << file;
+    }
 
     std::string why;
     EXPECT_FALSE(readGnoteNote("<html><body/></html>", &why));
@@ -356,94 +481,46 @@ TEST(GnoteNote, TemplatesAreSkippedAndHostileFilesRefused) {
 
 // --- CherryTree ----------------------------------------------------------------------------------
 
-// A document as CherryTree writes it: nested nodes, rich text runs, an anchored picture, a table
-// (header row last), a code box, a code node, timestamps.
-std::string cherryTreeDocument() {
-    return R"(<?xml version="1.0" encoding="UTF-8"?>
-<cherrytree>
-  <bookmarks list=""/>
-  <node name="Projects" unique_id="1" prog_lang="custom-colors" tags="work" readonly="0" custom_icon_id="0" is_bold="0" foreground="" ts_creation="1690000000.5" ts_lastsave="1690000100">
-    <rich_text scale="h1">Plan</rich_text>
-    <rich_text>
-Plain </rich_text>
-    <rich_text weight="heavy">heavy</rich_text>
-    <rich_text> </rich_text>
-    <rich_text style="italic">slanted</rich_text>
-    <rich_text> </rich_text>
-    <rich_text underline="single">under</rich_text>
-    <rich_text> </rich_text>
-    <rich_text strikethrough="true">struck</rich_text>
-    <rich_text> </rich_text>
-    <rich_text foreground="#ffff00000000">red</rich_text>
-    <rich_text> </rich_text>
-    <rich_text family="monospace">mono</rich_text>
-    <rich_text> </rich_text>
-    <rich_text link="webs https://cherrytree.example">web</rich_text>
-    <rich_text> </rich_text>
-    <rich_text link="file L2V0Yy9wYXNzd2Q=">local</rich_text>
-    <rich_text justification="center">
-AB
-</rich_text>
-    <encoded_png char_offset="58" justification="left" link="">iVBORw0KGgoBAgM=</encoded_png>
-    <table char_offset="61" justification="left" col_min="40" col_max="400">
-      <row><cell>1</cell><cell>2</cell></row>
-      <row><cell>H1</cell><cell>H2</cell></row>
-    </table>
-    <codebox char_offset="62" justification="left" frame_width="300" frame_height="100" width_in_pixels="1" syntax_highlighting="python" highlight_brackets="1" show_line_numbers="0">print(1)</codebox>
-    <node name="Child" unique_id="2" prog_lang="custom-colors" tags="" readonly="0" custom_icon_id="0" is_bold="0" foreground="" ts_creation="1690000200" ts_lastsave="1690000300">
-      <rich_text>Child text</rich_text>
-      <node name="Grandchild" unique_id="3" prog_lang="python" tags="" readonly="0" custom_icon_id="0" is_bold="0" foreground="" ts_creation="0" ts_lastsave="0">
-        <rich_text>x = 1</rich_text>
-      </node>
-    </node>
-  </node>
-  <node name="Second" unique_id="4" prog_lang="plain-text" tags="" readonly="0" custom_icon_id="0" is_bold="0" foreground="" ts_creation="0" ts_lastsave="0">
-    <rich_text>plain</rich_text>
-  </node>
-</cherrytree>
-)";
-}
-
+// CherryTree's own test document (tests/fixtures/cherrytree/README).
 TEST(CherryTreeXml, ReadsNestedNodesWithStylesPicturesTablesAndCode) {
+    std::ifstream in(std::filesystem::path(QUILLET_FIXTURES_DIR) / "cherrytree" / "test_document.ctd",
+                     std::ios::binary);
     std::string why;
-    auto r = readCherryTreeXml(cherryTreeDocument(), &why);
+    auto r = readCherryTreeXml(std::string(std::istreambuf_iterator<char>(in), {}), &why);
     ASSERT_TRUE(r) << why;
-    ASSERT_EQ(r->notes.size(), 4u);
-    EXPECT_EQ(r->notes[0].title, "Projects");
-    EXPECT_EQ(r->notes[1].title, "Projects / Child");
-    EXPECT_EQ(r->notes[2].title, "Projects / Child / Grandchild");
-    EXPECT_EQ(r->notes[3].title, "Second");
-    EXPECT_EQ(r->notes[0].tags, std::vector<std::string>{"work"});
-    ASSERT_TRUE(r->notes[0].created && r->notes[0].modified);
-    EXPECT_DOUBLE_EQ(r->notes[0].created->seconds, 1690000000.5 - 978307200.0);
-    EXPECT_DOUBLE_EQ(r->notes[0].modified->seconds, 1690000100.0 - 978307200.0);
-    EXPECT_FALSE(r->notes[2].created);
+    ASSERT_EQ(r->notes.size(), 9u);
+    EXPECT_EQ(r->notes[4].title, "b / sh / html");
+    EXPECT_EQ(r->notes[7].tags, std::vector<std::string>{"ciao"});
+    ASSERT_TRUE(r->notes[1].created && r->notes[1].modified);
+    EXPECT_DOUBLE_EQ(r->notes[1].created->seconds, 1564932982.0 - 978307200.0);
+    EXPECT_DOUBLE_EQ(r->notes[1].modified->seconds, 1617718637.0 - 978307200.0);
+    EXPECT_FALSE(r->notes[0].modified);  // ts_lastsave="0"
 
-    const AttributedText& t = r->notes[0].text;
-    EXPECT_TRUE(at(t, u"Plan").bold);
-    EXPECT_GT(at(t, u"Plan").fontSize, at(t, u"Plain").fontSize);
-    EXPECT_TRUE(at(t, u"heavy").bold);
-    EXPECT_TRUE(at(t, u"slanted").italic);
+    const AttributedText& t = r->notes[1].text;  // "b": one line of each style
+    EXPECT_EQ(paraAt(t, u"ciao rich").alignment, TextAlignment::Justified);
+    EXPECT_TRUE(at(t, u"bold").bold);
+    EXPECT_EQ(paraAt(t, u"bold").alignment, TextAlignment::Center);
     EXPECT_EQ(at(t, u"under").underline, UnderlineStyle::Single);
-    EXPECT_TRUE(at(t, u"struck").strikethrough);
-    ASSERT_TRUE(at(t, u"red").foreground);
-    EXPECT_DOUBLE_EQ(at(t, u"red").foreground->r, 1.0);
-    EXPECT_TRUE(importtext::isMonospaced(at(t, u"mono")));
-    EXPECT_EQ(at(t, u"web").link, "https://cherrytree.example");
-    EXPECT_TRUE(at(t, u"local").link.empty());  // never a link into the other machine's files
-    EXPECT_EQ(paraAt(t, u"A\uFFFCB").alignment, TextAlignment::Center);
-    // Offsets count characters with each earlier object as one: the picture sits between A and
-    // B ("Plan\nPlain heavy ... local\nA" is 58 characters), the table and code box after B's line.
-    EXPECT_NE(t.text().find(u"A\uFFFCB"), std::u16string::npos) << t.plainUtf8();
-    ASSERT_EQ(t.attachments().size(), 1u);
-    EXPECT_EQ(*t.attachments()[0].attachment.data, kPng);
-    EXPECT_NE(t.text().find(u"B\nH1\tH2\n1\t2\nprint(1)\n"), std::u16string::npos) << t.plainUtf8();
-    EXPECT_TRUE(at(t, u"H1").bold);
-    EXPECT_FALSE(at(t, u"1\t2").bold);
-    EXPECT_TRUE(importtext::isMonospaced(at(t, u"print(1)")));
+    EXPECT_EQ(paraAt(t, u"under").alignment, TextAlignment::Right);
+    ASSERT_TRUE(at(t, u"fore").foreground);
+    EXPECT_DOUBLE_EQ(at(t, u"fore").foreground->r, 1.0);
+    EXPECT_TRUE(at(t, u"back").background);
+    EXPECT_GT(at(t, u"h1").fontSize, at(t, u"h2").fontSize);
+    EXPECT_FALSE(importtext::isMonospaced(at(t, u"ciao rich")));
 
-    EXPECT_TRUE(importtext::isMonospaced(at(r->notes[2].text, u"x = 1")));  // a code node
-    EXPECT_FALSE(importtext::isMonospaced(at(r->notes[3].text, u"plain")));
+    const AttributedText& e = r->notes[8].text;  // "e": anchored objects and links
+    // Offsets count characters with each earlier object as one: the picture sits after "image:".
+    EXPECT_NE(e.text().find(u"image:\n\uFFFC\n"), std::u16string::npos) << e.plainUtf8();
+    EXPECT_TRUE(importtext::isMonospaced(at(e, u"def test_function")));
+    EXPECT_TRUE(at(e, u"h1\th2").bold);
+    EXPECT_FALSE(at(e, u"3\t4").bold);
+    EXPECT_EQ(at(e, u"link to web").link, "http://www.ansa.it");
+    // Never a link into the other machine's files and folders.
+    EXPECT_TRUE(at(e, u"link to file").link.empty());
+    EXPECT_TRUE(at(e, u"link to folder").link.empty());
+
+    EXPECT_TRUE(importtext::isMonospaced(at(r->notes[2].text, u"int main")));     // a code node
+    EXPECT_FALSE(importtext::isMonospaced(at(r->notes[0].text, u"ciao plain")));  // plain text
 }
 
 TEST(CherryTreeXml, RefusesOtherDocuments) {

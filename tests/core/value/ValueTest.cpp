@@ -76,3 +76,33 @@ TEST(Record, KeyPathsWalkReferencesAndMaps) {
     }
     EXPECT_EQ(other->get("link").asRecord(), nullptr);
 }
+
+// Whoever derived something from many records asks which changed since it looked: every change
+// to an existing record is listed with its key, in order, while few and remembered.
+TEST(Record, ChangesSinceACountListRecordAndKey) {
+    auto a = Record::make();
+    auto b = Record::make();
+    a->set("name", Value::string("x"));
+    const std::uint64_t since = Record::changeCount();
+    a->set("name", Value::string("y"));
+    b->set("other", Value::integer(1));
+    b->remove("other");
+    b->remove("missing");  // no change
+    *a = *b;
+    (void)Record::make();  // a new record is in no list: counted, not listed
+    const auto changes = Record::changesSince(since, 16);
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->size(), 4u);
+    const Record::Change expected[] = {{a.get(), Record::keyHash("name")},
+                                       {b.get(), Record::keyHash("other")},
+                                       {b.get(), Record::keyHash("other")},
+                                       {a.get(), Record::kEveryKey}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ((*changes)[i].record, expected[i].record) << i;
+        EXPECT_EQ((*changes)[i].keyHash, expected[i].keyHash) << i;
+    }
+    EXPECT_FALSE(Record::changesSince(since, 3)) << "more than the limit";
+    EXPECT_TRUE(Record::changesSince(Record::changeCount(), 0)->empty());
+    for (int i = 0; i < 600; ++i) a->set("n", Value::integer(i));
+    EXPECT_FALSE(Record::changesSince(since, 1000)) << "forgotten";
+}

@@ -147,3 +147,102 @@ TEST(MenuValidation, StateOfTheNoteList) {
     EXPECT_FALSE(s.canSelectNext);
     EXPECT_EQ(validateUserInterfaceItem(A::PreventEditing, s).title, "Allow Editing");
 }
+
+TEST(MenuValidation, TheFormatMenuFollowsTheTextAtTheCursor) {
+    using List = TextCursorState::List;
+    MenuValidationState locked = selection(1, false, false, false);
+    locked.text.bold = true;
+    locked.text.onLink = true;
+    MenuValidationState plain = selection(1, false, false, true);
+    plain.text.editable = true;
+    MenuValidationState styled = plain;
+    styled.text.bold = styled.text.strikethrough = true;
+    styled.text.alignment = TextAlignment::Natural;
+    styled.text.rightToLeft = true;
+    styled.text.lineSpacing = 1.5;
+    styled.text.list = List::Checklist;
+    styled.text.inTable = true;
+    styled.text.onLink = true;
+    styled.text.zoom = kMaximumZoom;
+    MenuValidationState centred = plain;
+    centred.text.alignment = TextAlignment::Center;
+    centred.text.zoom = kMinimumZoom;
+
+    struct Case {
+        A action;
+        const MenuValidationState& state;
+        bool enabled;
+        std::optional<bool> checked;
+    };
+    const Case cases[] = {
+        // A locked note's text keeps its formatting; its check marks still tell the text.
+        {A::Bold, locked, false, true},
+        {A::Bold, plain, true, false},
+        {A::Bold, styled, true, true},
+        {A::Strikethrough, styled, true, true},
+        {A::Italic, styled, true, false},
+        {A::FontBigger, locked, false, std::nullopt},
+        {A::ShowFonts, plain, true, std::nullopt},
+        // Natural alignment is the writing direction's start.
+        {A::AlignLeft, plain, true, true},
+        {A::AlignRight, plain, true, false},
+        {A::AlignRight, styled, true, true},
+        {A::AlignLeft, styled, true, false},
+        {A::AlignCenter, centred, true, true},
+        {A::AlignLeft, centred, true, false},
+        {A::RightToLeft, styled, true, true},
+        {A::LeftToRight, styled, true, false},
+        {A::LineSpacingOneAndAHalf, styled, true, true},
+        {A::LineSpacingSingle, styled, true, false},
+        {A::LineSpacingSingle, plain, true, true},
+        {A::Checklist, styled, true, true},
+        {A::BulletedList, styled, true, false},
+        {A::NumberedList, locked, false, false},
+        // Table commands: only with the cursor in a table; inserting one anywhere editable.
+        {A::InsertTable, plain, true, std::nullopt},
+        {A::InsertTable, locked, false, std::nullopt},
+        {A::DeleteRow, plain, false, std::nullopt},
+        {A::DeleteTable, styled, true, std::nullopt},
+        {A::InsertColumnAfter, styled, true, std::nullopt},
+        // Links: a locked note's link opens, but is neither edited nor removed.
+        {A::EditLink, plain, true, std::nullopt},
+        {A::EditLink, locked, false, std::nullopt},
+        {A::RemoveLink, plain, false, std::nullopt},
+        {A::RemoveLink, styled, true, std::nullopt},
+        {A::RemoveLink, locked, false, std::nullopt},
+        {A::OpenLink, locked, true, std::nullopt},
+        {A::OpenLink, plain, false, std::nullopt},
+        // Zoom: within its bounds, for a locked note too.
+        {A::ZoomIn, locked, true, std::nullopt},
+        {A::ZoomIn, styled, false, std::nullopt},
+        {A::ZoomOut, centred, false, std::nullopt},
+        {A::ZoomReset, plain, false, std::nullopt},
+        {A::ZoomReset, centred, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(nameOfWindowAction(c.action)));
+        const MenuItemValidation v = validateUserInterfaceItem(c.action, c.state);
+        EXPECT_FALSE(v.passedOn);
+        EXPECT_EQ(v.enabled, c.enabled);
+        EXPECT_EQ(v.checked, c.checked);
+    }
+    for (A a = A::Bold; a != A::Other; a = static_cast<A>(static_cast<int>(a) + 1))
+        EXPECT_EQ(windowActionForName(nameOfWindowAction(a)), a) << nameOfWindowAction(a);
+}
+
+TEST(MenuValidation, ZoomStepsComeBackToTheTextsOwnSize) {
+    double zoom = 1;
+    std::vector<double> in;
+    for (int i = 0; i < 20; ++i) in.push_back(zoom = nextZoom(zoom, true));
+    EXPECT_EQ(in.front(), 1.1);
+    EXPECT_EQ(in[9], 2.0);
+    EXPECT_EQ(in[10], 2.5);
+    EXPECT_EQ(in.back(), kMaximumZoom);
+    for (int i = 0; i < 40; ++i) zoom = nextZoom(zoom, false);
+    EXPECT_EQ(zoom, kMinimumZoom);
+    for (int i = 0; i < 5; ++i) zoom = nextZoom(zoom, true);
+    EXPECT_EQ(zoom, 1.0);
+    // A factor between steps goes to the next one each way.
+    EXPECT_EQ(nextZoom(1.23, true), 1.3);
+    EXPECT_EQ(nextZoom(1.23, false), 1.1);
+}

@@ -13,6 +13,10 @@ TEST(WindowKeys, TheWindowsOwnKeysClashNeitherWithEachOtherNorWithTextFields) {
     // Deleting notes is the table's Delete, never a key a text field deletes words with.
     EXPECT_EQ(keysForCommand("removeSelectedNotes"), "Del");
     EXPECT_EQ(keysForCommand("noSuchCommand"), "");
+    // Commands with a second key list both, the one the menu shows first.
+    EXPECT_EQ(allKeysForCommand("findNext"), (std::vector<std::string_view>{"F3", "Ctrl+G"}));
+    EXPECT_EQ(keysForCommand("findPrevious"), "Shift+F3");
+    EXPECT_EQ(allKeysForCommand("noSuchCommand"), std::vector<std::string_view>{});
 }
 
 TEST(WindowKeys, ClashesAreFoundByScope) {

@@ -212,6 +212,40 @@ TEST_F(CategorySheetDialogTest, AddShowsInTheMenusOnlyOnceTheSheetCloses) {
               (std::vector<std::string>{"Work", "Home", "Admin", "Generic"}));
 }
 
+// "+" opens the new row's name for typing: Return keeps the name typed and the sheet open,
+// Escape keeps the name it was made with.
+TEST_F(CategorySheetDialogTest, ANewCategoryIsNamedAsItIsMade) {
+    openSheet();
+    struct Case {
+        const char* typed;
+        Qt::Key end;
+        const char* name;
+    };
+    const Case cases[] = {{"Travel", Qt::Key_Return, "Travel"}, {"Oops", Qt::Key_Escape, "Generic"}};
+    int rows = table().model()->rowCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // By keyboard: the add button has the focus and Space presses it.
+        sheetDialog().addButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheetDialog().addButton(), Qt::Key_Space);
+        runQueue();
+        ASSERT_EQ(table().model()->rowCount(), ++rows);
+        const QModelIndex cell = table().model()->index(rows - 1, 0);
+        auto* editor = qobject_cast<QLineEdit*>(table().indexWidget(cell));
+        ASSERT_NE(editor, nullptr) << "the new row opens in its name editor";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+        QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+        QTest::keyClick(editor, c.end);
+        EXPECT_TRUE(sheetDialog().isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !table().indexWidget(cell); })) << "the editing ended";
+        EXPECT_EQ(doc->categoryList.arrangedObjects().back()->stringForKey(key::cat_category),
+                  std::optional<std::string>(c.name));
+    }
+    QTest::keyClick(&sheetDialog(), Qt::Key_Escape);
+    EXPECT_FALSE(sheetDialog().isVisible());
+    EXPECT_EQ(subMenuTitles(), (std::vector<std::string>{"Work", "Home", "Admin", "Travel", "Generic"}));
+}
+
 TEST_F(CategorySheetDialogTest, RemoveTakesTheSelectedCategoryOutWithoutTouchingItsNotes) {
     struct Case {
         const char* name;

@@ -97,7 +97,7 @@ TEST_F(WindowTest, CategoryPanelMenusAndPopUpAreMountedAndFollowTheSheet) {
     EXPECT_EQ(texts(*submenu), (QStringList{"Work", "Personal", "Books"}));
     EXPECT_EQ(items(*w->actionPopup(), 2), (QStringList{"Books", "Personal", "Work"}));
 
-    ASSERT_TRUE(w->save());
+    ASSERT_TRUE(saveAndWait(*w));
     auto core = readWithCore(w->filePath());
     ASSERT_EQ(core->document().categories.size(), 3u);
     EXPECT_EQ(core->document().categories[2]->stringForKey(key::cat_category), "Books");

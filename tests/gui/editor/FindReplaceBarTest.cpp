@@ -144,6 +144,59 @@ TEST(FindReplaceBar, ReplaceAllIsOneUndoableEdit) {
     EXPECT_EQ(f.plain(), QStringLiteral(" dog  dog "));
 }
 
+TEST(FindReplaceBar, TheReplaceKeyGoesFromTheTextToFindThenToReplaceWithThenReplaces) {
+    FindClipboard shared;
+    Find f(shared);
+    const QKeySequence replaceKey = f.bar.action(FindPanelAction::Replace)->shortcut();
+    ASSERT_EQ(replaceKey, QKeySequence(Qt::CTRL | Qt::Key_H));
+    // With the cursor in the text: what is looked for comes first.
+    QTest::keySequence(f.edit, replaceKey);
+    EXPECT_TRUE(f.bar.isVisible());
+    EXPECT_TRUE(f.bar.findField()->hasFocus());
+    QTest::keyClicks(f.bar.findField(), QStringLiteral("dog"));
+    QTest::keySequence(f.bar.findField(), replaceKey);
+    EXPECT_TRUE(f.bar.replaceField()->hasFocus());
+    QTest::keyClicks(f.bar.replaceField(), QStringLiteral("fox"));
+    QTest::keySequence(f.bar.replaceField(), replaceKey);  // finds the first one
+    QTest::keySequence(f.bar.replaceField(), replaceKey);  // replaces it
+    EXPECT_EQ(f.plain(), QStringLiteral("cat fox Cat dog cat"));
+    // Back in the text, the bar open: the find field again.
+    f.edit->setFocus();
+    QTest::keySequence(f.edit, replaceKey);
+    EXPECT_TRUE(f.bar.findField()->hasFocus());
+    EXPECT_EQ(f.plain(), QStringLiteral("cat fox Cat dog cat"));
+}
+
+TEST(FindReplaceBar, UndoInTheBarTakesBackTheReplacementBeforeTheFieldsTyping) {
+    FindClipboard shared;
+    Find f(shared);
+    f.lookFor(QStringLiteral("cat"));
+    QTest::keyClicks(f.bar.replaceField(), QStringLiteral("owl"));
+    QTest::keyClick(f.bar.findField(), Qt::Key_Z, Qt::ControlModifier);  // typing first: the field's
+    EXPECT_EQ(f.bar.findField()->text(), QString());
+    QTest::keyClicks(f.bar.findField(), QStringLiteral("cat"));
+    f.click("replaceAll");
+    ASSERT_EQ(f.plain(), QStringLiteral("owl dog owl dog owl"));
+    // Ctrl+Z in either field, or the bar's undo with the focus on its button, takes it back.
+    EXPECT_TRUE(f.bar.undoTakesBackReplacement());
+    f.bar.findField()->setFocus();
+    QTest::keyClick(f.bar.findField(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.plain(), kText);
+    EXPECT_EQ(f.bar.findField()->text(), QStringLiteral("cat"));
+    QTest::keyClick(f.bar.findField(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.plain(), QStringLiteral("owl dog owl dog owl"));
+    f.bar.replaceField()->setFocus();
+    QTest::keyClick(f.bar.replaceField(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.plain(), kText);
+    EXPECT_EQ(f.bar.replaceField()->text(), QStringLiteral("owl"));
+    // Typing again in a field makes its typing the next thing undone.
+    QTest::keyClicks(f.bar.replaceField(), QStringLiteral("s"));
+    EXPECT_FALSE(f.bar.undoTakesBackReplacement());
+    QTest::keyClick(f.bar.replaceField(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(f.bar.replaceField()->text(), QStringLiteral("owls"));
+    EXPECT_EQ(f.plain(), kText);
+}
+
 TEST(FindReplaceBar, ALockedNoteIsNeverChanged) {
     FindClipboard shared;
     Find f(shared);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 
 #include "core/app/AppDefaults.h"
@@ -51,6 +52,48 @@ TEST_F(WindowTest, TheRulerFollowsTheWindowsRulerRule) {
     EXPECT_FALSE(ruler->isVisible());
     selectRow(*w, 0);
     EXPECT_FALSE(ruler->isVisible());
+}
+
+TEST_F(WindowTest, UndoInTheFindBarAfterReplaceAllTakesBackTheReplacementNeverANoteCommand) {
+    MainWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    const int rows = w->tableModel()->rowCount();
+    w->action("addNewNote")->trigger();
+    settle();
+    ASSERT_EQ(w->tableModel()->rowCount(), rows + 1);
+    ASSERT_TRUE(w->document().undoManager()->canUndo());  // "Add Note"
+    w->noteView()->setFocus();
+    QTest::keyClicks(w->noteView(), QStringLiteral("one fish two fish"));
+    auto* bar = w->findChild<FindReplaceBar*>(QStringLiteral("findBar"));
+    ASSERT_NE(bar, nullptr);
+    // Ctrl+H in the text: the find field first.
+    QTest::keyClick(w->noteView(), Qt::Key_H, Qt::ControlModifier);
+    ASSERT_TRUE(bar->findField()->hasFocus());
+    QTest::keyClicks(bar->findField(), QStringLiteral("fish"));
+    QTest::keyClick(bar->findField(), Qt::Key_H, Qt::ControlModifier);
+    ASSERT_TRUE(bar->replaceField()->hasFocus());
+    QTest::keyClicks(bar->replaceField(), QStringLiteral("cat"));
+    auto* all = bar->findChild<QPushButton*>(QStringLiteral("replaceAll"));
+    all->setFocus();
+    QTest::keyClick(all, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(w->noteView()->toPlainText(), QStringLiteral("one cat two cat"));
+    ASSERT_TRUE(all->hasFocus());
+    w->updateActions();
+    EXPECT_EQ(w->action("undo")->text(), QStringLiteral("Undo Replace"));
+    // The window's Ctrl+Z with the focus on the bar's button, then in its field.
+    QTest::keyClick(all, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(w->noteView()->toPlainText(), QStringLiteral("one fish two fish"));
+    EXPECT_EQ(w->tableModel()->rowCount(), rows + 1);
+    bar->findField()->setFocus();
+    for (int i = 0; i < 40; ++i) QTest::keyClick(bar->findField(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(w->tableModel()->rowCount(), rows + 1);
+    // A key without Ctrl last: the table's selection reads the keyboard's modifiers.
+    QTest::keyClick(bar->findField(), Qt::Key_End);
 }
 
 TEST_F(WindowTest, FindKeysAndTheFindMenuSearchTheNote) {

@@ -1,6 +1,7 @@
 #include "gui/platform/DesktopRecentFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QDomDocument>
@@ -129,6 +130,26 @@ TEST(DesktopRecentFiles, StartsAPrivateListAndLeavesAForeignFileAlone) {
     QFile f(foreign);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "<html>not a list</html>");
+}
+
+// Under umask 000 the folders made for the list (~/.local/share when missing) are the user's alone.
+TEST(DesktopRecentFiles, FoldersItMakesArePrivateWhateverTheUmask) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("home/.local/share/recently-used.xbel"));
+    const mode_t old = ::umask(0);
+    DesktopRecentFiles recent(file);
+    QString error;
+    const bool added =
+        recent.add(dir.filePath(QStringLiteral("a.quilx")), QStringLiteral("application/x-quillet"), &error,
+                   QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
+    ::umask(old);
+    ASSERT_TRUE(added) << error.toStdString();
+    for (const char* folder : {"home", "home/.local", "home/.local/share"}) {
+        SCOPED_TRACE(folder);
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.filePath(QString::fromLatin1(folder)).toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include "core/update/UpdateChecker.h"
 #include "gui/shell/AboutBox.h"
 #include "gui/shell/ApplicationShell.h"
-#include "gui/shell/AutosaveController.h"
 #include "gui/shell/PreferencesWindow.h"
 #include "gui/shell/SingleInstance.h"
+#include "gui/shell/UserGuideWindow.h"
 #include "tests/gui/shell/ShellTestSupport.h"
 
 using namespace quillet;
@@ -155,7 +155,7 @@ TEST_F(ApplicationShellTest, WithoutUpdateServersSoftwareUpdatePointsToThePackag
     EXPECT_FALSE(shell->preferencesWindow().notifyUpdateBox()->isEnabled()) << "no reports to turn on";
 }
 
-TEST_F(ApplicationShellTest, HelpMenuHasAboutThenSoftwareUpdateAndTheGuideOnlyWhenInstalled) {
+TEST_F(ApplicationShellTest, HelpMenuHasAboutThenSoftwareUpdateAndTheGuidesPdfOnlyWhenInstalled) {
     makeShell();
     shell->setResourceFolder(home.path() + "/resources");
     QMenu help;
@@ -165,13 +165,16 @@ TEST_F(ApplicationShellTest, HelpMenuHasAboutThenSoftwareUpdateAndTheGuideOnlyWh
     EXPECT_EQ(items[0]->text(), "About Quillet");
     EXPECT_EQ(items[kSoftwareUpdateMenuIndex]->text(), QString::fromUtf8("Software Update\u2026"));
     EXPECT_TRUE(items[kSoftwareUpdateMenuIndex]->shortcut().isEmpty());
-    EXPECT_FALSE(shell->userGuideAction()->isEnabled()) << "no guide in this build";
-    EXPECT_FALSE(shell->userGuideAction()->statusTip().isEmpty());
+    // The guide's pages are built in; only its PDF, for printing, needs installing.
+    EXPECT_TRUE(shell->userGuideAction()->isEnabled());
+    QPushButton* pdf = shell->userGuideWindow().openPdfButton();
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_FALSE(pdf->isEnabled()) << "no PDF in this folder";
 
     ASSERT_TRUE(QDir().mkpath(home.path() + "/resources"));
     touch(home.file("resources/Quillet 4 User Guide.pdf"));
     shell->setResourceFolder(home.path() + "/resources");
-    EXPECT_TRUE(shell->userGuideAction()->isEnabled());
+    EXPECT_TRUE(pdf->isEnabled());
 
     EXPECT_FALSE(shell->preferencesAction()->shortcuts().isEmpty());
     QMenu edit;
@@ -261,18 +264,17 @@ TEST_F(ApplicationShellTest, FilesHandedOverByALaterStartOpenAndGoToOpenRecent) 
     EXPECT_EQ(documents.openDialogs, 1);
 }
 
-TEST_F(ApplicationShellTest, AnAttachedDocumentKeepsItsBackupsInTheUsersDataFolderAndSavesItself) {
+TEST_F(ApplicationShellTest, AnAttachedDocumentKeepsItsBackupsInTheUsersDataFolder) {
     makeShell();
     HeadlessMainQueue q;
     HeadlessWorkspace ws;
     DocumentSession doc({q, alerts, ws, {}});
     const std::string path = home.file("Attached.quilx");
     ASSERT_TRUE(doc.document().saveToFile(path));
-    QObject owner;
-    AutosaveController* autosave = shell->attachDocument(doc, &owner, "Attached", nullptr);
+    EXPECT_EQ(shell->attachDocument(doc), &shell->journal());
     EXPECT_EQ(shell->recentDocuments().recentDocuments(), QStringList{QString::fromStdString(path)});
     doc.markEdited();
-    ASSERT_TRUE(autosave->saveNow());
+    ASSERT_TRUE(doc.document().saveToFile(path));
     const auto kept = shell->backups().backupsOf(path);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].path.rfind(home.file("data/quillet/backups"), 0), 0u) << kept[0].path;

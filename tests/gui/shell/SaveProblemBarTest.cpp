@@ -2,14 +2,16 @@
 #include <sys/resource.h>
 
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include "core/platform/AtomicFile.h"
-#include "gui/shell/AutosaveController.h"
+#include "gui/app/DocumentManager.h"
+#include "gui/shell/ApplicationShell.h"
 #include "gui/shell/SaveProblemBar.h"
+#include "gui/window/MainWindow.h"
 #include "tests/core/storage/SaveTestSupport.h"
 #include "tests/gui/shell/ShellTestSupport.h"
 
@@ -37,47 +39,48 @@ class FileSizeLimit {
     rlimit old_{};
 };
 
+// A window of a running Quillet (its shell keeps the journal) on a document of 40 notes.
 class SaveProblemBarTest : public ::testing::Test {
   protected:
     SaveProblemBarTest() {
-        fillDocument(*doc, 40, 200, "Mine");
-        EXPECT_TRUE(doc->document().saveToFile(path));
-        controller = std::make_unique<AutosaveController>(*doc, journal.get(), alerts, panels, delays);
-        bar = new SaveProblemBar(&window);
-        bar->follow(
-            controller.get(), [] { return QStringLiteral("Notes.quilx"); },
-            [this] {
-                ++retries;
-                return controller->saveNow();
-            },
-            [] { return false; });
-        window.show();
+        {
+            DocumentServices services;
+            auto doc = services.makeDocument();
+            fillDocument(*doc, 40, 200, "Mine");
+            EXPECT_TRUE(doc->document().saveToFile(path));
+        }
+        documents.setAlertPresenter(&alerts);
+        documents.setLifecycleDelays({.save = 0.3, .journal = 0.05, .settle = 0.05});
+        window = documents.openFile(QString::fromStdString(path));
+        bar = window ? window->findChild<SaveProblemBar*>() : nullptr;
+    }
+    ~SaveProblemBarTest() override {
+        if (window) window->document().document().updateChangeCount(ChangeType::Cleared);
     }
     void retitle(const std::string& title) {
-        doc->document().notes.front()->set(key::name, Value::string(title));
-        doc->markEdited();
+        window->document().document().notes.front()->set(key::name, Value::string(title));
+        window->document().markEdited();
     }
     bool barSays(const QString& text) const { return bar->isVisible() && bar->message().contains(text); }
 
     test::PrivateHome home;
     std::string path = home.file("Notes.quilx");
-    DocumentServices services;
-    std::unique_ptr<DocumentSession> doc = services.makeDocument();
-    std::unique_ptr<EditJournal> journal = std::make_unique<EditJournal>(home.file("journal"));
+    UserDefaults defaults{home.preferencesPath()};
     HeadlessAlertPresenter alerts;
-    HeadlessPanelPresenter panels;
-    AutosaveController::Delays delays{.saveMs = 300, .journalMs = 50, .settleMs = 50};
-    std::unique_ptr<AutosaveController> controller;
-    QWidget window;
+    DocumentManager documents;
+    ApplicationShell shell{defaults, documents.platform(), documents};
+    QPointer<MainWindow> window;
     SaveProblemBar* bar = nullptr;
-    int retries = 0;
 };
 
 }  // namespace
 
-// Under a file-size limit the journal and the save fail in the background: the bar says so once
-// per cause, the edit stays in the window, and the bar goes when a save succeeds.
+// Under a file-size limit the save and the journal both fail in the background: the bar says so
+// once, in one sentence that tells the user to save elsewhere, the edit stays in the window, and
+// the bar goes when a save succeeds.
 TEST_F(SaveProblemBarTest, FailedBackgroundWritesAreSaidOnceAndClearedBySaving) {
+    ASSERT_TRUE(window);
+    ASSERT_NE(bar, nullptr);
     {
         FileSizeLimit limit(1024);
         retitle("Typed under the limit");
@@ -85,11 +88,12 @@ TEST_F(SaveProblemBarTest, FailedBackgroundWritesAreSaidOnceAndClearedBySaving) 
             [&] {
                 return barSays(
                     QStringLiteral("Quillet could not save “Notes.quilx”: the file would be larger than "
-                                   "the system allows. Your changes are kept in this window."));
+                                   "the system allows. Your changes are kept in this window, and no "
+                                   "recovery copy could be written: save to another place."));
             },
             5000))
             << bar->message().toStdString();
-        EXPECT_TRUE(doc->document().isDocumentEdited());
+        EXPECT_TRUE(window->document().document().isDocumentEdited());
         EXPECT_EQ(firstTitle(path), "Mine");
 
         // Closed by the user: the same failure again does not bring it back.
@@ -98,7 +102,7 @@ TEST_F(SaveProblemBarTest, FailedBackgroundWritesAreSaidOnceAndClearedBySaving) 
         retitle("Typed again");
         QTest::qWait(800);
         EXPECT_FALSE(bar->isVisible());
-        EXPECT_EQ(*doc->document().notes.front()->stringForKey(key::name), "Typed again");
+        EXPECT_EQ(*window->document().document().notes.front()->stringForKey(key::name), "Typed again");
     }
     // Lifted: Retry saves, and the bar goes.
     retitle("Typed at last");
@@ -106,10 +110,10 @@ TEST_F(SaveProblemBarTest, FailedBackgroundWritesAreSaidOnceAndClearedBySaving) 
     for (auto* button : bar->findChildren<QPushButton*>()) {
         if (button->text() == QStringLiteral("Retry")) button->click();
     }
-    EXPECT_EQ(retries, 1);
+    window->lifecycle().waitUntilIdle();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(firstTitle(path), "Typed at last");
-    EXPECT_FALSE(doc->document().isDocumentEdited());
+    EXPECT_FALSE(window->document().document().isDocumentEdited());
 
     // A new failure after a success is said again.
     FileSizeLimit limit(1024);
@@ -120,6 +124,7 @@ TEST_F(SaveProblemBarTest, FailedBackgroundWritesAreSaidOnceAndClearedBySaving) 
 // Another program replaces the file with something unreadable while the window has no edits: the
 // bar says so at once, the window keeps its notes, and Save writes them back without a question.
 TEST_F(SaveProblemBarTest, AFileOverwrittenWithGarbageIsSaidAndSaveWritesItBack) {
+    ASSERT_TRUE(window);
     QTest::qWait(100);  // the watch is in place
     {
         QFile file(QString::fromStdString(path));
@@ -128,10 +133,14 @@ TEST_F(SaveProblemBarTest, AFileOverwrittenWithGarbageIsSaidAndSaveWritesItBack)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return barSays(QStringLiteral("can no longer be read")); }, 5000))
         << bar->message().toStdString();
-    EXPECT_EQ(*doc->document().notes.front()->stringForKey(key::name), "Mine");
-    EXPECT_FALSE(doc->document().isDocumentEdited());
+    EXPECT_EQ(*window->document().document().notes.front()->stringForKey(key::name), "Mine");
+    EXPECT_FALSE(window->document().document().isDocumentEdited());
 
-    const SaveResult saved = doc->document().saveToFile(path);
-    EXPECT_TRUE(saved) << saved.message;
+    for (auto* button : bar->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Save")) button->click();
+    }
+    window->lifecycle().waitUntilIdle();
+    EXPECT_TRUE(alerts.shown().empty()) << "no question";
     EXPECT_EQ(firstTitle(path), "Mine");
+    EXPECT_FALSE(bar->isVisible());
 }

@@ -11,6 +11,18 @@
 
 #include "gui/shell/SingleInstance.h"
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDataStream>
+#include <QFileInfo>
+#include <cstring>
+#include <functional>
+
 using namespace quillet::gui;
 
 namespace {
@@ -167,4 +179,153 @@ TEST(SingleInstance, StartsWithAndWithoutTheBusFindEachOther) {
         }
         if (firstOnBus) QDBusConnection::disconnectFromBus(name);
     }
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// The bytes of a request as a second start sends it.
+QByteArray requestFor(const QStringList& paths) {
+    QByteArray body;
+    {
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out << paths;
+    }
+    QByteArray request;
+    {
+        QDataStream out(&request, QIODevice::WriteOnly);
+        out << qint64(body.size());
+    }
+    return request + body;
+}
+
+sockaddr_un addressOf(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof address.sun_path - 1);
+    return address;
+}
+
+// Starts `child` in a process of another user (async-signal-safe calls only: this one has threads).
+pid_t startAsNobody(const std::function<int()>& child) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(90);
+        ::_exit(child());
+    }
+    return pid;
+}
+
+// Its exit code, the event loop turning meanwhile; -1 when it had to be killed after 10 s.
+int finish(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        QTest::qWait(50);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+// A folder anyone may enter and write to, as /tmp is.
+QString openFolder(const QTemporaryDir& dir) {
+    ::chmod(dir.path().toLocal8Bit().constData(), 0777);
+    return dir.path();
+}
+
+}  // namespace
+
+// Another local user who can reach the socket (here: one placed in a folder open to all) is not
+// heard: no file of theirs is opened and no answer is given.
+TEST(SingleInstance, AnotherUsersProcessIsNotHeard) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to be started here";
+    QTemporaryDir dir;
+    const QString socket = openFolder(dir) + "/q.socket";
+    SingleInstance first(noBus(), socket, "io.github.quillet.Test");
+    ASSERT_TRUE(first.listen());
+    ASSERT_EQ(::chmod(socket.toLocal8Bit().constData(), 0777), 0);
+    QSignalSpy opened(&first, &SingleInstance::openRequested);
+
+    const QByteArray request = requestFor({"/home/other/planted.quilx"});
+    const sockaddr_un address = addressOf(socket);
+    const int answer = finish(startAsNobody([&] {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 10;
+        if (::write(fd, request.constData(), static_cast<size_t>(request.size())) != request.size())
+            return 11;
+        char reply = 0;
+        timeval wait{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        return ::read(fd, &reply, 1) == 1 && reply == 'Y' ? 1 : 0;
+    }));
+    EXPECT_EQ(answer, 0) << "1: the other user was answered; 10/11: it could not connect or write";
+    QTest::qWait(200);
+    EXPECT_EQ(opened.count(), 0);
+}
+
+// A second start never hands the names of its files to another user's process listening where
+// our socket is looked for.
+TEST(SingleInstance, FilesAreNotSentToAnotherUsersListener) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to be started here";
+    QTemporaryDir dir;
+    const QString socket = openFolder(dir) + "/q.socket";
+    const sockaddr_un address = addressOf(socket);
+    const pid_t listener = startAsNobody([&] {
+        int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 20;
+        ::chmod(address.sun_path, 0777);
+        if (::listen(server, 1) != 0) return 21;
+        // Nothing connecting within 5 s ends it too.
+        timeval wait{5, 0};
+        ::setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        int connection = ::accept(server, nullptr, nullptr);
+        if (connection < 0) return 22;
+        ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char byte = 0;
+        return ::read(connection, &byte, 1) == 1 ? 1 : 0;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, 5000));
+    SingleInstance second(noBus(), socket, "io.github.quillet.Test");
+    EXPECT_FALSE(second.sendToPrimary({"/home/me/secret-plans.quilx"}, 1000));
+    // 0: it was connected to and then left without a word; 1: it received our request.
+    EXPECT_EQ(finish(listener), 0);
+}
+
+// Without XDG_RUNTIME_DIR, where another user made the usual folders in the shared temporary
+// folder first (mode 0777), the socket goes into a folder of the user's own that only they can use.
+TEST(SingleInstance, TheSocketsFolderIsTheUsersAloneWhenOthersSquatTheUsualOnes) {
+    QTemporaryDir dir;
+    const QString temp = openFolder(dir);
+    const QByteArray user = qgetenv("USER").isEmpty() ? QByteArray("root") : qgetenv("USER");
+    for (const QString& squatted : {temp + "/runtime-" + QString::fromLocal8Bit(user),
+                                    temp + QStringLiteral("/quillet-%1").arg(::geteuid())}) {
+        ASSERT_TRUE(QDir().mkpath(squatted));
+        ::chmod(squatted.toLocal8Bit().constData(), 0777);
+        if (::geteuid() == 0) ::chown(squatted.toLocal8Bit().constData(), kNobody, kNobody);
+    }
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldTemp = qgetenv("TMPDIR"),
+                     oldState = qgetenv("XDG_STATE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", temp.toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (temp + "/state").toLocal8Bit());
+    const QString path = SingleInstance::defaultSocketPath();
+    const auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    };
+    restore("XDG_RUNTIME_DIR", oldRuntime);
+    restore("TMPDIR", oldTemp);
+    restore("XDG_STATE_HOME", oldState);
+
+    ASSERT_FALSE(path.isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFileInfo(path).path().toLocal8Bit().constData(), &st), 0) << path.toStdString();
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid()) << path.toStdString();
+    EXPECT_EQ(st.st_mode & 077, 0u) << path.toStdString();
 }

@@ -4,17 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 
 #include "gui/app/DocumentManager.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/PreferencesWindow.h"
+#include "gui/shell/UserGuideWindow.h"
 #include "gui/window/MainWindow.h"
 #include "tests/gui/shell/ShellTestSupport.h"
 
@@ -88,6 +94,65 @@ TEST(UserGuide, TheBuiltProgramFindsTheGuideBesideIt) {
     const QString guide =
         QFileInfo(app).absolutePath() + QStringLiteral("/../share/quillet/Quillet 4 User Guide.pdf");
     EXPECT_TRUE(QFileInfo::exists(guide)) << guide.toStdString();
+}
+
+// F1 shows the guide in a window of Quillet's own, whatever PDF viewer the desktop has: in the
+// session's language, searchable from the keyboard, closed by Escape.
+TEST(UserGuide, F1ShowsTheGuideInAWindowOfItsOwnSearchableAndInTheSessionsLanguage) {
+    test::PrivateHome home;
+    UserDefaults defaults(home.preferencesPath());
+    DocumentManager documents;
+    ApplicationShell shell(defaults, documents.platform(), documents);
+    MainWindow* window = documents.makeUntitledDocument();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F1);
+    UserGuideWindow& guide = shell.userGuideWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guide.isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&guide));
+    const QString text = guide.browser()->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Quillet 4 User Guide"))) << text.left(80).toStdString();
+    // Rendered, not shown as Markdown: the key table is a table.
+    EXPECT_FALSE(text.contains(QStringLiteral("|---|")));
+    EXPECT_FALSE(text.contains(QStringLiteral("**")));
+
+    EXPECT_EQ(QApplication::focusWidget(), guide.searchField());
+    QTest::keyClicks(guide.searchField(), QStringLiteral("journal"));
+    EXPECT_EQ(guide.browser()->textCursor().selectedText().toLower(), QStringLiteral("journal"));
+    const int first = guide.browser()->textCursor().position();
+    QTest::keyClick(guide.searchField(), Qt::Key_F3);
+    EXPECT_GT(guide.browser()->textCursor().position(), first);
+    QTest::keyClick(guide.searchField(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(guide.browser()->textCursor().position(), first);
+    QTest::keyClicks(guide.searchField(), QStringLiteral("qqqq"));
+    EXPECT_FALSE(guide.searchStatus()->text().isEmpty()) << "not found is said";
+    // Escape clears the search, a second one closes the window.
+    QTest::keyClick(guide.searchField(), Qt::Key_Escape);
+    EXPECT_EQ(guide.searchField()->text(), QString());
+    EXPECT_TRUE(guide.isVisible());
+    QTest::keyClick(guide.searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(guide.isVisible());
+    // Printing goes through the PDF.
+    ASSERT_NE(guide.openPdfButton(), nullptr);
+    delete window;
+
+    struct Case {
+        const char* locale;
+        const char* page;
+        const char* heading;
+    };
+    const Case cases[] = {{"de_DE", ":/guide/user-guide.de.html", "Quillet 4 Benutzerhandbuch"},
+                          {"de_AT", ":/guide/user-guide.de.html", "Quillet 4 Benutzerhandbuch"},
+                          {"en_GB", ":/guide/user-guide.html", "Quillet 4 User Guide"},
+                          {"fr_FR", ":/guide/user-guide.html", "Quillet 4 User Guide"}};
+    for (const Case& c : cases) {
+        const QLocale locale(QString::fromLatin1(c.locale));
+        EXPECT_EQ(UserGuideWindow::pageFor(locale), QString::fromLatin1(c.page)) << c.locale;
+        UserGuideWindow localized({}, locale);
+        EXPECT_TRUE(localized.browser()->toPlainText().startsWith(QString::fromUtf8(c.heading))) << c.locale;
+    }
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "core/update/UpdateChecker.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/shell/ApplicationShell.h"
-#include "gui/shell/AutosaveController.h"
 #include "gui/shell/SingleInstance.h"
 #include "gui/window/MainWindow.h"
 #include "tests/core/storage/SaveTestSupport.h"
@@ -70,12 +69,11 @@ TEST(WindowWiring, DocumentWindowsCarryTheShellsMenusAndSaveThemselves) {
     EXPECT_TRUE(titles(file).contains("Open Recent"));
     EXPECT_TRUE(titles(file).contains(QString::fromUtf8("Restore From Backup\u2026")));
 
-    EXPECT_NE(window->findChild<AutosaveController*>(), nullptr);
     window->document().markEdited();
-    AutosaveController* autosave = window->findChild<AutosaveController*>();
-    ASSERT_TRUE(autosave->writeJournalNow());
-    EXPECT_FALSE(autosave->journalName().empty());
-    delete window;  // the autosave goes first, then the document
+    ASSERT_TRUE(window->lifecycle().writeJournalNow()) << "journaled into the shell's journal";
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(shell.journal().folder() + "/" +
+                                                     window->lifecycle().journalName() + ".journal")));
+    delete window;  // the life cycle goes first, then the document
 }
 
 namespace {
@@ -159,11 +157,11 @@ TEST(WindowWiring, AFileGivenAtStartAndItsRecoveredEditsAreOneWindow) {
     EXPECT_TRUE(quillet.shell->journal().recoverable().empty());
     // The recovered edits are journaled again at once, and that journal stays: a crash right
     // after Recover still leaves them to recover.
-    const AutosaveController* autosave = open.front()->findChild<AutosaveController*>();
-    ASSERT_NE(autosave, nullptr);
-    ASSERT_FALSE(autosave->journalName().empty());
+    DocumentLifecycle& lifecycle = open.front()->lifecycle();
+    lifecycle.waitUntilIdle();
+    ASSERT_FALSE(lifecycle.journalName().empty());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(quillet.shell->journal().folder() + "/" +
-                                                     autosave->journalName() + ".journal")));
+                                                     lifecycle.journalName() + ".journal")));
 }
 
 // A later start, without the session bus, names the open file through a link: the running
@@ -200,6 +198,35 @@ TEST(WindowWiring, TheSameFileFromASecondStartThroughALinkBringsItsWindowForward
     EXPECT_EQ(quillet.documents.windows().size(), 1u);
 }
 
+// `quillet` with no file while a window is open: the running Quillet opens an untitled window,
+// as gnome-text-editor and kate do, rather than raising one the window manager keeps behind.
+TEST(WindowWiring, ASecondStartWithoutFilesOpensAnUntitledWindow) {
+    test::PrivateHome home;
+    const QString file = copyExample(home);
+    RunningQuillet quillet(home);
+    const QString socket = home.path() + "/q.socket";
+    SingleInstance instance(QDBusConnection(QStringLiteral("quillet-test-no-bus")), socket,
+                            QStringLiteral("io.github.quillet.Test"));
+    ASSERT_TRUE(instance.listen());
+    quillet.shell->acceptFilesFrom(instance);
+    quillet.shell->launch({file});
+    ASSERT_EQ(quillet.visibleWindows().size(), 1u);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(QUILLET_SINGLE_INSTANCE_PEER),
+                 {socket, "io.github.quillet.Test", "--no-bus"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quillet.visibleWindows().size() == 2; }));
+    MainWindow* untitled = quillet.visibleWindows().back();
+    EXPECT_TRUE(untitled->filePath().isEmpty());
+    EXPECT_EQ(untitled->document().noteList.arrangedObjects().size(), 0u);
+}
+
 // Quitting while a save is being written on the worker waits for it: the window goes only once
 // the file holds every edit, whether the save came from the timer or from Save itself.
 TEST(WindowWiring, QuittingWhileASaveIsWrittenOnTheWorkerLosesNothing) {
@@ -218,34 +245,26 @@ TEST(WindowWiring, QuittingWhileASaveIsWrittenOnTheWorkerLosesNothing) {
     {
         QPointer<MainWindow> window = documents.openFile(QString::fromStdString(path));
         ASSERT_TRUE(window);
-        auto* autosave = window->findChild<AutosaveController*>();
         retitle(window, "Timed");
-        autosave->saveInBackground();
-        ASSERT_TRUE(autosave->backgroundJobRunning());
+        window->lifecycle().saveInBackground();
+        ASSERT_TRUE(window->lifecycle().busy());
         retitle(window, "After the snapshot");
         documents.quit();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
         EXPECT_EQ(quillet::testing::firstTitle(path), "After the snapshot");
     }
 
-    // Quitting (as a timer or the session would) while Save waits for its worker: the window
-    // stays until that save ends, then closes with nothing left unsaved.
+    // Quitting right after Save, while its file is written: the window stays until that save
+    // ends, then closes with nothing left unsaved.
     {
         QPointer<MainWindow> window = documents.openFile(QString::fromStdString(path));
         ASSERT_TRUE(window);
-        auto* autosave = window->findChild<AutosaveController*>();
         retitle(window, "Saved by Save");
-        bool quitDuringSave = false;
-        bool deferred = false;
-        QTimer::singleShot(0, &documents, [&] {
-            quitDuringSave = autosave->waiting();
-            documents.quit();
-            deferred = !window.isNull() && window->closesWhenSaved();
-        });
         EXPECT_TRUE(window->save());
-        EXPECT_TRUE(quitDuringSave) << "the save ended before quitting began";
-        EXPECT_TRUE(deferred);
-        EXPECT_EQ(quillet::testing::firstTitle(path), "Saved by Save");
+        ASSERT_TRUE(window->lifecycle().busy()) << "Save returned before its file was written";
+        documents.quit();
+        EXPECT_FALSE(window.isNull()) << "not under a running save";
+        EXPECT_TRUE(window->closing());
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
         EXPECT_EQ(quillet::testing::firstTitle(path), "Saved by Save");
     }
@@ -267,7 +286,6 @@ TEST(WindowWiring, AFailedSaveOnQuittingKeepsTheWindowAndItsChanges) {
     ApplicationShell shell(defaults, documents.platform(), documents);
     QPointer<MainWindow> window = documents.openFile(QString::fromStdString(path));
     ASSERT_TRUE(window);
-    auto* autosave = window->findChild<AutosaveController*>();
     // The folder goes while the window is open: the save cannot write.
     const QString moved = QString::fromStdString(home.file("moved"));
     ASSERT_TRUE(QDir().rename(QString::fromStdString(folder), moved));
@@ -275,12 +293,13 @@ TEST(WindowWiring, AFailedSaveOnQuittingKeepsTheWindowAndItsChanges) {
     window->document().markEdited();
 
     documents.quit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.shown().empty(); }, 5000));
     QTest::qWait(50);
     ASSERT_FALSE(window.isNull()) << "the window went with its changes unsaved";
     EXPECT_TRUE(window->document().document().isDocumentEdited());
     EXPECT_EQ(*window->document().document().notes.front()->stringForKey(key::name), "Unsaved");
-    EXPECT_FALSE(autosave->lastError().empty());
-    ASSERT_FALSE(autosave->journalName().empty()) << "the changes are not journalled";
+    EXPECT_FALSE(window->lifecycle().lastError().empty());
+    ASSERT_FALSE(window->lifecycle().journalName().empty()) << "the changes are not journalled";
     EXPECT_EQ(quillet::testing::firstTitle(moved.toStdString() + "/Notes.quilx"), "Old");
     ASSERT_FALSE(alerts.shown().empty());
     delete window;

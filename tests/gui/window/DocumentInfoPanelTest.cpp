@@ -160,7 +160,7 @@ TEST_F(WindowTest, DocumentInfoOfANewDocumentFollowsItsFirstSave) {
     EXPECT_EQ(panel->fieldText("categoryCount"), "1");
 
     const QString file = path("First.quilx");
-    ASSERT_TRUE(w->saveTo(file));
+    ASSERT_TRUE(saveAndWait(*w, file));
     settle();
     EXPECT_EQ(panel->fieldText("fileName"), "First.quilx");
     EXPECT_EQ(panel->fieldText("folder"), QFileInfo(file).absolutePath());

@@ -103,14 +103,13 @@ TEST_F(WindowTest, AFrameSavedWithoutMovingReopensExactlyWhereAndAsBigAsItWas) {
         // Something changes, and the window is saved where it stands.
         w->action("addNewNote")->trigger();
         settle();
-        ASSERT_TRUE(w->save());
+        ASSERT_TRUE(saveAndWait(*w));
         const auto saved = readWithCore(file);
         const Rect* again = saved->document().storedLayout->get("windowFrame").asRect();
         ASSERT_TRUE(again);
         EXPECT_EQ(*again, stored) << again->x << "," << again->y << " " << again->width << "x"
                                   << again->height;
-        w->close();
-        settle();
+        closeAndWait(w);
     }
 
     // Resized by the user, the window saves its new outer frame, and reopens at it.
@@ -121,18 +120,16 @@ TEST_F(WindowTest, AFrameSavedWithoutMovingReopensExactlyWhereAndAsBigAsItWas) {
     w->resize(QSize(1000, 700) - margins);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry().size() == QSize(1000, 700); }, 1500));
     settle();
-    ASSERT_TRUE(w->save());
-    w->close();
-    settle();
+    ASSERT_TRUE(saveAndWait(*w));
+    closeAndWait(w);
     for (int round = 0; round < 2; ++round) {
         MainWindow* again = open(file);
         ASSERT_TRUE(again);
         waitForDecorations(again);
         EXPECT_EQ(again->frameGeometry().size(), QSize(1000, 700));
         again->action("addNewNote")->trigger();
-        ASSERT_TRUE(again->save());
-        again->close();
-        settle();
+        ASSERT_TRUE(saveAndWait(*again));
+        closeAndWait(again);
     }
 }
 

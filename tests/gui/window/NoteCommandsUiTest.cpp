@@ -148,7 +148,7 @@ TEST_F(WindowTest, RenamingANoteIsAChangeOfTheNote) {
     QTest::keyClicks(w->titleField(), QStringLiteral(" renamed"));
     QTest::keyClick(w->titleField(), Qt::Key_Return);
     settle();
-    ASSERT_TRUE(w->save());
+    ASSERT_TRUE(saveAndWait(*w));
     auto saved = readWithCore(file);
     bool found = false;
     for (const RecordPtr& n : saved->document().notes) {

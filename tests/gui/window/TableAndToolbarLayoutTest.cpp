@@ -4,8 +4,10 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolBar>
@@ -14,6 +16,8 @@
 #include "core/app/AppDefaults.h"
 #include "core/platform/UserDefaults.h"
 #include "core/storage/Document.h"
+#include "core/storage/Records.h"
+#include "core/util/CivilDate.h"
 #include "gui/category/CategoryPanel.h"
 #include "gui/category/DocumentCategories.h"
 #include "gui/editor/FormatBar.h"
@@ -64,6 +68,65 @@ TEST_F(WindowTest, TheTableFontReachesTitlesAndDatesAndRowsGrow) {
     EXPECT_GE(w->noteTable()->verticalHeader()->defaultSectionSize(),
               QFontMetrics(w->noteTable()->font()).height());
     defaults.setObject(prefs::kTableFontSize, kept);
+}
+
+// The dates fit their columns at the default size, in English and German and with a larger
+// table font, headers included (their sort arrow too).
+TEST_F(WindowTest, DateColumnsFitTheirDatesAtTheDefaultSizeAndWithTheTableFont) {
+    const QLocale kept;
+    struct Case {
+        const char* locale;
+        int fontSize;  // 0: the registered default
+    };
+    for (const Case c : {Case{"en_US", 0}, Case{"en_GB", 0}, Case{"de_DE", 0}, Case{"en_GB", 16}}) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.fontSize));
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        MainWindow* w = controller->makeUntitledDocument();
+        ASSERT_TRUE(w);
+        UserDefaults& defaults = w->document().userDefaults();
+        const Value keptSize = defaults.persistentDomain()->get(std::string(prefs::kTableFontSize));
+        if (c.fontSize) defaults.setInteger(prefs::kTableFontSize, c.fontSize);
+        // Notes of the widest dates: two-digit days and months, every month name.
+        for (int month = 1; month <= 12; ++month) {
+            w->action("addNewNote")->trigger();
+            settle();
+            const QDateTime when(QDate(2027, month, 28), QTime(23, 58));
+            const RecordPtr note = w->document().noteList.arrangedObjects().back();
+            const Value date = Value::date(double(when.toSecsSinceEpoch()) - kSecondsFrom1970To2001);
+            note->set(key::creationDate, date);
+            note->set(key::modificationDate, date);
+        }
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        settle();
+        QTableView* table = w->noteTable();
+        const QFontMetrics fm(table->font());
+        for (int column :
+             {int(NoteTableModel::CreationDateColumn), int(NoteTableModel::ModificationDateColumn)}) {
+            const int width = table->horizontalHeader()->sectionSize(column);
+            const QString header =
+                w->tableModel()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+            EXPECT_GE(width, QFontMetrics(table->horizontalHeader()->font()).horizontalAdvance(header) + 24)
+                << header.toStdString();
+            for (int row = 0; row < w->tableModel()->rowCount(); ++row) {
+                const QString text = w->tableModel()->index(row, column).data().toString();
+                ASSERT_FALSE(text.isEmpty());
+                EXPECT_GE(width, fm.horizontalAdvance(text) + 8) << text.toStdString();
+            }
+            // Inside the pane: no column runs past the table's edge at the default size.
+            if (!c.fontSize) {
+                const QHeaderView* h = table->horizontalHeader();
+                EXPECT_LE(h->sectionPosition(NoteTableModel::ModificationDateColumn) +
+                              h->sectionSize(NoteTableModel::ModificationDateColumn),
+                          table->viewport()->width());
+            }
+        }
+        defaults.setObject(prefs::kTableFontSize, keptSize);
+        w->document().document().updateChangeCount(ChangeType::Cleared);
+        w->close();
+        settle();
+    }
+    QLocale::setDefault(kept);
 }
 
 TEST_F(WindowTest, NothingOfTheFormattingBarIsClippedAtTheDefaultSize) {

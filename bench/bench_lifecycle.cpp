@@ -1,28 +1,26 @@
-// Autosave of a 10,000-note document: what the main thread spends on the timed save (the snapshot
-// of the records; encoding and writing run on another thread), the parts apart (snapshot,
-// encoding), the whole save on the main thread as closing and quitting do it (encode, write,
-// flush, read back and decode, keep the replaced version), and the edit journal's write. At 50,000
-// notes: what Save, closing and quitting hold the main thread for (the snapshot; the rest runs on
-// the worker while the window waits), with the whole save beside it.
+// A document's life cycle with 10,000 notes: what the main thread spends on a save (the snapshot of
+// the records; encoding and writing run on the worker), the parts apart (snapshot, encoding), a
+// whole save from the snapshot to the file written and read back (encode, write, flush, read back
+// and decode, keep the replaced version), and the edit journal's write. At 50,000 notes: what Save
+// holds the main thread for, with the whole save beside it.
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "core/model/DocumentLifecycle.h"
 #include "core/platform/Alert.h"
+#include "core/platform/FileWatcher.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Panels.h"
 #include "core/platform/Workspace.h"
 #include "core/storage/DocumentBackups.h"
 #include "core/storage/Records.h"
-#include "gui/shell/AutosaveController.h"
 
 using namespace quillet;
-using namespace quillet::gui;
 
 namespace {
 
@@ -34,7 +32,33 @@ struct Services {
     HeadlessAlertPresenter alerts;
     HeadlessWorkspace workspace;
     HeadlessPanelPresenter panels;
+    HeadlessFileWatcher watcher;
+    DocumentLifecycle::Services lifecycle(EditJournal* journal = nullptr) {
+        return {queue, Clock::current(), watcher, alerts, panels, journal};
+    }
 };
+
+// A folder of its own, gone with it.
+struct TemporaryFolder {
+    std::filesystem::path path;
+    TemporaryFolder() {
+        char pattern[] = "/tmp/quillet-bench-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TemporaryFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+// The worker's result, taken as the event loop would.
+void settle(Services& s, DocumentLifecycle& lifecycle) {
+    while (lifecycle.busy()) {
+        s.queue.waitForTask(10);
+        s.queue.drain();
+    }
+}
 
 std::unique_ptr<DocumentSession> makeDocument(Services& s, int count = kNotes) {
     auto doc = std::make_unique<DocumentSession>(DocumentContext{s.queue, s.alerts, s.workspace, {}});
@@ -76,14 +100,14 @@ BENCHMARK(BM_SaveSnapshot)->Unit(benchmark::kMillisecond);
 // The generated document saved once in a temporary folder, with its backups beside it.
 struct SavedDocument {
     Services services;
-    QTemporaryDir dir;
-    DocumentBackups backups{(dir.path() + "/backups").toStdString()};
+    TemporaryFolder dir;
+    DocumentBackups backups{dir.file("backups")};
     std::unique_ptr<DocumentSession> doc;
     bool ok = false;
 
     explicit SavedDocument(int notes = kNotes) : doc(makeDocument(services, notes)) {
         doc->document().setBackups(&backups);
-        ok = static_cast<bool>(doc->document().saveToFile((dir.path() + "/Notes.quilx").toStdString()));
+        ok = static_cast<bool>(doc->document().saveToFile(dir.file("Notes.quilx")));
     }
 };
 
@@ -92,48 +116,54 @@ void BM_BackgroundSaveMainThread(benchmark::State& state) {
     SavedDocument saved;
     if (!saved.ok) state.SkipWithError("first save failed");
     auto& doc = saved.doc;
-    AutosaveController autosave(*doc, nullptr, saved.services.alerts, saved.services.panels);
+    DocumentLifecycle lifecycle(*doc, saved.services.lifecycle());
     int i = 0;
     for (auto _ : state) {
         doc->document().notes.front()->set(key::name, Value::string("Edited " + std::to_string(++i)));
         doc->markEdited();
-        autosave.saveInBackground();
-        state.SetIterationTime(static_cast<double>(autosave.lastSaveNanoseconds()) / 1e9);
-        autosave.waitForBackgroundJob();
+        lifecycle.saveInBackground();
+        state.SetIterationTime(static_cast<double>(lifecycle.lastSnapshotNanoseconds()) / 1e9);
+        settle(saved.services, lifecycle);
         if (doc->document().isDocumentEdited()) state.SkipWithError("save failed");
     }
 }
 BENCHMARK(BM_BackgroundSaveMainThread)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
+// From Save to the file written, read back and its result taken.
 void BM_AutosaveInPlace(benchmark::State& state) {
     SavedDocument saved;
     if (!saved.ok) state.SkipWithError("first save failed");
     auto& doc = saved.doc;
-    AutosaveController autosave(*doc, nullptr, saved.services.alerts, saved.services.panels);
+    DocumentLifecycle lifecycle(*doc, saved.services.lifecycle());
     int i = 0;
     for (auto _ : state) {
         doc->document().notes.front()->set(key::name, Value::string("Edited " + std::to_string(++i)));
         doc->markEdited();
-        if (!autosave.saveNow()) state.SkipWithError("save failed");
+        lifecycle.save();
+        settle(saved.services, lifecycle);
+        if (doc->document().isDocumentEdited()) state.SkipWithError("save failed");
     }
 }
 BENCHMARK(BM_AutosaveInPlace)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Manual time: the main thread's hold of a save the window waits for (Save, closing, quitting);
-// "total_ms" is the whole save, the worker's part included.
+// Manual time: the main thread's hold of Save; "total_ms" is the whole save, the worker's part
+// included.
 void BM_SaveOnWorkerMainThread(benchmark::State& state) {
     SavedDocument saved(static_cast<int>(state.range(0)));
     if (!saved.ok) state.SkipWithError("first save failed");
     auto& doc = saved.doc;
-    AutosaveController autosave(*doc, nullptr, saved.services.alerts, saved.services.panels);
+    DocumentLifecycle lifecycle(*doc, saved.services.lifecycle());
     int i = 0;
     double total = 0;
     for (auto _ : state) {
         doc->document().notes.front()->set(key::name, Value::string("Edited " + std::to_string(++i)));
         doc->markEdited();
-        if (!autosave.saveNow()) state.SkipWithError("save failed");
-        state.SetIterationTime(static_cast<double>(autosave.lastSaveNanoseconds()) / 1e9);
-        total += static_cast<double>(autosave.lastSaveTotalNanoseconds()) / 1e6;
+        const auto began = std::chrono::steady_clock::now();
+        lifecycle.save();
+        settle(saved.services, lifecycle);
+        if (doc->document().isDocumentEdited()) state.SkipWithError("save failed");
+        state.SetIterationTime(static_cast<double>(lifecycle.lastSnapshotNanoseconds()) / 1e9);
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     }
     state.counters["total_ms"] = total / static_cast<double>(state.iterations());
 }
@@ -146,13 +176,13 @@ BENCHMARK(BM_SaveOnWorkerMainThread)
 
 void BM_JournalWrite(benchmark::State& state) {
     Services s;
-    QTemporaryDir dir;
-    EditJournal journal((dir.path() + "/journal").toStdString());
+    TemporaryFolder dir;
+    EditJournal journal(dir.file("journal"));
     auto doc = makeDocument(s);
-    AutosaveController autosave(*doc, &journal, s.alerts, s.panels);
+    DocumentLifecycle lifecycle(*doc, s.lifecycle(&journal));
     for (auto _ : state) {
         doc->markEdited();
-        if (!autosave.writeJournalNow()) state.SkipWithError("journal failed");
+        if (!lifecycle.writeJournalNow()) state.SkipWithError("journal failed");
     }
 }
 BENCHMARK(BM_JournalWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -163,37 +193,38 @@ BENCHMARK(BM_JournalWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_FirstJournalWriteOfALargeFile(benchmark::State& state) {
     const bool recovered = state.range(0) == 1;
     Services s;
-    QTemporaryDir dir;
-    const std::string path = (dir.path() + "/Large.quilx").toStdString();
+    TemporaryFolder dir;
+    const std::string path = dir.file("Large.quilx");
     if (!makeDocument(s, 20'000)->document().saveToFile(path)) state.SkipWithError("save failed");
-    EditJournal journal((dir.path() + "/journal").toStdString());
+    EditJournal journal(dir.file("journal"));
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<DocumentSession>(DocumentContext{s.queue, s.alerts, s.workspace, {}});
         if (!doc->document().readFromFile(path).ok()) state.SkipWithError("read failed");
         doc->document().notes.front()->set(key::name, Value::string("Typed " + std::to_string(++i)));
-        std::unique_ptr<AutosaveController> autosave;
+        std::unique_ptr<DocumentLifecycle> lifecycle;
         if (recovered) {
             // As a recovery leaves it: edited, belonging to the unchanged file.
             doc->markEdited();
             state.ResumeTiming();
-            autosave = std::make_unique<AutosaveController>(*doc, &journal, s.alerts, s.panels);
+            lifecycle = std::make_unique<DocumentLifecycle>(*doc, s.lifecycle(&journal));
+            settle(s, *lifecycle);
         } else {
-            autosave = std::make_unique<AutosaveController>(*doc, &journal, s.alerts, s.panels);
+            lifecycle = std::make_unique<DocumentLifecycle>(*doc, s.lifecycle(&journal));
             state.ResumeTiming();
             doc->markEdited();
-            autosave->journalInBackground();
-            autosave->waitForBackgroundJob();
+            lifecycle->journalInBackground();
+            settle(s, *lifecycle);
         }
         state.PauseTiming();
-        if (autosave->journalName().empty()) state.SkipWithError("journal failed");
+        if (lifecycle->journalName().empty()) state.SkipWithError("journal failed");
+        std::error_code ec;
         state.counters["journal_bytes"] = static_cast<double>(
-            QFileInfo(QString::fromStdString(journal.folder() + "/" + autosave->journalName() + ".journal"))
-                .size());
-        autosave->discardJournal();
+            std::filesystem::file_size(journal.folder() + "/" + lifecycle->journalName() + ".journal", ec));
+        lifecycle->discardJournal();
         doc->document().updateChangeCount(ChangeType::Cleared);
-        autosave.reset();
+        lifecycle.reset();
         doc.reset();
         state.ResumeTiming();
     }
@@ -203,7 +234,6 @@ BENCHMARK(BM_FirstJournalWriteOfALargeFile)->Arg(0)->Arg(1)->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

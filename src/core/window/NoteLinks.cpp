@@ -1,0 +1,182 @@
+#include "core/window/NoteLinks.h"
+
+#include <cstdio>
+
+#include "core/filter/NoteSearch.h"
+#include "core/storage/Records.h"
+#include "core/util/CivilDate.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr std::string_view kPrefix = "quillet:note?";
+
+bool unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+std::string percentEncode(std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (unreserved(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> percentDecode(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%') {
+            if (i + 2 >= s.size()) return std::nullopt;
+            const int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// "2024-03-07T10:00:00.123Z" (the milliseconds may be left out) as milliseconds since 1970.
+std::optional<std::int64_t> parseIsoUtc(std::string_view s) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, consumed = 0;
+    const std::string text(s);
+    if (std::sscanf(text.c_str(), "%5d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second,
+                    &consumed) != 6)
+        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 ||
+        hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    std::string_view rest = s.substr(static_cast<std::size_t>(consumed));
+    int millis = 0;
+    if (!rest.empty() && rest.front() == '.') {
+        rest.remove_prefix(1);
+        int digits = 0;
+        while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') {
+            if (digits < 3) millis = millis * 10 + (rest.front() - '0');
+            ++digits;
+            rest.remove_prefix(1);
+        }
+        if (digits == 0) return std::nullopt;
+        for (; digits < 3; ++digits) millis *= 10;
+    }
+    if (rest != "Z") return std::nullopt;
+    const std::int64_t days = daysFromCivil(year, month, day);
+    return ((days * 24 + hour) * 60 + minute) * 60000 + second * 1000 + millis;
+}
+
+std::optional<std::int64_t> createdMilliseconds(const Record& note) {
+    const Value* v = note.find(key::creationDate);
+    const Date* d = v ? v->asDate() : nullptr;
+    if (!d) return std::nullopt;
+    return unixMillisecondsOfDate(*d);
+}
+
+std::string titleOf(const Record& note) {
+    return note.stringForKey(key::name).value_or(std::string());
+}
+
+}  // namespace
+
+std::string noteLinkAddress(const Record& note) {
+    const Value* v = note.find(key::creationDate);
+    const Date* d = v ? v->asDate() : nullptr;
+    const std::optional<std::string> iso = d ? isoDateWithMilliseconds(*d) : std::nullopt;
+    if (!iso) return {};
+    std::string address = std::string(kPrefix) + "created=" + *iso;
+    const std::string title = titleOf(note);
+    if (!title.empty()) address += "&title=" + percentEncode(title);
+    return address;
+}
+
+std::optional<NoteLinkTarget> parseNoteLink(std::string_view address) {
+    if (!address.starts_with(kPrefix)) return std::nullopt;
+    std::string_view query = address.substr(kPrefix.size());
+    NoteLinkTarget target;
+    bool hasDate = false;
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::optional<std::string> value = percentDecode(pair.substr(eq + 1));
+        if (!value) return std::nullopt;
+        const std::string_view name = pair.substr(0, eq);
+        if (name == "created") {
+            const std::optional<std::int64_t> ms = parseIsoUtc(*value);
+            if (!ms) return std::nullopt;
+            target.createdMilliseconds = *ms;
+            hasDate = true;
+        } else if (name == "title") {
+            target.title = *value;
+        }
+    }
+    if (!hasDate) return std::nullopt;
+    return target;
+}
+
+bool isNoteLink(std::string_view address) {
+    return address.starts_with(std::string(kNoteLinkScheme) + ":");
+}
+
+RecordPtr noteForLink(const RecordArray& notes, std::string_view address) {
+    const std::optional<NoteLinkTarget> target = parseNoteLink(address);
+    if (!target) return nullptr;
+    RecordPtr first;
+    for (const RecordPtr& note : notes) {
+        if (!note || createdMilliseconds(*note) != target->createdMilliseconds) continue;
+        if (target->title.empty() || titleOf(*note) == target->title) return note;
+        if (!first) first = note;
+    }
+    return first;
+}
+
+std::vector<RecordPtr> notesForTitleCompletion(const RecordArray& notes, std::string_view typed,
+                                               std::size_t limit) {
+    const std::string needle = foldForSearch(typed);
+    std::vector<RecordPtr> starting, containing;
+    for (const RecordPtr& note : notes) {
+        if (!note) continue;
+        const std::string title = titleOf(*note);
+        if (title.empty()) continue;
+        const std::string folded = foldForSearch(title);
+        const std::size_t at = findFolded(folded, needle);
+        if (at == 0)
+            starting.push_back(note);
+        else if (at != std::string::npos)
+            containing.push_back(note);
+    }
+    starting.insert(starting.end(), containing.begin(), containing.end());
+    if (starting.size() > limit) starting.resize(limit);
+    return starting;
+}
+
+RecordPtr noteTitled(const RecordArray& notes, std::string_view title) {
+    const std::string wanted = foldForSearch(title);
+    for (const RecordPtr& note : notes)
+        if (note && !wanted.empty() && foldForSearch(titleOf(*note)) == wanted) return note;
+    return nullptr;
+}
+
+}  // namespace quillet

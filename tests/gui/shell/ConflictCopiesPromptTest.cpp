@@ -1,0 +1,112 @@
+#include "gui/shell/ConflictCopiesPrompt.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "gui/app/DocumentManager.h"
+#include "gui/window/MainWindow.h"
+#include "tests/core/storage/SaveTestSupport.h"
+#include "tests/gui/shell/ShellTestSupport.h"
+
+using namespace quillet;
+using namespace quillet::gui;
+
+namespace {
+
+RecordPtr note(const std::string& title, double created) {
+    auto n = Record::make();
+    n->set(key::name, Value::string(title));
+    n->set(key::creationDate, Value::date(700000000.0 + created));
+    return n;
+}
+
+QStringList titles(DocumentSession& session) {
+    QStringList out;
+    for (const auto& n : session.document().notes)
+        out << QString::fromStdString(n->stringForKey(key::name).value_or(""));
+    return out;
+}
+
+QMessageBox* openBox(QWidget* window) {
+    for (auto* box : window->findChildren<QMessageBox*>()) {
+        if (box->isVisible()) return box;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// A document opened with a Syncthing conflict copy beside it: the window asks with a window-modal
+// box whose default merges; merging keeps both sides' notes, says so in the bar, and the copy goes
+// to the trash.
+TEST(ConflictCopiesPrompt, OpeningADocumentOffersItsConflictCopyAndMergesIt) {
+    test::PrivateHome home;
+    const QString path = home.path() + "/Notes.quilx";
+    const QString copy = home.path() + "/Notes.sync-conflict-20270104-101500-ABCDEFG.quilx";
+    {
+        quillet::testing::DocumentServices services;
+        auto doc = services.makeDocument();
+        doc->document().notes = {note("A", 1), note("B", 2)};
+        ASSERT_TRUE(doc->document().saveToFile(path.toStdString()));
+        doc->document().notes.push_back(note("From the other machine", 3));
+        ASSERT_TRUE(doc->document().saveToFile(copy.toStdString(), {.force = true, .overwrite = true}));
+    }
+    DocumentManager documents;
+    MainWindow* window = documents.openFile(path);
+    ASSERT_NE(window, nullptr);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = openBox(window)) != nullptr; }, 5000));
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text(), QString::fromUtf8("Merge the conflicting copy into “Notes.quilx”?"));
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->defaultButton()->text().remove('&'), "Merge");
+    // Typing goes on meanwhile in other windows; here the default is taken with Return.
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles(window->document()).size() == 3; }, 5000));
+    EXPECT_EQ(titles(window->document()), QStringList({"A", "B", "From the other machine"}));
+    EXPECT_TRUE(window->document().document().isDocumentEdited());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(QFileInfo::exists(home.path() + "/data/Trash/files/" + QFileInfo(copy).fileName()));
+    auto* prompt = window->findChild<ConflictCopiesPrompt*>();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->message(), "Merged the conflicting copy.");
+    delete window;
+}
+
+// While the document is open, a copy that arrives is offered too; Not Now leaves it in place.
+TEST(ConflictCopiesPrompt, ACopyArrivingWhileOpenIsOfferedAndNotNowKeepsIt) {
+    test::PrivateHome home;
+    const QString path = home.path() + "/Notes.quilx";
+    {
+        quillet::testing::DocumentServices services;
+        auto doc = services.makeDocument();
+        doc->document().notes = {note("A", 1)};
+        ASSERT_TRUE(doc->document().saveToFile(path.toStdString()));
+    }
+    DocumentManager documents;
+    MainWindow* window = documents.openFile(path);
+    ASSERT_NE(window, nullptr);
+    QTest::qWait(100);
+    EXPECT_EQ(openBox(window), nullptr);
+
+    const QString copy = home.path() + "/Notes (conflicted copy 2027-01-04 101500).quilx";
+    ASSERT_TRUE(QFile::copy(path, copy));
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = openBox(window)) != nullptr; }, 10000));
+    QPushButton* notNow = nullptr;
+    for (auto* b : box->findChildren<QPushButton*>()) {
+        if (b->text().remove('&') == "Not Now") notNow = b;
+    }
+    ASSERT_NE(notNow, nullptr);
+    notNow->click();
+    QTest::qWait(100);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(titles(window->document()), QStringList({"A"}));
+    EXPECT_FALSE(window->document().document().isDocumentEdited());
+    delete window;
+}
