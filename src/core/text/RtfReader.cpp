@@ -1117,6 +1117,7 @@ class Parser {
     std::int32_t lastCellEndLevel_ = 0;
     std::size_t rowEndChars_ = std::u16string::npos;  // charactersPut_ just after a row ended
     std::int32_t rowEndLevel_ = 0;
+    bool pardSinceRowEnd_ = false;  // a paragraph was begun after the last row's end
     std::int32_t forcedDepth_ = 0;
     std::uint32_t finalPath_ = 0;
     std::vector<std::vector<std::int32_t>> tableGrids_;  // cell edges per table, empty: by index
@@ -2138,6 +2139,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             return;
         case W::Pard:
             g.para = ParaState{};
+            pardSinceRowEnd_ = true;
             return;
         case W::Ql:
             g.para.align = TextAlignment::Left;
@@ -2391,8 +2393,9 @@ void Parser::cellEnd(std::int32_t level) {
         return;
     }
     const auto l = static_cast<std::size_t>(level);
-    if (!paragraphHasText_ && rowEndChars_ == charactersPut_ && rowEndLevel_ > level) {
-        // Nothing after a nested table's last row: the cell ends with the table it holds.
+    if (!paragraphHasText_ && rowEndChars_ == charactersPut_ && rowEndLevel_ > level && !pardSinceRowEnd_) {
+        // Nothing after a nested table's last row: the cell ends with the table it holds. (Word
+        // and LibreOffice begin a paragraph there, the empty one that ends the cell.)
         closeDeeper(l);
         if (levels_.size() >= l) levels_[l - 1].cellOpen = false;
     } else if (!paragraphHasText_ && continuationAt(l)) {
@@ -2422,6 +2425,7 @@ void Parser::rowEnd(std::int32_t level) {
     if (levels_.size() >= l) closeRow(l);
     rowEndChars_ = charactersPut_;
     rowEndLevel_ = level;
+    pardSinceRowEnd_ = false;
     lastCellEndChars_ = std::u16string::npos;  // a \row right after starts a row of its own
 }
 

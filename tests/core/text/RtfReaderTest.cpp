@@ -501,7 +501,7 @@ TEST(RtfReaderFaults, EachMinimalCaseReadsAsItsWriterMeant) {
         {"text in a nested table's properties",
          "{\\rtf1\\ansi\\pard\\intbl\\itap2 x\\nestcell{\\*\\nesttableprops\\trowd\\cellx100 kept\\nestrow}"
          "{\\nonesttables\\par}\\pard\\intbl\\cell\\row}",
-         u"x\nkept\n"},
+         u"x\nkept\n\n"},  // and the empty paragraph that ends the outer cell, as in Word
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
