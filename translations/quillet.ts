@@ -64,15 +64,7 @@ You can download for free the last version of this application from our site</so
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Quillet stopped before some changes were saved</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Recover</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Not Now</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -153,15 +145,6 @@ Use the Preference Dialog to enable this feature.</source>
         <source>The file &quot;%1&quot; could not be saved.</source>
         <translation type="unfinished"></translation>
     </message>
-    <message numerus="yes">
-        <source>Unsaved changes to these documents can be recovered:
-%1</source>
-        <comment>Unsaved changes to this document can be recovered:
-%1</comment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
     <message>
         <source>There is an update available for %1</source>
         <translation type="unfinished"></translation>
@@ -212,18 +195,6 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Keep Mine</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Load Theirs</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save Mine As Copy…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Revert</source>
         <translation type="unfinished"></translation>
     </message>
@@ -240,23 +211,43 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>“%1” was changed by another program.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This window has changes that are not saved yet. Keep Mine saves this window&apos;s version over the other one (the other version stays among the backups). Load Theirs shows the other version and drops this window&apos;s changes. Save Mine As Copy saves this window&apos;s version under a new name and then shows the other version.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The document “%1” could not be saved.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The copy could not be saved.</source>
+        <source>Recover the unsaved changes to “%1”?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document was never saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The document is “%1”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillet ended before these changes were saved (last change %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recover opens them in a window for you to save. Discard deletes them for good. Later asks again at the next start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The changes could not be recovered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1. They are kept and offered again at the next start.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Merge</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not Now</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1988,6 +1979,14 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>Quillet could not save “%1”: %2. Your changes are kept in this window, and no recovery copy could be written: save to another place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was changed elsewhere too. The changes were merged; 1 note changed on both sides is kept twice, the other version right after this one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” was changed elsewhere too. The changes were merged; %2 notes changed on both sides are kept twice, the other version right after each.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

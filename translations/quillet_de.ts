@@ -68,16 +68,8 @@ Vermutlich ist die verwendete Version veraltet.
 Die neueste Version gibt es kostenlos auf unserer Website</translation>
     </message>
     <message>
-        <source>Quillet stopped before some changes were saved</source>
-        <translation>Quillet wurde beendet, bevor alle Änderungen gespeichert waren</translation>
-    </message>
-    <message>
         <source>Recover</source>
         <translation>Wiederherstellen</translation>
-    </message>
-    <message>
-        <source>Not Now</source>
-        <translation>Nicht jetzt</translation>
     </message>
     <message>
         <source>Discard</source>
@@ -165,18 +157,6 @@ Das geht in den Einstellungen.</translation>
         <source>The file &quot;%1&quot; could not be saved.</source>
         <translation>Die Datei „%1“ konnte nicht gespeichert werden.</translation>
     </message>
-    <message numerus="yes">
-        <source>Unsaved changes to these documents can be recovered:
-%1</source>
-        <comment>Unsaved changes to this document can be recovered:
-%1</comment>
-        <translation>
-            <numerusform>Ungespeicherte Änderungen an diesem Dokument können wiederhergestellt werden:
-%1</numerusform>
-            <numerusform>Ungespeicherte Änderungen an diesen Dokumenten können wiederhergestellt werden:
-%1</numerusform>
-        </translation>
-    </message>
     <message>
         <source>There is an update available for %1</source>
         <translation>Für %1 ist eine Aktualisierung verfügbar</translation>
@@ -234,18 +214,6 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
 Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .note und Ordner</translation>
     </message>
     <message>
-        <source>Keep Mine</source>
-        <translation>Meine behalten</translation>
-    </message>
-    <message>
-        <source>Load Theirs</source>
-        <translation>Andere laden</translation>
-    </message>
-    <message>
-        <source>Save Mine As Copy…</source>
-        <translation>Meine als Kopie speichern…</translation>
-    </message>
-    <message>
         <source>Revert</source>
         <translation>Zurücksetzen</translation>
     </message>
@@ -262,24 +230,44 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Das Dokument „%1“ wurde gespeichert.</translation>
     </message>
     <message>
-        <source>“%1” was changed by another program.</source>
-        <translation>„%1“ wurde von einem anderen Programm geändert.</translation>
-    </message>
-    <message>
-        <source>This window has changes that are not saved yet. Keep Mine saves this window&apos;s version over the other one (the other version stays among the backups). Load Theirs shows the other version and drops this window&apos;s changes. Save Mine As Copy saves this window&apos;s version under a new name and then shows the other version.</source>
-        <translation>Dieses Fenster enthält Änderungen, die noch nicht gespeichert sind. „Meine behalten“ speichert die Version dieses Fensters über die andere (die andere Version bleibt unter den Sicherungen). „Andere laden“ zeigt die andere Version und verwirft die Änderungen dieses Fensters. „Meine als Kopie speichern“ speichert die Version dieses Fensters unter einem neuen Namen und zeigt dann die andere Version.</translation>
-    </message>
-    <message>
         <source>The document “%1” could not be saved.</source>
         <translation>Das Dokument „%1“ konnte nicht gespeichert werden.</translation>
     </message>
     <message>
-        <source>The copy could not be saved.</source>
-        <translation>Die Kopie konnte nicht gespeichert werden.</translation>
+        <source>Recover the unsaved changes to “%1”?</source>
+        <translation>Die nicht gespeicherten Änderungen an „%1“ wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>The document was never saved.</source>
+        <translation>Das Dokument wurde nie gespeichert.</translation>
+    </message>
+    <message>
+        <source>The document is “%1”.</source>
+        <translation>Das Dokument ist „%1“.</translation>
+    </message>
+    <message>
+        <source>Quillet ended before these changes were saved (last change %1).</source>
+        <translation>Quillet wurde beendet, bevor diese Änderungen gespeichert waren (letzte Änderung %1).</translation>
+    </message>
+    <message>
+        <source>Recover opens them in a window for you to save. Discard deletes them for good. Later asks again at the next start.</source>
+        <translation>„Wiederherstellen“ öffnet sie in einem Fenster, damit Sie sie speichern können. „Verwerfen“ löscht sie endgültig. „Später“ fragt beim nächsten Start erneut.</translation>
+    </message>
+    <message>
+        <source>The changes could not be recovered.</source>
+        <translation>Die Änderungen konnten nicht wiederhergestellt werden.</translation>
+    </message>
+    <message>
+        <source>%1. They are kept and offered again at the next start.</source>
+        <translation>%1. Sie bleiben erhalten und werden beim nächsten Start erneut angeboten.</translation>
     </message>
     <message>
         <source>Merge</source>
         <translation>Zusammenführen</translation>
+    </message>
+    <message>
+        <source>Not Now</source>
+        <translation>Nicht jetzt</translation>
     </message>
 </context>
 <context>
@@ -2017,6 +2005,14 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Quillet could not save “%1”: %2. Your changes are kept in this window, and no recovery copy could be written: save to another place.</source>
         <translation>Quillet konnte „%1“ nicht speichern: %2. Ihre Änderungen bleiben in diesem Fenster erhalten, und es konnte keine Wiederherstellungskopie geschrieben werden: Speichern Sie an einem anderen Ort.</translation>
+    </message>
+    <message>
+        <source>“%1” was changed elsewhere too. The changes were merged; 1 note changed on both sides is kept twice, the other version right after this one.</source>
+        <translation>„%1“ wurde auch anderswo geändert. Die Änderungen wurden zusammengeführt; 1 auf beiden Seiten geänderte Notiz ist doppelt vorhanden, die andere Version direkt nach dieser.</translation>
+    </message>
+    <message>
+        <source>“%1” was changed elsewhere too. The changes were merged; %2 notes changed on both sides are kept twice, the other version right after each.</source>
+        <translation>„%1“ wurde auch anderswo geändert. Die Änderungen wurden zusammengeführt; %2 auf beiden Seiten geänderte Notizen sind doppelt vorhanden, die andere Version jeweils direkt danach.</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,7 @@
 
 #include "core/format/KeyedArchive.h"
 #include "core/storage/Records.h"
+#include "gui/shell/SaveProblemBar.h"
 #include "gui/window/WidgetViews.h"
 #include "tests/gui/WindowTestSupport.h"
 
@@ -432,36 +433,43 @@ TEST_F(WindowTest, NewDocumentsOpenAndSaveThroughTheFileMenu) {
     EXPECT_EQ(w->filePath(), path("fresh.quilx"));
 }
 
-// Save finds the file changed by another program: the one question about it, and the file is
-// replaced only when the user says so.
-TEST_F(WindowTest, AFileChangedByAnotherProgramIsReplacedOnlyWhenTheUserSaysSo) {
+// Save finds the file changed by another program: no question, the two versions are merged note
+// by note and saved, and the bar says which notes are kept twice.
+TEST_F(WindowTest, AFileChangedByAnotherProgramIsMergedWhenSaved) {
     const QString file = copyExample();
     MainWindow* w = open(file);
     ASSERT_TRUE(w);
+    const std::size_t notes = w->document().document().notes.size();
     {
-        // Another program adds a note.
+        // Another program adds a note and retitles the first.
         auto other = readWithCore(file);
-        other->document().notes.push_back(other->document().notes.front()->shallowCopy());
-        other->document().notes.back()->set(key::name, Value::string("From elsewhere"));
+        auto added = other->document().notes.front()->shallowCopy();
+        added->set(key::name, Value::string("From elsewhere"));
+        added->set(key::creationDate, Value::date(800000000.0));
+        other->document().notes.push_back(added);
+        other->document().notes.front()->set(key::name, Value::string("Retitled elsewhere"));
         std::string error;
         ASSERT_TRUE(other->document().writeToFile(file.toStdString(), error)) << error;
     }
-    QTest::mouseClick(w->columnSegment(1), Qt::LeftButton);
+    // This window retitles it too.
+    w->document().document().notes.front()->set(key::name, Value::string("Retitled here"));
+    w->document().markEdited();
     alerts.clear();
-    alerts.completeSheetsImmediately = false;
-    EXPECT_FALSE(saveAndWait(*w));
-    ASSERT_EQ(alerts.shown().size(), 1u);
-    EXPECT_EQ(alerts.shown()[0].alert.messageText,
-              "\u201csample.quilx\u201d was changed by another program.");
-    EXPECT_EQ(alerts.shown()[0].alert.buttons,
-              (std::vector<std::string>{"Keep Mine", "Load Theirs", "Save Mine As Copy\u2026"}));
-    EXPECT_EQ(readWithCore(file)->document().notes.size(), 5u);
-
-    alerts.scriptAnswers({AlertAnswer::First});  // Keep Mine
-    alerts.runPendingSheets();
-    w->lifecycle().waitUntilIdle();
-    EXPECT_EQ(readWithCore(file)->document().notes.size(), 4u);
+    EXPECT_TRUE(saveAndWait(*w));
+    EXPECT_TRUE(alerts.shown().empty()) << "nothing to ask";
+    QStringList saved;
+    const auto core = readWithCore(file);
+    for (const auto& note : core->document().notes)
+        saved << QString::fromStdString(note->stringForKey(key::name).value_or(""));
+    EXPECT_EQ(saved.size(), static_cast<qsizetype>(notes) + 2) << saved.join('|').toStdString();
+    EXPECT_TRUE(saved.contains("Retitled here"));
+    EXPECT_TRUE(saved.contains("From elsewhere"));
+    EXPECT_EQ(saved.filter("Retitled elsewhere (conflict ").size(), 1);
     EXPECT_FALSE(w->isWindowModified());
+    auto* bar = w->findChild<SaveProblemBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->message().contains("1 note changed on both sides is kept twice"))
+        << bar->message().toStdString();
 }
 
 TEST_F(WindowTest, ControlsHaveAccessibleNamesAndTheTableItsCells) {

@@ -1,5 +1,7 @@
 #include "core/model/DocumentLifecycle.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "core/platform/FileSystem.h"
@@ -158,11 +160,9 @@ void DocumentLifecycle::startSave(const std::string& to, bool asked, SaveDone do
     auto finish = [&done](bool ok) {
         if (done) done(ok);
     };
-    if (path.empty() || promptShowing_) return finish(false);
-    if (inPlace && !keepMine_ && document_.fileStateOnDisk() == Document::DiskState::Changed) {
-        resolveExternalChange();
-        return finish(false);
-    }
+    if (path.empty()) return finish(false);
+    // Another program's version is merged in first: the save then holds both.
+    if (inPlace && document_.fileStateOnDisk() == Document::DiskState::Changed) mergeWithDisk();
     const auto began = std::chrono::steady_clock::now();
     auto job = std::make_shared<Job>();
     job->kind = Job::Kind::Save;
@@ -171,7 +171,7 @@ void DocumentLifecycle::startSave(const std::string& to, bool asked, SaveDone do
     if (done) job->done.push_back(std::move(done));
     // The one step that reads the document; the rest reads only the snapshot.
     job->snapshot = document_.saveSnapshot();
-    job->expected = document_.expectedStampForSave(path, SaveOptions{.force = keepMine_});
+    job->expected = document_.expectedStampForSave(path, SaveOptions{});
     job->backups = document_.backups();
     job->generation = generation_;
     lastSnapshotNs_ = elapsedNanoseconds(began);
@@ -259,8 +259,14 @@ void DocumentLifecycle::finishSave(Job& job) {
         }
     };
     if (r.status == SaveResult::Status::ChangedOnDisk) {
-        resolveExternalChange();
-        return tell(false);
+        // Written by another program between the snapshot and the write: merged, then saved again.
+        std::vector<SaveDone> dones = std::move(job.done);
+        startSave({}, job.asked, [dones = std::move(dones)](bool ok) {
+            for (const auto& done : dones) {
+                if (done) done(ok);
+            }
+        });
+        return;
     }
     if (!r) {
         lastError_ = r.message;
@@ -283,7 +289,6 @@ void DocumentLifecycle::finishSave(Job& job) {
     }
     document_.setFileOrigin(job.path, job.stamp, job.hash);
     watch();
-    keepMine_ = false;
     lastError_.clear();
     // What the file holds now, for the journal of the edits that follow.
     retired_ = std::move(base_);
@@ -340,7 +345,7 @@ void DocumentLifecycle::prepareToClose(std::function<void()> done) {
     stopTimer(saveTimer_);
     whenIdle([this, done = std::move(done)] {
         if (beforeSnapshot_) beforeSnapshot_();
-        if (!document_.isDocumentEdited() || promptShowing_) {
+        if (!document_.isDocumentEdited()) {
             if (done) done();
             return;
         }
@@ -357,7 +362,7 @@ void DocumentLifecycle::prepareToClose(std::function<void()> done) {
 void DocumentLifecycle::finishNow() {
     waitUntilIdle();
     if (!document_.isDocumentEdited()) return;
-    if (!document_.fileURL().empty() && !promptShowing_) {
+    if (!document_.fileURL().empty()) {
         startSave({}, false, {});
         waitUntilIdle();
     }
@@ -381,7 +386,6 @@ ReadResult DocumentLifecycle::revertToSaved() {
     waitUntilIdle();
     const ReadResult r = session_.reloadFromDiskKeepingSelection();
     if (!r) return r;
-    keepMine_ = false;
     discardJournal();
     takeBase();
     if (listener_) listener_->reloaded();
@@ -493,13 +497,10 @@ void DocumentLifecycle::checkDisk() {
         pendingCheck_ = true;
         return;
     }
-    if (promptShowing_ || keepMine_) return;
     if (document_.fileStateOnDisk() != Document::DiskState::Changed) return;
-    if (document_.isDocumentEdited()) {
-        resolveExternalChange();
-    } else {
-        loadTheirs();
-    }
+    if (!document_.isDocumentEdited()) return loadTheirs();
+    // Merged, and the merge saved at once: the other side sees this side's changes too.
+    if (mergeWithDisk()) startSave({}, false, {});
 }
 
 void DocumentLifecycle::loadTheirs() {
@@ -519,21 +520,6 @@ void DocumentLifecycle::loadTheirs() {
     if (listener_) listener_->reloaded();
 }
 
-AlertRequest DocumentLifecycle::changedElsewhereAlert(const std::string& name) {
-    AlertRequest a;
-    a.style = AlertStyle::Warning;
-    a.setMessage(translatable("Alert", "\u201c%1\u201d was changed by another program.").arg(name));
-    a.setInformative(translatable(
-        "Alert",
-        "This window has changes that are not saved yet. Keep Mine saves this window's version over the "
-        "other one (the other version stays among the backups). Load Theirs shows the other version and "
-        "drops this window's changes. Save Mine As Copy saves this window's version under a new name and "
-        "then shows the other version."));
-    a.buttons = {QUILLET_TEXT("Alert", "Keep Mine"), QUILLET_TEXT("Alert", "Load Theirs"),
-                 QUILLET_TEXT("Alert", "Save Mine As Copy\u2026")};
-    return a;
-}
-
 AlertRequest DocumentLifecycle::saveFailedAlert(const std::string& name, const SaveResult& result) {
     AlertRequest a;
     a.style = AlertStyle::Critical;
@@ -543,80 +529,164 @@ AlertRequest DocumentLifecycle::saveFailedAlert(const std::string& name, const S
     return a;
 }
 
-void DocumentLifecycle::resolveExternalChange() {
-    if (promptShowing_) return;
-    promptShowing_ = true;
-    stopTimer(saveTimer_);
-    // Until the user answers, the changes are safe in the journal.
-    journalInBackground();
-    std::weak_ptr<int> alive = alive_;
-    services_.alerts.beginSheet(changedElsewhereAlert(displayName()), window(),
-                                [this, alive](AlertAnswer answer) {
-                                    if (!alive.lock()) return;
-                                    promptShowing_ = false;
-                                    // Escape keeps this window's version: nothing is lost either way.
-                                    switch (answer) {
-                                        case AlertAnswer::Second:
-                                            return answered(Choice::LoadTheirs);
-                                        case AlertAnswer::Third:
-                                            return answered(Choice::SaveMineAsCopy);
-                                        case AlertAnswer::First:
-                                            break;
-                                    }
-                                    answered(Choice::KeepMine);
-                                });
+namespace {
+
+// The notes and categories of a save snapshot (stored records: a note names its category by
+// cat_uniqueID).
+DocumentVersion versionOfSnapshot(const Value& snapshot) {
+    DocumentVersion version;
+    RecordPtr root = snapshot.asMap();
+    if (!root) return version;
+    for (const auto& [key, into] :
+         {std::pair{"contentArray", &version.notes}, std::pair{"categoryArray", &version.categories}}) {
+        if (ListPtr list = root->get(key).asList()) {
+            for (const Value& item : list->items) {
+                if (RecordPtr record = item.asMap()) into->push_back(std::move(record));
+            }
+        }
+    }
+    return version;
 }
 
-void DocumentLifecycle::answered(Choice choice) {
-    switch (choice) {
-        case Choice::KeepMine:
-            keepMine_ = true;
-            startSave({}, false, {});
-            break;
-        case Choice::LoadTheirs:
-            loadTheirs();
-            break;
-        case Choice::SaveMineAsCopy:
-            saveCopyThenLoadTheirs();
-            break;
-    }
-}
+}  // namespace
 
-void DocumentLifecycle::saveCopyThenLoadTheirs() {
-    const std::filesystem::path original(document_.fileURL());
-    SavePanelOptions options;
-    options.title = "Save a Copy";
-    options.prompt = "Save";
-    options.directory = original.parent_path().string();
-    options.nameFieldStringValue = original.stem().string() + " (mine).quilx";
-    options.allowedFileTypes = {"quilx"};
-    const auto chosen = services_.panels.runSavePanel(options);
-    if (!chosen) {
-        // Cancelled: ask again rather than lose either version.
-        resolveExternalChange();
-        return;
-    }
-    if (isSameFile(*chosen, document_.fileURL())) {
-        keepMine_ = true;
-        startSave({}, true, {});
-        return;
-    }
-    waitUntilIdle();
+bool DocumentLifecycle::mergeWithDisk() {
     if (beforeSnapshot_) beforeSnapshot_();
-    const SaveResult written =
-        Document::writeSaveData(document_.dataOfType(), *chosen, std::nullopt, true, nullptr, nullptr);
-    if (!written) {
-        lastError_ = written.message;
-        AlertRequest failed;
-        failed.style = AlertStyle::Critical;
-        failed.setMessage(translatable("Alert", "The copy could not be saved."));
-        failed.informativeText = written.message;
-        failed.buttons = {QUILLET_TEXT("Alert", "OK")};
-        services_.alerts.runModal(failed);
-        resolveExternalChange();
-        return;
+    const std::string path = document_.fileURL();
+    Bytes bytes;
+    FileStamp stamp;
+    std::string error;
+    Document theirs(document_.context());
+    ReadResult read;
+    if (!readWholeFile(path, bytes, error, &stamp)) {
+        read = {ReadResult::Status::Invalid, "cannot open \"" + path + "\": " + error};
+    } else {
+        read = theirs.readFromData(bytes);
     }
-    loadTheirs();
+    if (!read) {
+        lastError_ = read.message;
+        // What the document holds is the document now: the unreadable file is the one a save
+        // replaces (it is kept among the backups), and a newer version of it is still noticed.
+        document_.setFileOrigin(path, FileStamp::ofPath(path));
+        if (listener_)
+            listener_->problem({SaveProblemKind::UnreadableOnDisk, WriteFailure::None, read.message});
+        return false;
+    }
+    // The next merge starts from what the file holds now.
+    Value theirsSnapshot = theirs.saveSnapshot();
+    const DocumentVersion mine{document_.notes, document_.categories};
+    const DocumentVersion other{theirs.notes, theirs.categories};
+    const MergeOptions options = mergeOptions(services_.clock, services_.translate);
+    MergeResult merged = base_.isNone() ? mergeDocumentsWithoutBase(mine, other, options)
+                                        : mergeDocuments(versionOfSnapshot(base_), mine, other, options);
+    linkMergedContent(merged);
+    theirs.notes.clear();  // its records are the merge's now
+    session_.replaceKeepingSelection([&] {
+        document_.replaceContent(std::move(merged.notes), std::move(merged.categories));
+        return ReadResult{};
+    });
+    document_.setFileOrigin(path, stamp, contentHash(bytes));
+    retired_ = std::move(base_);
+    base_ = std::move(theirsSnapshot);
+    baseStamp_ = stamp;
+    baseHash_ = document_.fileHash();
+    // Whatever the merge kept of this side is not in the file yet.
+    if (!document_.isDocumentEdited()) document_.markEdited();
+    if (listener_) listener_->merged(merged.conflicts.size());
+    return true;
+}
+
+MergeOptions DocumentLifecycle::mergeOptions(const Clock& clock,
+                                             std::function<std::string(const Message&)> translate) {
+    MergeOptions options(clock.now());
+    // The clock's local time zone, as its offset at this moment.
+    const Date local = dateFromComponents(clock.localComponents(options.now), 0);
+    options.utcOffsetSeconds = static_cast<std::int64_t>(local.seconds - std::floor(options.now.seconds));
+    options.translate = std::move(translate);
+    return options;
+}
+
+// --- Recovery at start -------------------------------------------------------------------------
+
+JournalRecovery::JournalRecovery(EditJournal& journal, AlertPresenter& alerts, const Clock& clock,
+                                 Opener opener)
+    : journal_(journal), alerts_(alerts), clock_(clock), opener_(std::move(opener)) {}
+
+AlertRequest JournalRecovery::alertFor(const JournalRecord& record, const Clock& clock) {
+    const std::string name = record.displayName.empty() ? std::string("Untitled") : record.displayName;
+    const DateComponents c = clock.localComponents(record.writtenAt);
+    char when[32];
+    std::snprintf(when, sizeof when, "%04lld-%02d-%02d %02d:%02d", static_cast<long long>(c.year), c.month,
+                  c.day, c.hour, c.minute);
+    AlertRequest a;
+    a.style = AlertStyle::Warning;
+    a.setMessage(translatable("Alert", "Recover the unsaved changes to \u201c%1\u201d?").arg(name));
+    const Message where =
+        record.documentPath.empty()
+            ? translatable("Alert", "The document was never saved.")
+            : translatable("Alert", "The document is \u201c%1\u201d.").arg(record.documentPath);
+    a.setInformative(concatenated(
+        {translatable("Alert", "Quillet ended before these changes were saved (last change %1).").arg(when),
+         plainText(" "), where, plainText(" "),
+         translatable("Alert",
+                      "Recover opens them in a window for you to save. Discard deletes them for good. Later "
+                      "asks again at the next start.")}));
+    a.buttons = {QUILLET_TEXT("Alert", "Recover"), QUILLET_TEXT("Alert", "Discard"),
+                 QUILLET_TEXT("Alert", "Later")};
+    return a;
+}
+
+AlertRequest JournalRecovery::failedAlert(const std::string& reason) {
+    AlertRequest a;
+    a.style = AlertStyle::Warning;
+    a.setMessage(translatable("Alert", "The changes could not be recovered."));
+    a.setInformative(
+        translatable("Alert", "%1. They are kept and offered again at the next start.").arg(reason));
+    a.buttons = {QUILLET_TEXT("Alert", "OK")};
+    return a;
+}
+
+JournalRecovery::Choice JournalRecovery::choiceOf(AlertAnswer answer) {
+    switch (answer) {
+        case AlertAnswer::First:
+            return Choice::Recover;
+        case AlertAnswer::Second:
+            return Choice::Discard;
+        case AlertAnswer::Third:
+            break;
+    }
+    // Escape loses nothing.
+    return Choice::Later;
+}
+
+JournalRecovery::Outcome JournalRecovery::run() {
+    Outcome out;
+    for (const JournalRecord& record : journal_.recoverable()) {
+        switch (choiceOf(alerts_.runModal(alertFor(record, clock_)))) {
+            case Choice::Recover: {
+                JournalContent content;
+                std::string error;
+                if (!EditJournal::read(record, content, error) || !opener_ || !opener_(content, error)) {
+                    ++out.failed;
+                    alerts_.runModal(failedAlert(error));
+                    break;
+                }
+                // The recovered window journals its changes anew under this session, by the same
+                // name when it is the file's: that new journal stays.
+                journal_.discardLeft(record);
+                ++out.recovered;
+                break;
+            }
+            case Choice::Discard:
+                journal_.discardLeft(record);
+                ++out.discarded;
+                break;
+            case Choice::Later:
+                ++out.kept;
+                break;
+        }
+    }
+    return out;
 }
 
 }  // namespace quillet

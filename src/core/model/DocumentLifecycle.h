@@ -10,8 +10,10 @@
 // switching notes and searching go on meanwhile, and what changes after the snapshot goes into the
 // next save. Only closing and quitting wait for a running save (prepareToClose).
 //
-// The file is watched: a version written by another program is loaded when the document has no
-// changes of its own; otherwise the user is asked (one question, changedElsewhereAlert). Before
+// The file is watched: a version written by another program (or another machine, through a sync
+// folder) is loaded when the document has no changes of its own; otherwise it is merged with them
+// note by note (mergeDocuments, against the document as it was last read or saved), and the merge
+// is saved. Nothing is asked: what both sides changed is kept twice, and the window says so. Before
 // each save the file's stamp is checked again under its lock, so a change the watcher missed is
 // never overwritten.
 
@@ -61,6 +63,9 @@ class DocumentLifecycleListener {
     virtual void saved(const std::string& path) = 0;
     // Another program's version was loaded, or the file read again.
     virtual void reloaded() = 0;
+    // Another program's version was merged with the document's changes; `conflicts` notes changed
+    // on both sides are kept twice (the other version beside this one).
+    virtual void merged(std::size_t conflicts) { (void)conflicts; }
     // No save or journal write runs any more.
     virtual void idle() {}
 };
@@ -74,6 +79,8 @@ class DocumentLifecycle {
         AlertPresenter& alerts;
         PanelPresenter& panels;
         EditJournal* journal = nullptr;  // null: no journal
+        // Puts the titles a merge gives into the user's language; null: English.
+        std::function<std::string(const Message&)> translate = {};
     };
     struct Delays {
         double save = 5.0;     // after the last change
@@ -133,20 +140,20 @@ class DocumentLifecycle {
     void whenIdle(std::function<void()> then);
 
     bool busy() const { return job_ != nullptr; }
-    bool promptShowing() const { return promptShowing_; }
     const std::string& journalName() const { return journalName_; }
     const std::string& lastError() const { return lastError_; }
     // The main thread's part of the last save: the snapshot (nanoseconds).
     std::int64_t lastSnapshotNanoseconds() const { return lastSnapshotNs_; }
 
     // --- What the user is told ----------------------------------------------------------------
-    // Another program changed the file while the document has changes of its own.
-    static AlertRequest changedElsewhereAlert(const std::string& displayName);
     static AlertRequest saveFailedAlert(const std::string& displayName, const SaveResult& result);
+
+    // The options of a merge made now (its conflict copies' titles), for `clock`.
+    static MergeOptions mergeOptions(const Clock& clock,
+                                     std::function<std::string(const Message&)> translate);
 
   private:
     struct Job;
-    enum class Choice { KeepMine, LoadTheirs, SaveMineAsCopy };
 
     void changed(ChangeType change);
     void watch();
@@ -160,9 +167,10 @@ class DocumentLifecycle {
     void finishSave(Job& job);
     void finishJournal(Job& job);
     void runPending();
-    void resolveExternalChange();
-    void answered(Choice choice);
-    void saveCopyThenLoadTheirs();
+    // The file changed on disk while the document has changes: merges what it holds now into the
+    // document (false when it cannot be read: the document keeps what it holds, and a save
+    // replaces the unreadable file).
+    bool mergeWithDisk();
     void loadTheirs();
     bool ensureJournalName();
     void dropJournal();
@@ -197,8 +205,6 @@ class DocumentLifecycle {
     bool pendingCheck_ = false;
     std::vector<std::function<void()>> idleWaiters_;
 
-    bool promptShowing_ = false;
-    bool keepMine_ = false;         // the user chose to replace the other version
     bool clearing_ = false;         // the lifecycle itself clears the change count
     std::uint64_t generation_ = 0;  // counts changes, to tell whether a save wrote the last one
     std::string journalName_;
@@ -214,6 +220,38 @@ class DocumentLifecycle {
 
     // Lets results the worker posts find out that the lifecycle has gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+// At start: the unsaved edits that sessions which ended without saving left in the journal,
+// offered one by one. Recover opens them in a window (through the opener) and then forgets the old
+// journal, Discard forgets them, Later keeps them for the next start.
+class JournalRecovery {
+  public:
+    enum class Choice { Recover, Discard, Later };
+    // Opens the journal's content as an edited document; false (with `error`) when it could not.
+    using Opener = std::function<bool(const JournalContent& content, std::string& error)>;
+
+    JournalRecovery(EditJournal& journal, AlertPresenter& alerts, const Clock& clock, Opener opener);
+
+    // The question about one journal, and what is said when its edits cannot be recovered.
+    static AlertRequest alertFor(const JournalRecord& record, const Clock& clock);
+    static AlertRequest failedAlert(const std::string& reason);
+    static Choice choiceOf(AlertAnswer answer);
+
+    struct Outcome {
+        int recovered = 0;
+        int discarded = 0;
+        int kept = 0;
+        int failed = 0;
+    };
+    // Asks about every recoverable journal, newest first.
+    Outcome run();
+
+  private:
+    EditJournal& journal_;
+    AlertPresenter& alerts_;
+    const Clock& clock_;
+    Opener opener_;
 };
 
 }  // namespace quillet

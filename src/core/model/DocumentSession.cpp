@@ -73,6 +73,12 @@ void DocumentSession::contentReplaced() {
 }
 
 ReadResult DocumentSession::reloadFromDiskKeepingSelection() {
+    const std::string path = document_.fileURL();
+    if (path.empty()) return {ReadResult::Status::Invalid, "the document has no file"};
+    return replaceKeepingSelection([&] { return document_.readFromFile(path); });
+}
+
+ReadResult DocumentSession::replaceKeepingSelection(const std::function<ReadResult()>& replace) {
     struct Mark {
         std::optional<double> created;
         std::optional<std::string> title;
@@ -88,9 +94,7 @@ ReadResult DocumentSession::reloadFromDiskKeepingSelection() {
     for (const auto& note : noteList.selectedObjects()) selected.push_back(markOf(*note));
     const IndexSet oldRows = noteList.selectionIndexes();
 
-    const std::string path = document_.fileURL();
-    if (path.empty()) return {ReadResult::Status::Invalid, "the document has no file"};
-    ReadResult result = document_.readFromFile(path);
+    ReadResult result = replace();
     if (!result) return result;
 
     RecordArray again;

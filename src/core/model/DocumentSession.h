@@ -6,6 +6,7 @@
 // file; this session follows it when a file is read.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/filter/NoteFilter.h"
@@ -58,6 +59,9 @@ class DocumentSession : public NoteListDocument, private DocumentObserver {
     // selected where they can be found again (same creation date and title), and the change
     // count is cleared. On failure the document is as it was.
     ReadResult reloadFromDiskKeepingSelection();
+    // Runs `replace` (which replaces the document's notes), then selects again the notes that were
+    // selected, where they can be found (the same way).
+    ReadResult replaceKeepingSelection(const std::function<ReadResult()>& replace);
 
     // Makes the notes' search texts ahead, a piece at a time after the current event (bodies on
     // a thread of the search's own), so that the first keystroke in the search field finds them

@@ -148,21 +148,36 @@ ListPtr notesOf(const Value& root) {
     return r ? r->get(kContentArray).asList() : nullptr;
 }
 
-// The whole document again: the journal's changed notes in the places the order gives, the
-// file's notes everywhere else. The file must still be the one the edits began from.
-bool resolveNotesFromBase(JournalContent& c, std::string& error) {
-    if (c.notesFromBase.empty()) return true;
-    Bytes fileBytes;
+// The document's file as recovery finds it.
+struct FileNow {
+    bool read = false;
+    Bytes bytes;
     FileStamp stamp;
-    if (c.documentPath.empty() || !c.baseStamp || !readWholeFile(c.documentPath, fileBytes, error, &stamp)) {
-        error = "the document's file cannot be read (" + error + ")";
-        return false;
+    std::uint64_t hash = 0;
+};
+
+FileNow readFileNow(const std::string& path) {
+    FileNow now;
+    std::string error;
+    if (!path.empty() && readWholeFile(path, now.bytes, error, &now.stamp)) {
+        now.read = true;
+        now.hash = contentHash(now.bytes);
     }
-    // The stamp can stay over a rewrite of the same size whose time was put back: the bytes say.
-    if (c.baseHash ? contentHash(fileBytes) != *c.baseHash : !(stamp == *c.baseStamp)) {
-        error = "the document's file changed since the edits began";
-        return false;
-    }
+    return now;
+}
+
+// Whether the file still holds what the edits began from. The stamp can stay over a rewrite of the
+// same size whose time was put back: the bytes say (journals of older builds have only the stamp).
+bool holdsBase(const JournalContent& c, const FileNow& now) {
+    if (!now.read) return false;
+    if (c.baseHash) return now.hash == *c.baseHash;
+    return c.baseStamp && now.stamp == *c.baseStamp;
+}
+
+// The whole document again: the journal's changed notes in the places the order gives, the
+// file's notes everywhere else. `fileBytes` must be what the edits began from.
+bool resolveNotesFromBase(JournalContent& c, const Bytes& fileBytes, std::string& error) {
+    if (c.notesFromBase.empty()) return true;
     Value journalRoot, fileRoot;
     if (!decodeKeyedArchive(c.archive, journalRoot, error) || !decodeKeyedArchive(fileBytes, fileRoot, error))
         return false;
@@ -413,37 +428,63 @@ std::vector<JournalRecord> EditJournal::recoverable() const {
 bool EditJournal::read(const JournalRecord& record, JournalContent& out, std::string& error) {
     Bytes bytes;
     std::string session;
-    if (!readWholeFile(record.file, bytes, error) || !decode(bytes, out, session, error) ||
-        !resolveNotesFromBase(out, error)) {
-        error = "cannot read the journal \"" + record.file + "\": " + error;
-        return false;
+    bool ok = readWholeFile(record.file, bytes, error) && decode(bytes, out, session, error);
+    if (ok && !out.notesFromBase.empty()) {
+        const FileNow now = readFileNow(out.documentPath);
+        if (holdsBase(out, now)) ok = resolveNotesFromBase(out, now.bytes, error);
     }
-    return true;
+    if (!ok) error = "cannot read the journal \"" + record.file + "\": " + error;
+    return ok;
 }
 
-AlertRequest EditJournal::recoveryAlert(const std::vector<JournalRecord>& records) {
-    AlertRequest a;
-    a.style = AlertStyle::Warning;
-    a.setMessage(translatable("Alert", "Quillet stopped before some changes were saved"));
-    std::string list;
-    for (const auto& r : records) {
-        std::string name = r.displayName.empty() ? std::string("Untitled") : r.displayName;
-        list += "\n\u2022 " + name;
-        if (!r.documentPath.empty()) list += " (" + r.documentPath + ")";
+ReadResult EditJournal::recoverInto(Document& document, const JournalContent& journal,
+                                    const MergeOptions& options, Recovery* recovery) {
+    JournalContent content = journal;
+    const FileNow now = readFileNow(content.documentPath);
+    if (!content.notesFromBase.empty() && holdsBase(content, now)) {
+        std::string error;
+        if (!resolveNotesFromBase(content, now.bytes, error)) return {ReadResult::Status::Invalid, error};
     }
-    a.setInformative(translatablePlural("Alert", "Unsaved changes to these documents can be recovered:\n%1",
-                                        "Unsaved changes to this document can be recovered:\n%1",
-                                        records.size())
-                         .arg(list));
-    a.buttons = {QUILLET_TEXT("Alert", "Recover"), QUILLET_TEXT("Alert", "Not Now"),
-                 QUILLET_TEXT("Alert", "Discard")};
-    return a;
-}
-
-ReadResult EditJournal::recoverInto(Document& document, const JournalContent& content) {
-    ReadResult result = document.readFromData(content.archive);
+    // What the journal holds: the whole document, or (its file changed since) the notes typed.
+    Document mine(document.context());
+    ReadResult result = mine.readFromData(content.archive);
     if (!result) return result;
-    document.setFileOrigin(content.documentPath, content.baseStamp, content.baseHash);
+    Document theirs(document.context());
+    const bool changedSince = now.read && !holdsBase(content, now) && theirs.readFromData(now.bytes).ok();
+    if (!changedSince) {
+        document.replaceContent(std::move(mine.notes), std::move(mine.categories));
+        mine.notes.clear();
+        if (now.read && !holdsBase(content, now)) {
+            // The file can no longer be read: it is the one a save replaces.
+            document.setFileOrigin(content.documentPath, now.stamp, now.hash);
+        } else {
+            document.setFileOrigin(content.documentPath, content.baseStamp, content.baseHash);
+        }
+        document.storedLayout = mine.storedLayout;
+        document.latestOrderedColumn = mine.latestOrderedColumn;
+        document.latestOrderedColumnAscending = mine.latestOrderedColumnAscending;
+        document.updateChangeCount(ChangeType::Done);
+        return result;
+    }
+    // The file changed since the edits began (another program, another machine, quillet-cli): the
+    // notes it holds now are kept, and every note of the journal is merged into them. What the
+    // edits began from is gone, so nothing counts as deleted: a note the journal changed and the
+    // file still holds as it was is kept twice rather than guessed at.
+    MergeResult merged =
+        mergeDocumentsWithoutBase({mine.notes, mine.categories}, {theirs.notes, theirs.categories}, options);
+    linkMergedContent(merged);
+    // The records now belong to the merge's result: the two readers must not unlink them.
+    mine.notes.clear();
+    theirs.notes.clear();
+    if (recovery) {
+        recovery->merged = true;
+        recovery->conflicts = merged.conflicts.size();
+    }
+    document.replaceContent(std::move(merged.notes), std::move(merged.categories));
+    document.storedLayout = theirs.storedLayout;
+    document.latestOrderedColumn = theirs.latestOrderedColumn;
+    document.latestOrderedColumnAscending = theirs.latestOrderedColumnAscending;
+    document.setFileOrigin(content.documentPath, now.stamp, now.hash);
     document.updateChangeCount(ChangeType::Done);
     return result;
 }

@@ -18,6 +18,7 @@
 #include "core/platform/Alert.h"
 #include "core/platform/AtomicFile.h"
 #include "core/storage/Document.h"
+#include "core/storage/DocumentMerge.h"
 #include "core/value/Value.h"
 
 namespace quillet {
@@ -97,14 +98,22 @@ class EditJournal {
 
     // Journals of sessions that ended, newest first; unreadable files are skipped.
     std::vector<JournalRecord> recoverable() const;
+    // Reads a journal. One that holds only the changed notes is put back together from the
+    // document's file while that still holds the bytes the edits began from; otherwise it stays
+    // as it is (notesFromBase kept) for recoverInto to merge.
     static bool read(const JournalRecord& record, JournalContent& out, std::string& error);
-    // The question at start when journals were found: "Recover" (open each as an edited
-    // document, then discard its journal), "Not Now" (ask again at the next start) or "Discard"
-    // (remove them).
-    static AlertRequest recoveryAlert(const std::vector<JournalRecord>& records);
-    // Opens the journal's contents in `document` as an edited document that belongs to the
-    // journal's file as it was when the edits began (so a save still notices a newer file).
-    static ReadResult recoverInto(Document& document, const JournalContent& content);
+
+    struct Recovery {
+        bool merged = false;        // the file had changed: the edits were merged into it
+        std::size_t conflicts = 0;  // notes kept twice, as the merge reports them
+    };
+    // Opens the journal's contents in `document` as an edited document. While the document's file
+    // is the one the edits began from, the document is the journal's and belongs to that file as
+    // it was (so a save still notices a newer one). When the file changed since, every note the
+    // journal holds is merged into what the file holds now (what cannot be placed is added as a
+    // note, never dropped), and the document belongs to the file as it is now.
+    static ReadResult recoverInto(Document& document, const JournalContent& content,
+                                  const MergeOptions& options = {}, Recovery* recovery = nullptr);
 
   private:
     bool sessionIsLive(const std::string& session) const;

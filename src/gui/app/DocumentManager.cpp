@@ -9,6 +9,7 @@
 #include "core/model/DocumentLifecycle.h"
 #include "core/model/DocumentSession.h"
 #include "core/platform/AtomicFile.h"
+#include "gui/platform/Translations.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "gui/window/MainWindow.h"
@@ -80,7 +81,11 @@ bool DocumentManager::openRecovered(const JournalContent& content, std::string& 
         open->close();
     }
     auto document = makeDocument();
-    const ReadResult result = EditJournal::recoverInto(document->document(), content);
+    // Into the file as it is now, when it changed since the edits began.
+    const ReadResult result = EditJournal::recoverInto(
+        document->document(), content,
+        DocumentLifecycle::mergeOptions(Clock::current(),
+                                        [](const Message& m) { return translated(m).toStdString(); }));
     if (!result.ok()) {
         error = result.message;
         return false;

@@ -184,8 +184,8 @@ void ApplicationShell::launch(const QStringList& files) {
         });
     }
     if (opener_) {
-        JournalRecoveryPrompt prompt(*journal_, alerts(), opener_);
-        prompt.run();
+        JournalRecovery recovery(*journal_, alerts(), Clock::current(), opener_);
+        recovery.run();
     }
     if (files.isEmpty() && documents_.documentCount() == 0 &&
         delegate_->applicationShouldOpenUntitledFile()) {

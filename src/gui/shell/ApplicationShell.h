@@ -21,12 +21,12 @@
 
 #include "core/app/AppController.h"
 #include "core/app/DocumentController.h"
+#include "core/model/DocumentLifecycle.h"
 #include "core/platform/Http.h"
 #include "core/platform/UserDefaults.h"
 #include "core/storage/DocumentBackups.h"
 #include "core/storage/EditJournal.h"
 #include "gui/platform/DesktopServices.h"
-#include "gui/shell/JournalRecoveryPrompt.h"
 #include "gui/shell/RecentDocuments.h"
 
 class QMenu;
@@ -72,7 +72,7 @@ class ApplicationShell : public QObject {
     UserGuideWindow& userGuideWindow();
 
     // Opens a recovered journal's content as an edited document window.
-    void setRecoveredJournalOpener(JournalRecoveryPrompt::Opener opener) { opener_ = std::move(opener); }
+    void setRecoveredJournalOpener(JournalRecovery::Opener opener) { opener_ = std::move(opener); }
     // Where the installed resources are (the user guide's PDF, for printing); by default
     // "<program folder>/../share/quillet".
     void setResourceFolder(const QString& folder);
@@ -120,7 +120,7 @@ class ApplicationShell : public QObject {
     std::unique_ptr<PreferencesWindow> preferencesWindow_;
     std::unique_ptr<AboutBox> aboutBox_;
     std::unique_ptr<UserGuideWindow> userGuideWindow_;
-    JournalRecoveryPrompt::Opener opener_;
+    JournalRecovery::Opener opener_;
     AlertPresenter* alerts_ = nullptr;
     std::shared_ptr<HttpClient> http_;
     bool launched_ = false;

@@ -68,6 +68,7 @@ SaveProblemBar::SaveProblemBar(QWidget* parent) : QFrame(parent) {
     layout->addWidget(close);
     connect(close, &QToolButton::clicked, this, [this] {
         notice_.dismiss();
+        mergeNotice_.clear();
         hide();
     });
     hide();
@@ -113,12 +114,37 @@ void SaveProblemBar::journalWritten() {
     if (notice_.journalWritten()) showCurrent();
 }
 
+void SaveProblemBar::merged(std::size_t conflicts) {
+    if (conflicts == 0) return;
+    const QString name = displayName_ ? displayName_() : tr("Untitled");
+    mergeNotice_ = conflicts == 1 ? tr("“%1” was changed elsewhere too. The changes were merged; 1 note "
+                                       "changed on both sides is kept "
+                                       "twice, the other version right after this one.")
+                                        .arg(name)
+                                  : tr("“%1” was changed elsewhere too. The changes were merged; %2 notes "
+                                       "changed on both sides are kept "
+                                       "twice, the other version right after each.")
+                                        .arg(name, QString::number(conflicts));
+    showCurrent();
+}
+
 void SaveProblemBar::showCurrent() {
     const std::optional<SaveProblem>& problem = notice_.current();
     if (!problem) {
-        hide();
+        retry_->setVisible(mergeNotice_.isEmpty());
+        saveAs_->setVisible(mergeNotice_.isEmpty());
+        if (mergeNotice_.isEmpty()) {
+            hide();
+            return;
+        }
+        label_->setText(mergeNotice_);
+        label_->setToolTip({});
+        setAccessibleDescription(mergeNotice_);
+        show();
         return;
     }
+    retry_->show();
+    saveAs_->show();
     const QString name = displayName_ ? displayName_() : tr("Untitled");
     label_->setText(textFor(*problem, name));
     label_->setToolTip(QString::fromStdString(problem->detail));
@@ -129,7 +155,7 @@ void SaveProblemBar::showCurrent() {
 
 void SaveProblemBar::clear() {
     notice_.clear();
-    hide();
+    showCurrent();
 }
 
 QString SaveProblemBar::message() const {

@@ -29,6 +29,9 @@ class SaveProblemBar : public QFrame {
     void report(const SaveProblem& problem);
     void journalWritten();
     void clear();
+    // Another program's version was merged with the window's: said when notes were kept twice,
+    // until the user closes the bar (a save does not clear it).
+    void merged(std::size_t conflicts);
     QString message() const;
 
     // The bar's sentence for a problem with the document `name`.
@@ -38,6 +41,7 @@ class SaveProblemBar : public QFrame {
     void showCurrent();
 
     SaveProblemNotice notice_;
+    QString mergeNotice_;
     std::function<QString()> displayName_;
     QLabel* label_ = nullptr;
     QPushButton* retry_ = nullptr;

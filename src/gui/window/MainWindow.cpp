@@ -1108,6 +1108,12 @@ void MainWindow::saved(const std::string& path) {
     updateTitle();
 }
 
+void MainWindow::merged(std::size_t conflicts) {
+    problems_->merged(conflicts);
+    showSelectedNote();
+    updateTitle();
+}
+
 void MainWindow::reloaded() {
     problems_->clear();
     showSelectedNote();

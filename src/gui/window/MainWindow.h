@@ -164,6 +164,7 @@ class MainWindow : public QMainWindow,
     void journalWritten() override;
     void saved(const std::string& path) override;
     void reloaded() override;
+    void merged(std::size_t conflicts) override;
     // Closing, once the document's save has ended: asks about what is still unsaved.
     void finishClose();
     void refuseClose();

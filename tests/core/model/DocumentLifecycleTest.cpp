@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <fstream>
+
 #include "core/platform/FileSystem.h"
 #include "core/storage/DocumentBackups.h"
 #include "core/window/SaveProblemNotice.h"
@@ -19,7 +21,9 @@ struct Heard : DocumentLifecycleListener {
     void journalWritten() override { ++journals; }
     void saved(const std::string& path) override { savedTo.push_back(path); }
     void reloaded() override { ++reloads; }
+    void merged(std::size_t n) override { conflicts.push_back(n); }
     std::vector<SaveProblem> problems;
+    std::vector<std::size_t> conflicts;
     std::vector<std::string> savedTo;
     int journals = 0;
     int reloads = 0;
@@ -211,65 +215,114 @@ TEST_F(DocumentLifecycleTest, AnotherProgramsVersionLoadsWhenThereAreNoLocalChan
     EXPECT_TRUE(services.alerts.shown().empty());
 }
 
-// One question, in one wording, whether the watcher or a save found the other version.
-TEST_F(DocumentLifecycleTest, WithLocalChangesTheUserChoosesAndNothingIsLost) {
-    const std::string copy = (dir / "Notes (mine).quilx").string();
-    struct Case {
-        AlertAnswer answer;
-        bool foundBySave;
-        const char* fileAfter;      // what the document's file holds
-        const char* documentAfter;  // what the window shows
-        bool copyWritten;
+// Another program (another machine, through a sync folder) saved the file while this window has
+// changes of its own: the two are merged note by note against what the window last read, without
+// a question, and the merge is saved; a note both changed is kept twice and the window hears of it.
+// The same whether the watcher or a save finds the other version.
+TEST_F(DocumentLifecycleTest, ChangesFromElsewhereAreMergedWithTheWindowsNoteByNote) {
+    using Edit = std::function<void(RecordArray & notes)>;
+    const auto retitle = [](std::size_t i, const char* title) -> Edit {
+        return [=](RecordArray& notes) { notes[i]->set(key::name, Value::string(title)); };
     };
-    for (const Case& c : {Case{AlertAnswer::First, false, "Mine edited", "Mine edited", false},
-                          Case{AlertAnswer::Second, true, "Theirs", "Theirs", false},
-                          Case{AlertAnswer::Third, false, "Theirs", "Theirs", true}}) {
-        SCOPED_TRACE(std::to_string(buttonIndex(c.answer)) +
-                     (c.foundBySave ? " by Save" : " by the watcher"));
-        lifecycle.reset();
-        fs::remove(copy);
-        services.alerts.clear();
-        doc = services.makeDocument();
-        fillDocument(*doc, 3, 10, "Mine");
-        doc->document().setBackups(backups.get());
-        ASSERT_TRUE(doc->document().saveToFile(path(), SaveOptions{.force = true}));
-        services.alerts.scriptAnswers({c.answer});
-        panels.scriptSaveAnswers({copy});
-        make();
+    const auto add = [](const char* title, double created) -> Edit {
+        return [=](RecordArray& notes) {
+            auto note = notes.front()->shallowCopy();
+            note->set(key::name, Value::string(title));
+            note->set(key::creationDate, Value::date(created));
+            notes.push_back(note);
+        };
+    };
+    const auto remove = [](std::size_t i) -> Edit {
+        return [=](RecordArray& notes) { notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(i)); };
+    };
+    struct Case {
+        const char* what;
+        Edit mine;
+        Edit theirs;
+        std::vector<std::string> after;  // the titles of the window's notes and of the file
+        std::size_t conflicts;
+    };
+    const Case cases[] = {
+        {"different notes", retitle(0, "A mine"), retitle(2, "C theirs"), {"A mine", "B", "C theirs"}, 0},
+        {"the same note",
+         retitle(0, "A mine"),
+         retitle(0, "A theirs"),
+         {"A mine", "A theirs (conflict 2026-05-09 06:13)", "B", "C"},
+         1},
+        {"added here, deleted there", add("D", 4), remove(1), {"A", "C", "D"}, 0},
+        {"deleted here, added there", remove(2), add("E", 5), {"A", "B", "E"}, 0},
+    };
+    const auto titles = [](const RecordArray& notes) {
+        std::vector<std::string> out;
+        for (const auto& note : notes) out.push_back(note->stringForKey(key::name).value_or(""));
+        return out;
+    };
+    const auto titlesIn = [&](const std::string& file) {
+        DocumentServices reader;
+        auto read = reader.makeDocument();
+        EXPECT_TRUE(read->document().readFromFile(file));
+        return titles(read->document().notes);
+    };
+    for (const bool bySave : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (bySave ? ", found by Save" : ", found by the watcher"));
+            lifecycle.reset();
+            doc = services.makeDocument();
+            fillDocument(*doc, 3, 10, "A");
+            doc->document().notes[1]->set(key::name, Value::string("B"));
+            doc->document().notes[2]->set(key::name, Value::string("C"));
+            for (std::size_t i = 0; i < 3; ++i)
+                doc->document().notes[i]->set(key::creationDate, Value::date(1.0 + static_cast<double>(i)));
+            ASSERT_TRUE(doc->document().saveToFile(path(), SaveOptions{.force = true}));
+            make();
+            heard = Heard{};
+            services.alerts.clear();
 
-        retitle(*doc, "Mine edited");
-        writeTheirs("Theirs");
-        if (c.foundBySave) {
-            lifecycle->save();
-            settle();
-        } else {
-            wait(0.3);
+            c.mine(doc->document().notes);
+            doc->noteList.rearrangeObjects();
+            doc->markEdited();
+            {
+                DocumentServices elsewhere;
+                auto theirs = elsewhere.makeDocument();
+                ASSERT_TRUE(theirs->document().readFromFile(path()));
+                c.theirs(theirs->document().notes);
+                ASSERT_TRUE(theirs->document().saveToFile(path()));
+            }
+            if (bySave) {
+                std::optional<bool> saved;
+                lifecycle->save([&](bool ok) { saved = ok; });
+                settle();
+                EXPECT_EQ(saved, true);
+            } else {
+                watcher.fileChanged(path());
+                wait(0.3);
+            }
+            EXPECT_EQ(titles(doc->document().notes), c.after);
+            EXPECT_EQ(titlesIn(path()), c.after) << "the merge is saved";
+            EXPECT_FALSE(doc->document().isDocumentEdited());
+            EXPECT_EQ(heard.conflicts, std::vector<std::size_t>{c.conflicts});
+            EXPECT_TRUE(services.alerts.shown().empty()) << "nothing to ask";
+            EXPECT_EQ(doc->document().fileStateOnDisk(), Document::DiskState::Unchanged);
         }
-        ASSERT_EQ(services.alerts.shown().size(), 1u);
-        const AlertRequest& asked = services.alerts.shown()[0].alert;
-        EXPECT_EQ(asked.messageText, "\u201cNotes.quilx\u201d was changed by another program.");
-        EXPECT_EQ(asked.message.source, std::string("\u201c%1\u201d was changed by another program."))
-            << "through the catalog";
-        EXPECT_EQ(asked.buttons,
-                  (std::vector<std::string>{"Keep Mine", "Load Theirs", "Save Mine As Copy\u2026"}));
-        EXPECT_EQ(firstTitle(path()), "Theirs") << "nothing replaced while the user decides";
-        EXPECT_TRUE(journalWritten()) << "the local changes are safe meanwhile";
-
-        services.alerts.runPendingSheets();
-        settle();
-        EXPECT_EQ(firstTitle(path()), c.fileAfter);
-        EXPECT_EQ(doc->document().notes.front()->stringForKey(key::name), c.documentAfter);
-        EXPECT_FALSE(doc->document().isDocumentEdited());
-        EXPECT_EQ(firstTitle(copy), c.copyWritten ? std::optional<std::string>("Mine edited") : std::nullopt);
-        if (c.answer == AlertAnswer::First) {
-            const auto kept = backups->backupsOf(path());
-            ASSERT_FALSE(kept.empty());
-            EXPECT_EQ(firstTitle(kept.front().path), "Theirs") << "the other version stays among the backups";
-        }
-        watcher.fileChanged(path());  // what our own save looks like to the watcher
-        wait(0.3);
-        EXPECT_EQ(services.alerts.shown().size(), 1u) << "our own save is not taken for another program's";
     }
+}
+
+// The other version cannot be read (garbage, a newer release's file): the window keeps its
+// changes, says so, and its save puts the document back (the replaced file stays among the
+// backups).
+TEST_F(DocumentLifecycleTest, AnUnreadableOtherVersionIsSaidAndReplacedByTheWindowsSave) {
+    make();
+    retitle(*doc, "Mine edited");
+    std::ofstream(path(), std::ios::trunc) << "not a document";
+    watcher.fileChanged(path());
+    wait(0.3);
+    ASSERT_EQ(heard.problems.size(), 1u);
+    EXPECT_EQ(heard.problems[0].kind, SaveProblemKind::UnreadableOnDisk);
+    EXPECT_EQ(doc->document().notes.front()->stringForKey(key::name), "Mine edited");
+    wait(5.1);
+    EXPECT_EQ(firstTitle(path()), "Mine edited");
+    EXPECT_FALSE(doc->document().isDocumentEdited());
+    EXPECT_FALSE(backups->backupsOf(path()).empty());
 }
 
 TEST_F(DocumentLifecycleTest, AnEditTheEditorStillHoldsGoesIntoTheSaveAndTheJournal) {
@@ -436,6 +489,72 @@ TEST(SaveProblemNotice, ASaveAndAJournalThatBothFailAreOneSentence) {
         EXPECT_FALSE(notice.report(save)) << "said already";
         EXPECT_FALSE(notice.report(journal));
     }
+}
+
+TEST_F(DocumentLifecycleTest, JournalsOfEndedSessionsAreRecoveredDiscardedOrKeptAsAnswered) {
+    const std::string journals = (dir / "ended").string();
+    {
+        EditJournal ended(journals);
+        for (const char* name : {"One", "Two", "Three", "Four"}) {
+            auto draft = services.makeDocument();
+            fillDocument(*draft, 1, 4, name);
+            std::string error;
+            ASSERT_TRUE(ended.writeDocument(ended.newUntitledJournalName(), draft->document(), name, error))
+                << error;
+        }
+    }
+    EditJournal session(journals);
+    const auto offered = session.recoverable();
+    ASSERT_EQ(offered.size(), 4u);
+
+    HeadlessAlertPresenter& alerts = services.alerts;
+    alerts.clear();
+    // Recover, Discard, Later, then Recover again with an opener that fails.
+    alerts.scriptAnswers({AlertAnswer::First, AlertAnswer::Second, AlertAnswer::Third, AlertAnswer::First,
+                          AlertAnswer::First});
+    std::vector<std::string> opened;
+    JournalRecovery recovery(session, alerts, clock, [&](const JournalContent& content, std::string& error) {
+        auto window = services.makeDocument();
+        if (opened.size() == 1) {
+            error = "the window could not be made";
+            return false;
+        }
+        EXPECT_TRUE(EditJournal::recoverInto(window->document(), content));
+        EXPECT_TRUE(window->document().isDocumentEdited());
+        opened.push_back(*window->document().notes.front()->stringForKey(key::name));
+        return true;
+    });
+    const auto outcome = recovery.run();
+    EXPECT_EQ(outcome.recovered, 1);
+    EXPECT_EQ(outcome.discarded, 1);
+    EXPECT_EQ(outcome.kept, 1);
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(opened, std::vector<std::string>{offered[0].displayName});
+    ASSERT_EQ(alerts.shown().size(), 5u) << "four questions and the failure";
+    const AlertRequest& asked = alerts.shown()[0].alert;
+    EXPECT_EQ(asked.messageText,
+              "Recover the unsaved changes to \u201c" + offered[0].displayName + "\u201d?");
+    EXPECT_EQ(asked.informativeText.rfind("Quillet ended before these changes were saved (last change 20", 0),
+              0u)
+        << asked.informativeText;
+    EXPECT_NE(asked.informativeText.find(
+                  "). The document was never saved. Recover opens them in a window for you to save. Discard "
+                  "deletes them for good. Later asks again at the next start."),
+              std::string::npos)
+        << asked.informativeText;
+    EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Recover", "Discard", "Later"}));
+    const AlertRequest& failed = alerts.shown()[4].alert;
+    EXPECT_EQ(failed.messageText, "The changes could not be recovered.");
+    EXPECT_EQ(failed.informativeText,
+              "the window could not be made. They are kept and offered again at the next start.")
+        << "one sentence after another, each with its full stop";
+
+    std::vector<std::string> left;
+    for (const auto& r : session.recoverable()) left.push_back(r.displayName);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{offered[2].displayName, offered[3].displayName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << "Later and the failed one stay for the next start";
 }
 
 }  // namespace

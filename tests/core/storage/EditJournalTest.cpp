@@ -4,7 +4,9 @@
 #include <csignal>
 #include <fstream>
 #include <random>
+#include <set>
 
+#include "core/platform/FileSystem.h"
 #include "core/storage/EditJournal.h"
 #include "tests/core/storage/SaveTestSupport.h"
 
@@ -78,10 +80,6 @@ TEST_F(EditJournalTest, AKilledSessionsEditsAreRecovered) {
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].documentPath, docPath());
         EXPECT_EQ(found[0].displayName, "doc");
-        const AlertRequest ask = EditJournal::recoveryAlert(found);
-        EXPECT_EQ(ask.buttons, (std::vector<std::string>{"Recover", "Not Now", "Discard"}));
-        EXPECT_NE(ask.informativeText.find("doc (" + docPath() + ")"), std::string::npos)
-            << ask.informativeText;
         JournalContent content;
         std::string error;
         ASSERT_TRUE(EditJournal::read(found[0], content, error)) << error;
@@ -136,8 +134,9 @@ TEST_F(EditJournalTest, ALiveSessionsJournalsAreNotOffered) {
     EXPECT_FALSE(fs::exists(dir / "escape.journal"));
 }
 
-// The recovered document still knows the file as it was when the edits began: a file changed
-// since is not overwritten by the recovered edits without asking.
+// A file changed since the edits began is not overwritten by the recovered edits: they are merged
+// into it, and the recovered document belongs to the file as it is now, so that a save keeps both
+// and a change after the recovery is still noticed.
 TEST_F(EditJournalTest, RecoveredEditsDoNotOverwriteANewerFile) {
     auto doc = services.makeDocument();
     fillDocument(*doc, 1, 10, "base");
@@ -161,9 +160,124 @@ TEST_F(EditJournalTest, RecoveredEditsDoNotOverwriteANewerFile) {
     ASSERT_TRUE(EditJournal::read(found[0], content, error));
     auto recovered = services.makeDocument();
     ASSERT_TRUE(EditJournal::recoverInto(recovered->document(), content));
-    EXPECT_EQ(recovered->document().fileStateOnDisk(), Document::DiskState::Changed);
-    EXPECT_EQ(recovered->document().saveToFile(docPath()).status, SaveResult::Status::ChangedOnDisk);
-    EXPECT_EQ(firstTitle(docPath()), "newer");
+    EXPECT_EQ(recovered->document().fileStateOnDisk(), Document::DiskState::Unchanged);
+    ASSERT_TRUE(recovered->document().saveToFile(docPath()));
+    auto saved = services.makeDocument();
+    ASSERT_TRUE(saved->document().readFromFile(docPath()));
+    std::string titles;
+    for (const auto& note : saved->document().notes)
+        titles += note->stringForKey(key::name).value_or("") + "|";
+    // Without dates the notes are matched by place: the newer file's first note is kept beside
+    // the recovered one as its conflict copy.
+    EXPECT_EQ(titles.rfind("base|", 0), 0u) << titles;
+    EXPECT_NE(titles.find("|newer"), std::string::npos) << titles;
+    EXPECT_NE(titles.find("|note 1|"), std::string::npos) << titles;
+}
+
+// A journal of a file holds only the notes typed and names the others by their place in the
+// file. After the crash the file changed: a note imported into it, a rewrite of the same size with
+// its time put back (the stamp the same), the file gone or garbage. Recovery gives back every note
+// typed, and every note the file holds now, each once; it never puts a note of the file at the
+// place of another.
+TEST_F(EditJournalTest, EveryTypedNoteComesBackWhateverTheFileNowHolds) {
+    const auto makeNote = [](const std::string& title, double created) {
+        auto note = Record::make();
+        note->set(key::name, Value::string(title));
+        note->set(key::creationDate, Value::date(created));
+        note->set(key::cat_uniqueID, Value::integer(1));
+        note->set(key::dataBody, Value::data(Bytes(40, static_cast<std::uint8_t>('a' + title.size()))));
+        return note;
+    };
+    // one, two, three: the same size each, so that two swapped are a file of the same size.
+    const auto writeFile = [&](const std::vector<std::pair<std::string, double>>& notes, bool inPlace) {
+        auto doc = services.makeDocument();
+        doc->document().categories = {makeCategory("Work", 1)};
+        for (const auto& [title, created] : notes) doc->document().notes.push_back(makeNote(title, created));
+        doc->document().restoreFromSaveOperationContentCategoryArray(doc->document().notes,
+                                                                     doc->document().categories);
+        if (!inPlace) {
+            ASSERT_TRUE(doc->document().saveToFile(docPath(), SaveOptions{.force = true}));
+            return;
+        }
+        // In place, the same inode, the old time put back: only the bytes tell.
+        const auto stamp = FileStamp::ofPath(docPath());
+        const Bytes bytes = doc->document().dataOfType();
+        ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), stamp->size);
+        std::ofstream(docPath(), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        setFileModificationTime(docPath(), stamp->mtimeNanoseconds);
+        ASSERT_EQ(FileStamp::ofPath(docPath()), stamp);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::multiset<std::string> fileNotes;  // the notes of the file now, besides those typed
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, {"one", "three"}},
+        {"a note imported",
+         [&] {
+             writeFile({{"one", 1}, {"two", 2}, {"three", 3}, {"imported", 4}}, false);
+         },
+         {"one", "three", "imported", "two (conflict"}},
+        {"rewritten in place, time put back",
+         [&] {
+             writeFile({{"one", 1}, {"three", 3}, {"two", 2}}, true);
+         },
+         {"one", "three", "two (conflict"}},
+        {"gone", [&] { fs::remove(docPath()); }, {}},
+        {"garbage", [&] { std::ofstream(docPath(), std::ios::trunc) << "not a document"; }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile({{"one", 1}, {"two", 2}, {"three", 3}}, false);
+        {
+            // The crashed session: "two" retitled, a note typed; its journal names one and three
+            // by their place in the file.
+            auto doc = services.makeDocument();
+            ASSERT_TRUE(doc->document().readFromFile(docPath()));
+            const Value base = doc->document().saveSnapshot();
+            doc->document().notes[1]->set(key::name, Value::string("two typed"));
+            auto typed = makeNote("typed", 5);
+            typed->set(key::categoryPtr, Value::strongReference(doc->document().categories.front()));
+            doc->document().notes.push_back(typed);
+            JournalContent content;
+            content.documentPath = docPath();
+            content.baseStamp = doc->document().fileStamp();
+            content.baseHash = doc->document().fileHash();
+            content.archive = journalArchive(doc->document().saveSnapshot(), &base, content.notesFromBase);
+            ASSERT_EQ(content.notesFromBase, (std::vector<std::int32_t>{0, -1, 2, -1}));
+            EditJournal journal(journalFolder());
+            std::string error;
+            ASSERT_TRUE(journal.write(EditJournal::journalNameFor(docPath()), content, error)) << error;
+        }
+        c.change();
+
+        EditJournal next(journalFolder());
+        const auto found = next.recoverable();
+        ASSERT_EQ(found.size(), 1u);
+        JournalContent content;
+        std::string error;
+        ASSERT_TRUE(EditJournal::read(found[0], content, error)) << error;
+        auto recovered = services.makeDocument();
+        ASSERT_TRUE(
+            EditJournal::recoverInto(recovered->document(), content, MergeOptions(Date{800000000.0})));
+        std::multiset<std::string> titles;
+        for (const auto& note : recovered->document().notes) {
+            std::string title = note->stringForKey(key::name).value_or("");
+            if (title.find(" (conflict") != std::string::npos)
+                title = title.substr(0, title.find(" (conflict") + 10);
+            titles.insert(title);
+        }
+        std::multiset<std::string> expected = c.fileNotes;
+        expected.insert({"two typed", "typed"});
+        EXPECT_EQ(titles, expected);
+        EXPECT_TRUE(recovered->document().isDocumentEdited());
+        EXPECT_EQ(recovered->document().fileURL(), docPath());
+        for (const auto& note : recovered->document().notes)
+            EXPECT_TRUE(note->get(key::categoryPtr).asRecord()) << "filed as they were";
+        EXPECT_TRUE(next.discard(found[0].name));
+    }
 }
 
 }  // namespace

@@ -141,11 +141,21 @@ TEST_F(JournalOwnership, AJournalOfALargeDocumentHoldsOnlyTheChangedNotes) {
             << i;
     }
 
-    // The file changed since: what the journal points at is gone, and recovery says so.
+    // The file changed since: what the journal points at is gone, so the notes it holds are
+    // merged into what the file holds now.
     fillDocument(*doc, 3, 10, "another program's");
     ASSERT_TRUE(doc->document().saveToFile(path, SaveOptions{.force = true}));
-    EXPECT_FALSE(EditJournal::read(records[0], read, error));
-    EXPECT_NE(error.find("changed since the edits began"), std::string::npos) << error;
+    ASSERT_TRUE(EditJournal::read(records[0], read, error)) << error;
+    EXPECT_FALSE(read.notesFromBase.empty()) << "not put together from a file that changed";
+    auto merged = services.makeDocument();
+    EditJournal::Recovery how;
+    ASSERT_TRUE(EditJournal::recoverInto(merged->document(), read, MergeOptions{}, &how));
+    EXPECT_TRUE(how.merged);
+    std::string titles;
+    for (const auto& note : merged->document().notes)
+        titles += note->stringForKey(key::name).value_or("") + "|";
+    for (const char* title : {"typed in note 5|", "a new note|", "another program's"})
+        EXPECT_NE(titles.find(title), std::string::npos) << title << " in " << titles;
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <QTreeWidget>
 
 #include "core/storage/DocumentBackups.h"
-#include "gui/shell/JournalRecoveryPrompt.h"
 #include "gui/shell/RecentDocuments.h"
 #include "gui/shell/RestoreFromBackupDialog.h"
 #include "tests/core/storage/SaveTestSupport.h"
@@ -19,59 +18,6 @@ using namespace quillet;
 using namespace quillet::gui;
 using quillet::testing::DocumentServices;
 using quillet::testing::fillDocument;
-
-TEST(JournalRecoveryPrompt, EachJournalIsRecoveredDiscardedOrKeptAsAnswered) {
-    test::PrivateHome home;
-    const std::string folder = home.file("journal");
-    DocumentServices services;
-    {
-        EditJournal ended(folder);
-        for (const char* name : {"One", "Two", "Three", "Four"}) {
-            auto doc = services.makeDocument();
-            fillDocument(*doc, 1, 4, name);
-            std::string error;
-            ASSERT_TRUE(ended.writeDocument(ended.newUntitledJournalName(), doc->document(), name, error))
-                << error;
-        }
-    }
-    EditJournal session(folder);
-    const auto offered = session.recoverable();
-    ASSERT_EQ(offered.size(), 4u);
-
-    HeadlessAlertPresenter alerts;
-    // Recover, Discard, Later, then Recover again with an opener that fails.
-    alerts.scriptAnswers({AlertAnswer::First, AlertAnswer::Second, AlertAnswer::Third, AlertAnswer::First,
-                          AlertAnswer::First});
-    std::vector<std::string> opened;
-    JournalRecoveryPrompt prompt(session, alerts, [&](const JournalContent& content, std::string& error) {
-        auto doc = services.makeDocument();
-        if (opened.size() == 1) {
-            error = "The window could not be made.";
-            return false;
-        }
-        EXPECT_TRUE(EditJournal::recoverInto(doc->document(), content));
-        EXPECT_TRUE(doc->document().isDocumentEdited());
-        opened.push_back(*doc->document().notes.front()->stringForKey(key::name));
-        return true;
-    });
-    const auto outcome = prompt.run();
-    EXPECT_EQ(outcome.recovered, 1);
-    EXPECT_EQ(outcome.discarded, 1);
-    EXPECT_EQ(outcome.kept, 1);
-    EXPECT_EQ(outcome.failed, 1);
-    EXPECT_EQ(opened, std::vector<std::string>{offered[0].displayName});
-    ASSERT_EQ(alerts.shown().size(), 5u) << "four questions and the failure";
-    EXPECT_NE(alerts.shown()[0].alert.messageText.find(offered[0].displayName), std::string::npos);
-    EXPECT_EQ(alerts.shown()[0].alert.buttons, (std::vector<std::string>{"Recover", "Discard", "Later"}));
-    EXPECT_EQ(alerts.shown()[4].alert.messageText, "The changes could not be recovered.");
-
-    std::vector<std::string> left;
-    for (const auto& r : session.recoverable()) left.push_back(r.displayName);
-    std::sort(left.begin(), left.end());
-    std::vector<std::string> expected{offered[2].displayName, offered[3].displayName};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(left, expected) << "Later and the failed one stay for the next start";
-}
 
 TEST(RecentDocuments, NewestFirstWithoutDuplicatesAndVanishedFilesDropped) {
     test::PrivateHome home;
