@@ -723,13 +723,20 @@ void BM_ReshowAndTypeInNote(benchmark::State& state) {
             const auto key = static_cast<Qt::Key>(Qt::Key_A + k % 26);
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, letter);
             QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, letter);
+            perfControl("enable");
             QElapsedTimer keyClock;
             keyClock.start();
             QApplication::sendEvent(view, &press);
             QApplication::sendEvent(view, &release);
+            const double keyed = static_cast<double>(keyClock.nsecsElapsed()) / 1e6;
             QCoreApplication::processEvents();
+            const double queued = static_cast<double>(keyClock.nsecsElapsed()) / 1e6;
             editor->repaint();
             keys.push_back(static_cast<double>(keyClock.nsecsElapsed()) / 1e6);
+            perfControl("disable");
+            if (qEnvironmentVariableIsSet("BENCH_TRACE") && keys.back() > 8)
+                std::fprintf(stderr, "key %d: %.1f ms (key %.1f, queue %.1f, paint %.1f)\n", k, keys.back(),
+                             keyed, queued - keyed, keys.back() - queued);
             idle(30);
         }
         w->editor().commitPendingEdit();

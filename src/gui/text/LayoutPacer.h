@@ -18,7 +18,7 @@ class LayoutPacer : public QObject {
     Q_OBJECT
   public:
     // How long one turn of the event loop may spend laying out, in nanoseconds.
-    static constexpr qint64 kSliceNs = 4'000'000;
+    static constexpr qint64 kSliceNs = 2'000'000;
 
     explicit LayoutPacer(QObject* parent = nullptr);
     ~LayoutPacer() override;
