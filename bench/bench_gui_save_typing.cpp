@@ -60,7 +60,8 @@ struct TypingWindow {
         if (!window) return;
         bool painted = false;
         QObject::connect(window, &MainWindow::firstPaint, window, [&painted] { painted = true; });
-        while (!painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+        while (!painted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
         window->noteTable()->selectRow(0);
         QCoreApplication::processEvents();
         window->noteView()->setFocus();
@@ -98,7 +99,8 @@ void report(benchmark::State& state, const std::vector<double>& keys, double slo
     state.counters["max_ms"] = slowest;
     std::vector<double> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
-    if (!sorted.empty()) state.counters["p99_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    if (!sorted.empty())
+        state.counters["p99_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
 }
 
 // Manual time: the mean keystroke while the save is written.
