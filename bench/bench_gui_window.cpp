@@ -306,6 +306,9 @@ BENCHMARK(BM_SearchKeystrokeSteady)
 
 // The first search keystroke after opening: the window painted, 0.4 s of the event loop (the
 // search texts are being made meanwhile), then one keystroke until the table has been repainted.
+// The letter typed is in no note, so every title and every body is to be searched. Notes whose
+// texts are not made yet are answered as they are: "unansweredAtKey" of them were left at the
+// keystroke, and "completeMs" is when every note was answered (the event loop running).
 void BM_FirstSearchKeystrokeAfterOpening(benchmark::State& state) {
     const int notes = static_cast<int>(state.range(0));
     const QString& path = documentWith(notes);
@@ -322,18 +325,61 @@ void BM_FirstSearchKeystrokeAfterOpening(benchmark::State& state) {
         QElapsedTimer idle;
         idle.start();
         while (idle.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        state.counters["preparedAtKey"] =
+            static_cast<double>(w->document().noteFilter.searchCache().bodiesPrepared());
         state.ResumeTiming();
         perfControl("enable");
-        w->searchField()->setText(QStringLiteral("m"));
+        QElapsedTimer clock;
+        clock.start();
+        w->searchField()->setText(QStringLiteral("q"));
         w->noteTable()->viewport()->repaint();
         perfControl("disable");
         state.PauseTiming();
+        NoteSearchCache& cache = w->document().noteFilter.searchCache();
+        state.counters["unansweredAtKey"] = static_cast<double>(cache.unanswered());
+        while (cache.unanswered() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.counters["completeMs"] = static_cast<double>(clock.elapsed());
         state.counters["rowsShown"] = static_cast<double>(w->document().noteList.arrangedObjects().size());
-        w->document().noteFilter.searchCache().waitUntilPrepared();
+        cache.waitUntilPrepared();
         closeAll(documents);
         state.ResumeTiming();
     }
 }
+// How long after the first paint the search texts of every note are made, the window's event
+// loop running ("titlesMs": the pieces on the main thread; the time: every body too).
+void BM_SearchTextsReadyAfterOpening(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    const QString& path = documentWith(notes);
+    HeadlessAlertPresenter alerts;
+    DocumentManager documents;
+    documents.setAlertPresenter(&alerts);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MainWindow* w = openPainted(documents, path);
+        if (!w) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        NoteSearchCache& cache = w->document().noteFilter.searchCache();
+        while (cache.size() < static_cast<std::size_t>(notes))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.counters["titlesMs"] = static_cast<double>(clock.elapsed());
+        while (cache.bodiesPrepared() < static_cast<std::size_t>(notes))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.PauseTiming();
+        closeAll(documents);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SearchTextsReadyAfterOpening)
+    ->Arg(200000)
+    ->Arg(500000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 BENCHMARK(BM_FirstSearchKeystrokeAfterOpening)
     ->Arg(50000)
     ->Arg(200000)

@@ -13,6 +13,7 @@
 #include "core/model/ArrayController.h"
 #include "core/storage/Records.h"
 #include "gui/window/NoteTableModel.h"
+#include "gui/window/NoteTableView.h"
 
 namespace quillet::gui {
 namespace {
@@ -139,6 +140,50 @@ TEST(NoteTableModel, ARenameMovesOneRow) {
         for (int r = 0; r < model.rowCount(); ++r)
             EXPECT_EQ(model.index(r, NoteTableModel::NameColumn).data().toString().toStdString(),
                       *list.arrangedObjects()[static_cast<std::size_t>(r)]->stringForKey(key::name));
+    }
+}
+
+// Rows that come in above the view or go from it (a search filling in as the notes' texts are
+// made, a filter taken back) leave the note at the top of the view where it is.
+TEST(NoteTableView, KeepsTheTopRowWhereItIs) {
+    RecordArray notes;
+    for (int i = 0; i < 300; ++i) {
+        auto n = Record::make();
+        n->set(key::name, Value::string("n" + std::to_string(i)));
+        n->set("i", Value::integer(i));
+        notes.push_back(n);
+    }
+    struct Step {
+        const char* what;
+        std::function<bool(int)> shown;
+    };
+    const Step steps[] = {
+        {"two rows above", [](int i) { return i % 10 != 0 || i == 50 || i == 60; }},
+        {"another list (rebuilt)", [](int i) { return i % 3 != 1 || i == 161; }},
+        {"every row back (one layout change)", [](int) { return true; }},
+        {"rows above gone", [](int i) { return i >= 100; }},
+    };
+    std::function<bool(int)> shown = [](int i) { return i % 10 != 0; };
+    ArrayController list(notes);
+    list.setFilterPredicate([&shown](const Record& r) { return shown(static_cast<int>(r.intForKey("i"))); });
+    NoteTableModel model(list);
+    NoteTableView view;
+    view.setModel(&model);
+    view.resize(300, 300);
+    view.show();
+    const int top = 161;  // shown in every step
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (model.index(r, NoteTableModel::NameColumn).data().toString() == "n161")
+            view.scrollTo(model.index(r, 0), QAbstractItemView::PositionAtTop);
+    }
+    ASSERT_EQ(model.index(view.rowAt(0), NoteTableModel::NameColumn).data().toString(),
+              "n" + QString::number(top));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        shown = step.shown;
+        list.rearrangeObjects();
+        EXPECT_EQ(model.index(view.rowAt(0), NoteTableModel::NameColumn).data().toString(),
+                  "n" + QString::number(top));
     }
 }
 

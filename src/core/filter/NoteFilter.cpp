@@ -1,5 +1,7 @@
 #include "core/filter/NoteFilter.h"
 
+#include <functional>
+
 namespace quillet {
 
 namespace {
@@ -19,6 +21,8 @@ struct NoteFilter::State {
     std::string foldedFor;
     std::string folded;
     NoteSearchCache cache;
+    // Called when a search left notes unanswered.
+    std::function<void()> incomplete;
 
     static bool inCategory(const Record& note, const std::string& category) {
         const std::string* name = note.valueForKeyPath(kCategoryName).asString();
@@ -54,13 +58,39 @@ struct NoteFilter::State {
             tag = *categoryString;
         }
         cache.matchAll(notes, foldedSearchText(), admit, passes, meanwhile, tag);
+        if (cache.unanswered() > 0 && incomplete) incomplete();
     }
 };
 
 NoteFilter::NoteFilter(NoteSearchCache::PlainTextFunction plainText)
     : state_(std::make_shared<State>(std::move(plainText))) {}
 
-NoteFilter::~NoteFilter() = default;
+NoteFilter::~NoteFilter() {
+    completeSearchesLaterOn(nullptr);
+}
+
+void NoteFilter::completeSearchesLaterOn(MainQueue* queue) {
+    if (completionTimer_ && completionQueue_) completionQueue_->cancelTimer(*completionTimer_);
+    completionTimer_.reset();
+    completionQueue_ = queue;
+    state_->cache.setAnswersOnlyWhatIsReady(queue != nullptr);
+    if (queue) {
+        state_->incomplete = [this] { scheduleCompletion(); };
+    } else {
+        state_->incomplete = nullptr;
+    }
+}
+
+void NoteFilter::scheduleCompletion() {
+    if (!completionQueue_ || completionTimer_) return;
+    // Often enough for the table to fill in smoothly, seldom enough that the passes over the
+    // list leave the texts' threads most of the time.
+    constexpr double kAgainAfter = 0.05;
+    completionTimer_ = completionQueue_->scheduleTimer(kAgainAfter, [this] {
+        completionTimer_.reset();
+        if (noteList) noteList->rearrangeObjects();
+    });
+}
 
 const std::optional<std::string>& NoteFilter::categoryString() const {
     return state_->categoryString;

@@ -12,6 +12,7 @@
 
 #include "core/filter/NoteSearch.h"
 #include "core/model/ArrayController.h"
+#include "core/platform/MainQueue.h"
 #include "core/platform/Pasteboard.h"
 
 namespace quillet {
@@ -87,9 +88,19 @@ class NoteFilter {
 
     NoteSearchCache& searchCache();
 
+    // A window's searches: a search of a long list answers at once with the notes whose texts
+    // are ready, and the list is arranged again on `queue` (shortly after) until every note is
+    // answered, the table filling in as the texts are made. Without a queue (the default and
+    // after nullptr) every search answers every note before it returns.
+    void completeSearchesLaterOn(MainQueue* queue);
+
   private:
     struct State;
+    void scheduleCompletion();
+
     std::shared_ptr<State> state_;
+    MainQueue* completionQueue_ = nullptr;
+    std::optional<MainQueue::TimerId> completionTimer_;
     std::string usedFilterDisplay_;
     bool prevFilterInaction_ = false;
 };

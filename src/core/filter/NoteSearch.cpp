@@ -13,11 +13,13 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "core/filter/ParallelFor.h"
 #include "core/filter/RecordPrefetch.h"
@@ -233,7 +235,9 @@ std::size_t findFolded(std::string_view haystack, std::string_view needle, std::
 // The thread that makes bodies' folded texts ahead of the first search, batch after batch.
 class NoteSearchCache::Preparer {
   public:
-    explicit Preparer(const NoteSearchCache& cache) : cache_(cache), thread_([this] { run(); }) {}
+    Preparer(const NoteSearchCache& cache, unsigned threads) : cache_(cache) {
+        for (unsigned k = 0; k < threads; ++k) threads_.emplace_back([this] { run(); });
+    }
     ~Preparer() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -241,7 +245,7 @@ class NoteSearchCache::Preparer {
         }
         stopping_.store(true, std::memory_order_relaxed);
         wake_.notify_all();
-        thread_.join();
+        for (std::thread& t : threads_) t.join();
     }
     Preparer(const Preparer&) = delete;
     Preparer& operator=(const Preparer&) = delete;
@@ -301,8 +305,17 @@ class NoteSearchCache::Preparer {
     bool stop_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> made_{0};
-    std::thread thread_;  // last: starts once the rest is set up
+    std::vector<std::thread> threads_;  // last: start once the rest is set up
 };
+
+namespace {
+// Threads that make the bodies' texts ahead, each on a batch of its own: a few, so that a large
+// document is ready within a second or two, leaving cores to the rest of the desktop.
+unsigned preparingThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, NoteSearchCache::kMostPreparingThreads);
+}
+}  // namespace
 
 NoteSearchCache::~NoteSearchCache() = default;
 
@@ -313,7 +326,7 @@ std::string NoteSearchCache::foldedBody(const Bytes& body) const {
     return text;
 }
 
-bool NoteSearchCache::takePrepared(Entry& e, bool mayDecode) {
+bool NoteSearchCache::takePrepared(Entry& e, bool mayDecode, bool waitForThread) {
     Job* job = e.job;
     if (!job) return true;
     int state = job->state.load(std::memory_order_acquire);
@@ -324,8 +337,14 @@ bool NoteSearchCache::takePrepared(Entry& e, bool mayDecode) {
             e.job = nullptr;  // made here, now
             return true;
         }
-        // The thread is making it: that takes less than making it again.
-        while ((state = job->state.load(std::memory_order_acquire)) == Job::Taken) std::this_thread::yield();
+        // A preparing thread is making it: left for the end of the pass, when it is most likely
+        // made. The thread runs at a low priority and may be waiting for a core, so it is given
+        // a moment, then the text is made here again.
+        if (state == Job::Taken && !waitForThread) return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        while ((state = job->state.load(std::memory_order_acquire)) == Job::Taken &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         if (state != Job::Made) {
             e.job = nullptr;
             return true;
@@ -342,7 +361,7 @@ void NoteSearchCache::absorbPrepared() {
     preparedBefore_ += preparer_->made();
     preparer_.reset();
     for (Entry& e : entries_) {
-        if (e.job) takePrepared(e, true);
+        if (e.job) takePrepared(e, true, true);
     }
     batches_.clear();
 }
@@ -355,11 +374,30 @@ bool NoteSearchCache::prepare(const std::vector<RecordPtr>& notes, std::size_t& 
         entries_.reserve(std::max(entries_.size(), notes.size()) + 64);
         index_.reserve(std::max(index_.size(), notes.size()) + 64);
     }
+    if (next == 0) {
+        preparedNotes_.clear();
+        preparedSlots_.clear();
+        preparedTaken_.clear();
+        preparedHasDuplicates_ = false;
+    }
     std::vector<std::uint32_t> wanted;
     for (; next < end; ++next) {
         const Record* note = notes[next].get();
-        if (!note) continue;
+        // The list as the first search will see it, so that it needs no hashing.
+        const bool inOrder = preparedNotes_.size() == next;
+        if (inOrder) preparedNotes_.push_back(note);
+        if (!note) {
+            if (inOrder) preparedSlots_.push_back(kNoEntry);
+            continue;
+        }
         const std::uint32_t slot = slotFor(note);
+        if (inOrder) {
+            preparedSlots_.push_back(slot);
+            if (preparedTaken_.size() <= slot)
+                preparedTaken_.resize(std::max(entries_.capacity(), slot + std::size_t{1}));
+            preparedHasDuplicates_ = preparedHasDuplicates_ || preparedTaken_[slot];
+            preparedTaken_[slot] = 1;
+        }
         Entry& e = entries_[slot];
         if (e.freshAt != changes) {
             refresh(e, *note);
@@ -374,11 +412,34 @@ bool NoteSearchCache::prepare(const std::vector<RecordPtr>& notes, std::size_t& 
             (*batch)[i].body = e.bodySource;
             e.job = &(*batch)[i];
         }
-        if (!preparer_) preparer_ = std::make_unique<Preparer>(*this);
+        if (!preparer_) preparer_ = std::make_unique<Preparer>(*this, preparingThreads());
         preparer_->hand(batch.get());
         batches_.push_back(std::move(batch));
     }
-    return next < notes.size();
+    if (next < notes.size()) return true;
+    // Through: the entries of the list are the ones searches will want, unless the list changed
+    // between the pieces.
+    const bool same = preparedNotes_.size() == notes.size() &&
+                      std::equal(notes.begin(), notes.end(), preparedNotes_.begin(),
+                                 [](const RecordPtr& r, const Record* p) { return r.get() == p; });
+    const bool searched = lastNotes_.size() == notes.size() &&
+                          std::equal(notes.begin(), notes.end(), lastNotes_.begin(),
+                                     [](const RecordPtr& r, const Record* p) { return r.get() == p; });
+    if (same && !searched) {
+        lastNotes_ = std::move(preparedNotes_);
+        lastSlots_ = std::move(preparedSlots_);
+        lastHasDuplicates_ = preparedHasDuplicates_;
+        lastValid_ = false;
+        remembered_.clear();
+    }
+    preparedNotes_ = {};
+    preparedSlots_ = {};
+    preparedTaken_ = {};
+    return false;
+}
+
+bool NoteSearchCache::preparing() const {
+    return preparer_ && !preparer_->idle();
 }
 
 void NoteSearchCache::waitUntilPrepared() {
@@ -431,6 +492,7 @@ void NoteSearchCache::clear() {
     last_ = kNoEntry;
     lastNotes_.clear();
     lastSlots_.clear();
+    preparedNotes_.clear();
 }
 
 NoteSearchCache::Entry& NoteSearchCache::entryFor(const Record& note) {
@@ -523,6 +585,8 @@ bool NoteSearchCache::noteContains(const Record& note, std::string_view foldedNe
     useNeedle(foldedNeedle);
     changes_ = Record::changeCount();
     Tally tally;
+    // One note is answered in full, ready or not.
+    readyOnlyNow_ = false;
     const bool found = search(entryFor(note), note, true, tally) == Answer::Yes;
     notesScanned_ += tally.scanned;
     bodiesDecoded_ += tally.decoded;
@@ -566,11 +630,11 @@ NoteSearchCache::Answer NoteSearchCache::search(Entry& e, const Record& note, bo
     std::size_t at = titleCan ? findFolded(e.title, needle_, titleFrom) : std::string_view::npos;
     bool inTitle = at != std::string_view::npos;
     if (!inTitle && e.hasBody) {
-        // A body handed to the preparing thread may be made on any thread: its reader is safe
-        // on several.
-        const bool mayMake = mayDecode || e.job;
+        // A body handed to the preparing threads may be made on any thread (its reader is safe
+        // on several), unless the search answers only what is ready.
+        const bool mayMake = e.job ? !readyOnlyNow_ : mayDecode;
         if (e.body.empty()) {
-            if (!takePrepared(e, mayMake)) return Answer::NeedsBody;
+            if (!takePrepared(e, mayMake, mayDecode)) return Answer::NeedsBody;
         }
         if (e.body.empty()) {
             if (!mayMake) return Answer::NeedsBody;
@@ -610,6 +674,8 @@ void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_
                                const std::function<void()>& meanwhile, std::string_view admitTag) {
     const std::size_t n = notes.size();
     passes.assign(n, 0);
+    unanswered_ = 0;
+    readyOnlyNow_ = readyOnly_ && n >= readyOnlyFrom_;
     absorbPrepared();
     changes_ = Record::changeCount();
     const bool sameList = lastNotes_.size() == n &&
@@ -706,11 +772,15 @@ void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_
                 }
             },
             meanwhile);
-        // Bodies not read yet are read here, in list order, with the reader the cache was given.
+        // Bodies not read yet are read here, in list order, with the reader the cache was given;
+        // those still being made ahead are left for a later search when only what is ready is
+        // answered.
         Tally& mine = tallies[0];
         for (std::uint32_t i : todo) {
-            if (passes[i] == static_cast<char>(Answer::NeedsBody))
-                passes[i] = search(entries_[lastSlots_[i]], *notes[i], true, mine) == Answer::Yes;
+            if (passes[i] != static_cast<char>(Answer::NeedsBody)) continue;
+            const Answer a = search(entries_[lastSlots_[i]], *notes[i], true, mine);
+            if (a == Answer::NeedsBody) ++unanswered_;
+            passes[i] = a == Answer::Yes;
         }
         for (const Tally& t : tallies) {
             notesScanned_ += t.scanned;
@@ -718,7 +788,8 @@ void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_
         }
     }
     if (!sameList && foldedNeedle.empty()) return;  // the entries of this list are not set up
-    if (!foldedNeedle.empty()) {
+    // Answers with notes left out are not the needle's answers: nothing is remembered of them.
+    if (!foldedNeedle.empty() && unanswered_ == 0) {
         if (remembered_.size() == kRemembered) remembered_.erase(remembered_.begin());
         remembered_.push_back({std::string(foldedNeedle), passes});
     }
@@ -746,6 +817,7 @@ void NoteSearchCache::prune(const std::vector<RecordPtr>& live) {
     last_ = kNoEntry;
     lastNotes_.clear();
     lastSlots_.clear();
+    preparedNotes_.clear();  // its slots are gone: a preparation under way keeps no list
     lastValid_ = false;
 }
 

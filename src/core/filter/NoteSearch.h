@@ -67,15 +67,32 @@ class NoteSearchCache {
     // Threads matchAll may use, the calling one included (at least 1), and the shortest list it
     // splits among them.
     void setThreads(unsigned threads, std::size_t minimumPerThread);
+    // When set, matchAll answers a list of at least `fromNotes` notes at once with what is
+    // ready: a note whose title does not match and whose body is still being made ahead
+    // (prepare()) fails for now and is counted in unanswered(), for a later matchAll to answer.
+    // For a window, which searches again once the bodies are made; off by default. Shorter
+    // lists are always answered in full: waiting for their bodies takes no time worth saving.
+    static constexpr std::size_t kReadyOnlyFrom = 16384;
+    void setAnswersOnlyWhatIsReady(bool readyOnly, std::size_t fromNotes = kReadyOnlyFrom) {
+        readyOnly_ = readyOnly;
+        readyOnlyFrom_ = fromNotes;
+    }
+    bool answersOnlyWhatIsReady() const { return readyOnly_; }
+    // Notes the last matchAll left unanswered.
+    std::size_t unanswered() const { return unanswered_; }
+    // Whether bodies handed to prepare() are still being made.
+    bool preparing() const;
 
     // Getting ready for the first search: the folded texts of the notes are made ahead, the
-    // bodies on a thread of the cache's own. Each call takes up to `count` more notes of the
+    // bodies on a few threads of the cache's own. Each call takes up to `count` more notes of the
     // list from `next` on (reading them and folding their titles here, on the calling thread)
-    // and hands their bodies to that thread; it returns false once the list is through. The body
+    // and hands their bodies to those threads; it returns false once the list is through. The body
     // reader must then be safe to call on several threads at once. Searches meanwhile give the
     // same answers: they take the texts made so far and make the others themselves, on all
     // their threads.
     bool prepare(const std::vector<RecordPtr>& notes, std::size_t& next, std::size_t count);
+    // The most threads prepare() makes bodies on.
+    static constexpr unsigned kMostPreparingThreads = 3;
     // Waits until every body handed over is made (for benchmarks and tests).
     void waitUntilPrepared();
     // Bodies made ahead so far.
@@ -96,8 +113,9 @@ class NoteSearchCache {
 
   private:
     static constexpr std::uint32_t kNoEntry = UINT32_MAX;
-    // A body handed to the preparing thread. Whoever takes it first makes its text: the thread
-    // (Taken, then Made) or a search that cannot wait (Claimed).
+    // A body handed to the preparing threads. Whoever takes it first makes its text: a thread
+    // (Taken, then Made) or a search that cannot wait (Claimed); a search that finds it Taken
+    // makes it again for itself.
     struct Job {
         enum State : int { Waiting, Taken, Made, Claimed };
         std::shared_ptr<const Bytes> body;
@@ -161,8 +179,8 @@ class NoteSearchCache {
     Answer search(Entry& e, const Record& note, bool mayDecode, Tally& tally);
     static bool refresh(Entry& e, const Record& note);
     // Takes a body made ahead, or claims it to make it now; false when it is still being made
-    // and `mayDecode` is false.
-    bool takePrepared(Entry& e, bool mayDecode);
+    // and `mayDecode` is false, or when a thread is making it and `waitForThread` is false.
+    bool takePrepared(Entry& e, bool mayDecode, bool waitForThread);
     std::string foldedBody(const Bytes& body) const;
     // Once the thread is through, moves what it made into the entries and lets the jobs go.
     void absorbPrepared();
@@ -182,6 +200,11 @@ class NoteSearchCache {
     std::vector<const Record*> lastNotes_;
     std::vector<std::uint32_t> lastSlots_;
     bool lastHasDuplicates_ = false;
+    // The same for the list prepare() is going through, piece by piece.
+    std::vector<const Record*> preparedNotes_;
+    std::vector<std::uint32_t> preparedSlots_;
+    std::vector<char> preparedTaken_;
+    bool preparedHasDuplicates_ = false;
     // The answers of the last few matchAll calls, newest last, all for the list, the admission
     // and the record change count below.
     static constexpr std::size_t kRemembered = 12;
@@ -196,6 +219,10 @@ class NoteSearchCache {
     std::uint64_t lastChanges_ = 0;
     // The record change count the current pass works at.
     std::uint64_t changes_ = 0;
+    bool readyOnly_ = false;
+    std::size_t readyOnlyFrom_ = kReadyOnlyFrom;
+    bool readyOnlyNow_ = false;  // for the pass under way
+    std::size_t unanswered_ = 0;
     unsigned threads_ = 4;
     std::size_t minimumPerThread_ = 4096;
     // Declared before the thread that works on them, so that it stops first.

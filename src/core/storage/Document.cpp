@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/format/BinaryPlist.h"
 #include "core/format/KeyedArchive.h"
 #include "core/platform/AtomicFile.h"
 #include "core/platform/Clock.h"
@@ -278,11 +279,11 @@ SaveResult Document::writeSaveData(std::span<const std::uint8_t> bytes, const st
     options.overwrite = overwrite;
     options.expected = expected;
     options.lockFile = true;
+    // The bytes read back are the ones encoded (the atomic write compares them); what is left to
+    // check is that they make a whole property list, which a pass over its object table tells
+    // without decoding the document again.
     options.verify = [](std::span<const std::uint8_t> written, std::string& why) {
-        DocumentCheckReport report = checkDocumentData(written);
-        if (report.status == ReadResult::Status::Ok) return true;
-        why = report.problems.empty() ? "unreadable" : report.problems.front();
-        return false;
+        return plist::checkWrittenBinaryPlist(written, why);
     };
     SaveResult result;
     if (backups) {

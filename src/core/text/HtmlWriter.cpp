@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace quillet {
 namespace {
@@ -210,59 +211,278 @@ std::string mimeTypeOf(const Bytes& d, std::string_view fileName) {
     return "application/octet-stream";
 }
 
+namespace {
+
+// The characters of one paragraph, from `from` to `end`, as styled spans.
+void paragraphContent(std::string& out, const AttributedText& text, std::size_t from, std::size_t end,
+                      std::size_t& ri) {
+    const std::u16string& s = text.text();
+    const auto& runs = text.characterRuns();
+    std::size_t pos = from;
+    while (pos < end) {
+        while (ri < runs.size() && runs[ri].start + runs[ri].length <= pos) ++ri;
+        if (ri >= runs.size()) break;
+        const CharAttributes& a = runs[ri].attributes;
+        std::size_t segEnd = std::min(end, runs[ri].start + runs[ri].length);
+        bool link = safeUrl(a.link);
+        if (link) {
+            out += "<a href=\"";
+            escapeInto(out, a.link);
+            out += "\">";
+        }
+        out += "<span style=\"" + charStyle(a) + "\">";
+        std::size_t chunk = pos;
+        auto flush = [&](std::size_t upto) {
+            if (upto > chunk) escapeInto(out, toUtf8(std::u16string_view(s).substr(chunk, upto - chunk)));
+        };
+        for (std::size_t k = pos; k < segEnd; ++k) {
+            char16_t c = s[k];
+            if (c == u'\u2028') {
+                flush(k);
+                out += "<br>";
+                chunk = k + 1;
+            } else if (c == kAttachmentCharacter) {
+                if (const Attachment* att = text.attachmentAt(k)) {
+                    flush(k);
+                    attachmentHtml(out, *att);
+                    chunk = k + 1;
+                }
+            }
+        }
+        flush(segEnd);
+        out += "</span>";
+        if (link) out += "</a>";
+        pos = segEnd;
+    }
+}
+
+// Where an item's text begins after the marker the model keeps before it ("\t3.\t").
+std::size_t afterMarker(const std::u16string& s, std::size_t from, std::size_t end) {
+    if (from >= end || s[from] != u'\t') return from;
+    for (std::size_t k = from + 1; k < end && k <= from + 17; ++k)
+        if (s[k] == u'\t') return k + 1;
+    return from;
+}
+
+std::string cellStyle(const TableCell& c) {
+    std::string style;
+    const auto border = [&](const char* side, const CellBorder& b) {
+        if (b.width <= 0) return;
+        style += std::string("border-") + side + ":" + number(b.width) + "pt solid " +
+                 (b.color ? cssColor(*b.color) : std::string("black")) + ";";
+    };
+    border("left", c.left);
+    border("top", c.top);
+    border("right", c.right);
+    border("bottom", c.bottom);
+    if (c.padding != Edges{})
+        style += "padding:" + number(c.padding.top) + "pt " + number(c.padding.right) + "pt " +
+                 number(c.padding.bottom) + "pt " + number(c.padding.left) + "pt;";
+    if (c.background) style += "background-color:" + cssColor(*c.background) + ";";
+    if (c.verticalAlignment == VerticalAlignment::Middle) style += "vertical-align:middle;";
+    if (c.verticalAlignment == VerticalAlignment::Bottom) style += "vertical-align:bottom;";
+    if (c.width > 0) style += "width:" + number(c.width) + (c.widthInPercent ? "%;" : "pt;");
+    return style;
+}
+
+// The list tag of a marker format, with its kind and start: <ul>, <ol type="a" start="4">.
+std::string listOpening(const ListItem& item) {
+    const ListMarkerFormat f = parseListMarkerFormat(item.markerFormat);
+    if (!isOrderedListMarker(f.style)) {
+        if (f.style == ListMarkerStyle::Circle) return "<ul style=\"list-style-type:circle\">";
+        if (f.style == ListMarkerStyle::Square) return "<ul style=\"list-style-type:square\">";
+        if (f.style == ListMarkerStyle::CheckBox) return "<ul style=\"list-style-type:none\">";
+        return "<ul>";
+    }
+    std::string tag = "<ol";
+    if (f.style == ListMarkerStyle::LowerAlpha) tag += " type=\"a\"";
+    if (f.style == ListMarkerStyle::UpperAlpha) tag += " type=\"A\"";
+    if (f.style == ListMarkerStyle::LowerRoman) tag += " type=\"i\"";
+    if (f.style == ListMarkerStyle::UpperRoman) tag += " type=\"I\"";
+    if (item.start != 1) tag += " start=\"" + std::to_string(item.start) + "\"";
+    return tag + ">";
+}
+
+// Tables, lists and code blocks open around the paragraphs as the text goes: each kind keeps
+// what is open so that the next paragraph closes only what it leaves.
+class StructureWriter {
+  public:
+    explicit StructureWriter(std::string& out) : out_(out) {}
+
+    void paragraph(const ParagraphAttributes& p) {
+        enterCells(p.cells);
+        // A list, a code block, or neither, within the innermost cell.
+        if (p.listItem.list > 0) {
+            endCode();
+            enterList(p.listItem);
+        } else {
+            endLists();
+            if (p.codeBlock) {
+                if (!inCode_) {
+                    out_ += "<pre><code";
+                    if (!p.codeLanguage.empty()) {
+                        out_ += " class=\"language-";
+                        escapeInto(out_, p.codeLanguage);
+                        out_ += "\"";
+                    }
+                    out_ += ">";
+                    inCode_ = true;
+                } else {
+                    out_ += "\n";
+                }
+            } else {
+                endCode();
+            }
+        }
+    }
+
+    bool inCode() const { return inCode_; }
+
+    void finish() {
+        endCode();
+        endLists();
+        while (!tables_.empty()) closeTable();
+    }
+
+  private:
+    struct OpenTable {
+        int id = 0;
+        int row = 0;
+        int column = 0;
+    };
+
+    void enterCells(const std::vector<TableCell>& cells) {
+        std::size_t same = 0;
+        while (same < tables_.size() && same < cells.size() && tables_[same].id == cells[same].table &&
+               tables_[same].row == cells[same].row && tables_[same].column == cells[same].column)
+            ++same;
+        if (same == tables_.size() && same == cells.size()) return;
+        endCode();
+        endLists();
+        const bool otherCell =
+            same < tables_.size() && same < cells.size() && tables_[same].id == cells[same].table;
+        while (tables_.size() > (otherCell ? same + 1 : same)) closeTable();
+        if (otherCell) {
+            OpenTable& t = tables_[same];
+            out_ += "</td>";
+            if (t.row != cells[same].row) out_ += "</tr>\n<tr>";
+            openCell(cells[same]);
+            t.row = cells[same].row;
+            t.column = cells[same].column;
+            ++same;
+        }
+        for (std::size_t d = same; d < cells.size(); ++d) {
+            out_ += "<table style=\"border-collapse:collapse\">\n<tr>";
+            openCell(cells[d]);
+            tables_.push_back(OpenTable{cells[d].table, cells[d].row, cells[d].column});
+        }
+    }
+
+    void openCell(const TableCell& c) {
+        out_ += "<td";
+        if (c.rowSpan > 1) out_ += " rowspan=\"" + std::to_string(c.rowSpan) + "\"";
+        if (c.columnSpan > 1) out_ += " colspan=\"" + std::to_string(c.columnSpan) + "\"";
+        const std::string style = cellStyle(c);
+        if (!style.empty()) out_ += " style=\"" + style + "\"";
+        out_ += ">";
+        // Lists and code inside a cell begin afresh.
+        listDepthAtCell_.push_back(lists_.size());
+    }
+
+    void closeTable() {
+        endCode();
+        endLists();
+        out_ += "</td></tr>\n</table>\n";
+        tables_.pop_back();
+        if (!listDepthAtCell_.empty()) listDepthAtCell_.pop_back();
+    }
+
+    void enterList(const ListItem& item) {
+        // Close what this item is not in: another list, deeper levels, a level of another look.
+        const std::size_t floor = listDepthAtCell_.empty() ? 0 : listDepthAtCell_.back();
+        while (lists_.size() > floor &&
+               (lists_.back().list != item.list || lists_.back().level > item.level ||
+                (lists_.back().level == item.level && lists_.back().markerFormat != item.markerFormat)))
+            closeList();
+        if (lists_.size() > floor && lists_.back().level == item.level) {
+            out_ += "</li>\n";
+        } else {
+            // A deeper level opens inside the item before it, which stays open.
+            out_ += listOpening(item) + "\n";
+            lists_.push_back(item);
+        }
+        out_ += "<li>";
+        if (parseListMarkerFormat(item.markerFormat).style == ListMarkerStyle::CheckBox)
+            out_ += item.checked ? "<input type=\"checkbox\" disabled checked> "
+                                 : "<input type=\"checkbox\" disabled> ";
+    }
+
+    void closeList() {
+        out_ += "</li>\n";
+        out_ += isOrderedListMarker(parseListMarkerFormat(lists_.back().markerFormat).style) ? "</ol>\n"
+                                                                                             : "</ul>\n";
+        lists_.pop_back();
+    }
+
+    void endLists() {
+        const std::size_t floor = listDepthAtCell_.empty() ? 0 : listDepthAtCell_.back();
+        while (lists_.size() > floor) closeList();
+    }
+
+    void endCode() {
+        if (!inCode_) return;
+        out_ += "</code></pre>\n";
+        inCode_ = false;
+    }
+
+    std::string& out_;
+    std::vector<OpenTable> tables_;
+    std::vector<ListItem> lists_;
+    std::vector<std::size_t> listDepthAtCell_;
+    bool inCode_ = false;
+};
+
+}  // namespace
+
 std::string writeHtml(const AttributedText& text, std::string_view title) {
     std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
     escapeInto(out, title);
-    out += "</title>\n<style>p{margin:0;white-space:pre-wrap}</style>\n</head>\n<body>\n";
+    out += "</title>\n<style>p{margin:0;white-space:pre-wrap}td p,li p{margin:0}</style>\n</head>\n<body>\n";
     const std::u16string& s = text.text();
-    const auto& runs = text.characterRuns();
     std::size_t ri = 0;
     std::size_t i = 0;
+    StructureWriter structure(out);
     while (i < s.size()) {
         std::size_t end = s.find(u'\n', i);
         if (end == std::u16string::npos) end = s.size();
-        std::string style = paragraphStyle(text.paragraphAttributesAt(i));
-        out += style.empty() ? "<p>" : "<p style=\"" + style + "\">";
-        if (end == i) out += "<br>";
-        std::size_t pos = i;
-        while (pos < end) {
-            while (ri < runs.size() && runs[ri].start + runs[ri].length <= pos) ++ri;
-            if (ri >= runs.size()) break;
-            const CharAttributes& a = runs[ri].attributes;
-            std::size_t segEnd = std::min(end, runs[ri].start + runs[ri].length);
-            bool link = safeUrl(a.link);
-            if (link) {
-                out += "<a href=\"";
-                escapeInto(out, a.link);
-                out += "\">";
-            }
-            out += "<span style=\"" + charStyle(a) + "\">";
-            std::size_t chunk = pos;
-            auto flush = [&](std::size_t upto) {
-                if (upto > chunk) escapeInto(out, toUtf8(std::u16string_view(s).substr(chunk, upto - chunk)));
-            };
-            for (std::size_t k = pos; k < segEnd; ++k) {
-                char16_t c = s[k];
-                if (c == u'\u2028') {
-                    flush(k);
-                    out += "<br>";
-                    chunk = k + 1;
-                } else if (c == kAttachmentCharacter) {
-                    if (const Attachment* att = text.attachmentAt(k)) {
-                        flush(k);
-                        attachmentHtml(out, *att);
-                        chunk = k + 1;
-                    }
-                }
-            }
-            flush(segEnd);
-            out += "</span>";
-            if (link) out += "</a>";
-            pos = segEnd;
+        const ParagraphAttributes& p = text.paragraphAttributesAt(i);
+        structure.paragraph(p);
+        if (structure.inCode()) {
+            // Code keeps its lines as they are, in the code's own element.
+            paragraphContent(out, text, i, end, ri);
+            i = end + 1;
+            continue;
         }
-        out += "</p>\n";
+        std::size_t from = i;
+        if (p.listItem.list > 0) from = afterMarker(s, i, end);
+        const int heading = std::clamp(p.headingLevel, 0, 6);
+        const std::string tag = heading > 0 ? "h" + std::to_string(heading) : std::string("p");
+        std::string style = paragraphStyle(p);
+        // In a list the list places the item; its own indents would place it twice.
+        if (p.listItem.list > 0)
+            style = paragraphStyle([&] {
+                ParagraphAttributes q = p;
+                q.headIndent = q.firstLineHeadIndent = 0;
+                return q;
+            }());
+        out += style.empty() ? "<" + tag + ">" : "<" + tag + " style=\"" + style + "\">";
+        if (end == from) out += "<br>";
+        paragraphContent(out, text, from, end, ri);
+        out += "</" + tag + ">";
+        if (p.listItem.list == 0) out += "\n";
         i = end + 1;
     }
+    structure.finish();
     out += "</body>\n</html>\n";
     return out;
 }

@@ -45,9 +45,12 @@ DocumentWindowController::DocumentWindowController(DocumentSession& document, Do
     }
     // The order reads its comparison preference where the document reads its preferences.
     document_.noteSortOrder.setDefaults(&document_.userDefaults());
+    // A keystroke in a long list shows what is found at once; the rest fills in.
+    document_.noteFilter.completeSearchesLaterOn(&document_.mainQueue());
 }
 
 DocumentWindowController::~DocumentWindowController() {
+    document_.noteFilter.completeSearchesLaterOn(nullptr);
     releaseObservers();
     if (document_.window() == this) {
         document_.setWindow(nullptr);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/editor/ModelLists.h"
 #include "gui/shell/ApplicationIcon.h"
 #include "gui/text/TextBridge.h"
 
@@ -387,8 +388,16 @@ void FormatBar::updateFromCursor() {
         left_->setChecked(true);
 
     const QTextList* list = drawnList(cursor.block());
-    bullets_->setChecked(list && isBulletStyle(list->format().style()));
-    numbers_->setChecked(list && isNumberStyle(list->format().style()));
+    bool bulleted = list && isBulletStyle(list->format().style());
+    bool numbered = list && isNumberStyle(list->format().style());
+    if (const QTextList* model = modelListOf(cursor.block())) {
+        const ListMarkerFormat lf =
+            parseListMarkerFormat(model->format().property(fp::ListMarkerFormat).toByteArray().toStdString());
+        numbered = isOrderedListMarker(lf.style);
+        bulleted = !numbered && lf.style != ListMarkerStyle::CheckBox;
+    }
+    bullets_->setChecked(bulleted);
+    numbers_->setChecked(numbered);
 
     const QTextBlockFormat bf = cursor.blockFormat();
     const double multiple =
@@ -473,6 +482,12 @@ void FormatBar::applyAlignment(Qt::Alignment alignment) {
 
 void FormatBar::toggleList(QTextListFormat::Style style) {
     if (!editor_ || editor_->isReadOnly()) return;
+    // An item of the note's own list leaves it (its marker is part of the text).
+    if (leaveModelLists(*editor_)) {
+        editor_->setFocus();
+        updateFromCursor();
+        return;
+    }
     QTextCursor cursor = editor_->textCursor();
     const QTextList* current = drawnList(cursor.block());
     const bool remove = style == QTextListFormat::ListStyleUndefined ||

@@ -19,8 +19,10 @@
 
 #include "core/window/WindowKeys.h"
 #include "gui/editor/FormatBar.h"
+#include "gui/editor/ModelLists.h"
 #include "gui/editor/TextCommands.h"
 #include "gui/text/NoteTextEdit.h"
+#include "gui/text/TextBridge.h"
 
 namespace quillet::gui {
 
@@ -220,8 +222,13 @@ TextCursorState FormatMenu::textState(bool editable) const {
         s.alignment = TextAlignment::Left;
     s.rightToLeft = isRightToLeft(editor_);
     s.lineSpacing = bf.lineHeightType() == QTextBlockFormat::ProportionalHeight ? bf.lineHeight() / 100 : 1.0;
-    if (isChecklistItem(cursor.block())) {
+    if (isChecklistItem(cursor.block()) || isModelChecklistItem(cursor.block())) {
         s.list = TextCursorState::List::Checklist;
+    } else if (const QTextList* model = modelListOf(cursor.block())) {
+        const ListMarkerFormat marker = parseListMarkerFormat(
+            model->format().property(format_property::ListMarkerFormat).toByteArray().toStdString());
+        s.list = isOrderedListMarker(marker.style) ? TextCursorState::List::Numbered
+                                                   : TextCursorState::List::Bulleted;
     } else if (const QTextList* list = cursor.currentList()) {
         const QTextListFormat::Style style = list->format().style();
         if (isBulletStyle(style))

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 
+#include "gui/editor/ModelLists.h"
 #include "gui/text/TextBridge.h"
 
 namespace quillet::gui {
@@ -351,6 +352,7 @@ bool isChecklistItem(const QTextBlock& block) {
 
 void toggleChecklist(QTextEdit& editor) {
     if (!editable(editor)) return;
+    if (leaveModelLists(editor)) return;
     QTextCursor cursor = editor.textCursor();
     const bool remove = isChecklistItem(cursor.block());
     cursor.beginEditBlock();

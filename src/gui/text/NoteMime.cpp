@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QImage>
 #include <QMimeData>
 #include <QStringList>
@@ -182,7 +183,8 @@ QMimeData* mimeDataForNote(const AttributedText& text, std::span<const std::uint
     return mime;
 }
 
-std::optional<AttributedText> attributedTextFromMimeData(const QMimeData& data) {
+std::optional<AttributedText> attributedTextFromMimeData(const QMimeData& data,
+                                                         const CharAttributes& typing) {
     if (data.hasFormat(kMimeTypeRtfd)) {
         const QByteArray bytes = data.data(kMimeTypeRtfd);
         if (auto contents = readFlattenedRtfd(byteView(bytes)); contents && contents->rtf)
@@ -195,6 +197,11 @@ std::optional<AttributedText> attributedTextFromMimeData(const QMimeData& data) 
     }
     if (data.hasHtml()) {
         PastedHtmlDocument doc;
+        // What the HTML does not set comes from where it lands.
+        QFont font = doc.defaultFont();
+        if (!typing.fontFamily.empty()) font.setFamily(QString::fromStdString(typing.fontFamily));
+        if (typing.fontSize > 0) font.setPointSizeF(typing.fontSize);
+        doc.setDefaultFont(font);
         doc.setHtml(data.html());
         AttributedText text = attributedTextFromDocument(doc);
         // A copied web image comes as HTML naming an address we do not fetch, with the image

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "core/text/AttributedText.h"
+#include "core/text/Body.h"
 
 class QMimeData;
 
@@ -29,6 +30,9 @@ QMimeData* mimeDataForNote(const quillet::AttributedText& text, std::span<const 
 
 // The styled text of what was copied or dropped; none when nothing usable is offered. Local files
 // become attachments; images become a PNG attachment; plain text gets the default attributes.
-std::optional<quillet::AttributedText> attributedTextFromMimeData(const QMimeData& data);
+// `typing` is the style of where it lands: HTML that sets no font or size takes its family and
+// size (as plain text does), rather than the toolkit's.
+std::optional<quillet::AttributedText> attributedTextFromMimeData(
+    const QMimeData& data, const quillet::CharAttributes& typing = quillet::defaultCharAttributes());
 
 }  // namespace quillet::gui

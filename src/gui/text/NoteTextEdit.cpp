@@ -23,6 +23,7 @@
 #include "core/model/NoteEditor.h"
 #include "core/text/RtfWriter.h"
 #include "core/window/MenuValidation.h"
+#include "gui/editor/ModelLists.h"
 #include "gui/editor/TextCommands.h"
 #include "gui/text/NoteMime.h"
 #include "gui/text/TextBridge.h"
@@ -32,65 +33,6 @@ namespace quillet::gui {
 namespace fp = format_property;
 
 namespace {
-
-QString alphabetic(int n, char first) {
-    QString s;
-    for (; n > 0; n = (n - 1) / 26) s.prepend(QChar(first + (n - 1) % 26));
-    return s;
-}
-
-QString roman(int n) {
-    static const std::pair<int, const char*> kDigits[] = {
-        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
-    QString s;
-    for (const auto& [value, digits] : kDigits) {
-        for (; n >= value; n -= value) s += QLatin1String(digits);
-    }
-    return s;
-}
-
-// The marker of item `number` (from 1) of a list level whose marker format is `format`, as
-// "{decimal}." gives "3.".
-QString listMarker(const QString& format, int number) {
-    static const QRegularExpression kToken(QStringLiteral("\\{([a-z-]+)\\}"));
-    QString out = format;
-    const QRegularExpressionMatch m = kToken.match(format);
-    if (!m.hasMatch()) return out;
-    const QString token = m.captured(1);
-    QString marker;
-    if (token == QLatin1String("decimal"))
-        marker = QString::number(number);
-    else if (token == QLatin1String("lower-alpha") || token == QLatin1String("lower-latin"))
-        marker = alphabetic(number, 'a');
-    else if (token == QLatin1String("upper-alpha") || token == QLatin1String("upper-latin"))
-        marker = alphabetic(number, 'A');
-    else if (token == QLatin1String("lower-roman"))
-        marker = roman(number);
-    else if (token == QLatin1String("upper-roman"))
-        marker = roman(number).toUpper();
-    else if (token == QLatin1String("octal"))
-        marker = QString::number(number, 8);
-    else if (token == QLatin1String("lower-hexadecimal"))
-        marker = QString::number(number, 16);
-    else if (token == QLatin1String("upper-hexadecimal"))
-        marker = QString::number(number, 16).toUpper();
-    else if (token == QLatin1String("circle"))
-        marker = QStringLiteral("\u25E6");
-    else if (token == QLatin1String("square"))
-        marker = QStringLiteral("\u25AA");
-    else if (token == QLatin1String("hyphen"))
-        marker = QStringLiteral("\u2043");
-    else if (token == QLatin1String("diamond"))
-        marker = QStringLiteral("\u25C6");
-    else if (token == QLatin1String("box"))
-        marker = QStringLiteral("\u25AB");
-    else if (token == QLatin1String("check"))
-        marker = QStringLiteral("\u2713");
-    else
-        marker = QStringLiteral("\u2022");
-    return out.replace(m.capturedStart(), m.capturedLength(), marker);
-}
 
 // A list Qt draws the markers of (the model's own lists carry theirs in the text).
 QTextList* drawnListOf(const QTextBlock& block) {
@@ -211,6 +153,17 @@ bool NoteTextEdit::linkTypedTitle() {
 }
 
 bool NoteTextEdit::clickCheckbox(const QPoint& point) {
+    {
+        // A check-box item of the model: its box is the marker's character in the text.
+        QTextCursor hit = cursorForPosition(point);
+        const QTextBlock block = hit.block();
+        const int length = markerLength(block);
+        if (isModelChecklistItem(block) && length > 0 && hit.positionInBlock() > 0 &&
+            hit.positionInBlock() < length) {
+            if (!isReadOnly()) toggleModelCheckbox(hit, block);
+            return true;
+        }
+    }
     const QPointF at(point.x() + horizontalScrollBar()->value(), point.y() + verticalScrollBar()->value());
     const QTextBlock block = document()->findBlock(document()->documentLayout()->hitTest(at, Qt::FuzzyHit));
     if (!block.isValid() || !isChecklistItem(block) || !block.layout() || block.layout()->lineCount() == 0)
@@ -311,7 +264,7 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
         ensureCursorVisible();
         return;
     }
-    auto text = attributedTextFromMimeData(*source);
+    auto text = attributedTextFromMimeData(*source, typingAttributes());
     if (!text) return;
     QTextCursor cursor = textCursor();
     insertAttributedText(cursor, *text);
@@ -341,17 +294,22 @@ bool NoteTextEdit::continueList() {
         cursor.movePosition(QTextCursor::StartOfBlock);
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
+        const int id = list->format().intProperty(fp::ListNumber);
         list->remove(block);
         cursor.setBlockFormat(blockFormatForParagraph(ParagraphAttributes{}));
+        renumberModelList(*document(), id);
     } else {
         QTextCursor first(block);
         first.movePosition(QTextCursor::NextCharacter);
         const QTextCharFormat markerFormat = first.charFormat();
         cursor.insertBlock();
-        const QString format = QString::fromUtf8(list->format().property(fp::ListMarkerFormat).toByteArray());
-        const QString text =
-            QLatin1Char('\t') + listMarker(format, list->itemNumber(cursor.block()) + 1) + QLatin1Char('\t');
-        cursor.insertText(text, markerFormat);
+        // A new item is not ticked; its marker (and those after it) follow from its place.
+        QTextBlockFormat unticked = cursor.blockFormat();
+        unticked.clearProperty(fp::ListItemChecked);
+        cursor.setBlockFormat(unticked);
+        cursor.insertText(QStringLiteral("\t\t"), markerFormat);
+        renumberModelList(*document(), list->format().intProperty(fp::ListNumber));
+        cursor.setPosition(cursor.block().position() + markerLength(cursor.block()));
     }
     cursor.endEditBlock();
     // What is typed next continues in the style it had, not in the marker's.
@@ -436,10 +394,17 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
     }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
-        toggleCheckbox(*this)) {
-        event->accept();
-        return;
+    if (returnKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        QTextCursor c = textCursor();
+        if (isModelChecklistItem(c.block())) {
+            if (!isReadOnly()) toggleModelCheckbox(c, c.block());
+            event->accept();
+            return;
+        }
+        if (toggleCheckbox(*this)) {
+            event->accept();
+            return;
+        }
     }
     const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
     if (tab && !ctrl && !(event->modifiers() & Qt::AltModifier)) {
@@ -450,6 +415,14 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
             return;
         }
         const QTextCursor c = textCursor();
+        // The model's lists: Tab before the item's text, Shift+Tab anywhere in it.
+        if (modelListOf(c.block()) && !isReadOnly() &&
+            (c.hasSelection() || c.positionInBlock() <= markerLength(c.block()) ||
+             event->key() == Qt::Key_Backtab)) {
+            changeModelListLevel(*this, event->key() == Qt::Key_Tab ? 1 : -1);
+            event->accept();
+            return;
+        }
         if (drawnListOf(c.block()) && !isReadOnly() &&
             (c.hasSelection() || c.positionInBlock() == 0 || event->key() == Qt::Key_Backtab)) {
             changeListLevel(*this, event->key() == Qt::Key_Tab ? 1 : -1);

@@ -32,7 +32,10 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include "core/model/NoteEditor.h"
 #include "core/platform/Fonts.h"
@@ -238,6 +241,12 @@ QTextBlockFormat blockFormatWithTerminator(const ParagraphAttributes& p, char16_
         f.setProperty(fp::TabStops, QVariant::fromValue(exact));
     }
     if (terminator != u'\n') f.setProperty(fp::ParagraphTerminator, static_cast<int>(terminator));
+    if (p.headingLevel > 0) f.setHeadingLevel(p.headingLevel);
+    if (p.codeBlock) {
+        f.setProperty(QTextFormat::BlockCodeFence, QString(QStringLiteral("`")));
+        if (!p.codeLanguage.empty()) f.setProperty(QTextFormat::BlockCodeLanguage, qs(p.codeLanguage));
+    }
+    if (p.listItem.checked) f.setProperty(fp::ListItemChecked, true);
     return f;
 }
 
@@ -288,6 +297,10 @@ ParagraphAttributes paragraphFromBlockFormat(const QTextBlockFormat& f) {
         }
     }
     p.defaultTabInterval = f.doubleProperty(fp::DefaultTabInterval);
+    p.headingLevel = std::clamp(f.headingLevel(), 0, 6);
+    // Code from the model carries its fence; preformatted text from elsewhere is code too.
+    p.codeBlock = f.hasProperty(QTextFormat::BlockCodeFence) || f.nonBreakableLines();
+    if (p.codeBlock) p.codeLanguage = f.stringProperty(QTextFormat::BlockCodeLanguage).toStdString();
     {
         const QList<QTextOption::Tab> tabs = f.tabPositions();
         std::vector<TabStop> exact = tabStopsFromVariant(f.property(fp::TabStops));
@@ -309,6 +322,7 @@ QTextListFormat listFormatForItem(const ListItem& item) {
     f.setProperty(fp::ListNumber, item.list);
     f.setProperty(fp::ListLevel, item.level);
     f.setProperty(fp::ListMarkerFormat, qbytes(item.markerFormat));
+    if (item.start != 1) f.setProperty(fp::ListStart, item.start);
     return f;
 }
 
@@ -594,6 +608,103 @@ QString markerText(const QTextList& list, const QTextBlock& block) {
     }
 }
 
+// --- Tables
+
+// The cell format a model cell is shown with: its padding, borders, background and vertical
+// alignment as Qt draws them, and the model's cell itself.
+QTextTableCellFormat cellFormatForCell(const TableCell& c) {
+    QTextTableCellFormat f;
+    f.setLeftPadding(toPx(c.padding.left));
+    f.setTopPadding(toPx(c.padding.top));
+    f.setRightPadding(toPx(c.padding.right));
+    f.setBottomPadding(toPx(c.padding.bottom));
+    const auto border = [&f](const CellBorder& b, int width, int style, int brush) {
+        f.setProperty(width, toPx(b.width));
+        f.setProperty(style,
+                      b.width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+        f.setProperty(brush, QBrush(b.color ? displayColor(*b.color) : QColor(Qt::black)));
+    };
+    border(c.left, QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+           QTextFormat::TableCellLeftBorderBrush);
+    border(c.top, QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+           QTextFormat::TableCellTopBorderBrush);
+    border(c.right, QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+           QTextFormat::TableCellRightBorderBrush);
+    border(c.bottom, QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+           QTextFormat::TableCellBottomBorderBrush);
+    if (c.background) f.setBackground(QBrush(displayColor(*c.background)));
+    f.setVerticalAlignment(c.verticalAlignment == VerticalAlignment::Middle   ? QTextCharFormat::AlignMiddle
+                           : c.verticalAlignment == VerticalAlignment::Bottom ? QTextCharFormat::AlignBottom
+                                                                              : QTextCharFormat::AlignTop);
+    f.setProperty(fp::CellModel, QVariant::fromValue(std::make_shared<const TableCell>(c)));
+    return f;
+}
+
+// A model cell from what Qt shows: the model's own while Qt still shows what it was given (an
+// inserted row or column takes its neighbour's look), else read from the cell and the table.
+TableCell tableCellFromFormat(const QTextTable& table, const QTextTableCell& cell) {
+    const QTextTableCellFormat f = cell.format().toTableCellFormat();
+    if (const auto model = f.property(fp::CellModel).value<std::shared_ptr<const TableCell>>()) {
+        const QTextTableCellFormat given = cellFormatForCell(*model);
+        bool same = true;
+        const QMap<int, QVariant> properties = given.properties();
+        for (auto it = properties.begin(); it != properties.end() && same; ++it)
+            if (it.key() != fp::CellModel) same = f.property(it.key()) == it.value();
+        if (same) return *model;
+    }
+    const QTextTableFormat tf = table.format();
+    TableCell c;
+    const double tablePadding = tf.hasProperty(QTextFormat::TableCellPadding) ? tf.cellPadding() : 0;
+    const auto padding = [&](int property) {
+        return toPt(f.hasProperty(property) ? f.doubleProperty(property) : tablePadding);
+    };
+    c.padding =
+        Edges{padding(QTextFormat::TableCellLeftPadding), padding(QTextFormat::TableCellTopPadding),
+              padding(QTextFormat::TableCellRightPadding), padding(QTextFormat::TableCellBottomPadding)};
+    // A cell without borders of its own shows the table's (an inserted or pasted table).
+    const bool tableBorder = tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
+    const auto border = [&](int width, int style, int brush) {
+        CellBorder b;
+        if (f.hasProperty(width)) {
+            if (f.intProperty(style) != QTextFrameFormat::BorderStyle_None)
+                b.width = toPt(f.doubleProperty(width));
+            const QBrush shown = f.brushProperty(brush);
+            if (shown.style() != Qt::NoBrush && shown.color() != QColor(Qt::black))
+                b.color = modelColor(shown.color());
+        } else if (tableBorder) {
+            b.width = toPt(tf.border());
+            const QBrush shown = tf.borderBrush();
+            if (shown.style() != Qt::NoBrush && shown.color() != QColor(Qt::black))
+                b.color = modelColor(shown.color());
+        }
+        return b;
+    };
+    c.left = border(QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+                    QTextFormat::TableCellLeftBorderBrush);
+    c.top = border(QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+                   QTextFormat::TableCellTopBorderBrush);
+    c.right = border(QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+                     QTextFormat::TableCellRightBorderBrush);
+    c.bottom = border(QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+                      QTextFormat::TableCellBottomBorderBrush);
+    const QColor background = shownColor(f, QTextFormat::BackgroundBrush);
+    if (background.isValid()) c.background = modelColor(background);
+    if (f.verticalAlignment() == QTextCharFormat::AlignMiddle)
+        c.verticalAlignment = VerticalAlignment::Middle;
+    if (f.verticalAlignment() == QTextCharFormat::AlignBottom)
+        c.verticalAlignment = VerticalAlignment::Bottom;
+    const QList<QTextLength> widths = tf.columnWidthConstraints();
+    if (cell.columnSpan() == 1 && cell.column() < widths.size()) {
+        const QTextLength w = widths[cell.column()];
+        if (w.type() == QTextLength::FixedLength) c.width = toPt(w.rawValue());
+        if (w.type() == QTextLength::PercentageLength) {
+            c.width = w.rawValue();
+            c.widthInPercent = true;
+        }
+    }
+    return c;
+}
+
 // --- Reading
 
 class DocumentReader {
@@ -603,6 +714,8 @@ class DocumentReader {
         for (const QTextFormat& f : doc.allFormats()) {
             if (f.isListFormat() && f.hasProperty(fp::ListNumber))
                 nextForeignList_ = std::max(nextForeignList_, f.intProperty(fp::ListNumber) + 1);
+            if (f.isTableFormat() && f.hasProperty(fp::TableNumber))
+                nextTable_ = std::max(nextTable_, f.intProperty(fp::TableNumber) + 1);
         }
     }
 
@@ -628,13 +741,19 @@ class DocumentReader {
     }
 
     void readBlock(const QTextBlock& block) {
+        // The blocks Qt keeps beside tables are no paragraphs of the text.
+        if (block.length() == 1 && block.blockFormat().boolProperty(fp::TableSpacer) && hasFrames_) return;
         const std::size_t start = text_.size();
         ParagraphAttributes paragraph = paragraphFromBlockFormat(block.blockFormat());
+        if (hasFrames_) paragraph.cells = cellsOf(block);
         if (QTextList* list = block.textList()) {
             const QTextListFormat lf = list->format();
             if (lf.hasProperty(fp::ListNumber)) {
-                paragraph.listItem = ListItem{lf.intProperty(fp::ListNumber), lf.intProperty(fp::ListLevel),
-                                              stdString(lf.property(fp::ListMarkerFormat).toByteArray())};
+                paragraph.listItem =
+                    ListItem{lf.intProperty(fp::ListNumber), lf.intProperty(fp::ListLevel),
+                             stdString(lf.property(fp::ListMarkerFormat).toByteArray()),
+                             lf.hasProperty(fp::ListStart) ? lf.intProperty(fp::ListStart) : 1,
+                             block.blockFormat().boolProperty(fp::ListItemChecked)};
             } else {
                 foreignListItem(*list, block, paragraph);
             }
@@ -664,34 +783,119 @@ class DocumentReader {
         const int separator = block.position() + block.length() - 1;
         const QTextBlock next = block.next();
         if (next.isValid() && separator >= from_ && separator < to_) {
-            addText(std::u16string(1, separatorAfter(block, next)),
-                    charAttributesFromFormat(next.charFormat(), doc_));
+            addText(std::u16string(1, separatorAfter(block, next)), separatorAttributes(block, next));
         }
         if (text_.size() > start) paras_.push_back(ParagraphRun{start, text_.size() - start, paragraph});
     }
 
-    char16_t separatorAfter(const QTextBlock& block, const QTextBlock& next) const {
+    char16_t separatorAfter(const QTextBlock& block, const QTextBlock&) const {
         const QTextBlockFormat bf = block.blockFormat();
         if (bf.hasProperty(fp::ParagraphTerminator))
             return static_cast<char16_t>(bf.intProperty(fp::ParagraphTerminator));
-        // Cells of a table the model did not make: a row's cells are separated by tabs, as the
-        // model keeps tables.
-        if (!hasFrames_) return u'\n';
-        const QTextTable* table = QTextCursor(block).currentTable();
-        if (table && table == QTextCursor(next).currentTable()) {
-            const QTextTableCell a = table->cellAt(block.position());
-            const QTextTableCell b = table->cellAt(next.position());
-            if (a.row() == b.row() && a.column() != b.column()) return u'\t';
-            if (a.row() == b.row() && a.column() == b.column()) return u'\u2028';
-        }
+        // A cell ends with its last paragraph's separator, as the model keeps tables.
         return u'\n';
+    }
+
+    // What the separator after `block` looks like: as it was given where a cell or a table ends
+    // the paragraph, else the next block's character format (the start of a cell holds the
+    // cell's format: then the end of this block's text).
+    CharAttributes separatorAttributes(const QTextBlock& block, const QTextBlock& next) {
+        const QVariant given = block.blockFormat().property(fp::BreakFormat);
+        if (given.isValid()) return charAttributesFromFormat(given.value<QTextFormat>().toCharFormat(), doc_);
+        if (hasFrames_ && startsCell(next)) {
+            QTextCursor end(block);
+            end.movePosition(QTextCursor::EndOfBlock);
+            return charAttributesFromFormat(end.charFormat(), doc_);
+        }
+        return charAttributesFromFormat(next.charFormat(), doc_);
+    }
+
+    // The id of a table in the text read: the model's own while no other table of this
+    // document has taken it (a pasted copy of a table gets a new one), else a new one.
+    int tableId(const QTextTable* table) {
+        auto it = tableIds_.find(table);
+        if (it != tableIds_.end()) return it->second;
+        const QTextTableFormat f = table->format();
+        int id = f.hasProperty(fp::TableNumber) ? f.intProperty(fp::TableNumber) : 0;
+        if (id <= 0 || usedTableIds_.count(id)) id = nextTable_++;
+        usedTableIds_.insert(id);
+        tableIds_.emplace(table, id);
+        return id;
+    }
+
+    // The cells `block` sits in, outermost first.
+    std::vector<TableCell> cellsOf(const QTextBlock& block) {
+        mapCells();
+        const auto it = cellsByBlock_.find(block.blockNumber());
+        return it == cellsByBlock_.end() ? std::vector<TableCell>() : it->second;
+    }
+
+    bool startsCell(const QTextBlock& block) {
+        mapCells();
+        return cellStarts_.count(block.blockNumber()) > 0;
+    }
+
+    // Which cells each block of a table sits in, walking the document's frames once (a
+    // position's frame is not told reliably at the start of a cell).
+    void mapCells() {
+        if (cellsMapped_) return;
+        cellsMapped_ = true;
+        std::vector<TableCell> path;
+        mapFrame(doc_.rootFrame(), path);
+    }
+
+    void mapFrame(QTextFrame* frame, std::vector<TableCell>& path) {
+        for (QTextFrame* child : frame->childFrames()) {
+            if (auto* table = qobject_cast<QTextTable*>(child))
+                mapTable(*table, path);
+            else
+                mapFrame(child, path);
+        }
+    }
+
+    void mapTable(QTextTable& table, std::vector<TableCell>& path) {
+        for (int r = 0; r < table.rows(); ++r) {
+            for (int c = 0; c < table.columns(); ++c) {
+                const QTextTableCell qc = table.cellAt(r, c);
+                if (!qc.isValid() || qc.row() != r || qc.column() != c) continue;  // spanned over
+                TableCell cell = tableCellFromFormat(table, qc);
+                cell.table = tableId(&table);
+                cell.row = r;
+                cell.column = c;
+                cell.rowSpan = qc.rowSpan();
+                cell.columnSpan = qc.columnSpan();
+                path.push_back(std::move(cell));
+                bool first = true;
+                for (auto it = qc.begin(); !it.atEnd(); ++it) {
+                    if (QTextFrame* inner = it.currentFrame()) {
+                        // A table in the cell: its blocks sit in its cells too.
+                        if (auto* nested = qobject_cast<QTextTable*>(inner))
+                            mapTable(*nested, path);
+                        else
+                            mapFrame(inner, path);
+                    } else {
+                        const QTextBlock b = it.currentBlock();
+                        cellsByBlock_[b.blockNumber()] = path;
+                        if (first) cellStarts_.insert(b.blockNumber());
+                    }
+                    first = false;
+                }
+                path.pop_back();
+            }
+        }
     }
 
     void foreignListItem(const QTextList& list, const QTextBlock& block, ParagraphAttributes& paragraph) {
         auto [it, added] = foreignLists_.try_emplace(&list, nextForeignList_);
         if (added) ++nextForeignList_;
         const QTextListFormat lf = list.format();
-        paragraph.listItem = ListItem{it->second, std::max(0, lf.indent() - 1), markerFormatForStyle(lf)};
+        // A list item with a check box (a task list) is an item of a check-box list.
+        const QTextBlockFormat::MarkerType box = block.blockFormat().marker();
+        const bool checklist = box != QTextBlockFormat::MarkerType::NoMarker;
+        const bool checked = box == QTextBlockFormat::MarkerType::Checked;
+        paragraph.listItem =
+            ListItem{it->second, std::max(0, lf.indent() - 1),
+                     checklist ? std::string("{box}") : markerFormatForStyle(lf), 1, checked};
         // Indents as a list paragraph of the model has them: the marker hangs in front of the text.
         double head = paragraph.headIndent + toPt(lf.indent() * doc_.indentWidth());
         if (head < 22) head = 36;
@@ -700,7 +904,9 @@ class DocumentReader {
         paragraph.tabStops = {TabStop{paragraph.firstLineHeadIndent + 11, TabStop::Kind::Left},
                               TabStop{head, TabStop::Kind::Left}};
         if (block.position() < from_) return;
-        const QString marker = QLatin1Char('\t') + markerText(list, block) + QLatin1Char('\t');
+        const QString shown = checklist ? QString::fromStdU16String(listMarkerText("{box}", 1, checked))
+                                        : markerText(list, block);
+        const QString marker = QLatin1Char('\t') + shown + QLatin1Char('\t');
         addText(marker.toStdU16String(), charAttributesFromFormat(block.charFormat(), doc_));
     }
 
@@ -714,6 +920,12 @@ class DocumentReader {
     std::vector<PlacedAttachment> attachments_;
     std::map<const QTextList*, int> foreignLists_;
     int nextForeignList_ = 1;
+    std::map<const QTextTable*, int> tableIds_;
+    std::unordered_map<int, std::vector<TableCell>> cellsByBlock_;
+    std::set<int> cellStarts_;
+    bool cellsMapped_ = false;
+    std::set<int> usedTableIds_;
+    int nextTable_ = 1;
 };
 
 // --- Writing
@@ -729,11 +941,22 @@ class DocumentWriter {
         const auto& runs = text.characterRuns();
         const auto& attachments = text.attachments();
         std::size_t ai = 0;
+        measureTables(text);
+        const ParagraphAttributes& first = text.paragraphAttributesAt(0);
+        if (!first.cells.empty()) {
+            // A text that begins in a table: Qt keeps a block before it, which is no paragraph.
+            if (cursor_.block().length() == 1 && cursor_.atBlockStart()) {
+                QTextBlockFormat spacer = cursor_.blockFormat();
+                spacer.setProperty(fp::TableSpacer, true);
+                cursor_.setBlockFormat(spacer);
+            }
+            enterCells(first.cells);
+            setFirstBlockFormat = true;
+        }
         if (setFirstBlockFormat) {
-            const ParagraphAttributes& p = text.paragraphAttributesAt(0);
-            cursor_.setBlockFormat(blockFormatWithTerminator(p, terminatorFrom(s, 0)));
-            applyList(p.listItem);
-            cursor_.setBlockCharFormat(charFormatForAttributes(text.characterAttributesAt(0)));
+            cursor_.setBlockFormat(blockFormatWithTerminator(first, terminatorFrom(s, 0)));
+            applyList(first.listItem);
+            setBlockCharFormat(charFormatForAttributes(text.characterAttributesAt(0)));
         }
         for (const CharRun& run : runs) {
             const QTextCharFormat format = charFormatForAttributes(run.attributes);
@@ -760,8 +983,30 @@ class DocumentWriter {
                     const std::size_t next = special + 1;
                     const ParagraphAttributes& p =
                         text.paragraphAttributesAt(next < s.size() ? next : special);
-                    cursor_.insertBlock(blockFormatWithTerminator(p, terminatorFrom(s, next)), format);
-                    applyList(p.listItem);
+                    if (next >= s.size() && !p.cells.empty()) {
+                        // The text ends with a table: the block after it ends the text.
+                        keepBreakFormat(format);
+                        closeTables(0);
+                    } else if (!open_.empty() || !p.cells.empty()) {
+                        // Into another cell or table, or out of one: the cell or the table is
+                        // the break; within a cell a paragraph begins as anywhere.
+                        const QTextBlock before = cursor_.block();
+                        if (enterCells(p.cells)) {
+                            QTextCursor previous(before);
+                            QTextBlockFormat bf = previous.blockFormat();
+                            bf.setProperty(fp::BreakFormat, QTextFormat(format));
+                            previous.setBlockFormat(bf);
+                        } else {
+                            cursor_.insertBlock();
+                            atCellStart_ = false;
+                        }
+                        cursor_.setBlockFormat(blockFormatWithTerminator(p, terminatorFrom(s, next)));
+                        setBlockCharFormat(format);
+                        applyList(p.listItem);
+                    } else {
+                        cursor_.insertBlock(blockFormatWithTerminator(p, terminatorFrom(s, next)), format);
+                        applyList(p.listItem);
+                    }
                 }
                 pos = special + 1;
             }
@@ -776,9 +1021,116 @@ class DocumentWriter {
         return u'\n';
     }
 
+    // The block's character format, except at the start of a cell, where Qt keeps the cell's
+    // own format in that place.
+    void setBlockCharFormat(const QTextCharFormat& format) {
+        if (std::exchange(atCellStart_, false)) return;
+        cursor_.setBlockCharFormat(format);
+    }
+
+    void keepBreakFormat(const QTextCharFormat& format) {
+        QTextBlockFormat bf = cursor_.blockFormat();
+        bf.setProperty(fp::BreakFormat, QTextFormat(format));
+        cursor_.setBlockFormat(bf);
+    }
+
+    struct TableShape {
+        int rows = 0;
+        int columns = 0;
+        std::map<std::pair<int, int>, TableCell> cells;  // by row and column
+    };
+    struct OpenTable {
+        QTextTable* table = nullptr;
+        TableCell cell;  // the cell the cursor is in
+    };
+
+    // The size of each table of the text and its cells, from its paragraphs.
+    void measureTables(const AttributedText& text) {
+        for (const ParagraphRun& run : text.paragraphRuns()) {
+            for (const TableCell& c : run.attributes.cells) {
+                TableShape& shape = shapes_[c.table];
+                shape.rows = std::max(shape.rows, c.row + std::max(1, c.rowSpan));
+                shape.columns = std::max(shape.columns, c.column + std::max(1, c.columnSpan));
+                shape.cells.try_emplace({c.row, c.column}, c);
+            }
+        }
+    }
+
+    // Moves the cursor into the cells `cells` names (outermost first), leaving, entering and
+    // making tables as needed. False when it stays in the cell it is in (a new paragraph of the
+    // same cell needs a block of its own).
+    bool enterCells(const std::vector<TableCell>& cells) {
+        std::size_t same = 0;
+        while (same < open_.size() && same < cells.size() && open_[same].cell.table == cells[same].table &&
+               open_[same].cell.sameCell(cells[same]))
+            ++same;
+        if (same == open_.size() && same == cells.size()) return false;
+        const bool otherCell =
+            same < open_.size() && same < cells.size() && open_[same].cell.table == cells[same].table;
+        closeTables(otherCell ? same + 1 : same);
+        if (otherCell) {
+            moveToCell(open_[same].table, cells[same]);
+            open_[same].cell = cells[same];
+            ++same;
+        }
+        for (std::size_t d = same; d < cells.size(); ++d) openTable(cells[d]);
+        return true;
+    }
+
+    void closeTables(std::size_t keep) {
+        while (open_.size() > keep) {
+            cursor_ = open_.back().table->lastCursorPosition();
+            cursor_.movePosition(QTextCursor::NextBlock);
+            open_.pop_back();
+            atCellStart_ = false;
+        }
+    }
+
+    void moveToCell(QTextTable* table, const TableCell& c) {
+        const QTextTableCell cell = table->cellAt(std::max(0, c.row), std::max(0, c.column));
+        if (!cell.isValid()) return;
+        cursor_ = cell.firstCursorPosition();
+        atCellStart_ = true;
+    }
+
+    void openTable(const TableCell& at) {
+        const TableShape& shape = shapes_[at.table];
+        QTextTableFormat format;
+        format.setBorder(0);
+        format.setCellSpacing(0);
+        format.setCellPadding(0);
+        format.setBorderCollapse(true);
+        format.setAlignment(Qt::AlignLeft);
+        format.setProperty(fp::TableNumber, at.table);
+        QList<QTextLength> widths(std::max(1, shape.columns), QTextLength());
+        for (const auto& [place, c] : shape.cells) {
+            if (c.columnSpan != 1 || c.width <= 0 || place.second >= widths.size()) continue;
+            widths[place.second] = c.widthInPercent ? QTextLength(QTextLength::PercentageLength, c.width)
+                                                    : QTextLength(QTextLength::FixedLength, toPx(c.width));
+        }
+        format.setColumnWidthConstraints(widths);
+        QTextTable* table = cursor_.insertTable(std::max(1, shape.rows), std::max(1, shape.columns), format);
+        // The block Qt keeps after the table is no paragraph until text is written into it.
+        QTextCursor after = table->lastCursorPosition();
+        if (after.movePosition(QTextCursor::NextBlock)) {
+            QTextBlockFormat spacer = after.blockFormat();
+            spacer.setProperty(fp::TableSpacer, true);
+            after.setBlockFormat(spacer);
+        }
+        for (const auto& [place, c] : shape.cells) {
+            if (c.rowSpan > 1 || c.columnSpan > 1)
+                table->mergeCells(place.first, place.second, std::max(1, c.rowSpan),
+                                  std::max(1, c.columnSpan));
+            QTextTableCell cell = table->cellAt(place.first, place.second);
+            if (cell.isValid()) cell.setFormat(cellFormatForCell(c));
+        }
+        open_.push_back(OpenTable{table, at});
+        moveToCell(table, at);
+    }
+
     void applyList(const ListItem& item) {
         if (item == ListItem{}) return;
-        const auto key = std::make_tuple(item.list, item.level, item.markerFormat);
+        const auto key = std::make_tuple(item.list, item.level, item.markerFormat, item.start);
         auto it = lists_.find(key);
         if (it != lists_.end() && it->second) {
             it->second->add(cursor_.block());
@@ -790,7 +1142,10 @@ class DocumentWriter {
     QTextCursor& cursor_;
     QTextDocument& doc_;
     LazyPictures& pictures_;
-    std::map<std::tuple<int, int, std::string>, QTextList*> lists_;
+    std::map<std::tuple<int, int, std::string, int>, QTextList*> lists_;
+    std::map<int, TableShape> shapes_;
+    std::vector<OpenTable> open_;
+    bool atCellStart_ = false;  // the cursor is in a cell's first block, which holds the cell's format
 };
 
 }  // namespace

@@ -58,7 +58,7 @@ std::size_t attachmentPicturesDecoded();
 QByteArray encodePng(const QImage& image);
 
 // The block format a paragraph is shown with, and the paragraph attributes of a block format
-// (its list membership aside: that lives in the block's list).
+// (its list membership and table cells aside: they live in the block's list and tables).
 QTextBlockFormat blockFormatForParagraph(const quillet::ParagraphAttributes& attributes);
 quillet::ParagraphAttributes paragraphAttributesFromFormat(const QTextBlockFormat& format);
 
@@ -98,10 +98,22 @@ enum : int {
     MaximumLineHeight,                   // double
     DefaultTabInterval,                  // double
     TabStops,                            // QList<double>: location, kind, location, kind...
+    ListItemChecked,                     // bool: a check-box item that is ticked
+    // bool: an empty block Qt needs beside a table (before one that starts the text, after each
+    // one) that is no paragraph of the text
+    TableSpacer,
+    // QTextCharFormat: the attributes of the paragraph's separator where a cell or a table
+    // ends it, so that Qt has no character for it
+    BreakFormat,
     // List formats
     ListNumber = QTextFormat::UserProperty + 128,  // int
     ListLevel,                                     // int
     ListMarkerFormat,                              // QByteArray: UTF-8
+    ListStart,                                     // int: the level's first ordinal
+    // Table formats
+    TableNumber = QTextFormat::UserProperty + 160,  // int: the model's table id
+    // Table cell formats
+    CellModel,  // std::shared_ptr<const quillet::TableCell>: the cell as the model held it
 };
 }  // namespace format_property
 
@@ -111,3 +123,4 @@ inline constexpr double kPixelsPerPoint = 96.0 / 72.0;
 }  // namespace quillet::gui
 
 Q_DECLARE_METATYPE(std::shared_ptr<const quillet::Bytes>)
+Q_DECLARE_METATYPE(std::shared_ptr<const quillet::TableCell>)

@@ -4,8 +4,10 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 namespace quillet::gui {
 
@@ -65,6 +67,34 @@ void NoteSelectionModel::mirror(const IndexSet& rows, QAbstractItemView& view) {
         setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     }
     view.scrollTo(current);
+}
+
+void NoteTableView::setModel(QAbstractItemModel* model) {
+    for (const QMetaObject::Connection& c : modelConnections_) disconnect(c);
+    modelConnections_.clear();
+    QTableView::setModel(model);
+    if (!model) return;
+    // Connected after the view's own handling, so that the view has counted the rows by then.
+    modelConnections_ = {
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &NoteTableView::rememberTopRow),
+        connect(model, &QAbstractItemModel::rowsInserted, this, &NoteTableView::keepTopRow),
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &NoteTableView::rememberTopRow),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &NoteTableView::keepTopRow),
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &NoteTableView::rememberTopRow),
+        connect(model, &QAbstractItemModel::layoutChanged, this, &NoteTableView::keepTopRow),
+    };
+}
+
+void NoteTableView::rememberTopRow() {
+    const int row = rowAt(0);
+    topRow_ = row >= 0 ? QPersistentModelIndex(model()->index(row, 0)) : QPersistentModelIndex();
+}
+
+void NoteTableView::keepTopRow() {
+    const QPersistentModelIndex top = std::exchange(topRow_, {});
+    if (!top.isValid() || rowAt(0) == top.row()) return;
+    updateGeometries();
+    scrollTo(top, QAbstractItemView::PositionAtTop);
 }
 
 NoteTableView::NoteTableView(QWidget* parent) : QTableView(parent) {

@@ -5,9 +5,11 @@
 // list's selection, which is the one selection of the window.
 
 #include <QItemSelectionModel>
+#include <QPersistentModelIndex>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 #include "core/model/ArrayController.h"
 
@@ -44,6 +46,10 @@ class NoteTableView : public QTableView {
 
     explicit NoteTableView(QWidget* parent = nullptr);
 
+    // Rows that come in or go keep the row at the top of the view where it is: a search that
+    // fills in as the notes' texts are made does not move what is shown.
+    void setModel(QAbstractItemModel* model) override;
+
     // A drop of files or of the table's own rows; `row` is where it landed (-1: below the rows).
     std::function<void(const QMimeData&, int row)> onDrop;
 
@@ -52,6 +58,13 @@ class NoteTableView : public QTableView {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+  private:
+    void rememberTopRow();
+    void keepTopRow();
+
+    QPersistentModelIndex topRow_;
+    std::vector<QMetaObject::Connection> modelConnections_;
 };
 
 }  // namespace quillet::gui

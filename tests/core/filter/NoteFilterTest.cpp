@@ -5,13 +5,18 @@
 #include <unicode/unistr.h>
 
 #include "core/model/ArrayController.h"
+#include "core/platform/MainQueue.h"
 #include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillet {
@@ -427,6 +432,65 @@ TEST(NoteSearch, ATextTakenBackIsAnsweredFromBefore) {
     EXPECT_GT(cache.notesScanned(), scanned);
 }
 
+// A window's search answers at once with the notes whose texts are ready; the notes whose bodies
+// are still being made are answered once they are, the list arranged again on the window's
+// queue, and nothing of the incomplete answers is taken for the text's answers.
+TEST(NoteFilter, AWindowsSearchShowsWhatIsReadyAndFillsIn) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    auto plain = [gate](const Bytes& b) {
+        if (std::string(b.begin(), b.end()).rfind("slow", 0) == 0) {
+            std::unique_lock lock(gate->mutex);
+            gate->opened.wait(lock, [&] { return gate->open; });
+        }
+        return testPlainText(b);
+    };
+    RecordArray notes;
+    for (int i = 0; i < 40; ++i)
+        notes.push_back(note("fast " + std::to_string(i), "fast meet " + std::to_string(i)));
+    for (int i = 0; i < 40; ++i)
+        notes.push_back(note(i == 3 ? "meet in the title" : "slow " + std::to_string(i), "slow meet"));
+    notes.push_back(note("no body", std::nullopt));
+    ArrayController list(notes);
+    NoteFilter filter(plain);
+    filter.noteList = &list;
+    HeadlessMainQueue queue;
+    filter.completeSearchesLaterOn(&queue);
+    filter.searchCache().setAnswersOnlyWhatIsReady(true, 0);
+    std::size_t next = 0;
+    filter.searchCache().prepare(notes, next, 40);  // the fast bodies, in a batch of their own
+    for (int waited = 0; filter.searchCache().bodiesPrepared() < 40 && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (filter.searchCache().prepare(notes, next, 40)) {
+    }
+
+    filter.searchFieldChanged("meet");
+    EXPECT_EQ(list.arrangedObjects().size(), 41u) << "the fast notes and a title";
+    EXPECT_EQ(filter.searchCache().unanswered(), 39u);
+    filter.searchFieldChanged("mee");
+    filter.searchFieldChanged("meet");  // not from the incomplete answers of before
+    EXPECT_EQ(filter.searchCache().unanswered(), 39u);
+
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    filter.searchCache().waitUntilPrepared();
+    queue.advance(1);
+    EXPECT_EQ(list.arrangedObjects().size(), 80u);
+    EXPECT_EQ(filter.searchCache().unanswered(), 0u);
+    EXPECT_EQ(queue.pendingTasks(), 0u);
+
+    // Without the window's queue every search answers every note.
+    filter.completeSearchesLaterOn(nullptr);
+    EXPECT_FALSE(filter.searchCache().answersOnlyWhatIsReady());
+}
+
 // Against a plain search over texts long enough for the wide comparison, with matches at every
 // place, near the ends, and before combining marks.
 TEST(NoteSearch, FindAgreesWithAPlainSearch) {
@@ -685,8 +749,13 @@ TEST(NoteSearch, TextsMadeAheadAgreeAndAreMadeOnce) {
         search("zzz");  // needs every body
         const int bodies = static_cast<int>(std::count_if(
             notes.begin(), notes.end(), [](const RecordPtr& n) { return n && n->get("dataBody").asData(); }));
-        EXPECT_EQ(reads.load(), bodies);
-        EXPECT_EQ(cache.bodiesDecoded() + cache.bodiesPrepared() - before, static_cast<std::size_t>(bodies));
+        // Once each, but for the few a preparing thread was making when the search came to
+        // them (one a thread at most), which the search makes again rather than wait.
+        EXPECT_GE(reads.load(), bodies);
+        EXPECT_LE(reads.load(), bodies + static_cast<int>(NoteSearchCache::kMostPreparingThreads));
+        const std::size_t made = cache.bodiesDecoded() + cache.bodiesPrepared() - before;
+        EXPECT_GE(made, static_cast<std::size_t>(bodies));
+        EXPECT_LE(made, static_cast<std::size_t>(bodies) + NoteSearchCache::kMostPreparingThreads);
 
         // Handed over, then edited before any search.
         next = 0;

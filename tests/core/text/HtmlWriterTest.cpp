@@ -95,3 +95,113 @@ TEST(HtmlWriter, StylesAndAttachments) {
 
 }  // namespace
 }  // namespace quillet
+
+namespace quillet {
+namespace {
+
+// Paragraphs with their attributes, as a reader gives them.
+AttributedText paragraphs(std::vector<std::pair<std::u16string, ParagraphAttributes>> items) {
+    AttributedText t;
+    for (auto& [s, p] : items) {
+        t.append(s + u"\n", CharAttributes{});
+        t.endParagraphs(p);
+    }
+    return t;
+}
+
+ParagraphAttributes item(int list, int level, std::string format, int start = 1, bool checked = false) {
+    ParagraphAttributes p;
+    p.headIndent = 36.0 * (level + 1);
+    p.listItem = ListItem{list, level, std::move(format), start, checked};
+    return p;
+}
+
+ParagraphAttributes inCell(std::vector<TableCell> cells) {
+    ParagraphAttributes p;
+    p.cells = std::move(cells);
+    return p;
+}
+
+TableCell at(int table, int row, int column) {
+    TableCell c;
+    c.table = table;
+    c.row = row;
+    c.column = column;
+    return c;
+}
+
+// Only what lies between <body> and </body>, without the spans' styles.
+std::string body(const std::string& html) {
+    std::string b = html.substr(html.find("<body>\n") + 7);
+    b = b.substr(0, b.find("</body>"));
+    std::string out;
+    for (std::size_t i = 0; i < b.size();) {
+        if (b.compare(i, 13, "<span style=\"") == 0) {
+            i = b.find("\">", i) + 2;
+        } else if (b.compare(i, 7, "</span>") == 0) {
+            i += 7;
+        } else {
+            out += b[i++];
+        }
+    }
+    return out;
+}
+
+TEST(HtmlWriter, HeadingsListsTablesAndCodeAreTheirElements) {
+    ParagraphAttributes h2;
+    h2.headingLevel = 2;
+    ParagraphAttributes code;
+    code.codeBlock = true;
+    code.codeLanguage = "cpp";
+    TableCell wide = at(1, 0, 0);
+    wide.columnSpan = 2;
+    wide.top = CellBorder{1, Color{1, 0, 0, 1}};
+    wide.background = Color{0, 0, 1, 1};
+    struct Case {
+        const char* name;
+        AttributedText text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"heading", paragraphs({{u"Title", h2}, {u"body", {}}}), "<h2>Title</h2>\n<p>body</p>\n"},
+        {"nested list with start and markers dropped",
+         paragraphs({{u"\t3.\tthree", item(1, 0, "{decimal}.", 3)},
+                     {u"\ta.\tsub", item(1, 1, "{lower-alpha}.")},
+                     {u"\t4.\tfour", item(1, 0, "{decimal}.", 3)},
+                     {u"after", {}}}),
+         "<ol start=\"3\">\n<li><p>three</p><ol "
+         "type=\"a\">\n<li><p>sub</p></li>\n</ol>\n</li>\n<li><p>four</p></li>\n"
+         "</ol>\n<p>after</p>\n"},
+        {"checklist",
+         paragraphs(
+             {{u"\t\u2611\tdone", item(2, 0, "{box}", 1, true)}, {u"\t\u2610\ttodo", item(2, 0, "{box}")}}),
+         "<ul style=\"list-style-type:none\">\n<li><input type=\"checkbox\" disabled checked> "
+         "<p>done</p></li>\n"
+         "<li><input type=\"checkbox\" disabled> <p>todo</p></li>\n</ul>\n"},
+        {"two lists side by side",
+         paragraphs({{u"\t\u2022\ta", item(1, 0, "{disc}")}, {u"\t1.\tb", item(2, 0, "{decimal}.")}}),
+         "<ul>\n<li><p>a</p></li>\n</ul>\n<ol>\n<li><p>b</p></li>\n</ol>\n"},
+        {"table with a span, a nested table and two paragraphs in a cell",
+         paragraphs({{u"wide", inCell({wide})},
+                     {u"c", inCell({at(1, 1, 0)})},
+                     {u"d1", inCell({at(1, 1, 1)})},
+                     {u"d2", inCell({at(1, 1, 1)})},
+                     {u"in", inCell({at(1, 1, 1), at(2, 0, 0)})},
+                     {u"out", {}}}),
+         "<table style=\"border-collapse:collapse\">\n<tr><td colspan=\"2\" style=\"border-top:1pt solid "
+         "rgba(255,0,0,1);background-color:rgba(0,0,255,1);\"><p>wide</p>\n</td></tr>\n<tr><td><p>c</p>\n</"
+         "td>"
+         "<td><p>d1</p>\n<p>d2</p>\n<table "
+         "style=\"border-collapse:collapse\">\n<tr><td><p>in</p>\n</td></tr>\n"
+         "</table>\n</td></tr>\n</table>\n<p>out</p>\n"},
+        {"code block", paragraphs({{u"int a;", code}, {u"int <b>;", code}, {u"text", {}}}),
+         "<pre><code class=\"language-cpp\">int a;\nint &lt;b&gt;;</code></pre>\n<p>text</p>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(body(writeHtml(c.text)), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace quillet

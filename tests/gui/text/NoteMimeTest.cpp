@@ -270,5 +270,50 @@ TEST(NoteMime, PastesEachFormat) {
     }
 }
 
+TEST(NoteMime, CopiedHtmlHasRealStructureAndPastedHtmlTakesTheNotesFont) {
+    // A note's heading, list and table reach mail and wikis as their elements.
+    AttributedText text;
+    ParagraphAttributes heading;
+    heading.headingLevel = 1;
+    text.append(u"Plan\n", defaultCharAttributes());
+    text.endParagraphs(heading);
+    ParagraphAttributes item;
+    item.listItem = ListItem{1, 0, "{disc}"};
+    text.append(u"\t\u2022\tmilk\n", defaultCharAttributes());
+    text.endParagraphs(item);
+    ParagraphAttributes cell;
+    cell.cells = {TableCell{}};
+    cell.cells[0].table = 1;
+    text.append(u"a\n", defaultCharAttributes());
+    text.endParagraphs(cell);
+    std::unique_ptr<QMimeData> mime(mimeDataForNote(text, {}));
+    const QString html = mime->html();
+    for (const char* element : {"<h1>", "<ul>", "<li>", "<table", "<td>"})
+        EXPECT_TRUE(html.contains(QLatin1String(element))) << element;
+    EXPECT_FALSE(html.contains(QStringLiteral("\u2022")));  // the list draws its own bullet
+    // And that HTML pasted back gives the model's heading, list and table again.
+    QMimeData htmlOnly;
+    htmlOnly.setHtml(html);
+    const auto back = attributedTextFromMimeData(htmlOnly);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->paragraphAttributesAt(0).headingLevel, 1);
+    const std::size_t milk = back->text().find(u"milk");
+    ASSERT_NE(milk, std::u16string::npos);
+    EXPECT_EQ(back->paragraphAttributesAt(milk).listItem.markerFormat, "{disc}");
+    EXPECT_EQ(back->paragraphAttributesAt(back->text().rfind(u'a')).cells.size(), 1u);
+
+    // HTML that sets no size takes the size and family of where it lands; its own sizes stay.
+    QMimeData pasted;
+    pasted.setHtml(QStringLiteral("<p>plain <span style=\"font-size:20pt\">big</span></p>"));
+    CharAttributes note = defaultCharAttributes();
+    note.fontFamily = "DejaVu Serif";
+    note.fontSize = 15;
+    const auto landed = attributedTextFromMimeData(pasted, note);
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(landed->characterAttributesAt(0).fontSize, 15);
+    EXPECT_EQ(landed->characterAttributesAt(0).fontFamily, "DejaVu Serif");
+    EXPECT_EQ(landed->characterAttributesAt(landed->text().find(u"big")).fontSize, 20);
+}
+
 }  // namespace
 }  // namespace quillet::gui

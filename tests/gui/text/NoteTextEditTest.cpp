@@ -241,6 +241,97 @@ TEST(NoteTextEdit, ReturnContinuesAndEndsLists) {
     EXPECT_EQ(edit.attributedText().text(), u"\t\u2022\tone\n\t\u2022\t");
 }
 
+// Items of the model's lists as an RTF from macOS brings them: markers in the text.
+AttributedText modelList(std::vector<std::pair<std::u16string, ListItem>> items) {
+    std::u16string text;
+    std::vector<ParagraphRun> runs;
+    for (auto& [s, item] : items) {
+        ParagraphAttributes p;
+        p.headIndent = 36.0 * (item.level + 1);
+        p.firstLineHeadIndent = p.headIndent - 36;
+        p.tabStops = {{p.firstLineHeadIndent + 11, TabStop::Kind::Left}, {p.headIndent, TabStop::Kind::Left}};
+        p.listItem = item;
+        runs.push_back(ParagraphRun{text.size(), s.size() + 1, p});
+        text += s + u"\n";
+    }
+    text.pop_back();
+    runs.back().length -= 1;
+    return AttributedText::fromParts(text, {CharRun{0, text.size(), defaultCharAttributes()}}, runs, {});
+}
+
+TEST(NoteTextEdit, ItemsOfTheModelsListsKeepTheirNumbersThroughReturnAndLevels) {
+    NoteTextEdit edit;
+    edit.setAttributedText(modelList({{u"\t4.\tfour", ListItem{7, 0, "{decimal}.", 4}},
+                                      {u"\t5.\tfive", ListItem{7, 0, "{decimal}.", 4}}}));
+    edit.show();
+    // Return after the first item: a new fifth, and "five" becomes the sixth.
+    QTextCursor c = edit.textCursor();
+    c.setPosition(int(std::u16string(u"\t4.\tfour").size()));
+    edit.setTextCursor(c);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClicks(&edit, "new");
+    EXPECT_EQ(edit.attributedText().text(), u"\t4.\tfour\n\t5.\tnew\n\t6.\tfive");
+    // Tab before its text takes it a level in, numbered by its own level; Shift+Tab back out.
+    edit.moveCursor(QTextCursor::StartOfBlock);
+    QTest::keyClick(&edit, Qt::Key_Tab);
+    AttributedText text = edit.attributedText();
+    EXPECT_EQ(text.text(), u"\t4.\tfour\n\ta.\tnew\n\t5.\tfive");
+    const ListItem nested = text.paragraphAttributesAt(text.text().find(u"new")).listItem;
+    EXPECT_EQ(nested.list, 7);
+    EXPECT_EQ(nested.level, 1);
+    EXPECT_EQ(nested.markerFormat, "{lower-alpha}.");
+    EXPECT_EQ(text.paragraphAttributesAt(text.text().find(u"new")).headIndent, 72);
+    QTest::keyClick(&edit, Qt::Key_Backtab, Qt::ShiftModifier);
+    text = edit.attributedText();
+    EXPECT_EQ(text.text(), u"\t4.\tfour\n\t5.\tnew\n\t6.\tfive");
+    EXPECT_EQ(text.paragraphAttributesAt(text.text().find(u"new")).listItem,
+              (ListItem{7, 0, "{decimal}.", 4}));
+    // Out of the outermost level the item leaves the list, its marker with it.
+    QTest::keyClick(&edit, Qt::Key_Backtab, Qt::ShiftModifier);
+    text = edit.attributedText();
+    EXPECT_EQ(text.text(), u"\t4.\tfour\nnew\n\t5.\tfive");
+    EXPECT_EQ(text.paragraphAttributesAt(text.text().find(u"new")).listItem, ListItem{});
+    // One undo brings the item back.
+    edit.undo();
+    EXPECT_EQ(edit.attributedText().text(), u"\t4.\tfour\n\t5.\tnew\n\t6.\tfive");
+}
+
+TEST(NoteTextEdit, CheckBoxItemsOfTheModelTickByClickOrCtrlReturn) {
+    NoteTextEdit edit;
+    edit.resize(400, 200);
+    edit.setAttributedText(modelList({{u"\t\u2610\tmilk", ListItem{2, 0, "{box}"}},
+                                      {u"\t\u2611\tbread", ListItem{2, 0, "{box}", 1, true}}}));
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.moveCursor(QTextCursor::End);
+    QTest::keyClick(&edit, Qt::Key_Return, Qt::ControlModifier);
+    AttributedText text = edit.attributedText();
+    EXPECT_EQ(text.text(), u"\t\u2610\tmilk\n\t\u2610\tbread");
+    EXPECT_FALSE(text.paragraphAttributesAt(text.length() - 1).listItem.checked);
+    // A click on the box of the first.
+    QTextCursor box(edit.document());
+    box.setPosition(1);
+    QTextCursor after(edit.document());
+    after.setPosition(2);
+    const QPoint on((edit.cursorRect(box).left() + edit.cursorRect(after).left()) / 2,
+                    edit.cursorRect(box).center().y());
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, on);
+    text = edit.attributedText();
+    EXPECT_EQ(text.text(), u"\t\u2611\tmilk\n\t\u2610\tbread");
+    EXPECT_TRUE(text.paragraphAttributesAt(0).listItem.checked);
+    // A new item after a ticked one starts unticked.
+    edit.moveCursor(QTextCursor::Start);
+    edit.moveCursor(QTextCursor::EndOfBlock);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QTest::keyClicks(&edit, "eggs");
+    text = edit.attributedText();
+    EXPECT_EQ(text.text(), u"\t\u2611\tmilk\n\t\u2610\teggs\n\t\u2610\tbread");
+    // A locked note's boxes stay as they are.
+    edit.setReadOnly(true);
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, on);
+    EXPECT_EQ(edit.attributedText().text(), text.text());
+}
+
 TEST(NoteTextEdit, DoubleClickOnAnAttachmentAsksToOpenIt) {
     NoteTextEdit edit;
     edit.resize(400, 300);

@@ -13,6 +13,7 @@
 #include <QTextFormat>
 #include <QTextLayout>
 #include <QTextList>
+#include <QTextTable>
 
 #include <filesystem>
 #include <memory>
@@ -342,7 +343,14 @@ TEST(TextBridge, ForeignDocumentsFollowTheModel) {
     EXPECT_EQ(text.characterAttributesAt(text.text().find(u"one")).fontSize, 10);
     EXPECT_NE(text.text().find(u"\t\u2022\tone\n\t\u2022\ttwo\n\t1.\tfirst\n"), std::u16string::npos)
         << quillet::testing::utf8(text.text());
-    EXPECT_NE(text.text().find(u"a\tb\nc\td"), std::u16string::npos) << quillet::testing::utf8(text.text());
+    // The table is a table of the model; plain text reads its rows as tab-separated lines.
+    EXPECT_NE(text.plainText().find(u"a\tb\nc\td"), std::u16string::npos)
+        << quillet::testing::utf8(text.text());
+    const std::vector<TableCell>& d = text.paragraphAttributesAt(text.text().rfind(u'd')).cells;
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].row, 1);
+    EXPECT_EQ(d[0].column, 1);
+    EXPECT_EQ(text.paragraphAttributesAt(0).headingLevel, 1);
     const std::size_t one = text.text().find(u"one");
     const std::size_t first = text.text().find(u"first");
     EXPECT_EQ(text.paragraphAttributesAt(one).listItem.markerFormat, "{disc}");
@@ -520,6 +528,197 @@ TEST(TextBridge, ListsAddNothingVisible) {
     const QTextLayout* layout = doc.begin().layout();
     ASSERT_GE(layout->lineCount(), 2);
     EXPECT_DOUBLE_EQ(layout->lineAt(1).x() - layout->lineAt(0).x(), 36 * kPixelsPerPoint);
+}
+
+}  // namespace
+}  // namespace quillet::gui
+
+namespace quillet::gui {
+namespace {
+
+// A text built paragraph by paragraph: each with its attributes.
+struct Paragraphs {
+    std::u16string text;
+    std::vector<ParagraphRun> runs;
+    void add(std::u16string_view s, ParagraphAttributes p) {
+        runs.push_back(ParagraphRun{text.size(), s.size() + 1, std::move(p)});
+        text += s;
+        text += u'\n';
+    }
+    AttributedText build(bool endsWithBreak = true) const {
+        std::u16string t = text;
+        std::vector<ParagraphRun> r = runs;
+        if (!endsWithBreak && !t.empty()) {
+            t.pop_back();
+            r.back().length -= 1;
+        }
+        return AttributedText::fromParts(t, {CharRun{0, t.size(), defaultCharAttributes()}}, r, {});
+    }
+};
+
+ParagraphAttributes inCells(std::vector<TableCell> cells) {
+    ParagraphAttributes p;
+    p.cells = std::move(cells);
+    return p;
+}
+
+TableCell cell(int table, int row, int column) {
+    TableCell c;
+    c.table = table;
+    c.row = row;
+    c.column = column;
+    c.padding = Edges{1.5, 2.25, 3, 0.7};
+    c.left = c.right = c.top = c.bottom = CellBorder{0.5, std::nullopt};
+    return c;
+}
+
+TEST(TextBridge, TablesAreTablesInTheEditorAndComeBackCellForCell) {
+    // A 3 x 3 table with a spanning cell, borders, a background, alignment and widths; a cell of
+    // two paragraphs; a nested table; a table right after another; text before and after.
+    TableCell wide = cell(1, 0, 0);
+    wide.columnSpan = 2;
+    wide.background = Color{0.9, 0.95, 1, 1};
+    wide.top = CellBorder{2.5, Color{1, 0, 0, 1}};
+    wide.verticalAlignment = VerticalAlignment::Middle;
+    TableCell fixed = cell(1, 0, 2);
+    fixed.width = 72.5;
+    TableCell tall = cell(1, 1, 0);
+    tall.rowSpan = 2;
+    tall.minimumHeight = 30;
+    TableCell percent = cell(1, 1, 1);
+    percent.width = 40;
+    percent.widthInPercent = true;
+    Paragraphs p;
+    p.add(u"Before", {});
+    p.add(u"spans two", inCells({wide}));
+    p.add(u"fixed", inCells({fixed}));
+    p.add(u"tall", inCells({tall}));
+    p.add(u"first of two", inCells({percent}));
+    p.add(u"second of two", inCells({percent}));
+    p.add(u"outer", inCells({cell(1, 1, 2)}));
+    p.add(u"inner a", inCells({cell(1, 1, 2), cell(2, 0, 0)}));
+    p.add(u"inner b", inCells({cell(1, 1, 2), cell(2, 0, 1)}));
+    p.add(u"", inCells({cell(1, 2, 1)}));
+    p.add(u"last", inCells({cell(1, 2, 2)}));
+    p.add(u"next table", inCells({cell(3, 0, 0)}));
+    p.add(u"After", {});
+    const AttributedText text = p.build(false);
+
+    QTextDocument doc;
+    fillDocument(doc, text);
+    const QList<QTextFrame*> frames = doc.rootFrame()->childFrames();
+    ASSERT_EQ(frames.size(), 2);
+    auto* table = qobject_cast<QTextTable*>(frames[0]);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 3);
+    EXPECT_EQ(table->columns(), 3);
+    EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(table->cellAt(1, 0).rowSpan(), 2);
+    EXPECT_EQ(table->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("first of two"));
+    EXPECT_EQ(table->cellAt(0, 0).format().background().color(), QColor::fromRgbF(0.9f, 0.95f, 1, 1));
+    EXPECT_EQ(table->cellAt(0, 0).format().toTableCellFormat().topBorder(), 2.5 * kPixelsPerPoint);
+    EXPECT_EQ(table->format().columnWidthConstraints().value(2),
+              QTextLength(QTextLength::FixedLength, 72.5 * kPixelsPerPoint));
+    EXPECT_NE(QTextCursor(table->cellAt(1, 2).firstCursorPosition()).block().next().position(), 0);
+    // The nested table sits in its cell.
+    EXPECT_EQ(table->cellAt(1, 2).firstCursorPosition().block().text(), QStringLiteral("outer"));
+    EXPECT_EQ(frames[0]->childFrames().size(), 1);
+    EXPECT_EQ(firstDifference(text, attributedTextFromDocument(doc)), "");
+    // Plain text and search see a row as one tab-separated line, as before.
+    EXPECT_NE(attributedTextFromDocument(doc).plainText().find(u"spans two\tfixed\n"), std::u16string::npos);
+
+    // Texts that begin or end in a table, or end with a break after one.
+    Paragraphs only;
+    only.add(u"a", inCells({cell(5, 0, 0)}));
+    only.add(u"b", inCells({cell(5, 0, 1)}));
+    for (const AttributedText& t : {only.build()}) {
+        QTextDocument d;
+        fillDocument(d, t);
+        EXPECT_EQ(firstDifference(t, attributedTextFromDocument(d)), "");
+    }
+}
+
+TEST(TextBridge, EditsInATableComeBackAsCellsOfTheModel) {
+    Paragraphs p;
+    p.add(u"a", inCells({cell(4, 0, 0)}));
+    p.add(u"b", inCells({cell(4, 0, 1)}));
+    p.add(u"after", {});
+    QTextDocument doc;
+    fillDocument(doc, p.build(false));
+    auto* table = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
+    ASSERT_NE(table, nullptr);
+    // A row inserted above takes the look of its neighbours; a table the user inserts gets an
+    // id of its own and the borders it shows.
+    table->insertRows(0, 1);
+    QTextCursor c = table->cellAt(0, 1).firstCursorPosition();
+    c.insertText(QStringLiteral("new"));
+    QTextCursor end(&doc);
+    end.movePosition(QTextCursor::End);
+    QTextTableFormat inserted;
+    inserted.setBorder(1);
+    inserted.setCellPadding(4);
+    end.insertTable(1, 2, inserted)->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("mine"));
+    const AttributedText read = attributedTextFromDocument(doc);
+    EXPECT_EQ(read.text(), u"\nnew\na\nb\nafter\n\nmine\n");
+    const TableCell& added = read.paragraphAttributesAt(read.text().find(u"new")).cells.at(0);
+    EXPECT_EQ(added.table, 4);
+    EXPECT_EQ(added.row, 0);
+    EXPECT_EQ(added.column, 1);
+    EXPECT_EQ(added.padding, cell(4, 0, 0).padding);
+    EXPECT_EQ(read.paragraphAttributesAt(read.text().find(u"b")).cells.at(0).row, 1);
+    const TableCell& mine = read.paragraphAttributesAt(read.text().find(u"mine")).cells.at(0);
+    EXPECT_NE(mine.table, 4);
+    EXPECT_GT(mine.table, 0);
+    EXPECT_EQ(mine.column, 1);
+    EXPECT_EQ(mine.left.width, 0.75);  // 1 px
+    EXPECT_EQ(mine.padding.top, 3);
+    // Read again it is the same text: the ids stay.
+    QTextDocument again;
+    fillDocument(again, read);
+    EXPECT_EQ(firstDifference(read, attributedTextFromDocument(again)), "");
+}
+
+TEST(TextBridge, ListStartsCheckBoxesHeadingsAndCodeSurviveTheDocument) {
+    ParagraphAttributes numbered;
+    numbered.headIndent = 36;
+    numbered.listItem = ListItem{1, 0, "{decimal}.", 4};
+    ParagraphAttributes box;
+    box.headIndent = 36;
+    box.listItem = ListItem{2, 0, "{box}", 1, true};
+    ParagraphAttributes unticked = box;
+    unticked.listItem.checked = false;
+    ParagraphAttributes heading;
+    heading.headingLevel = 2;
+    ParagraphAttributes code;
+    code.codeBlock = true;
+    code.codeLanguage = "cpp";
+    ParagraphAttributes bare = code;
+    bare.codeLanguage.clear();
+    Paragraphs p;
+    p.add(u"\t4.\tfour", numbered);
+    p.add(u"\t5.\tfive", numbered);
+    p.add(u"\t\u2611\tdone", box);
+    p.add(u"\t\u2610\ttodo", unticked);
+    p.add(u"Heading", heading);
+    p.add(u"int main() {}", code);
+    p.add(u"plain code", bare);
+    const AttributedText text = p.build(false);
+    EXPECT_EQ(firstDifference(text, roundTrip(text)), "");
+
+    // Task lists and headings of pasted HTML or Markdown read as the model's.
+    QTextDocument doc;
+    doc.setMarkdown(QStringLiteral("## Sub\n\n- [x] done\n- [ ] todo\n\n```python\nprint(1)\n```\n"));
+    const AttributedText read = attributedTextFromDocument(doc);
+    EXPECT_EQ(read.paragraphAttributesAt(0).headingLevel, 2);
+    const std::size_t done = read.text().find(u"done");
+    ASSERT_NE(done, std::u16string::npos) << quillet::testing::utf8(read.text());
+    EXPECT_EQ(read.paragraphAttributesAt(done).listItem.markerFormat, "{box}");
+    EXPECT_TRUE(read.paragraphAttributesAt(done).listItem.checked);
+    EXPECT_FALSE(read.paragraphAttributesAt(read.text().find(u"todo")).listItem.checked);
+    EXPECT_NE(read.text().find(u"\t\u2611\tdone"), std::u16string::npos);
+    const std::size_t print = read.text().find(u"print(1)");
+    EXPECT_TRUE(read.paragraphAttributesAt(print).codeBlock);
+    EXPECT_EQ(read.paragraphAttributesAt(print).codeLanguage, "python");
 }
 
 }  // namespace
