@@ -67,12 +67,16 @@ void BM_Save50k(benchmark::State& state) {
     Fixture& f = fixture();
     const std::string path = (f.folder / "notes.quilx").string();
     const std::string raw = (f.folder / "raw.bin").string();
-    std::vector<double> save, encode, decode, write;
+    std::vector<double> save, encode, snapshot, archive, decode, write;
     for (auto _ : state) {
         save.push_back(timeMs([&] {
             if (!f.doc.saveToFile(path).ok()) state.SkipWithError("save failed");
         }));
         encode.push_back(timeMs([&] { benchmark::DoNotOptimize(f.doc.dataOfType().size()); }));
+        Value taken;
+        snapshot.push_back(timeMs([&] { taken = f.doc.saveSnapshot(); }));
+        archive.push_back(
+            timeMs([&] { benchmark::DoNotOptimize(Document::encodeSaveSnapshot(taken).size()); }));
         decode.push_back(timeMs([&] {
             Value root;
             std::string error;
@@ -92,6 +96,8 @@ void BM_Save50k(benchmark::State& state) {
     state.counters["fileMB"] = static_cast<double>(f.bytes.size()) / 1e6;
     state.counters["save_ms"] = median(save);
     state.counters["encode_ms"] = median(encode);
+    state.counters["snapshot_ms"] = median(snapshot);
+    state.counters["archive_ms"] = median(archive);
     state.counters["decode_ms"] = median(decode);
     state.counters["write_fsync_ms"] = median(write);
     state.counters["save_per_write_fsync"] = median(save) / median(write);

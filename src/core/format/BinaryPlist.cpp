@@ -205,6 +205,92 @@ bool isBinaryPlist(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 7 && std::memcmp(bytes.data(), "bplist0", 7) == 0;
 }
 
+bool checkWrittenBinaryPlist(std::span<const std::uint8_t> bytes, std::string& why) {
+    auto fail = [&why](const char* reason) {
+        why = reason;
+        return false;
+    };
+    const std::uint8_t* p = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size < kHeaderSize + kTrailerSize + 1 || !isBinaryPlist(bytes))
+        return fail("not a binary property list");
+    const std::uint8_t* t = p + size - kTrailerSize;
+    const unsigned offsetSize = t[6], refSize = t[7];
+    const std::uint64_t count = readBE(t + 8, 8), top = readBE(t + 16, 8), table = readBE(t + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return fail("bad trailer");
+    std::uint64_t tableBytes = 0, end = 0;
+    if (count < 1 || top >= count || table < kHeaderSize + 1 ||
+        __builtin_mul_overflow(count, std::uint64_t{offsetSize}, &tableBytes) ||
+        __builtin_add_overflow(table, tableBytes, &end) || __builtin_add_overflow(end, kTrailerSize, &end) ||
+        end != size)
+        return fail("file length does not match its trailer");
+    // Where object i ends, from its marker; false when it runs past the table.
+    std::uint64_t next = kHeaderSize;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t off = readBE(p + table + i * offsetSize, offsetSize);
+        if (off != next) return fail("objects do not lie back to back");
+        if (off >= table) return fail("object offset out of range");
+        const std::uint8_t marker = p[off];
+        std::uint64_t pos = off + 1;
+        std::uint64_t length = marker & 0x0F;
+        auto counted = [&]() -> bool {
+            if (length != 0x0F) return true;
+            if (pos >= table || (p[pos] & 0xF0) != 0x10 || (p[pos] & 0x0F) > 3) return false;
+            const unsigned width = 1u << (p[pos] & 0x0F);
+            if (table - pos - 1 < width) return false;
+            length = readBE(p + pos + 1, width);
+            pos += 1 + width;
+            return true;
+        };
+        std::uint64_t body = 0, refs = 0;
+        switch (marker >> 4) {
+            case 0x0:
+                if (marker != 0x00 && marker != 0x08 && marker != 0x09) return fail("unknown object type");
+                break;
+            case 0x1:
+                if (length > 4) return fail("bad integer");
+                body = std::uint64_t{1} << length;
+                break;
+            case 0x2:
+                if (length != 2 && length != 3) return fail("bad real");
+                body = std::uint64_t{1} << length;
+                break;
+            case 0x3:
+                if (marker != 0x33) return fail("bad date");
+                body = 8;
+                break;
+            case 0x4:
+            case 0x5:
+            case 0x6:
+                if (!counted()) return fail("bad object count");
+                body = length;
+                if ((marker >> 4) == 0x6 && __builtin_mul_overflow(length, 2, &body))
+                    return fail("bad object count");
+                break;
+            case 0x8:
+                body = length + 1;
+                break;
+            case 0xA:
+            case 0xC:
+            case 0xD:
+                if (!counted()) return fail("bad object count");
+                refs = (marker >> 4) == 0xD ? 2 * length : length;
+                if (refs < length || __builtin_mul_overflow(refs, std::uint64_t{refSize}, &body))
+                    return fail("bad object count");
+                break;
+            default:
+                return fail("unknown object type");
+        }
+        if (body > table - pos) return fail("object runs past the table");
+        for (std::uint64_t k = 0; k < refs; ++k) {
+            if (readBE(p + pos + k * refSize, refSize) >= count) return fail("object reference out of range");
+        }
+        next = pos + body;
+    }
+    if (next != table) return fail("objects do not end at the table");
+    return true;
+}
+
 class BinaryReader {
   public:
     BinaryReader(std::span<const std::uint8_t> bytes, Plist& out, std::string& error, bool borrowData)
@@ -537,9 +623,35 @@ struct LeafKey {
     bool operator==(const LeafKey&) const = default;
 };
 
+// A hash of a leaf's bytes. Note bodies make up most of a document's bytes and every one is
+// hashed to find equal ones, so long runs are taken eight bytes at a time on two independent
+// lanes; equal hashes are still compared byte by byte.
+std::uint64_t hashBytes(std::string_view s) {
+    const std::size_t n = s.size();
+    if (n < 32) return std::hash<std::string_view>{}(s);
+    const char* p = s.data();
+    constexpr std::uint64_t k1 = 0x9FB21C651E98DF25ull, k2 = 0xD6E8FEB86659FD93ull;
+    std::uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full;
+    auto word = [p](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, p + at, sizeof w);
+        return w;
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        a = std::rotl((a ^ word(i)) * k1, 29);
+        b = std::rotl((b ^ word(i + 8)) * k2, 31);
+    }
+    // The last sixteen bytes, overlapping what was taken when the length is not a multiple.
+    a = std::rotl((a ^ word(n - 16)) * k1, 29);
+    b = std::rotl((b ^ word(n - 8)) * k2, 31);
+    const std::uint64_t h = (a ^ std::rotl(b, 17)) * k1;
+    return h ^ (h >> 32);
+}
+
 struct LeafHash {
     std::size_t operator()(const LeafKey& k) const {
-        std::size_t h = std::hash<std::string_view>{}(k.bytes);
+        std::size_t h = hashBytes(k.bytes);
         h ^= std::hash<std::uint64_t>{}(k.bits) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
         return h ^ (static_cast<std::size_t>(k.type) << 1) ^ (k.single ? 0x100 : 0);
     }

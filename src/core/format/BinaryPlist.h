@@ -118,6 +118,13 @@ bool isBinaryPlist(std::span<const std::uint8_t> bytes);
 bool readBinaryPlist(std::span<const std::uint8_t> bytes, Plist& out, std::string& error,
                      bool borrowData = false);
 
+// Whether `bytes`, written by writeBinaryPlist, are whole: the trailer and the offset table
+// agree with the length, the objects lie back to back in table order from the header to the
+// table (each with a known marker, ending where the next begins), and every reference and the
+// top name an object. Reads no value: the check of a file just saved, whose bytes have been
+// compared with the ones meant, costing a pass over the table rather than a decoding.
+bool checkWrittenBinaryPlist(std::span<const std::uint8_t> bytes, std::string& why);
+
 // Writes `plist` from its top object as Apple's writer does: objects depth-first in pre-order (a
 // dict's keys, then its values), equal leaves written once, smallest widths.
 std::vector<std::uint8_t> writeBinaryPlist(const Plist& plist);

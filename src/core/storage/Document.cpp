@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/format/BinaryPlist.h"
 #include "core/format/KeyedArchive.h"
 #include "core/platform/AtomicFile.h"
 #include "core/platform/Clock.h"
@@ -278,11 +279,11 @@ SaveResult Document::writeSaveData(std::span<const std::uint8_t> bytes, const st
     options.overwrite = overwrite;
     options.expected = expected;
     options.lockFile = true;
+    // The bytes read back are the ones encoded (the atomic write compares them); what is left to
+    // check is that they make a whole property list, which a pass over its object table tells
+    // without decoding the document again.
     options.verify = [](std::span<const std::uint8_t> written, std::string& why) {
-        DocumentCheckReport report = checkDocumentData(written);
-        if (report.status == ReadResult::Status::Ok) return true;
-        why = report.problems.empty() ? "unreadable" : report.problems.front();
-        return false;
+        return plist::checkWrittenBinaryPlist(written, why);
     };
     SaveResult result;
     if (backups) {
@@ -343,10 +344,12 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     Value rootValue;
     std::string error;
     if (!decodeKeyedArchive(bytes, rootValue, error)) {
-        return {Status::Invalid, "not a keyed archive (" + error + ")"};
+        return {Status::Invalid, "not a keyed archive (" + error + ")",
+                translatable("Document", "It is not a Quillet document.")};
     }
     RecordPtr root = rootValue.asMap();
-    if (!root) return {Status::Invalid, "the archive's root object is not a dictionary"};
+    const Message damaged = translatable("Document", "The document is damaged: its notes cannot be read.");
+    if (!root) return {Status::Invalid, "the archive's root object is not a dictionary", damaged};
 
     const std::uint64_t appversion = root->unsignedForKey(kAppVersion);
     if (appversion > kFormatVersion) {
@@ -359,10 +362,10 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
 
     // Everything is checked before the document changes, so a refused file leaves it as it was.
     RecordArray readNotes, readCategories;
-    if (!takeRecordList(*root, kContentArray, readNotes, error)) return {Status::Invalid, error};
+    if (!takeRecordList(*root, kContentArray, readNotes, error)) return {Status::Invalid, error, damaged};
     if (row.categories != Categories::Fallback &&
         !takeRecordList(*root, kCategoryArray, readCategories, error)) {
-        return {Status::Invalid, error};
+        return {Status::Invalid, error, damaged};
     }
 
     // Layout.
@@ -452,7 +455,8 @@ ReadResult Document::readFromFile(const std::string& path) {
     std::string error;
     FileStamp stamp;
     if (!readWholeFile(path, bytes, error, &stamp)) {
-        return {ReadResult::Status::Invalid, "cannot open \"" + path + "\": " + error};
+        return {ReadResult::Status::Invalid, "cannot open \"" + path + "\": " + error,
+                translatable("Document", "The file cannot be read: %1.").arg(error)};
     }
     ReadResult result = readFromData(bytes);
     if (result.status == ReadResult::Status::Invalid) {

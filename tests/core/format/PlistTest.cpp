@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -143,6 +144,104 @@ TEST(BinaryPlist, WriterUniquesLeavesAndSizesReferences) {
     std::string error;
     ASSERT_TRUE(readBinaryPlist(bytes, back, error)) << error;
     EXPECT_EQ(toXml(back), toXml(p));
+}
+
+// Long data and strings are uniqued by their whole contents: the same bytes once, bytes that
+// differ anywhere (the first, a middle or the last one) each on their own.
+TEST(BinaryPlist, LongEqualLeavesAreWrittenOnce) {
+    std::vector<std::uint8_t> body(1000);
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7);
+    Plist p;
+    std::vector<Ref> items;
+    for (int copy = 0; copy < 3; ++copy) items.push_back(p.addData(body));
+    for (std::size_t at : {std::size_t{0}, std::size_t{517}, body.size() - 1, body.size() - 9}) {
+        std::vector<std::uint8_t> other = body;
+        other[at] ^= 1;
+        items.push_back(p.addData(other));
+    }
+    std::vector<std::uint8_t> shorter(body.begin(), body.end() - 1);
+    items.push_back(p.addData(shorter));
+    const std::string text(300, 'x');
+    items.push_back(p.addString(text));
+    items.push_back(p.addString(text));
+    p.setTop(p.addArray(items));
+    auto bytes = writeBinaryPlist(p);
+    std::uint64_t n = 0;
+    for (int i = 0; i < 8; ++i) n = (n << 8) | bytes[bytes.size() - 24 + i];
+    EXPECT_EQ(n, 1u + 1u + 4u + 1u + 1u);  // array, the body, four changed ones, the shorter, the text
+    Plist back;
+    std::string error;
+    ASSERT_TRUE(readBinaryPlist(bytes, back, error)) << error;
+    EXPECT_EQ(toXml(back), toXml(p));
+}
+
+// A file just written is checked by a pass over its object table: the intact one passes, and
+// any damage to its length, trailer, table, markers or references is found.
+TEST(BinaryPlist, TheCheckOfAWrittenFileFindsWhatIsNotWhole) {
+    Plist p;
+    std::vector<Ref> kv{p.addString("key"), p.addInt(-5), p.addString("kÃ©y"), p.addReal(1.5, true)};
+    std::vector<Ref> items{p.addInt(1ll << 40),
+                           p.addUInt(std::numeric_limits<std::uint64_t>::max()),
+                           p.addBool(false),
+                           p.addNull(),
+                           p.addReal(0.1),
+                           p.addDate(3),
+                           p.addUid(70000),
+                           p.addString(std::string(40, 'a')),
+                           p.addString("cafÃ© and more than fifteen units"),
+                           p.addData(std::vector<std::uint8_t>(300, 9)),
+                           p.addDict(kv)};
+    std::vector<Ref> many;
+    for (int i = 0; i < 20; ++i) many.push_back(p.addInt(i));
+    items.push_back(p.addArray(many));
+    p.setTop(p.addArray(items));
+    const std::vector<std::uint8_t> bytes = writeBinaryPlist(p);
+    std::string why;
+    ASSERT_TRUE(checkWrittenBinaryPlist(bytes, why)) << why;
+
+    const std::size_t size = bytes.size();
+    auto tableOffset = [&] {
+        std::size_t t = 0;
+        for (int i = 0; i < 8; ++i) t = (t << 8) | bytes[size - 8 + i];
+        return t;
+    };
+    const std::size_t table = tableOffset();
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> apply;
+    };
+    const Damage damages[] = {
+        {"cut short", [](std::vector<std::uint8_t>& b) { b.pop_back(); }},
+        {"a byte more", [](std::vector<std::uint8_t>& b) { b.push_back(0); }},
+        {"not a property list", [](std::vector<std::uint8_t>& b) { b[0] = 'x'; }},
+        {"one object more in the trailer", [&](std::vector<std::uint8_t>& b) { ++b[size - 17]; }},
+        {"top out of range", [&](std::vector<std::uint8_t>& b) { b[size - 9] = 0xFF; }},
+        {"an unknown marker",
+         [&](std::vector<std::uint8_t>& b) {
+             const unsigned width = b[size - 26];
+             std::size_t second = 0;  // where object 1 starts
+             for (unsigned i = 0; i < width; ++i) second = (second << 8) | b[table + width + i];
+             b[second] = 0x70;
+         }},
+        {"an offset moved", [&](std::vector<std::uint8_t>& b) { ++b[table + 3 * b[size - 26] - 1]; }},
+        {"a reference out of range", [](std::vector<std::uint8_t>& b) { b[10] = 0xFF; }},
+        {"a length that runs on",
+         [&](std::vector<std::uint8_t>& b) {
+             // The 40-letter string: marker 0x5F, then its count as a one-byte integer.
+             for (std::size_t i = 8; i + 2 < table; ++i)
+                 if (b[i] == 0x5F && b[i + 1] == 0x10 && b[i + 2] == 40) {
+                     b[i + 2] = 41;
+                     break;
+                 }
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<std::uint8_t> damaged = bytes;
+        d.apply(damaged);
+        ASSERT_NE(damaged, bytes);
+        EXPECT_FALSE(checkWrittenBinaryPlist(damaged, why));
+    }
 }
 
 TEST(BinaryPlist, ReaderRefusesMalformedFiles) {
