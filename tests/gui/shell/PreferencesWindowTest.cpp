@@ -2,9 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -181,9 +181,11 @@ TEST_F(PreferencesWindowTest, EveryControlFitsInsideTheWindowInEnglishAndGerman)
             QCoreApplication::processEvents();
             QWidget* page = window.panes()->currentWidget();
             for (QWidget* control : page->findChildren<QWidget*>()) {
-                if (!control->isVisible() || !(qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractButton*>(control)))
+                if (!control->isVisible() ||
+                    !(qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractButton*>(control)))
                     continue;
-                SCOPED_TRACE(control->metaObject()->className() + (" " + control->accessibleName().toStdString()));
+                SCOPED_TRACE(control->metaObject()->className() +
+                             (" " + control->accessibleName().toStdString()));
                 const QRect inWindow(control->mapTo(&window, QPoint(0, 0)), control->size());
                 EXPECT_TRUE(window.rect().contains(inWindow))
                     << pane << ": " << inWindow.right() << " > " << window.rect().right();
