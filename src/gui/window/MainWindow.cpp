@@ -885,6 +885,8 @@ void MainWindow::showSelectedNote() {
     const RecordArray selected = document_->noteList.selectedObjects();
     const RecordPtr note = selected.size() == 1 ? selected.front() : nullptr;
     editor_->showNote(note);
+    // The note's title names the print job and the PDF (the title field is set without signals).
+    editorWidgets_.printer->setDocumentName(titleField_->text());
     editor_->setEditable(note && note->boolForKey(key::isEditable));
     updateActions();
 }
