@@ -1,4 +1,5 @@
 #include "gui/window/MainWindow.h"
+#include "gui/platform/ClearButton.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -271,7 +272,7 @@ void MainWindow::buildWidgets() {
     searchField_->setObjectName(QStringLiteral("searchField"));
     searchField_->setPlaceholderText(tr("Search"));
     searchField_->setAccessibleName(tr("Search"));
-    searchField_->setClearButtonEnabled(true);
+    enableNamedClearButton(searchField_, tr("Clear the search"));
     searchField_->setMinimumWidth(240);
     searchField_->setMaximumWidth(360);
     toolbar->addWidget(searchField_);
