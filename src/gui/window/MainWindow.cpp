@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -34,6 +35,7 @@
 #include "core/window/DocumentTableColumns.h"
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
+#include "core/window/FrameGeometry.h"
 #include "core/window/MenuValidation.h"
 #include "core/window/NoteLinks.h"
 #include "core/window/SearchBarText.h"
@@ -221,8 +223,21 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildWidgets() {
-    resize(kDefaultWidth, kDefaultHeight);
-    setMinimumSize(DocumentWindowController::kMinLeftWidth + DocumentWindowController::kMinRightWidth, 300);
+    const int minimumWidth =
+        DocumentWindowController::kMinLeftWidth + DocumentWindowController::kMinRightWidth;
+    setMinimumSize(minimumWidth, 300);
+    // A new window opens on the screen of the window in front (else the primary one), centred
+    // and no larger than it; a stored frame replaces this at set-up.
+    const QWidget* front = QApplication::activeWindow();
+    const QScreen* screen = front ? front->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const Rect frame = newWindowFrame(kDefaultWidth, kDefaultHeight,
+                                          rectFromQRect(screen->availableGeometry()), minimumWidth, 300);
+        resize(int(frame.width), int(frame.height));
+        move(int(frame.x), int(frame.y));
+    } else {
+        resize(kDefaultWidth, kDefaultHeight);
+    }
 
     // Toolbar: the search field and the three column switches.
     auto* toolbar = addToolBar(tr("Toolbar"));
