@@ -497,10 +497,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Liste leeren</translation>
     </message>
     <message>
-        <source>Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note);;Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)</source>
-        <translation>Notizen (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note);;Markdown (*.md *.markdown);;Webseiten (*.html *.htm);;CherryTree (*.ctd *.ctb);;Gnote- und Tomboy-Notizen (*.note);;Text und RTF (*.txt *.text *.rtf *.rtfd)</translation>
-    </message>
-    <message>
         <source>Importing notes…</source>
         <translation>Notizen werden importiert…</translation>
     </message>
@@ -551,6 +547,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Open Selected Document</source>
         <translation>Ausgewähltes Dokument öffnen</translation>
+    </message>
+    <message>
+        <source>Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex);;Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)</source>
+        <translation>Notizen (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex);;Markdown (*.md *.markdown);;Webseiten (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;Gnote- und Tomboy-Notizen (*.note);;Text und RTF (*.txt *.text *.rtf *.rtfd)</translation>
     </message>
 </context>
 <context>
@@ -1087,6 +1087,14 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Wrapped to the end</source>
         <translation>Am Ende fortgesetzt</translation>
+    </message>
+    <message>
+        <source>Clear the find text</source>
+        <translation>Suchtext leeren</translation>
+    </message>
+    <message>
+        <source>Clear the replacement</source>
+        <translation>Ersetzung leeren</translation>
     </message>
 </context>
 <context>
@@ -1777,6 +1785,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>Saving “%1”…</source>
         <translation>„%1“ wird gespeichert …</translation>
     </message>
+    <message>
+        <source>Clear the search</source>
+        <translation>Suche leeren</translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::NotePrinter</name>
@@ -2180,6 +2192,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Not found</source>
         <translation>Nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Clear the search</source>
+        <translation>Suche leeren</translation>
     </message>
 </context>
 </TS>

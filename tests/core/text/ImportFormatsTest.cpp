@@ -13,6 +13,7 @@
 #include "core/text/Markdown.h"
 #include "core/text/NotesApps.h"
 #include "core/text/SafeXml.h"
+#include "core/util/Md5.h"
 
 namespace quillet {
 namespace {
@@ -369,6 +370,46 @@ TEST(MarkdownRoundTrip, ExportedAndImportedAgainGivesTheSameText) {
     }
 }
 
+// What the export turned into something else: each comes back as it was written.
+TEST(MarkdownWriter, KeepsWhatTheNoteHolds) {
+    struct Case {
+        const char* markdown;
+        const char* written;  // must appear in the export
+        const char* never;    // must not
+    } cases[] = {
+        {"# `std::vector`\n\ntext\n", "# `std::vector`", "```"},  // a heading made only of code
+        {"- item\n\n  ```cpp\n  code();\n  ```\n- next\n", "``` cpp\n    code();\n    ```", "> "},
+        {"- one\\\n  two\n- three\n", "one  \n    two", "> "},  // a hard break in an item
+        {"![A diagram of it](pics/d.png)\n", "![A diagram of it](pics/d.png)", "d.png]("},
+        {"> [!warning] Careful\n> Hot.\n", "> [!warning] Careful\n> Hot.", "**Careful**"},
+        {"See [[Other note]] and [[Other note#Part|that part]].\n",
+         "[[Other note]] and [[Other note#Part|that part]]", "quillet:"},
+        {"Text<!-- a comment --> and more.\n\n<a id=\"anchor\"></a>\n",
+         "Text<!-- a comment --> and more.\n\n<a id=\"anchor\"></a>", "\\<"},
+    };
+    for (const Case& c : cases) {
+        const AttributedText t = readMarkdown(c.markdown, [](std::string_view ref, std::string&) {
+                                     return std::optional<Bytes>(Bytes(ref.begin(), ref.end()));
+                                 }).note.text;
+        const std::string md = writeMarkdown(t, std::string_view(), [](const Attachment& a) {
+            return std::string(a.data->begin(), a.data->end());
+        });
+        EXPECT_NE(md.find(c.written), std::string::npos) << c.markdown << "\n--- gave ---\n" << md;
+        EXPECT_EQ(md.find(c.never), std::string::npos) << c.markdown << "\n--- gave ---\n" << md;
+    }
+    // Text from where nothing says what a paragraph is (RTF): big bold text is a heading, even
+    // in a monospaced font, and monospaced lines are code.
+    CharAttributes big = importtext::heading(2);
+    big.fontName = big.fontFamily = "Menlo";
+    AttributedText rtf(u"title\n", big);
+    rtf.append(u"int x;\n", importtext::monospaced());
+    rtf.endParagraphs({});
+    const std::string md = writeMarkdown(rtf);
+    EXPECT_NE(md.find("## `title`"), std::string::npos) << md;
+    EXPECT_NE(md.find("\n    int x;\n"), std::string::npos)
+        << md;  // a code block (cmark indents one without a language)
+}
+
 TEST(MarkdownWriter, EscapesWhatMarkdownWouldReadAsMarkup) {
     AttributedText t(u"*not emphasis* # not a heading [x](y) <b>", importtext::body());
     const std::string md = writeMarkdown(t);
@@ -430,7 +471,110 @@ TEST(HtmlReader, KeepsTextStylesListsLinksAndPicturesAndDropsScripts) {
     EXPECT_NE(t.text().find(u"remote"), std::u16string::npos);
     EXPECT_EQ(asked, (std::vector<std::string>{"img/local.png", "http://tracker.example/x.gif"}));
     EXPECT_EQ(r.warnings.size(), 1u);
-    EXPECT_TRUE(t.text().ends_with(u"A\tB\n1\t2")) << t.plainUtf8();
+    // A table: a paragraph for each cell, empty ones too.
+    EXPECT_TRUE(t.plainText().ends_with(u"A\tB\n1\t2")) << t.plainUtf8();
+    ASSERT_EQ(paraAt(t, u"B\n").cells.size(), 1u);
+    EXPECT_EQ(paraAt(t, u"B\n").cells[0].column, 1);
+    EXPECT_EQ(paraAt(t, u"1\n2").cells[0].row, 1);
+    EXPECT_EQ(paraAt(t, u"Head").headingLevel, 1);
+    EXPECT_TRUE(paraAt(t, u"keep").codeBlock);
+    EXPECT_FALSE(paraAt(t, u"Some").codeBlock);
+
+    HtmlReadResult more = readHtml(
+        "<ol start=\"4\"><li>four</li><li>five</li></ol><pre><code class=\"language-rust\">fn x</code></pre>"
+        "<table><tr><td>a</td><td></td><td>c</td></tr></table>");
+    const AttributedText& m = more.note.text;
+    EXPECT_NE(m.text().find(u"\t4.\tfour\n\t5.\tfive"), std::u16string::npos) << m.plainUtf8();
+    EXPECT_EQ(paraAt(m, u"five").listItem.start, 4);
+    EXPECT_EQ(paraAt(m, u"fn x").codeLanguage, "rust");
+    EXPECT_NE(m.plainText().find(u"a\t\tc"), std::u16string::npos) << m.plainUtf8();
+    EXPECT_EQ(paraAt(m, u"c").cells[0].column, 2);
+}
+
+// --- Evernote --------------------------------------------------------------------------------------
+
+std::string fixtureFile(std::string_view folder, std::string_view name) {
+    std::ifstream in(std::filesystem::path(QUILLET_FIXTURES_DIR) / folder / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Md5, KnownDigests) {
+    auto hex = [](std::string_view s) {
+        return md5Hex(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+    };
+    EXPECT_EQ(hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(hex("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6");
+    // 56 to 64 bytes: the length goes into a block of its own.
+    EXPECT_EQ(hex(std::string(56, 'a')), "3b0c8ac703f828b04c6c197006d17218");
+    EXPECT_EQ(hex(std::string(64, 'a')), "014842d480b571495a4a0363793f7367");
+}
+
+TEST(EvernoteExport, ReadsNotesTheirPicturesByHashDatesAndTags) {
+    std::string why;
+    auto r = readEvernoteExport(fixtureFile("evernote", "images_with_and_without_size.enex"), &why);
+    ASSERT_TRUE(r) << why;
+    ASSERT_EQ(r->notes.size(), 1u);
+    const ImportedNote& n = r->notes[0];
+    EXPECT_EQ(n.title, "Dashboard | MassPay");
+    EXPECT_EQ(n.category, "MLNP");  // its only tag
+    ASSERT_TRUE(n.created && n.modified);
+    EXPECT_EQ(n.created, parseEvernoteDate("20230305T042718Z"));
+    EXPECT_DOUBLE_EQ(n.modified->seconds, importtext::parseIsoDate("2023-03-05T04:35:07Z")->seconds);
+    const AttributedText& t = n.text;
+    // Both <en-media> find their resource by the MD5 of its bytes, in the order the text names them.
+    ASSERT_EQ(t.attachments().size(), 2u) << t.plainUtf8();
+    const Bytes& first = *t.attachments()[0].attachment.data;
+    EXPECT_EQ(md5Hex(first), "52de02640b588b40dcb0a920b9e089bb");
+    EXPECT_EQ(t.attachments()[1].attachment.fileName, "bank.svg");
+    EXPECT_EQ(paraAt(t, u"Last Transfer").headingLevel, 4);
+    EXPECT_NE(t.text().find(u"Next Day Bank Deposit / USD"), std::u16string::npos);
+    EXPECT_EQ(t.text().find(u"box-sizing"), std::u16string::npos);  // styles are not text
+    // Pictures on the network are never fetched.
+    std::size_t remote = 0;
+    for (const auto& w : r->warnings) remote += w.find("joplinapp.org") != std::string::npos;
+    EXPECT_EQ(remote, 2u);
+}
+
+TEST(EvernoteExport, LinksBetweenNotesChecklistsAndRefusals) {
+    std::string why;
+    auto linked = readEvernoteExport(fixtureFile("evernote", "linked_notes.enex"), &why);
+    ASSERT_TRUE(linked) << why;
+    ASSERT_EQ(linked->notes.size(), 7u);
+    const AttributedText& one = linked->notes[0].text;
+    EXPECT_EQ(one.plainUtf8(), "Note 2Note 3");
+    EXPECT_EQ(at(one, u"Note 2").link, noteAddressForTitle("Note 2"));
+    EXPECT_EQ(at(one, u"Note 3").link, noteAddressForTitle("Note 3"));
+    EXPECT_FALSE(linked->notes[1].category.size());
+
+    auto tasks = readEvernoteExport(fixtureFile("evernote", "tasks.enex"), &why);
+    ASSERT_TRUE(tasks) << why;
+    ASSERT_EQ(tasks->notes.size(), 1u);
+    EXPECT_TRUE(tasks->notes[0].text.plainUtf8().starts_with("a\n\nb\n\nList 1"))
+        << tasks->notes[0].text.plainUtf8();
+
+    // ENML's two kinds of check boxes: a checklist, and to-dos in a list's items.
+    for (const char* file : {"checklist.enml", "checkbox-list.enml"}) {
+        const AttributedText t = readHtml(fixtureFile("evernote", file)).note.text;
+        SCOPED_TRACE(file);
+        const std::u16string first = file == std::string("checklist.enml") ? u"One" : u"Foo";
+        const std::u16string second = file == std::string("checklist.enml") ? u"Two" : u"Bar";
+        EXPECT_EQ(paraAt(t, first).listItem.markerFormat, "{box}") << t.plainUtf8();
+        EXPECT_EQ(paraAt(t, second).listItem.markerFormat, "{box}");
+        EXPECT_EQ(paraAt(t, first).listItem.checked, file != std::string("checklist.enml"));
+        EXPECT_EQ(paraAt(t, second).listItem.checked, file == std::string("checklist.enml"));
+        EXPECT_NE(
+            t.text().find(u"\t\u2610\t" + (file == std::string("checklist.enml") ? std::u16string(u"One")
+                                                                                 : std::u16string(u"Bar"))),
+            std::u16string::npos)
+            << t.plainUtf8();
+    }
+    EXPECT_TRUE(at(readHtml(fixtureFile("evernote", "checkbox-list.enml")).note.text, u"Bar").bold);
+
+    EXPECT_FALSE(readEvernoteExport("<en-note/>", &why));
+    EXPECT_NE(why.find("not an Evernote export"), std::string::npos);
+    EXPECT_FALSE(readEvernoteExport("<!DOCTYPE en-export [<!ENTITY a 'b'>]><en-export/>", &why));
+    EXPECT_NE(why.find("declares entities"), std::string::npos);
 }
 
 // --- Gnote and Tomboy ----------------------------------------------------------------------------
@@ -532,8 +676,13 @@ TEST(CherryTreeXml, ReadsNestedNodesWithStylesPicturesTablesAndCode) {
     // Offsets count characters with each earlier object as one: the picture sits after "image:".
     EXPECT_NE(e.text().find(u"image:\n\uFFFC\n"), std::u16string::npos) << e.plainUtf8();
     EXPECT_TRUE(importtext::isMonospaced(at(e, u"def test_function")));
-    EXPECT_TRUE(at(e, u"h1\th2").bold);
-    EXPECT_FALSE(at(e, u"3\t4").bold);
+    EXPECT_TRUE(at(e, u"h1\nh2").bold);  // a table: header first, a paragraph for each cell
+    EXPECT_FALSE(at(e, u"3\n4").bold);
+    EXPECT_EQ(paraAt(e, u"h2").cells.size(), 1u);
+    EXPECT_EQ(paraAt(e, u"h2").cells[0].column, 1);
+    EXPECT_TRUE(paraAt(e, u"def test_function").codeBlock);
+    EXPECT_EQ(paraAt(e, u"def test_function").codeLanguage, "python");
+    EXPECT_EQ(paraAt(r->notes[2].text, u"int main").codeLanguage, "c");
     EXPECT_EQ(at(e, u"link to web").link, "http://www.ansa.it");
     // Never a link into the other machine's files and folders.
     EXPECT_TRUE(at(e, u"link to file").link.empty());
