@@ -704,10 +704,20 @@ void BM_ReshowAndTypeInNote(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         field->setText(QString());
+        const double t1 = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         QCoreApplication::processEvents();
+        const double t2 = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const bool large = w->editor().shownNote() == w->document().document().notes[0];
         if (w->editor().shownNote() != note) select();
+        const double t3 = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         table->viewport()->repaint();
+        const double t4 = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         editor->repaint();
+        if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+            std::fprintf(
+                stderr, "reshow: clear %.1f queue %.1f select %.1f table %.1f editor %.1f (large shown %d)\n",
+                t1, t2 - t1, t3 - t2, t4 - t3, static_cast<double>(clock.nsecsElapsed()) / 1e6 - t4,
+                large ? 1 : 0);
         reshow.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         perfControl("disable");
         state.PauseTiming();

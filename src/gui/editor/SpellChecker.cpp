@@ -50,6 +50,12 @@ class BlockData : public QTextBlockUserData {
     quint64 deferredPass = 0;
 };
 
+// Whether the paragraph's lines are there (or never will be: hidden, or no layout running).
+bool isLaidOut(const QTextBlock& block) {
+    return !block.isVisible() || !block.document()->isLayoutEnabled() || !block.layout() ||
+           block.layout()->lineCount() > 0;
+}
+
 bool isAddressToken(QStringView token) {
     return token.contains(u"://") || token.startsWith(u"www.", Qt::CaseInsensitive) ||
            token.startsWith(u"mailto:", Qt::CaseInsensitive) ||
@@ -592,6 +598,10 @@ void SpellChecker::drainRedraws() {
                 block = document()->begin();
                 continue;
             }
+            // Drawing a paragraph the layout has not reached yet would lay out everything before
+            // it at once (tens of milliseconds deep in a long note): the scan waits for the
+            // layout, which goes on a slice at a time meanwhile.
+            if (!isLaidOut(block)) break;
             found = drawIfPending(block) || found;
             block = block.next();
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QFile>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <memory>
@@ -298,6 +300,46 @@ TEST_F(SpellChecking, ALongNoteIsMarkedThroughout) {
         EXPECT_TRUE(e->checker.isMarkedAt(b.position() + at + 1)) << block;
         EXPECT_FALSE(e->checker.isMarkedAt(b.position() + 1)) << block;
     }
+}
+
+// Holds back the ticks of a text layout: it lays out only what it is asked about.
+class HeldLayout : public QObject {
+  public:
+    explicit HeldLayout(QObject* layout) : layout_(layout) { layout_->installEventFilter(this); }
+    void release() { layout_->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return watched == layout_ && event->type() == QEvent::Timer;
+    }
+
+  private:
+    QObject* layout_;
+};
+
+TEST_F(SpellChecking, MarkingALongNoteWaitsForItsLayoutInsteadOfForcingIt) {
+    // Drawing the marks of a paragraph the layout has not reached would lay out all the note up
+    // to it at once: deep in a long note, a freeze of the window.
+    QStringList paragraphs;
+    for (int i = 0; i < 2000; ++i)
+        paragraphs
+            << QStringLiteral("The quick brown fox jumps over the lazy dog, paragraph %1 qzxvq").arg(i);
+    auto e = std::make_unique<Editor>();
+    QTRY_VERIFY_WITH_TIMEOUT(!e->checker.languages().isEmpty(), 10000);
+    if (!e->checker.languages().contains(QStringLiteral("en_US"))) GTEST_SKIP() << "no en_US dictionary";
+    e->checker.setLanguage(QStringLiteral("en_US"));
+    QTextDocument* document = e->edit->document();
+    HeldLayout held(document->documentLayout());
+    e->edit->setPlainText(paragraphs.join(u'\n'));
+    e->edit->viewport()->repaint();
+    QTest::qWait(500);
+    const QTextBlock last = document->lastBlock();
+    EXPECT_EQ(last.layout()->lineCount(), 0);
+    EXPECT_FALSE(e->checker.isIdle());
+    // Once the layout goes on, so does the marking, to the end.
+    held.release();
+    QTRY_VERIFY_WITH_TIMEOUT(e->checker.isIdle(), 30000);
+    EXPECT_TRUE(e->checker.isMarkedAt(last.position() + static_cast<int>(last.text().indexOf(u"qzxvq")) + 1));
 }
 
 }  // namespace
