@@ -334,6 +334,7 @@ TEST_F(SpellChecking, MarkingALongNoteWaitsForItsLayoutInsteadOfForcingIt) {
     e->edit->viewport()->repaint();
     QTest::qWait(500);
     const QTextBlock last = document->lastBlock();
+    EXPECT_EQ(document->findBlockByNumber(1000).layout()->lineCount(), 0);
     EXPECT_EQ(last.layout()->lineCount(), 0);
     EXPECT_FALSE(e->checker.isIdle());
     // Once the layout goes on, so does the marking, to the end.
