@@ -686,6 +686,13 @@ class Builder {
             }
         }
         if (isMarkdownName(title)) title = title.substr(0, title.find_last_of('.'));
+        if (text.starts_with(" > ")) text.erase(0, 3);  // "[[#Heading]]": a heading of this note
+        if (embed) {
+            // A note embedded shows as a link to it; its "!" stays, hidden, for writing it back.
+            CharAttributes bang = a;
+            bang.hidden = true;
+            appendText("!", bang);
+        }
         CharAttributes l = a;
         if (!trimmed(title).empty() || target.starts_with('#')) {  // "[[#Heading]]": this note's own
             l.link = noteAddressForTitle(trimmed(title));

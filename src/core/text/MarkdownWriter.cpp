@@ -562,7 +562,14 @@ class Writer {
         std::string display = target;
         if (!fragment.empty()) {
             target += "#" + fragment;
-            display += " > " + (fragment.starts_with('^') ? fragment.substr(1) : fragment);
+            std::string shownPart;
+            for (char c : fragment.starts_with('^') ? fragment.substr(1) : fragment) {
+                if (c == '#')
+                    shownPart += " > ";
+                else if (c != '^')
+                    shownPart += c;
+            }
+            display += " > " + shownPart;
         }
         if (display.starts_with(" > ")) display.erase(0, 3);  // a heading of this note
         const std::string text = toUtf8(shown);
