@@ -111,15 +111,22 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "editors")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillet.example.org/")
+# The project has no web address of its own yet: no Homepage field rather than a made-up one.
 # The libraries the programs link come from dpkg-shlibdeps; Qt's platform plugins and the
 # SVG plug-in that draws the icons, and the spelling dictionaries are loaded at run time, so
 # they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is opened at run time, so the shared-library scan does not see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, libcurl4")
+# libcurl is opened at run time, so the shared-library scan does not see it. Only the update
+# checker needs it: without the checker only quillet-cli update-check --url does, so it is
+# suggested.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, hunspell-en-us | hunspell-dictionary")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
+if(QUILLET_UPDATE_CHECK)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcurl4")
+else()
+  string(APPEND CPACK_DEBIAN_PACKAGE_SUGGESTS ", libcurl4")
+endif()
 # A distribution's package leaves updates to the package manager.
 if(QUILLET_UPDATE_CHECK AND QUILLET_UPDATE_HOSTS)
   message(STATUS "This build checks for updates itself: configure with -DQUILLET_UPDATE_CHECK=OFF for a "

@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quillet;
     ByteView in(data, size);
     AttributedText t = readRtf(in);
-    std::u16string shown;  // what plain text gives: everything but hidden text
+    // What plain text gives: everything but hidden text, a table row as one line.
+    const std::u16string plain = t.plainText();
+    std::u16string shown;
     for (const auto& run : t.characterRuns()) {
-        if (!run.attributes.hidden) shown.append(t.text(), run.start, run.length);
+        if (!run.attributes.hidden) shown.append(plain, run.start, run.length);
     }
     if (rtfPlainText(in) != shown) std::abort();
     // The scanner search uses, where it takes the input, gives the same characters.

@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto text = attributedTextFromBody(in);
     std::u16string shown;  // the plain text leaves hidden text out
     if (text) {
+        const std::u16string plain = text->plainText();
         for (const auto& run : text->characterRuns()) {
-            if (!run.attributes.hidden) shown.append(text->text(), run.start, run.length);
+            if (!run.attributes.hidden) shown.append(plain, run.start, run.length);
         }
     }
     if (plainTextOfBody(in) != shown) std::abort();

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>About</name>
+    <message>
+        <source>Free format notes</source>
+        <translation>Notizen in freier Form</translation>
+    </message>
+    <message>
+        <source>Copyright © 2026 The Quillet authors.</source>
+        <translation>Copyright © 2026 die Autoren von Quillet.</translation>
+    </message>
+</context>
+<context>
     <name>Alert</name>
     <message>
         <source>Preference was set to open at startup a document without specifying it</source>
@@ -286,6 +297,21 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     </message>
 </context>
 <context>
+    <name>Document</name>
+    <message>
+        <source>It is not a Quillet document.</source>
+        <translation>Es ist kein Quillet-Dokument.</translation>
+    </message>
+    <message>
+        <source>The document is damaged: its notes cannot be read.</source>
+        <translation>Das Dokument ist beschädigt: Seine Notizen lassen sich nicht lesen.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: %1.</source>
+        <translation>Die Datei lässt sich nicht lesen: %1.</translation>
+    </message>
+</context>
+<context>
     <name>DocumentMerge</name>
     <message>
         <source>(conflict %1)</source>
@@ -407,6 +433,22 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>Not valid bookmark. Please re-select</source>
         <translation>Ungültiges Lesezeichen. Bitte erneut auswählen</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Erweitert</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisierung</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -506,6 +548,57 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>Some notes could not be exported.</source>
         <translation>Einige Notizen konnten nicht exportiert werden.</translation>
     </message>
+    <message>
+        <source>Open Selected Document</source>
+        <translation>Ausgewähltes Dokument öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>SearchBar</name>
+    <message>
+        <source>No notes in “%1” contain “%2”</source>
+        <translation>Keine Notiz in „%1“ enthält „%2“</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes in “%1” containing “%2”</source>
+        <comment>One note in “%1” containing “%2”</comment>
+        <translation>
+            <numerusform>Eine Notiz in „%1“ mit „%2“</numerusform>
+            <numerusform>%n Notizen in „%1“ mit „%2“</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No notes in “%1”</source>
+        <translation>Keine Notizen in „%1“</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes in “%1”</source>
+        <comment>One note in “%1”</comment>
+        <translation>
+            <numerusform>Eine Notiz in „%1“</numerusform>
+            <numerusform>%n Notizen in „%1“</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No notes contain “%1”</source>
+        <translation>Keine Notiz enthält „%1“</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes containing “%1”</source>
+        <comment>One note containing “%1”</comment>
+        <translation>
+            <numerusform>Eine Notiz mit „%1“</numerusform>
+            <numerusform>%n Notizen mit „%1“</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n notes</source>
+        <comment>One note</comment>
+        <translation>
+            <numerusform>Eine Notiz</numerusform>
+            <numerusform>%n Notizen</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>SyncConflicts</name>
@@ -598,6 +691,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Free software under the GNU General Public License, version 3 or later.</source>
         <translation>Freie Software unter der GNU General Public License, Version 3 oder neuer.</translation>
+    </message>
+    <message>
+        <source>About %1</source>
+        <translation>Über %1</translation>
     </message>
 </context>
 <context>
@@ -1871,10 +1968,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Check Now</source>
         <translation>Jetzt prüfen</translation>
-    </message>
-    <message>
-        <source>%1 (not installed)</source>
-        <translation>%1 (nicht installiert)</translation>
     </message>
     <message>
         <source>%1 (cannot be found)</source>

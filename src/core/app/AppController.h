@@ -107,7 +107,7 @@ class AppControllerBase {
     // What the about window shows; the window itself belongs to the desktop shell.
     AboutBoxContent aboutBoxContent() const;
     bool hasUserGuide() const { return true; }
-    std::string getAppStantment() const { return "Free format notes"; }
+    std::string getAppStantment() const { return QUILLET_TEXT("About", "Free format notes"); }
     virtual std::string getUserGuideName() const { return {}; }
     virtual std::string getUserGuideNameWithThisRelNum() const { return {}; }
     // "<data folder>/<guide name>" and "<that folder>/<file name>.pdf"; the data folder is

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/filter/SortDescriptor.h"
+#include "core/util/Message.h"
 
 namespace quillet {
 
@@ -15,11 +16,12 @@ struct Pane {
     int height;
 };
 
+// The labels are catalog texts (the window shows them translated, under "Preferences").
 constexpr Pane kPanes[] = {
-    {"0", "General", "generalPref", 225},
-    {"1", "Edit", "textEditing", 227},
-    {"2", "Advanced", "advanced", 248},
-    {"3", "Update", "softwareUpdate", 150},
+    {"0", QUILLET_TEXT("Preferences", "General"), "generalPref", 225},
+    {"1", QUILLET_TEXT("Preferences", "Edit"), "textEditing", 227},
+    {"2", QUILLET_TEXT("Preferences", "Advanced"), "advanced", 248},
+    {"3", QUILLET_TEXT("Preferences", "Update"), "softwareUpdate", 150},
 };
 
 }  // namespace

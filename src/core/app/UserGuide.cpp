@@ -50,7 +50,7 @@ AboutBoxContent AppControllerBase::aboutBoxContent() const {
     c.releaseString = releaseString();
     c.buildNumber = buildNumber_;
     c.statement = getAppStantment();
-    c.legalNotice = "Copyright \u00a9 2026 The Quillet authors.";
+    c.legalNotice = QUILLET_TEXT("About", "Copyright \u00a9 2026 The Quillet authors.");
     c.hasUserGuide = hasUserGuide();
     return c;
 }

@@ -167,14 +167,12 @@ FontDescription NoteCommands::newNoteFont() const {
     const FontManager& fonts = session_.fontManager();
     double size = defaults.doubleForKey(prefs::kNewNoteFontSize);
     if (!(size > 0) || !std::isfinite(size)) size = kFallbackFontSize;
-    std::optional<FontDescription> font;
-    if (auto family = defaults.stringForKey(prefs::kNewNoteFontFamily))
-        font = fonts.fontWithFamily(*family, size);
-    // A family that is not installed (a preferences file from another machine): the system's font.
-    if (!font) font = fonts.userFontOfSize(size);
-    if (defaults.boolForKey(prefs::kNewNoteFontBold)) font = fonts.convertToBold(*font);
-    if (defaults.boolForKey(prefs::kNewNoteFontItalic)) font = fonts.convertToItalic(*font);
-    return *font;
+    // A family that is not installed (the macOS default, a preferences file from another
+    // machine): the desktop's font of its kind.
+    FontDescription font = fonts.preferredFont(defaults.stringForKey(prefs::kNewNoteFontFamily), size);
+    if (defaults.boolForKey(prefs::kNewNoteFontBold)) font = fonts.convertToBold(font);
+    if (defaults.boolForKey(prefs::kNewNoteFontItalic)) font = fonts.convertToItalic(font);
+    return font;
 }
 
 void NoteCommands::prepareNewNote() {

@@ -20,6 +20,9 @@ struct FontDescription {
     bool operator==(const FontDescription&) const = default;
 };
 
+// The kinds of family a desktop names a font for.
+enum class GenericFamily { Interface, SansSerif, Serif, Monospace };
+
 class FontManager {
   public:
     virtual ~FontManager() = default;
@@ -31,7 +34,19 @@ class FontManager {
     // The font the system uses when none is chosen (or the chosen one is not installed).
     virtual FontDescription userFontOfSize(double size) const = 0;
 
+    // The family the desktop uses for `kind` (the interface font; Fontconfig's sans-serif, serif
+    // and monospace). By default the user font's family for all of them.
+    virtual std::string genericFamily(GenericFamily kind) const;
+
     bool hasFamily(std::string_view family) const;
+    // `family` when it is installed; otherwise the desktop's family of its kind: the interface
+    // font for Lucida Grande (the registered default) and the other macOS interface fonts,
+    // sans-serif for Helvetica and its like, serif for Times and its like, monospace for Monaco,
+    // Menlo and Courier; the interface font for any other family.
+    std::string closestInstalledFamily(std::string_view family) const;
+    // The regular face of the preferred family, or of the closest installed one, at `size` (12
+    // when not a positive number); the user font when no family is preferred.
+    FontDescription preferredFont(const std::optional<std::string>& family, double size) const;
     // The regular face of an installed family at `size`; none when the family is not installed
     // or the size is not a positive number.
     std::optional<FontDescription> fontWithFamily(std::string_view family, double size) const;

@@ -355,10 +355,12 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
     Value rootValue;
     std::string error;
     if (!decodeKeyedArchive(bytes, rootValue, error)) {
-        return {Status::Invalid, "not a keyed archive (" + error + ")"};
+        return {Status::Invalid, "not a keyed archive (" + error + ")",
+                translatable("Document", "It is not a Quillet document.")};
     }
     RecordPtr root = rootValue.asMap();
-    if (!root) return {Status::Invalid, "the archive's root object is not a dictionary"};
+    const Message damaged = translatable("Document", "The document is damaged: its notes cannot be read.");
+    if (!root) return {Status::Invalid, "the archive's root object is not a dictionary", damaged};
 
     const std::uint64_t appversion = root->unsignedForKey(kAppVersion);
     if (appversion > kFormatVersion) {
@@ -371,10 +373,10 @@ ReadResult Document::readFromData(std::span<const std::uint8_t> bytes, std::stri
 
     // Everything is checked before the document changes, so a refused file leaves it as it was.
     RecordArray readNotes, readCategories;
-    if (!takeRecordList(*root, kContentArray, readNotes, error)) return {Status::Invalid, error};
+    if (!takeRecordList(*root, kContentArray, readNotes, error)) return {Status::Invalid, error, damaged};
     if (row.categories != Categories::Fallback &&
         !takeRecordList(*root, kCategoryArray, readCategories, error)) {
-        return {Status::Invalid, error};
+        return {Status::Invalid, error, damaged};
     }
 
     // Layout.
@@ -464,7 +466,8 @@ ReadResult Document::readFromFile(const std::string& path) {
     std::string error;
     FileStamp stamp;
     if (!readWholeFile(path, bytes, error, &stamp)) {
-        return {ReadResult::Status::Invalid, "cannot open \"" + path + "\": " + error};
+        return {ReadResult::Status::Invalid, "cannot open \"" + path + "\": " + error,
+                translatable("Document", "The file cannot be read: %1.").arg(error)};
     }
     ReadResult result = readFromData(bytes);
     if (result.status == ReadResult::Status::Invalid) {

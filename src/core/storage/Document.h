@@ -19,6 +19,7 @@
 #include "core/storage/LegacyVersions.h"
 #include "core/storage/Records.h"
 #include "core/storage/WindowLayout.h"
+#include "core/util/Message.h"
 #include "core/value/Value.h"
 
 namespace quillet {
@@ -34,11 +35,19 @@ struct ReadResult {
         NewerRelease,  // written by a newer release: the alert was shown, nothing was taken over
         Invalid,       // not readable: `message` says why, nothing was taken over
     };
+    ReadResult() = default;
+    ReadResult(Status s, std::string m, Message r = {})
+        : status(s), message(std::move(m)), reason(std::move(r)) {}
+
     Status status = Status::Ok;
     std::string message;
+    // Why, as the user reads it in the window's language (empty: `message` is all there is).
+    Message reason;
 
     bool ok() const { return status == Status::Ok; }
     explicit operator bool() const { return ok(); }
+    // What an alert's detail line says.
+    Message userReason() const { return reason.empty() ? plainText(message) : reason; }
 };
 
 struct SaveResult {

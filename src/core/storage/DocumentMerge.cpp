@@ -37,12 +37,26 @@ bool sameValue(const Value& a, const Value& b) {
 template <class Skip>
 std::vector<std::string_view> changedKeys(const Record& from, const Record& to, Skip skip) {
     std::vector<std::string_view> keys;
+    // Versions of a record written by the same program hold their keys in the same order: each
+    // key is looked for at its own place first, and the search for keys only `from` holds is
+    // needed only when the two orders differ.
+    const auto& old = from.entries();
+    bool aligned = old.size() == to.entries().size();
+    std::size_t i = 0;
     for (const auto& [k, v] : to.entries()) {
+        const Value* before = nullptr;
+        if (i < old.size() && old[i].first == k) {
+            before = &old[i].second;
+        } else {
+            aligned = false;
+            before = from.find(k);
+        }
+        ++i;
         if (skip(k)) continue;
-        const Value* old = from.find(k);
-        if (!old || !sameValue(*old, v)) keys.push_back(k);
+        if (!before || !sameValue(*before, v)) keys.push_back(k);
     }
-    for (const auto& [k, v] : from.entries()) {
+    if (aligned) return keys;
+    for (const auto& [k, v] : old) {
         if (skip(k)) continue;
         if (!to.contains(k)) keys.push_back(k);
     }
@@ -68,42 +82,53 @@ NoteChange noteChange(const Record& from, int fromSlot, const Record& to, int to
     return change;
 }
 
-// Where a note sits among the notes of its version: its creation date and how many notes with the
-// same date come before it.
+// A note's place for matching: its creation date (the bits of the value; kNoDate for a note
+// without one), then its position among the notes of its version.
 struct NoteKey {
-    std::uint64_t date;  // the bits of the creation date; kNoDate for a note without one
-    std::uint32_t occurrence;
-    bool operator==(const NoteKey&) const = default;
+    std::uint64_t date;
+    std::uint32_t index;
+    bool operator<(const NoteKey& o) const { return date != o.date ? date < o.date : index < o.index; }
 };
 constexpr std::uint64_t kNoDate = 0x7ff8dead00000000ULL;  // a NaN no date value has
 
-struct NoteKeyHash {
-    std::size_t operator()(const NoteKey& k) const noexcept {
-        std::uint64_t h = k.date * 0x9E3779B97F4A7C15ULL ^ (k.occurrence + 0x632BE59BD9B4E019ULL);
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-};
-
-std::vector<NoteKey> noteKeys(const RecordArray& notes) {
+// The notes ordered by creation date, those of one date in their document order: the n-th note of
+// a date in one version is matched with the n-th of that date in another.
+std::vector<NoteKey> sortedKeys(const RecordArray& notes) {
     std::vector<NoteKey> keys;
     keys.reserve(notes.size());
-    std::unordered_map<std::uint64_t, std::uint32_t> seen;
-    seen.reserve(notes.size());
-    for (const auto& note : notes) {
-        const Date* date = note->get(key::creationDate).asDate();
-        std::uint64_t bits = date ? std::bit_cast<std::uint64_t>(date->seconds) : kNoDate;
-        keys.push_back({bits, seen[bits]++});
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const Date* date = notes[i]->get(key::creationDate).asDate();
+        keys.push_back(
+            {date ? std::bit_cast<std::uint64_t>(date->seconds) : kNoDate, static_cast<std::uint32_t>(i)});
     }
+    std::sort(keys.begin(), keys.end());
     return keys;
 }
 
-using NoteIndex = std::unordered_map<NoteKey, std::size_t, NoteKeyHash>;
+constexpr std::size_t kUnmatched = static_cast<std::size_t>(-1);
 
-NoteIndex indexOf(const std::vector<NoteKey>& keys) {
-    NoteIndex index;
-    index.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) index.emplace(keys[i], i);
-    return index;
+// For each note of `to`, the index of its match in `from`, or kUnmatched.
+std::vector<std::size_t> matchNotes(const std::vector<NoteKey>& from, const std::vector<NoteKey>& to) {
+    std::vector<std::size_t> match(to.size(), kUnmatched);
+    std::size_t a = 0, b = 0;
+    while (a < from.size() && b < to.size()) {
+        if (from[a].date < to[b].date) {
+            ++a;
+        } else if (to[b].date < from[a].date) {
+            ++b;
+        } else {
+            // Both runs of this date, paired in order.
+            const std::uint64_t date = from[a].date;
+            while (a < from.size() && b < to.size() && from[a].date == date && to[b].date == date) {
+                match[to[b].index] = from[a].index;
+                ++a;
+                ++b;
+            }
+            while (a < from.size() && from[a].date == date) ++a;
+            while (b < to.size() && to[b].date == date) ++b;
+        }
+    }
+    return match;
 }
 
 // A document's own lists carry the run-time links; a save snapshot links notes by identifier.
@@ -376,27 +401,27 @@ class Merger {
         const RecordArray& base = versions_[Base]->notes;
         const RecordArray& mine = versions_[Mine]->notes;
         const RecordArray& theirs = versions_[Theirs]->notes;
-        auto baseKeys = noteKeys(base);
-        auto mineKeys = noteKeys(mine);
-        auto theirsKeys = noteKeys(theirs);
-        NoteIndex baseIndex = indexOf(baseKeys);
-        NoteIndex theirsIndex = indexOf(theirsKeys);
-        NoteIndex mineIndex = indexOf(mineKeys);
+        const auto baseKeys = sortedKeys(base);
+        const auto mineKeys = sortedKeys(mine);
+        const auto theirsKeys = sortedKeys(theirs);
+        const auto mineInBase = matchNotes(baseKeys, mineKeys);
+        const auto mineInTheirs = matchNotes(theirsKeys, mineKeys);
+        const auto theirsInBase = matchNotes(baseKeys, theirsKeys);
+        std::vector<std::size_t> theirsInMine(theirs.size(), kUnmatched);
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            if (mineInTheirs[i] != kUnmatched) theirsInMine[mineInTheirs[i]] = i;
+        }
 
         // What takes mine's place i, and what follows it (a conflict copy, theirs' additions).
         std::vector<RecordPtr> atMine(mine.size());
         std::vector<std::vector<RecordPtr>> after(mine.size() + 1);  // [0]: before every note
-        std::vector<char> theirsUsed(theirs.size(), 0);
         std::vector<RecordPtr> theirsOnly(theirs.size());
 
         for (std::size_t i = 0; i < mine.size(); ++i) {
             const Record& m = *mine[i];
             int ms = slotOfNote(Mine, m);
-            auto bi = baseIndex.find(mineKeys[i]);
-            auto ti = theirsIndex.find(mineKeys[i]);
-            const Record* b = bi == baseIndex.end() ? nullptr : base[bi->second].get();
-            const Record* t = ti == theirsIndex.end() ? nullptr : theirs[ti->second].get();
-            if (t) theirsUsed[ti->second] = 1;
+            const Record* b = mineInBase[i] == kUnmatched ? nullptr : base[mineInBase[i]].get();
+            const Record* t = mineInTheirs[i] == kUnmatched ? nullptr : theirs[mineInTheirs[i]].get();
             int bs = b ? slotOfNote(Base, *b) : -1;
             int ts = t ? slotOfNote(Theirs, *t) : -1;
 
@@ -468,12 +493,11 @@ class Merger {
 
         // Theirs' notes mine does not have: added by theirs, or deleted by mine.
         for (std::size_t j = 0; j < theirs.size(); ++j) {
-            if (theirsUsed[j]) continue;
+            if (theirsInMine[j] != kUnmatched) continue;
             const Record& t = *theirs[j];
             int ts = slotOfNote(Theirs, t);
-            auto bi = baseIndex.find(theirsKeys[j]);
-            if (bi != baseIndex.end()) {
-                const Record& b = *base[bi->second];
+            if (theirsInBase[j] != kUnmatched) {
+                const Record& b = *base[theirsInBase[j]];
                 if (!noteChange(b, slotOfNote(Base, b), t, ts).any()) continue;  // mine deleted it
                 theirsOnly[j] = copyOfTheirs(t, ts);
                 result_.conflicts.push_back(
@@ -487,8 +511,8 @@ class Merger {
         // Theirs' notes follow the nearest note before them in theirs that mine has too.
         std::size_t anchor = 0;
         for (std::size_t j = 0; j < theirs.size(); ++j) {
-            if (theirsUsed[j]) {
-                anchor = mineIndex.at(theirsKeys[j]) + 1;
+            if (theirsInMine[j] != kUnmatched) {
+                anchor = theirsInMine[j] + 1;
             } else if (theirsOnly[j]) {
                 after[anchor].push_back(std::move(theirsOnly[j]));
             }

@@ -170,6 +170,7 @@ struct Attachment {
     std::shared_ptr<const Bytes> data;  // null when the file is missing from the body
     double width = 0;                   // points, 0 when not known
     double height = 0;
+    std::string description = {};  // a picture's alternative text (Markdown, HTML), empty when none
 
     bool operator==(const Attachment& o) const;
 };

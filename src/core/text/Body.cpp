@@ -117,10 +117,11 @@ std::optional<AttributedText> attributedTextFromBody(ByteView body) {
 std::optional<Bytes> rtfOfBody(ByteView body) {
     switch (bodyKind(body)) {
         case BodyKind::FlattenedRtfd: {
-            // RTF leaves attachments out, so their bytes are not needed.
-            auto rtf = flattenedRtfdText(body);
-            if (!rtf) return std::nullopt;
-            return writeRtf(readRtfSharingStyles(*rtf));
+            // Pictures go into the RTF, so their bytes are needed.
+            auto contents = readFlattenedRtfd(body);
+            if (!contents || !contents->rtf) return std::nullopt;
+            return writeRtf(readRtfSharingStyles(ByteView(contents->rtf->data(), contents->rtf->size()),
+                                                 contents->lookup()));
         }
         case BodyKind::Rtf:
             return writeRtf(readRtfSharingStyles(body));

@@ -36,8 +36,9 @@ enum class SymbolFont : std::uint8_t { None, Symbol, Wingdings };
 // Which symbol font a font name stands for ("Symbol", "OpenSymbol", "Wingdings").
 SymbolFont symbolFontNamed(std::u16string_view name);
 
-// The character a byte of a symbol font shows; 0 when it has no Unicode equivalent.
-char16_t symbolCharacter(SymbolFont font, std::uint8_t b);
+// The character a byte of a symbol font shows (Wingdings has some beyond the BMP); 0 when it has
+// no Unicode equivalent.
+char32_t symbolCharacter(SymbolFont font, std::uint8_t b);
 
 inline constexpr int kMacRoman = 10000;
 inline constexpr int kWindowsLatin1 = 1252;

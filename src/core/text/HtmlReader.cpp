@@ -429,6 +429,7 @@ class Reader {
         }
         Attachment a;
         a.fileName = name;
+        a.description = altText;
         a.data = std::make_shared<const Bytes>(std::move(*data));
         flushBlank();
         out_.appendAttachment(std::move(a), styles_.back().chars);

@@ -63,11 +63,33 @@ std::u16string listMarker(bool ordered, int number) {
     return u"\t" + fromUtf8(std::to_string(number)) + u".\t";
 }
 
-ParagraphAttributes listParagraph(int list, int level, bool ordered) {
+ParagraphAttributes checklistParagraph(int list, int level, bool checked) {
+    ParagraphAttributes p = listParagraph(list, level, false);
+    p.listItem.markerFormat = "{box}";
+    p.listItem.checked = checked;
+    return p;
+}
+
+std::u16string checklistMarker(bool checked) {
+    return u"\t" + listMarkerText("{box}", 1, checked) + u"\t";
+}
+
+ParagraphAttributes cellParagraph(int table, int row, int column) {
+    ParagraphAttributes p;
+    TableCell cell;
+    cell.table = table;
+    cell.row = row;
+    cell.column = column;
+    p.cells.push_back(cell);
+    return p;
+}
+
+ParagraphAttributes listParagraph(int list, int level, bool ordered, int start) {
     ParagraphAttributes p;
     p.listItem.list = list;
     p.listItem.level = level;
     p.listItem.markerFormat = ordered ? "{decimal}." : "{disc}";
+    p.listItem.start = ordered ? start : 1;
     p.headIndent = kIndentStep * (level + 1);
     p.firstLineHeadIndent = 0;
     p.tabStops = {TabStop{kIndentStep * level + kIndentStep / 2, TabStop::Kind::Left},

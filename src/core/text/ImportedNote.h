@@ -46,8 +46,14 @@ int headingLevel(const CharAttributes& a);
 
 // The characters of list-item paragraphs as the text system keeps them: "\t•\t", "\t3.\t".
 std::u16string listMarker(bool ordered, int number);
-// The paragraph attributes of a list item (list 1-based, level from 0) and of a quoted paragraph.
-ParagraphAttributes listParagraph(int list, int level, bool ordered);
+// The paragraph attributes of a list item (list 1-based, level from 0; `start`: the level's first
+// number) and of a quoted paragraph.
+ParagraphAttributes listParagraph(int list, int level, bool ordered, int start = 1);
+// A checklist item: "\t☐\t" or "\t☑\t" its marker, the list's format "{box}".
+ParagraphAttributes checklistParagraph(int list, int level, bool checked);
+std::u16string checklistMarker(bool checked);
+// The paragraph attributes of the cell (table 1-based, row and column from 0) of a table.
+ParagraphAttributes cellParagraph(int table, int row, int column);
 ParagraphAttributes quoteParagraph(int depth);
 inline constexpr double kIndentStep = 36;
 

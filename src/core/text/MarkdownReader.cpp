@@ -18,8 +18,6 @@ namespace {
 
 using namespace importtext;
 
-constexpr double kTableTabInterval = 120;
-
 struct NodeDeleter {
     void operator()(cmark_node* n) const { cmark_node_free(n); }
 };
@@ -29,6 +27,9 @@ struct ParserDeleter {
 struct IterDeleter {
     void operator()(cmark_iter* i) const { cmark_iter_free(i); }
 };
+
+// The space after the paragraphs of a list whose items stand apart (a "loose" list).
+constexpr double kLooseListSpacing = 6;
 
 std::string_view typeString(cmark_node* n) {
     const char* s = cmark_node_get_type_string(n);
@@ -173,8 +174,10 @@ cmark_node* newText(const std::string& s) {
 }
 
 // A quote that starts with a callout's marker line becomes a quote whose first paragraph is its
-// title in bold: the line after the marker is the text, not more of the title.
-void rewriteCallouts(cmark_node* doc) {
+// title in bold: the line after the marker is the text, not more of the title. The texts moved
+// keep pointing into the characters of the paragraph they came from: a paragraph left empty is
+// taken out of the tree and put in `emptied`, to be freed only when the tree is.
+void rewriteCallouts(cmark_node* doc, std::vector<cmark_node*>& emptied) {
     std::vector<cmark_node*> quotes;
     {
         std::unique_ptr<cmark_iter, IterDeleter> it(cmark_iter_new(doc));
@@ -190,12 +193,29 @@ void rewriteCallouts(cmark_node* doc) {
         if (!para || cmark_node_get_type(para) != CMARK_NODE_PARAGRAPH) continue;
         cmark_node* first = cmark_node_first_child(para);
         if (!first || cmark_node_get_type(first) != CMARK_NODE_TEXT) continue;
+        // The parser leaves "[", "!note" and "]" as texts of their own: read them as one.
+        std::string joined(literal(first));
+        std::vector<cmark_node*> more;
+        for (cmark_node* t = cmark_node_next(first); t && cmark_node_get_type(t) == CMARK_NODE_TEXT;
+             t = cmark_node_next(t)) {
+            joined += literal(t);
+            more.push_back(t);
+        }
         std::string type;
         std::size_t length = 0;
-        const std::string_view lit = literal(first);
-        if (!calloutMarker(lit, type, length)) continue;
-        const std::string rest(trimmed(lit.substr(length)));
+        if (!calloutMarker(joined, type, length)) continue;
+        for (cmark_node* t : more) cmark_node_free(t);
+        const std::string_view lit = joined;
+        std::string rest(lit.substr(length));
+        rest.erase(
+            0, rest.find_first_not_of(" \t"));  // the blank after the marker; a blank before more text stays
+        if (rest.find_first_not_of(" \t") == std::string::npos) rest.clear();
         cmark_node* title = cmark_node_new(CMARK_NODE_PARAGRAPH);
+        // The marker stays as hidden raw text ahead of the title: what kind of callout it was,
+        // for writing it back.
+        cmark_node* marker = cmark_node_new(CMARK_NODE_HTML_INLINE);
+        cmark_node_set_literal(marker, std::string(joined.substr(0, length)).c_str());
+        cmark_node_append_child(title, marker);
         cmark_node* strong = cmark_node_new(CMARK_NODE_STRONG);
         cmark_node_append_child(title, strong);
         if (!rest.empty()) cmark_node_append_child(strong, newText(rest));
@@ -210,7 +230,10 @@ void rewriteCallouts(cmark_node* doc) {
         cmark_node_free(first);
         if (!cmark_node_first_child(strong)) cmark_node_append_child(strong, newText(calloutTitle(type)));
         cmark_node_insert_before(para, title);
-        if (!cmark_node_first_child(para)) cmark_node_free(para);
+        if (!cmark_node_first_child(para)) {
+            cmark_node_unlink(para);
+            emptied.push_back(para);
+        }
     }
 }
 
@@ -236,6 +259,22 @@ std::string tableRefusal(std::string_view md) {
     if (cost <= budget) return {};
     return "a table row has " + std::to_string(widest > 0 ? widest - 1 : 0) +
            " columns, far more than can be read in a reasonable time";
+}
+
+std::string percentEncodedFragment(std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '^') {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 bool isTagCharacter(char c) {
@@ -271,22 +310,32 @@ class Builder {
             const cmark_node_type type = cmark_node_get_type(n);
             const std::string_view ts = typeString(n);
             if (ts == "table") {
-                enter ? beginBlock() : endBlock();
+                if (enter) {
+                    beginBlock();
+                    table_ = ++tables_;
+                    row_ = -1;
+                    alignments_.clear();
+                    const uint16_t columns = cmark_gfm_extensions_get_table_columns(n);
+                    if (const uint8_t* a = cmark_gfm_extensions_get_table_alignments(n))
+                        alignments_.assign(a, a + columns);
+                } else {
+                    table_ = 0;
+                    endBlock();
+                }
             } else if (ts == "table_row" || ts == "table_header") {
                 if (enter) {
-                    cell_ = 0;
+                    cell_ = -1;
+                    ++row_;
                     header_ = ts == "table_header" || cmark_gfm_extensions_get_table_row_is_header(n) != 0;
-                } else {
-                    ParagraphAttributes p = blockParagraph();
-                    p.defaultTabInterval = kTableTabInterval;
-                    endParagraph(p);
                 }
             } else if (ts == "table_cell") {
+                // Each cell is a paragraph of its own, as the text system keeps a table.
                 if (enter) {
-                    if (cell_++ > 0) out_.append(u"\t", styled());
+                    ++cell_;
                     if (header_) styles_.push_back(Style::Strong);
-                } else if (header_) {
-                    styles_.pop_back();
+                } else {
+                    endParagraph(blockParagraph());
+                    if (header_) styles_.pop_back();
                 }
             } else if (ts == "strikethrough") {
                 enter ? styles_.push_back(Style::Strike) : styles_.pop_back();
@@ -319,9 +368,10 @@ class Builder {
             } else if (type == CMARK_NODE_LIST) {
                 if (enter) {
                     if (lists_.empty()) beginBlock();
-                    lists_.push_back({++listCount_, cmark_node_get_list_type(n) == CMARK_ORDERED_LIST,
-                                      std::max(0, cmark_node_get_list_start(n))});
-                    if (!lists_.back().ordered) lists_.back().next = 1;
+                    const bool ordered = cmark_node_get_list_type(n) == CMARK_ORDERED_LIST;
+                    const int start = ordered ? std::max(0, cmark_node_get_list_start(n)) : 1;
+                    lists_.push_back({++listCount_, ordered, start, start});
+                    lists_.back().loose = cmark_node_get_list_tight(n) == 0;
                 } else {
                     lists_.pop_back();
                     if (lists_.empty()) endBlock();
@@ -329,7 +379,10 @@ class Builder {
             } else if (type == CMARK_NODE_ITEM) {
                 if (enter) beginItem(n);
             } else if (type == CMARK_NODE_CODE_BLOCK) {
-                codeBlock(literal(n));
+                const char* info = cmark_node_get_fence_info(n);
+                std::string_view language = trimmed(info ? std::string_view(info) : std::string_view());
+                language = language.substr(0, language.find_first_of(" \t{"));
+                codeBlock(literal(n), language);
             } else if (type == CMARK_NODE_HTML_BLOCK) {
                 // Raw HTML is never run: the HTML reader keeps its text and its pictures.
                 htmlBlock(literal(n));
@@ -356,7 +409,16 @@ class Builder {
                 endParagraph(blockParagraph());
                 endBlock();
             } else if (type == CMARK_NODE_TEXT) {
-                inlineText(literal(n), styled());
+                // Texts next to each other are read as one ("[[", "Note", "]]" among them).
+                std::string joined(literal(n));
+                cmark_node* last = n;
+                for (cmark_node* t = cmark_node_next(n); t && cmark_node_get_type(t) == CMARK_NODE_TEXT;
+                     t = cmark_node_next(t)) {
+                    joined += literal(t);
+                    last = t;
+                }
+                if (last != n) cmark_iter_reset(it.get(), last, CMARK_EVENT_ENTER);
+                inlineText(joined, styled());
             } else if (type == CMARK_NODE_SOFTBREAK) {
                 out_.append(u" ", styled());
             } else if (type == CMARK_NODE_LINEBREAK) {
@@ -395,7 +457,11 @@ class Builder {
     struct List {
         int id;
         bool ordered;
+        int start;
         int next;
+        bool task = false;  // the item being read is a task
+        bool checked = false;
+        bool loose = false;  // items apart, as paragraphs are: their paragraphs get space after
     };
 
     CharAttributes styled() const {
@@ -412,9 +478,28 @@ class Builder {
     ParagraphAttributes blockParagraph() const {
         ParagraphAttributes p;
         if (!lists_.empty()) {
-            p = listParagraph(lists_.back().id, static_cast<int>(lists_.size()) - 1, lists_.back().ordered);
+            const List& l = lists_.back();
+            const int level = static_cast<int>(lists_.size()) - 1;
+            p = l.task ? checklistParagraph(l.id, level, l.checked)
+                       : listParagraph(l.id, level, l.ordered, l.start);
             if (!itemHasMarker_) p.listItem = ListItem{};  // a later paragraph of an item
+            if (l.loose) p.spacingAfter = kLooseListSpacing;
         }
+        if (table_ > 0 && cell_ >= 0) {
+            TableCell cell;
+            cell.table = table_;
+            cell.row = row_;
+            cell.column = cell_;
+            p.cells.push_back(cell);
+            if (static_cast<std::size_t>(cell_) < alignments_.size()) {
+                const uint8_t a = alignments_[static_cast<std::size_t>(cell_)];
+                p.alignment = a == 'l'   ? TextAlignment::Left
+                              : a == 'c' ? TextAlignment::Center
+                              : a == 'r' ? TextAlignment::Right
+                                         : TextAlignment::Natural;
+            }
+        }
+        p.headingLevel = headingLevel_;
         if (quoteDepth_ > 0) {
             const ParagraphAttributes q = quoteParagraph(quoteDepth_);
             p.headIndent += q.headIndent;
@@ -444,9 +529,11 @@ class Builder {
     void beginItem(cmark_node* n) {
         if (lists_.empty()) return;
         List& l = lists_.back();
-        out_.append(listMarker(l.ordered, l.next++), body());
-        if (typeString(n) == "tasklist")
-            out_.append(cmark_gfm_extensions_get_tasklist_item_checked(n) ? u"\u2611 " : u"\u2610 ", body());
+        // A task is an item of a checklist (GitHub lets tasks and other items share a list).
+        l.task = typeString(n) == "tasklist";
+        l.checked = l.task && cmark_gfm_extensions_get_tasklist_item_checked(n);
+        const int number = l.next++;
+        out_.append(l.task ? checklistMarker(l.checked) : listMarker(l.ordered, number), body());
         itemOpen_ = true;
         itemHasMarker_ = true;
         // An item with no paragraph (an empty one, or one holding only a list) still needs its line.
@@ -463,10 +550,14 @@ class Builder {
         itemHasMarker_ = false;
     }
 
-    void codeBlock(std::string_view code) {
+    void codeBlock(std::string_view code, std::string_view language) {
         beginBlock();
         if (code.ends_with('\n')) code.remove_suffix(1);
-        const ParagraphAttributes p = blockParagraph();
+        ParagraphAttributes p = blockParagraph();
+        p.codeBlock = true;
+        p.codeLanguage = std::string(language);
+        ParagraphAttributes later = p;
+        later.listItem = ListItem{};
         std::size_t pos = 0;
         while (true) {
             std::size_t end = code.find('\n', pos);
@@ -474,7 +565,7 @@ class Builder {
                 code.substr(pos, end == std::string_view::npos ? code.size() - pos : end - pos);
             appendText(line, monospaced());
             out_.append(u"\n", monospaced());
-            out_.endParagraphs(itemHasMarker_ ? p : blockParagraphWithoutItem());
+            out_.endParagraphs(itemHasMarker_ ? p : later);
             itemHasMarker_ = false;
             if (end == std::string_view::npos) break;
             pos = end + 1;
@@ -482,10 +573,18 @@ class Builder {
         endBlock();
     }
 
-    ParagraphAttributes blockParagraphWithoutItem() const {
-        ParagraphAttributes p = blockParagraph();
-        p.listItem = ListItem{};
-        return p;
+    // The characters of an inline node's descendants (a picture's alternative text).
+    static std::string textOf(cmark_node* n) {
+        std::string out;
+        std::unique_ptr<cmark_iter, IterDeleter> it(cmark_iter_new(n));
+        cmark_event_type ev;
+        while ((ev = cmark_iter_next(it.get())) != CMARK_EVENT_DONE) {
+            cmark_node* c = cmark_iter_get_node(it.get());
+            if (ev == CMARK_EVENT_ENTER &&
+                (cmark_node_get_type(c) == CMARK_NODE_TEXT || cmark_node_get_type(c) == CMARK_NODE_CODE))
+                out += literal(c);
+        }
+        return out;
     }
 
     bool image(cmark_node* n) {
@@ -500,6 +599,7 @@ class Builder {
         }
         Attachment a;
         a.fileName = referenceFileName(ref);
+        a.description = textOf(n);
         a.data = std::make_shared<const Bytes>(std::move(*data));
         out_.appendAttachment(std::move(a), styled());
         return true;
@@ -586,7 +686,12 @@ class Builder {
         }
         if (isMarkdownName(title)) title = title.substr(0, title.find_last_of('.'));
         CharAttributes l = a;
-        if (!trimmed(title).empty()) l.link = noteAddressForTitle(trimmed(title));
+        if (!trimmed(title).empty() || target.starts_with('#')) {  // "[[#Heading]]": this note's own
+            l.link = noteAddressForTitle(trimmed(title));
+            // A heading or block of that note goes along as the address's fragment.
+            if (const std::size_t hash = target.find_first_of("#^"); hash != std::string_view::npos)
+                l.link += "#" + percentEncodedFragment(target.substr(hash + 1));
+        }
         appendText(text, l);
     }
 
@@ -617,6 +722,8 @@ class Builder {
         return after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\n';
     }
 
+    // Raw HTML that shows nothing by itself (a tag, a comment, an anchor) is kept as hidden text,
+    // so that the note shows what the page shows and writing gives the HTML back as it was.
     void htmlInline(std::string_view html) {
         if (startsWithTag(html, "br")) {
             endParagraph(blockParagraph());
@@ -624,15 +731,40 @@ class Builder {
             HtmlReadResult r = readHtml(html, load_);
             warnings_.insert(warnings_.end(), r.warnings.begin(), r.warnings.end());
             splice(r.note.text, false);
+        } else {
+            CharAttributes a = styled();
+            a.hidden = true;
+            std::u16string raw = fromUtf8(html);
+            std::replace(raw.begin(), raw.end(), u'\n', u'\u2028');  // a line of its own, not a paragraph
+            std::replace(raw.begin(), raw.end(), u'\r', u' ');
+            out_.append(raw, a);
         }
     }
 
     void htmlBlock(std::string_view html) {
+        // What cmark-gfm writes between two lists to keep them apart is no content.
+        if (trimmed(html) == "<!-- end list -->") return;
         HtmlReadResult r = readHtml(html, load_);
         warnings_.insert(warnings_.end(), r.warnings.begin(), r.warnings.end());
-        if (r.note.text.empty()) return;
         beginBlock();
-        splice(r.note.text, true);
+        if (!r.note.text.empty()) {
+            splice(r.note.text, true);
+        } else {
+            if (html.ends_with('\n')) html.remove_suffix(1);
+            CharAttributes a = body();
+            a.hidden = true;
+            std::size_t pos = 0;
+            while (pos <= html.size()) {
+                std::size_t end = html.find('\n', pos);
+                if (end == std::string_view::npos) end = html.size();
+                const std::u16string line = fromUtf8(html.substr(pos, end - pos));
+                out_.append(line.empty() ? u" " : std::u16string_view(line),
+                            a);  // an empty line stays a line
+                out_.append(u"\n", a);
+                out_.endParagraphs(blockParagraph());
+                pos = end + 1;
+            }
+        }
         endBlock();
     }
 
@@ -694,7 +826,11 @@ class Builder {
     int listCount_ = 0;
     int quoteDepth_ = 0;
     int headingLevel_ = 0;
-    int cell_ = 0;
+    int tables_ = 0;
+    int table_ = 0;  // the table being read, 0 outside tables
+    int row_ = -1;
+    int cell_ = -1;
+    std::vector<uint8_t> alignments_;
     bool header_ = false;
     bool separate_ = false;
     bool itemOpen_ = false;
@@ -732,9 +868,11 @@ MarkdownReadResult readMarkdown(std::string_view markdown, const MarkdownReadOpt
     std::unique_ptr<cmark_node, NodeDeleter> doc(cmark_parser_finish(parser.get()));
     Builder builder(options, result);
     if (doc) {
-        cmark_consolidate_text_nodes(doc.get());
-        rewriteCallouts(doc.get());
+        std::vector<cmark_node*> emptied;
+        rewriteCallouts(doc.get(), emptied);
         builder.run(doc.get());
+        doc.reset();
+        for (cmark_node* n : emptied) cmark_node_free(n);
     }
     result.note.text = builder.take();
     return result;

@@ -8,19 +8,26 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
 
 #include "core/text/Markdown.h"
 
-// The strikethrough extension's node type; its header is not installed.
+// The node types of the strikethrough and table extensions; their headers are not installed.
 extern "C" cmark_node_type CMARK_NODE_STRIKETHROUGH;
+extern "C" cmark_node_type CMARK_NODE_TABLE;
+extern "C" cmark_node_type CMARK_NODE_TABLE_ROW;
+extern "C" cmark_node_type CMARK_NODE_TABLE_CELL;
 
 namespace quillet {
 
 namespace {
 
 using namespace importtext;
+
+// Where the reader puts a link to a note by its title (noteAddressForTitle).
+constexpr std::string_view kNoteAddressPrefix = "quillet:note?title=";
 
 struct NodeDeleter {
     void operator()(cmark_node* n) const { cmark_node_free(n); }
@@ -47,13 +54,24 @@ class Writer {
         cmark_gfm_core_extensions_ensure_registered();
         strike_ = cmark_find_syntax_extension("strikethrough");
         tasklist_ = cmark_find_syntax_extension("tasklist");
+        table_ = cmark_find_syntax_extension("table");
         doc_.reset(cmark_node_new(CMARK_NODE_DOCUMENT));
+        // Text that says which paragraphs are headings and code is written by what it says;
+        // text from where nothing says so (older notes, RTF) is read by how it looks.
+        for (const ParagraphRun& r : t_.paragraphRuns()) {
+            if (r.attributes.headingLevel > 0 || r.attributes.codeBlock) structured_ = true;
+        }
     }
 
     std::string run() {
         const std::u16string& s = t_.text();
         std::size_t pos = 0;
         while (pos < s.size()) {
+            const ParagraphAttributes& p = t_.paragraphAttributesAt(pos);
+            if (!p.cells.empty() && table_) {
+                pos = table(pos, p.cells.front().table);
+                continue;
+            }
             std::size_t end = s.find(u'\n', pos);
             if (end == std::u16string::npos) end = s.size();
             line(Line{pos, end});
@@ -71,58 +89,102 @@ class Writer {
         int id;
         bool ordered;
         cmark_node* lastItem = nullptr;
+        cmark_node* lastParagraph = nullptr;  // the item's paragraph a continued line joins
+        cmark_node* lastCode = nullptr;       // the item's code block a continued code line joins
     };
+
+    void closeBlocks() {
+        paragraph_ = nullptr;
+        code_ = nullptr;
+        html_ = nullptr;
+    }
+
+    bool isCode(Line l, const ParagraphAttributes& p) const {
+        if (structured_) return p.codeBlock;
+        return p.codeBlock || (l.end > l.start && allMonospaced(l));
+    }
+
+    int headingOf(Line l, const ParagraphAttributes& p) const {
+        if (structured_) return std::clamp(p.headingLevel, 0, 6);
+        if (p.headingLevel > 0) return std::min(p.headingLevel, 6);
+        return l.end > l.start ? headingLevel(firstTextAttributes(l)) : 0;
+    }
 
     void line(Line l) {
         const std::u16string& s = t_.text();
+        const ParagraphAttributes& p = t_.paragraphAttributesAt(l.start);
         const bool empty = std::all_of(s.begin() + static_cast<std::ptrdiff_t>(l.start),
                                        s.begin() + static_cast<std::ptrdiff_t>(l.end), isBlank);
-        if (empty) {  // a gap: the block before it is finished
-            paragraph_ = nullptr;
-            code_ = nullptr;
+        if (empty && !(p.codeBlock && code_)) {  // a gap: the block before it is finished
+            closeBlocks();
             lists_.clear();
             return;
         }
-        const ParagraphAttributes& p = t_.paragraphAttributesAt(l.start);
+        if (allHidden(l) && !(li0(p) > 0)) {  // raw HTML kept from Markdown: written back as it was
+            const cmark_node* quote =
+                quoteContainer(static_cast<int>(std::lround(p.headIndent / kIndentStep)));
+            paragraph_ = nullptr;
+            code_ = nullptr;
+            lists_.clear();
+            std::string html = toUtf8(std::u16string_view(s).substr(l.start, l.end - l.start));
+            if (html == " ") html.clear();
+            if (html_ && html_ == lastBlock()) {
+                htmlText_ += "\n" + html;
+            } else {
+                html_ = cmark_node_new(CMARK_NODE_HTML_BLOCK);
+                cmark_node_append_child(const_cast<cmark_node*>(quote), html_);
+                htmlText_ = html;
+            }
+            cmark_node_set_literal(html_, (htmlText_ + "\n").c_str());
+            return;
+        }
+        html_ = nullptr;
         const ListItem& li = p.listItem;
         const double listIndent = li.list > 0 ? kIndentStep * (li.level + 1) : 0;
+        // A line without a marker indented as an open list's items is more of the last item: a
+        // line after a hard break, a later paragraph, a code block inside it.
+        if (li.list == 0 && !lists_.empty() && continuesItem(l, p)) return;
         const int depth =
             std::max(0, static_cast<int>(std::lround((p.headIndent - listIndent) / kIndentStep)));
         cmark_node* container = quoteContainer(depth);
 
         if (li.list > 0) {
-            paragraph_ = nullptr;
-            code_ = nullptr;
-            listItem(l, li, container);
+            closeBlocks();
+            callout_ = nullptr;
+            listItem(l, p, container);
             return;
         }
         lists_.clear();
-        if (allMonospaced(l)) {
+        if (callout(l, container)) return;
+        if (callout_ && calloutParent_ == container && !isCode(l, p) && headingOf(l, p) == 0) {
+            // The callout's text goes on after its marker line, as Obsidian writes it.
+            cmark_node_append_child(callout_, cmark_node_new(CMARK_NODE_SOFTBREAK));
+            inlines(callout_, l.start, l.end, false);
+            paragraph_ = callout_;
+            paragraphParent_ = container;
+            callout_ = nullptr;
+            return;
+        }
+        callout_ = nullptr;
+        // A heading first: a heading made only of code is still a heading.
+        const int level = headingOf(l, p);
+        if (level > 0) {
+            closeBlocks();
+            cmark_node* h = cmark_node_new(CMARK_NODE_HEADING);
+            cmark_node_set_heading_level(h, level);
+            cmark_node_append_child(container, h);
+            inlines(h, l.start, l.end, true);
+            return;
+        }
+        if (isCode(l, p)) {
             paragraph_ = nullptr;
-            std::string code = toUtf8(std::u16string_view(s).substr(l.start, l.end - l.start));
-            if (code_) {
-                code_text_ += "\n" + code;
-            } else {
-                code_ = cmark_node_new(CMARK_NODE_CODE_BLOCK);
-                cmark_node_append_child(container, code_);
-                code_text_ = code;
-            }
-            cmark_node_set_literal(code_, (code_text_ + "\n").c_str());
+            code_ = codeLine(l, p, container, code_);
             return;
         }
         code_ = nullptr;
         if (std::u16string_view(s).substr(l.start, l.end - l.start) == u"\u2014\u2014\u2014") {
             paragraph_ = nullptr;
             cmark_node_append_child(container, cmark_node_new(CMARK_NODE_THEMATIC_BREAK));
-            return;
-        }
-        const int level = headingLevel(firstTextAttributes(l));
-        if (level > 0) {
-            paragraph_ = nullptr;
-            cmark_node* h = cmark_node_new(CMARK_NODE_HEADING);
-            cmark_node_set_heading_level(h, level);
-            cmark_node_append_child(container, h);
-            inlines(h, l.start, l.end, true);
             return;
         }
         // Lines next to each other are one paragraph with hard breaks.
@@ -136,41 +198,131 @@ class Writer {
         inlines(paragraph_, l.start, l.end, false);
     }
 
+    // A quote's title line that starts with a callout's marker ("[!tip]-", kept hidden by the
+    // reader): written as "[!tip]- Title", its title left out when it is the type's own.
+    bool callout(Line l, cmark_node* container) {
+        const std::u16string& s = t_.text();
+        if (container == doc_.get() || l.end == l.start || !t_.characterAttributesAt(l.start).hidden)
+            return false;
+        std::size_t end = l.start;
+        while (end < l.end && t_.characterAttributesAt(end).hidden) ++end;
+        const std::u16string_view marker = std::u16string_view(s).substr(l.start, end - l.start);
+        if (!isCalloutMarker(marker)) return false;
+        closeBlocks();
+        lists_.clear();
+        cmark_node* para = cmark_node_new(CMARK_NODE_PARAGRAPH);
+        cmark_node_append_child(container, para);
+        cmark_node* raw = cmark_node_new(CMARK_NODE_HTML_INLINE);
+        cmark_node_set_literal(raw, toUtf8(marker).c_str());
+        cmark_node_append_child(para, raw);
+        std::string type = toUtf8(marker.substr(2, marker.find(u']') - 2));
+        for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!type.empty()) type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
+        const std::string title = toUtf8(std::u16string_view(s).substr(end, l.end - end));
+        if (title != type && end < l.end) {
+            cmark_node_append_child(para, textNode(CMARK_NODE_TEXT, " "));
+            inlines(para, end, l.end, true);
+        }
+        callout_ = para;
+        calloutParent_ = container;
+        return true;
+    }
+
+    static bool isCalloutMarker(std::u16string_view s) {
+        return s.starts_with(u"[!") && s.find(u']') != std::u16string_view::npos;
+    }
+
+    static int li0(const ParagraphAttributes& p) { return p.listItem.list; }
+
+    cmark_node* lastBlock() const {
+        return cmark_node_last_child(quotes_.empty() ? doc_.get() : quotes_.back());
+    }
+
+    bool allHidden(Line l) const {
+        if (l.end <= l.start) return false;
+        for (std::size_t i = l.start; i < l.end; ++i) {
+            if (!t_.characterAttributesAt(i).hidden) return false;
+        }
+        return true;
+    }
+
+    // Appends a line of code to the open block (same language) or starts one under `parent`.
+    cmark_node* codeLine(Line l, const ParagraphAttributes& p, cmark_node* parent, cmark_node* open) {
+        const std::string code = toUtf8(std::u16string_view(t_.text()).substr(l.start, l.end - l.start));
+        if (open && codeLanguage_ == p.codeLanguage) {
+            codeText_ += "\n" + code;
+        } else {
+            open = cmark_node_new(CMARK_NODE_CODE_BLOCK);
+            cmark_node_set_fenced(open, 1, 3, 0, '`');
+            if (!p.codeLanguage.empty()) cmark_node_set_fence_info(open, p.codeLanguage.c_str());
+            cmark_node_append_child(parent, open);
+            codeText_ = code;
+            codeLanguage_ = p.codeLanguage;
+        }
+        cmark_node_set_literal(open, (codeText_ + "\n").c_str());
+        return open;
+    }
+
+    bool continuesItem(Line l, const ParagraphAttributes& p) {
+        for (std::size_t level = lists_.size(); level-- > 0;) {
+            const double indent = kIndentStep * static_cast<double>(level + 1) +
+                                  kIndentStep * static_cast<double>(quotes_.size());
+            if (std::abs(p.headIndent - indent) > 1 || !lists_[level].lastItem) continue;
+            lists_.resize(level + 1);
+            OpenList& open = lists_.back();
+            if (isCode(l, p)) {
+                open.lastParagraph = nullptr;
+                open.lastCode = codeLine(l, p, open.lastItem, open.lastCode);
+                return true;
+            }
+            open.lastCode = nullptr;
+            // In a list whose items stand apart, a later paragraph is a paragraph of its own.
+            if (open.lastParagraph && p.spacingAfter <= 0) {
+                cmark_node_append_child(open.lastParagraph, cmark_node_new(CMARK_NODE_LINEBREAK));
+            } else {
+                open.lastParagraph = cmark_node_new(CMARK_NODE_PARAGRAPH);
+                cmark_node_append_child(open.lastItem, open.lastParagraph);
+            }
+            inlines(open.lastParagraph, l.start, l.end, false);
+            return true;
+        }
+        return false;
+    }
+
     cmark_node* quoteContainer(int depth) {
         depth = std::min(depth, 16);
         if (static_cast<int>(quotes_.size()) > depth) {
             quotes_.resize(static_cast<std::size_t>(depth));
-            paragraph_ = nullptr;
-            code_ = nullptr;
+            closeBlocks();
             lists_.clear();
         }
         while (static_cast<int>(quotes_.size()) < depth) {
             cmark_node* q = cmark_node_new(CMARK_NODE_BLOCK_QUOTE);
             cmark_node_append_child(quotes_.empty() ? doc_.get() : quotes_.back(), q);
             quotes_.push_back(q);
-            paragraph_ = nullptr;
-            code_ = nullptr;
+            closeBlocks();
             lists_.clear();
         }
         return quotes_.empty() ? doc_.get() : quotes_.back();
     }
 
-    void listItem(Line l, const ListItem& li, cmark_node* container) {
+    void listItem(Line l, const ParagraphAttributes& p, cmark_node* container) {
+        const ListItem& li = p.listItem;
         const std::u16string& s = t_.text();
         std::size_t content = l.start;
-        int number = 1;
+        int number = li.start;
         // The marker the text system keeps in the text: "\t•\t", "\t12.\t".
         if (s[l.start] == u'\t') {
             std::size_t tab = s.find(u'\t', l.start + 1);
             if (tab != std::u16string::npos && tab < l.end && tab - l.start <= 16) {
                 content = tab + 1;
                 std::string marker = toUtf8(std::u16string_view(s).substr(l.start + 1, tab - l.start - 1));
-                number = std::max(0, std::atoi(marker.c_str()));
+                if (!marker.empty() && std::isdigit(static_cast<unsigned char>(marker[0])))
+                    number = std::max(0, std::atoi(marker.c_str()));
             }
         }
-        const bool ordered = li.markerFormat.find("decimal") != std::string::npos ||
-                             li.markerFormat.find("roman") != std::string::npos ||
-                             li.markerFormat.find("alpha") != std::string::npos;
+        const ListMarkerStyle style = parseListMarkerFormat(li.markerFormat).style;
+        const bool ordered = isOrderedListMarker(style);
         const auto level = static_cast<std::size_t>(std::max(0, li.level));
         while (lists_.size() > level + 1) lists_.pop_back();
         if (lists_.size() == level + 1 && (lists_.back().id != li.list || lists_.back().ordered != ordered))
@@ -178,7 +330,7 @@ class Writer {
         if (lists_.size() < level + 1) {
             cmark_node* list = cmark_node_new(CMARK_NODE_LIST);
             cmark_node_set_list_type(list, ordered ? CMARK_ORDERED_LIST : CMARK_BULLET_LIST);
-            cmark_node_set_list_tight(list, 1);
+            cmark_node_set_list_tight(list, p.spacingAfter > 0 ? 0 : 1);
             if (ordered) cmark_node_set_list_start(list, number);
             cmark_node* parent =
                 !lists_.empty() && lists_.back().lastItem ? lists_.back().lastItem : container;
@@ -189,15 +341,103 @@ class Writer {
         cmark_node* item = cmark_node_new(CMARK_NODE_ITEM);
         cmark_node_append_child(lists_.back().list, item);
         lists_.back().lastItem = item;
-        const std::u16string_view rest = std::u16string_view(s).substr(content, l.end - content);
-        if (tasklist_ && (rest.starts_with(u"\u2610 ") || rest.starts_with(u"\u2611 "))) {
-            cmark_node_set_syntax_extension(item, tasklist_);
-            cmark_gfm_extensions_set_tasklist_item_checked(item, rest.starts_with(u"\u2611"));
+        lists_.back().lastCode = nullptr;
+        std::u16string_view rest = std::u16string_view(s).substr(content, l.end - content);
+        bool task = style == ListMarkerStyle::CheckBox;
+        bool checked = li.checked;
+        if (!task && (rest.starts_with(u"\u2610 ") || rest.starts_with(u"\u2611 "))) {  // older notes
+            task = true;
+            checked = rest.starts_with(u"\u2611");
             content += 2;
+        }
+        if (task && tasklist_) {
+            cmark_node_set_syntax_extension(item, tasklist_);
+            cmark_gfm_extensions_set_tasklist_item_checked(item, checked);
+        }
+        if (isCode(l, p)) {
+            lists_.back().lastParagraph = nullptr;
+            lists_.back().lastCode = codeLine(Line{content, l.end}, p, item, nullptr);
+            return;
         }
         cmark_node* para = cmark_node_new(CMARK_NODE_PARAGRAPH);
         cmark_node_append_child(item, para);
+        lists_.back().lastParagraph = para;
         inlines(para, content, l.end, false);
+    }
+
+    // A table: the paragraphs of its cells, row by row, as a pipe table. Returns where it ends.
+    std::size_t table(std::size_t pos, int id) {
+        closeBlocks();
+        callout_ = nullptr;
+        lists_.clear();
+        const std::u16string& s = t_.text();
+        struct Cell {
+            int row, column;
+            std::vector<Line> lines;
+            TextAlignment alignment;
+        };
+        std::vector<Cell> cells;
+        while (pos < s.size()) {
+            const ParagraphAttributes& p = t_.paragraphAttributesAt(pos);
+            if (p.cells.empty() || p.cells.front().table != id) break;
+            std::size_t end = s.find(u'\n', pos);
+            if (end == std::u16string::npos) end = s.size();
+            const TableCell& c = p.cells.front();
+            if (cells.empty() || cells.back().row != c.row || cells.back().column != c.column)
+                cells.push_back({c.row, c.column, {}, p.alignment});
+            cells.back().lines.push_back(Line{pos, end});
+            pos = end + 1;
+        }
+        const double depthIndent = t_.paragraphAttributesAt(cells.front().lines.front().start).headIndent;
+        cmark_node* container = quoteContainer(static_cast<int>(std::lround(depthIndent / kIndentStep)));
+        int columns = 0, firstRow = cells.front().row;
+        for (const Cell& c : cells) columns = std::max(columns, c.column + 1);
+        columns = std::clamp(columns, 1, 1000);
+        std::vector<uint8_t> align(static_cast<std::size_t>(columns), 0);
+        for (const Cell& c : cells) {
+            if (c.row != firstRow || c.column >= columns) continue;
+            align[static_cast<std::size_t>(c.column)] = c.alignment == TextAlignment::Left     ? 'l'
+                                                        : c.alignment == TextAlignment::Center ? 'c'
+                                                        : c.alignment == TextAlignment::Right  ? 'r'
+                                                                                               : 0;
+        }
+        cmark_node* tableNode = cmark_node_new_with_ext(CMARK_NODE_TABLE, table_);
+        cmark_gfm_extensions_set_table_columns(tableNode, static_cast<uint16_t>(columns));
+        cmark_gfm_extensions_set_table_alignments(tableNode, static_cast<uint16_t>(columns), align.data());
+        cmark_node_append_child(container, tableNode);
+        std::size_t i = 0;
+        bool header = true;
+        while (i < cells.size()) {
+            const int row = cells[i].row;
+            cmark_node* rowNode = cmark_node_new_with_ext(CMARK_NODE_TABLE_ROW, table_);
+            cmark_gfm_extensions_set_table_row_is_header(rowNode, header ? 1 : 0);
+            cmark_node_append_child(tableNode, rowNode);
+            std::vector<cmark_node*> columnNodes(static_cast<std::size_t>(columns), nullptr);
+            for (auto& n : columnNodes) {
+                // Made without the extension's per-cell data, which this cmark-gfm never frees;
+                // writing a cell needs none.
+                n = cmark_node_new(CMARK_NODE_TABLE_CELL);
+                cmark_node_set_syntax_extension(n, table_);
+                cmark_node_append_child(rowNode, n);
+            }
+            for (; i < cells.size() && cells[i].row == row; ++i) {
+                if (cells[i].column >= columns) continue;
+                cmark_node* cellNode = columnNodes[static_cast<std::size_t>(cells[i].column)];
+                bool first = true;
+                for (const Line& l : cells[i].lines) {
+                    // Markdown's cells hold one line: the cell's paragraphs are joined by <br>.
+                    if (!first) {
+                        cmark_node* br = cmark_node_new(CMARK_NODE_HTML_INLINE);
+                        cmark_node_set_literal(br, "<br>");
+                        cmark_node_append_child(cellNode, br);
+                    }
+                    first = false;
+                    inlines(cellNode, l.start, l.end, header);
+                }
+            }
+            header = false;
+        }
+        return pos;
     }
 
     const CharAttributes& firstTextAttributes(Line l) const {
@@ -225,7 +465,41 @@ class Writer {
         while (pos < to) {
             const CharAttributes& a = t_.characterAttributesAt(pos);
             std::size_t end = pos;
-            while (end < to && s[end] != kAttachmentCharacter && t_.characterAttributesAt(end) == a) ++end;
+            while (end < to && s[end] != kAttachmentCharacter && s[end] != u'\u2028' &&
+                   t_.characterAttributesAt(end) == a)
+                ++end;
+            if (a.hidden &&
+                (s[pos] == u'<' || isCalloutMarker(std::u16string_view(s).substr(pos, end - pos)))) {
+                // Raw HTML kept from Markdown, its line breaks included; a callout's marker.
+                while (end < to && s[end] == u'\u2028' && t_.characterAttributesAt(end) == a) {
+                    ++end;
+                    while (end < to && s[end] != kAttachmentCharacter && s[end] != u'\u2028' &&
+                           t_.characterAttributesAt(end) == a)
+                        ++end;
+                }
+                std::u16string raw(std::u16string_view(s).substr(pos, end - pos));
+                std::replace(raw.begin(), raw.end(), u'\u2028', u'\n');
+                cmark_node* html = cmark_node_new(CMARK_NODE_HTML_INLINE);
+                cmark_node_set_literal(html, toUtf8(raw).c_str());
+                if (link && a.link != linkUrl) {
+                    link = nullptr;
+                    linkUrl.clear();
+                }
+                cmark_node_append_child(link ? link : parent, html);
+                pos = end;
+                continue;
+            }
+            if (a.link.starts_with(kNoteAddressPrefix)) {  // a link to a note: a wiki link
+                link = nullptr;
+                linkUrl.clear();
+                std::size_t linkEnd = end;
+                while (linkEnd < to && s[linkEnd] != kAttachmentCharacter &&
+                       t_.characterAttributesAt(linkEnd).link == a.link)
+                    ++linkEnd;
+                wikiLink(parent, a, std::u16string_view(s).substr(pos, linkEnd - pos), inHeading);
+                pos = linkEnd;
+                continue;
+            }
             if (a.link != linkUrl || (link && a.link.empty())) {
                 link = nullptr;
                 linkUrl.clear();
@@ -237,13 +511,20 @@ class Writer {
                 }
             }
             cmark_node* target = link ? link : parent;
+            if (end == pos && s[pos] == u'\u2028') {  // a line separator: a hard break
+                cmark_node_append_child(target, cmark_node_new(CMARK_NODE_LINEBREAK));
+                ++pos;
+                continue;
+            }
             if (end == pos) {  // an attachment
                 if (const Attachment* att = t_.attachmentAt(pos); att && namer_) {
                     std::string ref = namer_(*att);
                     if (!ref.empty()) {
                         cmark_node* img = cmark_node_new(CMARK_NODE_IMAGE);
                         cmark_node_set_url(img, ref.c_str());
-                        cmark_node_append_child(img, textNode(CMARK_NODE_TEXT, att->fileName));
+                        // The picture's own description, never its file name, is its alt text.
+                        if (!att->description.empty())
+                            cmark_node_append_child(img, textNode(CMARK_NODE_TEXT, att->description));
                         cmark_node_append_child(target, img);
                     }
                 }
@@ -253,6 +534,33 @@ class Writer {
             segment(target, std::u16string_view(s).substr(pos, end - pos), a, inHeading);
             pos = end;
         }
+    }
+
+    // "[[Title]]", "[[Title#Heading|shown]]": how Obsidian and the reader write a link to a note.
+    void wikiLink(cmark_node* parent, const CharAttributes& a, std::u16string_view shown, bool inHeading) {
+        std::string_view address = std::string_view(a.link).substr(kNoteAddressPrefix.size());
+        const std::size_t hash = address.find('#');
+        std::string target = percentDecoded(address.substr(0, hash));
+        const std::string fragment =
+            hash == std::string_view::npos ? std::string() : percentDecoded(address.substr(hash + 1));
+        std::string display = target;
+        if (!fragment.empty()) {
+            target += "#" + fragment;
+            display += " > " + (fragment.starts_with('^') ? fragment.substr(1) : fragment);
+        }
+        if (display.starts_with(" > ")) display.erase(0, 3);  // a heading of this note
+        const std::string text = toUtf8(shown);
+        std::string literal = "[[" + target + (text == display || text == target ? "" : "|" + text) + "]]";
+        cmark_node* n = cmark_node_new(CMARK_NODE_HTML_INLINE);
+        cmark_node_set_literal(n, literal.c_str());
+        // Its style goes around it.
+        auto wrap = [&n](cmark_node* outer) {
+            cmark_node_append_child(outer, n);
+            n = outer;
+        };
+        if (a.italic) wrap(cmark_node_new(CMARK_NODE_EMPH));
+        if (a.bold && !inHeading) wrap(cmark_node_new(CMARK_NODE_STRONG));
+        cmark_node_append_child(parent, n);
     }
 
     // Blanks at either end of a styled piece stay outside its markers, where Markdown reads them.
@@ -287,13 +595,20 @@ class Writer {
     const AttachmentNamer& namer_;
     cmark_syntax_extension* strike_ = nullptr;
     cmark_syntax_extension* tasklist_ = nullptr;
+    cmark_syntax_extension* table_ = nullptr;
     std::unique_ptr<cmark_node, NodeDeleter> doc_;
     std::vector<cmark_node*> quotes_;
     std::vector<OpenList> lists_;
     cmark_node* paragraph_ = nullptr;
     cmark_node* paragraphParent_ = nullptr;
     cmark_node* code_ = nullptr;
-    std::string code_text_;
+    cmark_node* html_ = nullptr;
+    cmark_node* callout_ = nullptr;  // a callout's marker line, waiting for its text
+    cmark_node* calloutParent_ = nullptr;
+    std::string htmlText_;
+    std::string codeText_;
+    std::string codeLanguage_;
+    bool structured_ = false;
 };
 
 std::string yamlQuoted(std::string_view s) {

@@ -43,10 +43,13 @@ enum class Dest : std::uint8_t {
     NeXTGraphic,
     ListTable,
     ListMarker,
+    LevelText,
     ListOverrideTable,
+    CodeBlock,  // the language of a code block's paragraph
     Upr,
     Pn,      // Word 6 paragraph numbering
     PnText,  // the text before a Word 6 bullet or number
+    PnTextAfter,
 };
 
 enum class W : std::uint16_t {
@@ -78,12 +81,55 @@ enum class W : std::uint16_t {
     PnTxtb,
     Pnf,
     Pnlvlblt,
+    PnNumber,  // \pndec, \pnucrm, ...: the number format of a Word 6 list
+    Pnstart,
+    Pnlvl,
+    PnTxta,
+    ListText,
+    LevelText,
+    Levelstartat,
+    Levelnfc,
+    NestTableProps,
+    CodeBlock,
+    // tables
+    Intbl,
+    Itap,
+    Trowd,
+    Trleft,
+    Cellx,
+    Clvertalt,
+    Clvertalc,
+    Clvertalb,
+    Clcbpat,
+    Clbrdrt,
+    Clbrdrl,
+    Clbrdrb,
+    Clbrdrr,
+    OtherBorder,  // a row's or a paragraph's border: its \brdr words are not a cell's
+    BorderStyle,
+    Brdrnil,
+    Brdrw,
+    Brdrcf,
+    ClwWidth,
+    ClftsWidth,
+    Clpadl,
+    Clpadt,
+    Clpadr,
+    Clpadb,
+    Clheight,
+    Clmgf,
+    Clmrg,
+    Clvmgf,
+    Clvmrg,
+    Outlinelevel,
     // characters
     Par,
     Line,
     Tab,
     Cell,
+    NestCell,
     Row,
+    NestRow,
     Page,
     Emdash,
     Endash,
@@ -102,6 +148,9 @@ enum class W : std::uint16_t {
     U,
     Uc,
     Chftn,
+    Ftnalt,
+    FootnoteFormat,  // \ftnnar, \ftnnrlc, ...: how footnotes are numbered
+    EndnoteFormat,   // \aftnnar, \aftnnrlc, ...
     // document
     Ansi,
     Mac,
@@ -238,16 +287,104 @@ const WordTable& wordTable() {
             {"pntxtb", W::PnTxtb},
             {"pnf", W::Pnf},
             {"pnlvlblt", W::Pnlvlblt},
+            {"pndec", W::PnNumber},
+            {"pnucrm", W::PnNumber},
+            {"pnlcrm", W::PnNumber},
+            {"pnucltr", W::PnNumber},
+            {"pnlcltr", W::PnNumber},
+            {"pnstart", W::Pnstart},
+            {"pnlvl", W::Pnlvl},
+            {"pntxta", W::PnTxta},
             {"chftn", W::Chftn},
+            {"ftnalt", W::Ftnalt},
+            {"ftnnar", W::FootnoteFormat},
+            {"ftnnalc", W::FootnoteFormat},
+            {"ftnnauc", W::FootnoteFormat},
+            {"ftnnrlc", W::FootnoteFormat},
+            {"ftnnruc", W::FootnoteFormat},
+            {"sftnnar", W::FootnoteFormat},
+            {"sftnnalc", W::FootnoteFormat},
+            {"sftnnauc", W::FootnoteFormat},
+            {"sftnnrlc", W::FootnoteFormat},
+            {"sftnnruc", W::FootnoteFormat},
+            {"aftnnar", W::EndnoteFormat},
+            {"aftnnalc", W::EndnoteFormat},
+            {"aftnnauc", W::EndnoteFormat},
+            {"aftnnrlc", W::EndnoteFormat},
+            {"aftnnruc", W::EndnoteFormat},
+            {"saftnnar", W::EndnoteFormat},
+            {"saftnnalc", W::EndnoteFormat},
+            {"saftnnauc", W::EndnoteFormat},
+            {"saftnnrlc", W::EndnoteFormat},
+            {"saftnnruc", W::EndnoteFormat},
             {"v", W::V},
             {"sect", W::Par},
             {"par", W::Par},
             {"line", W::Line},
             {"tab", W::Tab},
             {"cell", W::Cell},
-            {"nestcell", W::Cell},
+            {"nestcell", W::NestCell},
             {"row", W::Row},
-            {"nestrow", W::Row},
+            {"nestrow", W::NestRow},
+            {"listtext", W::ListText},
+            {"leveltext", W::LevelText},
+            {"levelstartat", W::Levelstartat},
+            {"levelnfc", W::Levelnfc},
+            {"nesttableprops", W::NestTableProps},
+            {"codeblock", W::CodeBlock},
+            {"intbl", W::Intbl},
+            {"itap", W::Itap},
+            {"trowd", W::Trowd},
+            {"trleft", W::Trleft},
+            {"cellx", W::Cellx},
+            {"clvertalt", W::Clvertalt},
+            {"clvertalc", W::Clvertalc},
+            {"clvertalb", W::Clvertalb},
+            {"clcbpat", W::Clcbpat},
+            {"clbrdrt", W::Clbrdrt},
+            {"clbrdrl", W::Clbrdrl},
+            {"clbrdrb", W::Clbrdrb},
+            {"clbrdrr", W::Clbrdrr},
+            {"trbrdrt", W::OtherBorder},
+            {"trbrdrl", W::OtherBorder},
+            {"trbrdrb", W::OtherBorder},
+            {"trbrdrr", W::OtherBorder},
+            {"trbrdrh", W::OtherBorder},
+            {"trbrdrv", W::OtherBorder},
+            {"brdrt", W::OtherBorder},
+            {"brdrl", W::OtherBorder},
+            {"brdrb", W::OtherBorder},
+            {"brdrr", W::OtherBorder},
+            {"brdrbtw", W::OtherBorder},
+            {"brdrbar", W::OtherBorder},
+            {"box", W::OtherBorder},
+            {"chbrdr", W::OtherBorder},
+            {"brdrs", W::BorderStyle},
+            {"brdrth", W::BorderStyle},
+            {"brdrdb", W::BorderStyle},
+            {"brdrsh", W::BorderStyle},
+            {"brdrdot", W::BorderStyle},
+            {"brdrdash", W::BorderStyle},
+            {"brdrhair", W::BorderStyle},
+            {"brdrinset", W::BorderStyle},
+            {"brdroutset", W::BorderStyle},
+            {"brdrtriple", W::BorderStyle},
+            {"brdrnil", W::Brdrnil},
+            {"brdrnone", W::Brdrnil},
+            {"brdrw", W::Brdrw},
+            {"brdrcf", W::Brdrcf},
+            {"clwWidth", W::ClwWidth},
+            {"clftsWidth", W::ClftsWidth},
+            {"clpadl", W::Clpadl},
+            {"clpadt", W::Clpadt},
+            {"clpadr", W::Clpadr},
+            {"clpadb", W::Clpadb},
+            {"clheight", W::Clheight},
+            {"clmgf", W::Clmgf},
+            {"clmrg", W::Clmrg},
+            {"clvmgf", W::Clvmgf},
+            {"clvmrg", W::Clvmrg},
+            {"outlinelevel", W::Outlinelevel},
             {"page", W::Page},
             {"emdash", W::Emdash},
             {"endash", W::Endash},
@@ -385,10 +522,8 @@ const WordTable& wordTable() {
                                    "generator",
                                    "bkmkstart",
                                    "bkmkend",
-                                   "leveltext",
                                    "levelnumbers",
                                    "listname",
-                                   "pntxta",
                                    "nonesttables",
                                    "mmathPr",
                                    "wgrffmtfilter",
@@ -455,7 +590,13 @@ struct TabTw {
 struct ParaState {
     TextAlignment align = TextAlignment::Natural;
     std::int32_t li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0, slmult = 0, deftab = 0, ls = 0, ilvl = 0;
-    std::int32_t pn = -1;  // a Word 6 marker each paragraph starts with
+    std::int32_t pn = -1;      // a Word 6 marker each paragraph starts with
+    std::int32_t pnList = -1;  // the Word 6 numbering the paragraph is in (bullets or numbers)
+    std::int32_t code = -1;    // a code block's language (index into the parser's), -1: not code
+    std::int16_t itap = 0;     // table nesting (\intbl: at least 1)
+    std::int8_t outline = -1;
+    bool intbl = false;
+    bool checked = false;  // the list marker shows a ticked box
     TabStop::Kind pendingTabKind = TabStop::Kind::Left;
     std::shared_ptr<std::vector<TabTw>> tabs;  // shared between groups, copied before a change
 };
@@ -467,6 +608,8 @@ enum Own : std::uint8_t {
     kOwnFootnote = 8,
     kOwnField = 16,
     kOwnPn = 32,
+    kOwnListText = 64,
+    kOwnCode = 128,
 };
 
 struct Group {
@@ -482,6 +625,8 @@ struct Group {
     std::int32_t pict = -1;
     std::int32_t graphic = -1;
     std::int32_t pendingGraphic = -1;  // an attachment waiting for its placeholder character
+    std::size_t listTextStart = 0;     // where the marker a \listtext group holds begins
+    bool listText = false;
 };
 
 struct FontDef {
@@ -515,13 +660,73 @@ struct Picture {
     int nibble = -1;
 };
 
+struct ListLevelDef {
+    std::u16string marker;  // Cocoa's \levelmarker
+    std::u16string text;    // \leveltext: its length, then text with level numbers as 0-8
+    std::int32_t nfc = -1;
+    std::int32_t start = 1;
+};
+
 struct ListDef {
     std::int32_t id = 0;
-    std::vector<std::u16string> markers;  // per level
+    std::vector<ListLevelDef> levels;
+};
+
+// Tables. A row's definition (\trowd ... \cellx per cell) comes before its cells (Cocoa, Word
+// at the top level) or after them (Word's nested tables, in \nesttableprops); it is applied
+// when the row ends. Each cell of the text becomes a CellRec; paragraphs refer to the cells
+// they sit in through a path, outermost first.
+enum class CellEdge : std::uint8_t { None, Left, Top, Right, Bottom };
+
+struct CellDef {
+    TableCell props;
+    std::int32_t right = 0;  // \cellx, twips
+    bool hasRight = false;
+    bool hasWidth = false;
+    bool autoWidth = false;                     // \clftsWidth0 or 1: the width is the layout's to choose
+    std::int32_t background = 0;                // colour numbers
+    std::array<std::int32_t, 4> borderColor{};  // left, top, right, bottom
+    bool merged = false;                        // \clmrg: continues the cell to its left
+    bool vmerged = false;                       // \clvmrg: continues the cell above
+};
+
+struct RowDef {
+    std::vector<CellDef> cells;
+    CellDef pending;
+    CellEdge edge = CellEdge::None;
+    bool rowBorder = false;  // \brdr words now describe a row's or paragraph's border
+    std::int32_t left = 0;   // \trleft
+};
+
+struct CellRec {
+    std::int32_t table = 0;
+    std::int32_t row = 0;
+    std::int32_t index = 0;   // among the cells of its row
+    std::int32_t alias = -1;  // the cell a merged cell continues
+    std::int32_t rowSpan = 1;
+    std::int32_t left = 0, right = 0;         // twips, when hasEdges
+    std::int32_t column = 0, columnSpan = 1;  // in the table's grid, once the text is read
+    bool hasEdges = false;
+    bool hasContent = false;
+    std::size_t lastSep = std::u16string::npos;  // the separator that ends its last paragraph
+    CellDef def;
+};
+
+struct TableLevel {
+    std::int32_t table = -1;  // the open table at this level
+    bool rowOpen = false;
+    bool cellOpen = false;
+    std::vector<std::uint32_t> rowCells;  // CellRecs of the open row
+    std::vector<std::uint32_t> lastRow;   // and of the row before, for vertical merges
+    RowDef def;
 };
 
 struct PnMarker {
     std::u16string text;
+    std::u16string after;   // \pntxta
+    std::int32_t nfc = -1;  // as \levelnfc: 0 decimal, 1 and 2 roman, 3 and 4 letters
+    std::int32_t start = 1;
+    std::int32_t level = 0;
     bool bullet = false;
 };
 
@@ -551,6 +756,7 @@ struct CharStateHash {
 struct ParaEnd {
     std::size_t end;
     ParaState state;
+    std::uint32_t cells = 0;  // index into the parser's cell paths, 0: in no table
 };
 
 struct PendingAttachment {
@@ -565,7 +771,28 @@ struct Footnote {
     std::vector<ParaEnd> paraEnds;
     std::vector<PendingAttachment> attachments;
     bool endsOpen = false;  // its last paragraph has no end
+    bool endnote = false;
 };
+
+// The reference mark last put in the body, which an endnote renumbers.
+struct ReferenceMark {
+    std::size_t start = 0, end = 0;  // in the text
+    std::size_t charactersPut = 0;   // when it ended
+    bool set = false;
+};
+
+// A note's mark in the numbering its kind uses ("{lower-roman}").
+std::u16string noteMark(const std::string& format, std::int32_t n) {
+    return listMarkerText(format, n);
+}
+
+std::string noteFormat(std::string_view word) {
+    if (word.ends_with("alc")) return "{lower-alpha}";
+    if (word.ends_with("auc")) return "{upper-alpha}";
+    if (word.ends_with("rlc")) return "{lower-roman}";
+    if (word.ends_with("ruc")) return "{upper-roman}";
+    return "{decimal}";
+}
 
 struct OpenFootnote {
     std::size_t start;
@@ -586,6 +813,17 @@ inline int hexValue(std::uint8_t c) {
     return -1;
 }
 
+// A code point in UTF-16; nothing for 0.
+void appendCodePoint(std::u16string& out, char32_t c) {
+    if (c == 0) return;
+    if (c >= 0x10000) {
+        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(c));
+    }
+}
+
 std::int32_t clampParam(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -kParamLimit, kParamLimit));
 }
@@ -602,6 +840,8 @@ bool readsStarredGroup(W w) {
         case W::ShpPict:
         case W::Ud:
         case W::LevelMarker:
+        case W::NestTableProps:  // a nested table's row: its \nestrow, and text some writers put there
+        case W::CodeBlock:
             return true;
         default:
             return false;
@@ -725,9 +965,49 @@ class Parser {
     std::int32_t codePageOfFont(std::int32_t number);
     codepage::SymbolFont symbolOfFont(std::int32_t number) const;
     void selectFont(Group& g, std::int32_t number);
-    void cutFootnote();
+    void cutFootnote(bool endnote);
     void appendFootnotes();
     void finishField(std::int32_t field);
+    // tables
+    static std::int32_t itapOf(const ParaState& p) { return p.itap > 0 ? p.itap : (p.intbl ? 1 : 0); }
+    std::int32_t paragraphDepth(const ParaState& p) const;
+    std::vector<std::uint32_t> openCells(std::int32_t depth);
+    std::uint32_t pathForParagraphEnd(const ParaState& p, std::size_t sep);
+    void closeRow(std::size_t level);
+    void closeDeeper(std::size_t depth);
+    bool continuationAt(std::size_t level) const;
+    void cellEnd(std::int32_t level);
+    void rowEnd(std::int32_t level);
+    void finishTables();
+    std::uint32_t resolveCell(std::uint32_t rec) const {
+        while (cellRecs_[rec].alias >= 0) rec = static_cast<std::uint32_t>(cellRecs_[rec].alias);
+        return rec;
+    }
+    RowDef& rowDef(const Group& g) {
+        const auto level = static_cast<std::size_t>(std::max(1, itapOf(g.para)));
+        if (levels_.size() < level) levels_.resize(level);
+        return levels_[level - 1].def;
+    }
+    CellBorder* cellBorder(RowDef& d) {
+        if (d.rowBorder) return nullptr;
+        switch (d.edge) {
+            case CellEdge::Left:
+                return &d.pending.props.left;
+            case CellEdge::Top:
+                return &d.pending.props.top;
+            case CellEdge::Right:
+                return &d.pending.props.right;
+            case CellEdge::Bottom:
+                return &d.pending.props.bottom;
+            case CellEdge::None:
+                return nullptr;
+        }
+        return nullptr;
+    }
+    void prepareTables();
+    TableCell cellOf(std::uint32_t rec) const;
+    std::string markerFormatOf(const ListLevelDef& level, std::int32_t index) const;
+    std::string pnFormatOf(const PnMarker& m) const;
     void setDocCp(std::int32_t cp) { docCp_ = cp > 0 ? cp : codepage::kWindowsLatin1; }
     void markText() {
         if (styled_ && chrChanged_) {
@@ -759,7 +1039,7 @@ class Parser {
     std::vector<PlacedAttachment> placedAttachments();
     std::optional<Color> colorAt(std::int32_t index) const;
     CharAttributes convert(const CharState& s) const;
-    ParagraphAttributes convert(const ParaState& s) const;
+    ParagraphAttributes convert(const ParaState& s, std::uint32_t path) const;
 
     const std::uint8_t* p_;
     const std::uint8_t* end_;
@@ -775,10 +1055,12 @@ class Parser {
     std::size_t overflow_ = 0;  // groups open beyond kMaxStoredDepth
     const std::uint8_t* groupOpen_ = nullptr;
     bool chrChanged_ = true;
-    bool pendingCellTab_ = false;
     bool graphicNameOpen_ = false;
     std::int32_t ucSkip_ = 0;
-    std::int32_t lead_ = -1;
+    std::int32_t lead_ = -1;  // the first byte of a character of several (UTF-8 too)
+    std::string utf8_;        // the bytes so far of a UTF-8 character, lead_ its first
+    std::size_t utf8Need_ = 0;
+    bool skipTrail_ = false;  // a skipped fallback byte began a double-byte character
     std::int32_t leadCp_ = 0;
     std::int32_t docCp_ = codepage::kWindowsLatin1;
     std::int32_t deff_ = -1;
@@ -799,6 +1081,10 @@ class Parser {
     std::vector<std::size_t> fieldStart_;  // charactersPut_ when each field began
     std::vector<PnMarker> pnMarkers_;
     std::int32_t footnoteCount_ = 0;
+    std::int32_t endnoteCount_ = 0;
+    std::string footnoteFormat_ = "{decimal}";
+    std::string endnoteFormat_ = "{decimal}";
+    ReferenceMark referenceMark_;
     std::optional<OpenFootnote> openFootnote_;
     std::vector<Footnote> footnotes_;
     std::vector<std::string> links_;
@@ -821,7 +1107,28 @@ class Parser {
     ParaState finalPara_;
     bool haveFinalPara_ = false;
     std::vector<PendingAttachment> attachments_;
+
+    std::vector<CellRec> cellRecs_;
+    std::vector<TableLevel> levels_;                        // [0]: the outermost table
+    std::vector<std::int32_t> tableRows_;                   // rows ended so far, per table
+    std::vector<std::vector<std::uint32_t>> paths_{1};      // [0]: in no table
+    std::vector<std::pair<std::size_t, bool>> separators_;  // a cell end: tab (row goes on) or not
+    std::size_t lastCellEndChars_ = std::u16string::npos;   // charactersPut_ just after a cell ended
+    std::int32_t lastCellEndLevel_ = 0;
+    std::size_t rowEndChars_ = std::u16string::npos;  // charactersPut_ just after a row ended
+    std::int32_t rowEndLevel_ = 0;
+    bool pardSinceRowEnd_ = false;  // a paragraph was begun after the last row's end
+    std::int32_t forcedDepth_ = 0;
+    std::uint32_t finalPath_ = 0;
+    std::vector<std::vector<std::int32_t>> tableGrids_;  // cell edges per table, empty: by index
+    std::vector<std::string> codeLanguages_;
+    std::vector<std::string> pnKinds_;  // marker formats of Word 6 lists, one list each
+    int pnListBase_ = 0;
 };
+
+constexpr std::int32_t kMaxTableDepth = 32;
+constexpr std::int32_t kUtf8 = 65001;
+constexpr std::size_t kMaxCellsPerRow = 4096;
 
 void Parser::run() {
     // Anything before the first group is not RTF; blanks may stand between it and \rtf.
@@ -852,9 +1159,8 @@ void Parser::run() {
                 break;
             default: {
                 Group& g = top();
-                if (g.dest == Dest::Text && ucSkip_ == 0 && g.pendingGraphic < 0 && !pendingCellTab_ &&
-                    lead_ < 0 && !star_ && c < 0x80 && g.symbol == codepage::SymbolFont::None &&
-                    g.para.pn < 0 && !g.chr.hidden) {
+                if (g.dest == Dest::Text && ucSkip_ == 0 && g.pendingGraphic < 0 && lead_ < 0 && !star_ &&
+                    c < 0x80 && g.symbol == codepage::SymbolFont::None && g.para.pn < 0 && !g.chr.hidden) {
                     markText();
                     const std::uint8_t* s = p_;
                     while (p_ < end_) {
@@ -879,6 +1185,7 @@ void Parser::run() {
     }
     flushLead();
     if (!haveFinalPara_ && !stack_.empty()) finalPara_ = top().para;
+    finishTables();
     appendFootnotes();
 }
 
@@ -935,17 +1242,28 @@ void Parser::popGroup() {
         top().fontCp = codePageOfFont(deff_);
         top().symbol = cocoa_ ? codepage::SymbolFont::None : symbolOfFont(deff_);
     }
-    if (closing.own & kOwnFootnote) cutFootnote();
+    if (closing.own & kOwnFootnote) cutFootnote(closing.footnote < 0);
     if (closing.own & kOwnField) finishField(closing.field);
+    if ((closing.own & kOwnListText) && top().dest == Dest::Text) {
+        // A ticked box in the marker: a checklist item that is done.
+        for (std::size_t k = std::min(closing.listTextStart, text_.size()); k < text_.size(); ++k) {
+            const char16_t c = text_[k];
+            if (c == u'\u2611' || c == u'\u2612' || c == u'\u2713' || c == u'\u2714')
+                top().para.checked = true;
+        }
+    }
+    if (closing.own & kOwnCode) top().para.code = closing.para.code;
+    if ((closing.own & kOwnPn) && closing.para.pn >= 0) top().para.pnList = closing.para.pn;
     if ((closing.own & kOwnPn) && closing.para.pn >= 0 &&
         pnMarkers_[static_cast<std::size_t>(closing.para.pn)].bullet)
         top().para.pn = closing.para.pn;
 }
 
-void Parser::cutFootnote() {
+void Parser::cutFootnote(bool endnote) {
     if (!openFootnote_) return;
     const std::size_t start = std::min(openFootnote_->start, text_.size());
     Footnote f;
+    f.endnote = endnote;
     f.text = text_.substr(start);
     text_.resize(start);
     // Hidden characters count, so that both readers end the same paragraphs.
@@ -977,7 +1295,9 @@ void Parser::cutFootnote() {
 // Footnotes follow the body, each a paragraph of its own that starts with its mark.
 void Parser::appendFootnotes() {
     if (footnotes_.empty()) return;
-    auto endParagraph = [&](const ParaState& state) {
+    // Endnotes come after the footnotes, as the end of a document holds them.
+    std::stable_partition(footnotes_.begin(), footnotes_.end(), [](const Footnote& f) { return !f.endnote; });
+    auto endParagraph = [&](const ParaState& state, std::uint32_t path) {
         if (styled_) {
             // The paragraph end shows even when the text before it is hidden, as in plain text.
             CharState visible = runs_.empty() ? CharState{} : states_[runs_.back().state];
@@ -985,9 +1305,9 @@ void Parser::appendFootnotes() {
             runs_.push_back(Run{text_.size(), intern(visible)});
         }
         text_.push_back(u'\n');
-        if (styled_) paraEnds_.push_back(ParaEnd{text_.size(), state});
+        if (styled_) paraEnds_.push_back(ParaEnd{text_.size(), state, path});
     };
-    if (paragraphHasText_ || (!text_.empty() && text_.back() != u'\n')) endParagraph(finalPara_);
+    if (paragraphHasText_ || (!text_.empty() && text_.back() != u'\n')) endParagraph(finalPara_, finalPath_);
     for (std::size_t i = 0; i < footnotes_.size(); ++i) {
         Footnote& f = footnotes_[i];
         const std::size_t base = text_.size();
@@ -998,9 +1318,10 @@ void Parser::appendFootnotes() {
             for (auto& a : f.attachments)
                 attachments_.push_back(PendingAttachment{a.position + base, std::move(a.attachment)});
         }
-        if (f.endsOpen && i + 1 < footnotes_.size()) endParagraph(ParaState{});
+        if (f.endsOpen && i + 1 < footnotes_.size()) endParagraph(ParaState{}, 0);
     }
     finalPara_ = ParaState{};
+    finalPath_ = 0;
     footnotes_.clear();
 }
 
@@ -1049,8 +1370,7 @@ void Parser::finishField(std::int32_t field) {
     }
     std::u16string out;
     if (font != codepage::SymbolFont::None && (n < 0x100 || (n >= 0xF020 && n <= 0xF0FF))) {
-        if (char16_t c = codepage::symbolCharacter(font, static_cast<std::uint8_t>(n & 0xFF)))
-            out.push_back(c);
+        appendCodePoint(out, codepage::symbolCharacter(font, static_cast<std::uint8_t>(n & 0xFF)));
     }
     if (!out.empty()) {
     } else if (shiftJis && n > 0xFF && n <= 0xFFFF) {
@@ -1203,7 +1523,9 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             case W::Line:
             case W::Tab:
             case W::Cell:
+            case W::NestCell:
             case W::Row:
+            case W::NestRow:
             case W::Page:
             case W::Emdash:
             case W::Endash:
@@ -1365,6 +1687,20 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             if (g.dest == Dest::Upr) g.dest = Dest::Text;
             return;
         case W::ShpPict:
+        case W::NestTableProps:
+            return;
+        case W::ListText:
+            if (g.dest != Dest::Text) return;
+            g.listText = true;
+            g.listTextStart = text_.size();
+            g.own |= kOwnListText;
+            return;
+        case W::CodeBlock:
+            if (g.dest != Dest::Text) return skipRestOfGroup();
+            codeLanguages_.emplace_back();
+            g.para.code = static_cast<std::int32_t>(codeLanguages_.size() - 1);
+            g.dest = Dest::CodeBlock;
+            g.own |= kOwnCode;
             return;
         default:
             break;
@@ -1377,15 +1713,24 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             std::int32_t v = param;
             if (v < 0) v += 65536;
             char16_t unit = (v >= 0 && v <= 0xFFFF) ? static_cast<char16_t>(v) : u'\uFFFD';
+            std::u16string symbol;
             // Word writes symbol-font characters at U+F020-U+F0FF (U+F0B7: Symbol's bullet).
-            if (g.symbol != codepage::SymbolFont::None && unit >= 0xF020 && unit <= 0xF0FF) {
-                if (char16_t m = codepage::symbolCharacter(g.symbol, static_cast<std::uint8_t>(unit & 0xFF)))
-                    unit = m;
+            if (unit >= 0xF020 && unit <= 0xF0FF) {
+                // A list marker's font may be named only in the list table (LibreOffice): its
+                // bullets are Symbol's.
+                const codepage::SymbolFont font = g.symbol != codepage::SymbolFont::None ? g.symbol
+                                                  : g.listText && !cocoa_ ? codepage::SymbolFont::Symbol
+                                                                          : codepage::SymbolFont::None;
+                if (font != codepage::SymbolFont::None)
+                    appendCodePoint(symbol,
+                                    codepage::symbolCharacter(font, static_cast<std::uint8_t>(unit & 0xFF)));
             }
             if (g.pendingGraphic >= 0 && g.dest == Dest::Text) {
                 std::int32_t gr = g.pendingGraphic;
                 g.pendingGraphic = -1;
                 emitGraphic(gr);
+            } else if (!symbol.empty()) {
+                for (char16_t c : symbol) put(c);
             } else {
                 put(unit);
             }
@@ -1501,18 +1846,31 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
         }
         case Dest::ListTable:
         case Dest::ListMarker:
+        case Dest::LevelText:
             switch (w) {
                 case W::List:
                     lists_.emplace_back();
                     return;
                 case W::ListLevel:
-                    if (!lists_.empty()) lists_.back().markers.emplace_back();
+                    if (!lists_.empty() && lists_.back().levels.size() < 16)
+                        lists_.back().levels.emplace_back();
                     return;
                 case W::ListId:
                     if (!lists_.empty()) lists_.back().id = param;
                     return;
                 case W::LevelMarker:
-                    if (!lists_.empty() && !lists_.back().markers.empty()) g.dest = Dest::ListMarker;
+                    if (!lists_.empty() && !lists_.back().levels.empty()) g.dest = Dest::ListMarker;
+                    return;
+                case W::LevelText:
+                    if (!lists_.empty() && !lists_.back().levels.empty()) g.dest = Dest::LevelText;
+                    return;
+                case W::Levelstartat:
+                    if (!lists_.empty() && !lists_.back().levels.empty())
+                        lists_.back().levels.back().start = param;
+                    return;
+                case W::Levelnfc:
+                    if (!lists_.empty() && !lists_.back().levels.empty())
+                        lists_.back().levels.back().nfc = param;
                     return;
                 default:
                     return;
@@ -1533,6 +1891,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             }
         case Dest::Pn:
         case Dest::PnText:
+        case Dest::PnTextAfter:
             switch (w) {
                 case W::Pnf:
                     selectFont(g, param);
@@ -1543,11 +1902,32 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
                 case W::Pnlvlblt:
                     if (g.para.pn >= 0) pnMarkers_[static_cast<std::size_t>(g.para.pn)].bullet = true;
                     return;
+                case W::PnNumber:
+                    if (g.para.pn >= 0) {
+                        const std::string_view n = name;
+                        pnMarkers_[static_cast<std::size_t>(g.para.pn)].nfc = n == "pndec"     ? 0
+                                                                              : n == "pnucrm"  ? 1
+                                                                              : n == "pnlcrm"  ? 2
+                                                                              : n == "pnucltr" ? 3
+                                                                                               : 4;
+                    }
+                    return;
+                case W::Pnstart:
+                    if (g.para.pn >= 0) pnMarkers_[static_cast<std::size_t>(g.para.pn)].start = param;
+                    return;
+                case W::Pnlvl:
+                    if (g.para.pn >= 0)
+                        pnMarkers_[static_cast<std::size_t>(g.para.pn)].level = std::clamp(param - 1, 0, 8);
+                    return;
+                case W::PnTxta:
+                    if (g.dest == Dest::Pn) g.dest = Dest::PnTextAfter;
+                    return;
                 default:
                     return;
             }
         case Dest::FieldInst:
         case Dest::Upr:
+        case Dest::CodeBlock:
             return;
         case Dest::Text:
             break;
@@ -1568,12 +1948,16 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             put(u'\f');
             return;
         case W::Cell:
-            if (pendingCellTab_) put(u'\t');
-            pendingCellTab_ = true;
+            cellEnd(1);
+            return;
+        case W::NestCell:
+            cellEnd(std::max(2, itapOf(g.para)));
             return;
         case W::Row:
-            pendingCellTab_ = false;
-            put(u'\n');
+            rowEnd(1);
+            return;
+        case W::NestRow:
+            rowEnd(std::max(2, itapOf(g.para)));
             return;
         case W::Emdash:
             put(u'\u2014');
@@ -1655,11 +2039,43 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             g.chr.hidden = on, charChange();
             return;
         case W::Chftn: {
-            // The mark of a footnote: its number, in the footnote and where it is referenced.
-            std::int32_t n = g.footnote > 0 ? g.footnote : footnoteCount_ + 1;
-            for (char ch : std::to_string(n)) put(static_cast<char16_t>(ch));
+            // The mark of a note: its number, in the note and where it is referenced. A mark
+            // in the body stands for the next note, which \ftnalt may make an endnote.
+            const bool inNote = g.footnote != 0;
+            const std::u16string mark =
+                g.footnote < 0 ? noteMark(endnoteFormat_, -g.footnote)
+                               : noteMark(footnoteFormat_, inNote ? g.footnote : footnoteCount_ + 1);
+            const std::size_t start = text_.size();
+            for (char16_t ch : mark) put(ch);
+            if (!inNote) referenceMark_ = ReferenceMark{start, text_.size(), charactersPut_, true};
             return;
         }
+        case W::Ftnalt:
+            // An endnote: numbered in a sequence of its own, and so is the mark referring to it.
+            if ((g.own & kOwnFootnote) && g.footnote > 0) {
+                --footnoteCount_;
+                g.footnote = -(++endnoteCount_);
+                if (referenceMark_.set && referenceMark_.end == text_.size() &&
+                    referenceMark_.charactersPut == charactersPut_ && openFootnote_ &&
+                    openFootnote_->start == text_.size()) {
+                    const std::u16string mark = noteMark(endnoteFormat_, endnoteCount_);
+                    const std::size_t old = referenceMark_.end - referenceMark_.start;
+                    text_.resize(referenceMark_.start);
+                    text_ += mark;
+                    for (auto it = runs_.rbegin(); it != runs_.rend() && it->start > text_.size(); ++it)
+                        it->start = text_.size();
+                    charactersPut_ = charactersPut_ - old + mark.size();
+                    openFootnote_->start = text_.size();
+                }
+                referenceMark_.set = false;
+            }
+            return;
+        case W::FootnoteFormat:
+            footnoteFormat_ = noteFormat(name);
+            return;
+        case W::EndnoteFormat:
+            endnoteFormat_ = noteFormat(name);
+            return;
         case W::Fs:
             g.chr.sizeMilli = hasParam ? std::clamp(param, 0, 100000) * 500 : 12000;
             charChange();
@@ -1723,6 +2139,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             return;
         case W::Pard:
             g.para = ParaState{};
+            pardSinceRowEnd_ = true;
             return;
         case W::Ql:
             g.para.align = TextAlignment::Left;
@@ -1781,14 +2198,320 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
         case W::Ilvl:
             g.para.ilvl = param;
             return;
+        case W::Outlinelevel:
+            g.para.outline = static_cast<std::int8_t>(std::clamp(param, -1, 9));
+            return;
+        case W::Intbl:
+            g.para.intbl = true;
+            return;
+        case W::Itap:
+            g.para.itap = static_cast<std::int16_t>(std::clamp(param, 0, kMaxTableDepth));
+            return;
+        default:
+            break;
+    }
+
+    // A row's definition.
+    switch (w) {
+        case W::Trowd:
+            rowDef(g) = RowDef{};
+            return;
+        case W::Trleft:
+            rowDef(g).left = param;
+            return;
+        case W::Cellx: {
+            RowDef& d = rowDef(g);
+            d.pending.right = param;
+            d.pending.hasRight = true;
+            if (d.pending.hasWidth) {
+                // \clftsWidth came with it: 3 twips, 2 fiftieths of a percent.
+                if (d.pending.props.widthInPercent)
+                    d.pending.props.width /= 50.0;
+                else
+                    d.pending.props.width /= 20.0;
+            }
+            if (d.cells.size() < kMaxCellsPerRow) d.cells.push_back(d.pending);
+            d.pending = CellDef{};
+            d.edge = CellEdge::None;
+            return;
+        }
+        case W::Clvertalt:
+            rowDef(g).pending.props.verticalAlignment = VerticalAlignment::Top;
+            return;
+        case W::Clvertalc:
+            rowDef(g).pending.props.verticalAlignment = VerticalAlignment::Middle;
+            return;
+        case W::Clvertalb:
+            rowDef(g).pending.props.verticalAlignment = VerticalAlignment::Bottom;
+            return;
+        case W::Clcbpat:
+            rowDef(g).pending.background = param;
+            return;
+        case W::Clbrdrt:
+        case W::Clbrdrl:
+        case W::Clbrdrb:
+        case W::Clbrdrr: {
+            RowDef& d = rowDef(g);
+            d.rowBorder = false;
+            d.edge = w == W::Clbrdrt   ? CellEdge::Top
+                     : w == W::Clbrdrl ? CellEdge::Left
+                     : w == W::Clbrdrb ? CellEdge::Bottom
+                                       : CellEdge::Right;
+            return;
+        }
+        case W::OtherBorder:
+            if (itapOf(g.para) > 0 || !levels_.empty()) rowDef(g).rowBorder = true;
+            return;
+        case W::BorderStyle:
+            if (levels_.empty()) return;
+            if (CellBorder* b = cellBorder(rowDef(g)); b && b->width == 0) b->width = 0.5;
+            return;
+        case W::Brdrnil:
+            if (levels_.empty()) return;
+            if (CellBorder* b = cellBorder(rowDef(g))) *b = CellBorder{};
+            return;
+        case W::Brdrw:
+            if (levels_.empty()) return;
+            if (CellBorder* b = cellBorder(rowDef(g)); b && param > 0) b->width = param / 20.0;
+            return;
+        case W::Brdrcf: {
+            if (levels_.empty()) return;
+            RowDef& d = rowDef(g);
+            if (cellBorder(d)) d.pending.borderColor[static_cast<std::size_t>(d.edge) - 1] = param;
+            return;
+        }
+        case W::ClwWidth: {
+            CellDef& c = rowDef(g).pending;
+            c.props.width = std::max(param, 0);
+            c.hasWidth = true;
+            return;
+        }
+        case W::ClftsWidth: {
+            CellDef& c = rowDef(g).pending;
+            c.props.widthInPercent = param == 2;
+            if (param == 0 || param == 1) c.hasWidth = false, c.autoWidth = true, c.props.width = 0;
+            return;
+        }
+        case W::Clpadl:
+        case W::Clpadt:
+        case W::Clpadr:
+        case W::Clpadb: {
+            Edges& e = rowDef(g).pending.props.padding;
+            const double v = std::max(param, 0) / 20.0;
+            // Word and LibreOffice swap the left and top words; the text system does not.
+            if (w == W::Clpadl)
+                (cocoa_ ? e.left : e.top) = v;
+            else if (w == W::Clpadt)
+                (cocoa_ ? e.top : e.left) = v;
+            else if (w == W::Clpadr)
+                e.right = v;
+            else
+                e.bottom = v;
+            return;
+        }
+        case W::Clheight:
+            rowDef(g).pending.props.minimumHeight = std::max(param, 0) / 20.0;
+            return;
+        case W::Clmrg:
+            rowDef(g).pending.merged = true;
+            return;
+        case W::Clvmrg:
+            rowDef(g).pending.vmerged = true;
+            return;
         default:
             return;
     }
 }
 
+std::int32_t Parser::paragraphDepth(const ParaState& p) const {
+    std::int32_t depth = itapOf(p);
+    // Once a row has a cell, what comes before its end is in the row.
+    for (std::size_t l = levels_.size(); l > static_cast<std::size_t>(depth); --l) {
+        const TableLevel& lv = levels_[l - 1];
+        if (lv.rowOpen && lv.rowCells.size() > (lv.cellOpen ? 1u : 0u)) return static_cast<std::int32_t>(l);
+    }
+    return depth;
+}
+
+// The cells at each level down to `depth`, opening tables, rows and cells where none is open.
+std::vector<std::uint32_t> Parser::openCells(std::int32_t depth) {
+    const auto d = static_cast<std::size_t>(std::clamp(depth, 0, kMaxTableDepth));
+    if (levels_.size() < d) levels_.resize(d);
+    std::vector<std::uint32_t> path;
+    path.reserve(d);
+    for (std::size_t l = 0; l < d; ++l) {
+        TableLevel& lv = levels_[l];
+        if (!lv.rowOpen) {
+            if (lv.table < 0) {
+                lv.table = static_cast<std::int32_t>(tableRows_.size());
+                tableRows_.push_back(0);
+                lv.lastRow.clear();
+            }
+            lv.rowOpen = true;
+            lv.cellOpen = false;
+            lv.rowCells.clear();
+        }
+        if (!lv.cellOpen) {
+            CellRec r;
+            r.table = lv.table;
+            r.row = tableRows_[static_cast<std::size_t>(lv.table)];
+            r.index = static_cast<std::int32_t>(lv.rowCells.size());
+            lv.rowCells.push_back(static_cast<std::uint32_t>(cellRecs_.size()));
+            cellRecs_.push_back(std::move(r));
+            lv.cellOpen = true;
+        }
+        path.push_back(lv.rowCells.back());
+    }
+    return path;
+}
+
+std::uint32_t Parser::pathForParagraphEnd(const ParaState& p, std::size_t sep) {
+    const std::int32_t depth = std::max(forcedDepth_, paragraphDepth(p));
+    if (depth == 0 && levels_.empty()) return 0;
+    closeDeeper(static_cast<std::size_t>(depth));
+    if (depth == 0) return 0;
+    std::vector<std::uint32_t> path = openCells(depth);
+    for (std::uint32_t rec : path) {
+        cellRecs_[rec].hasContent = true;
+        cellRecs_[rec].lastSep = sep;  // none for the text's last paragraph, which has no end
+    }
+    if (paths_.back() != path) paths_.push_back(std::move(path));
+    return static_cast<std::uint32_t>(paths_.size() - 1);
+}
+
+bool Parser::continuationAt(std::size_t level) const {
+    if (levels_.size() < level) return false;
+    const TableLevel& lv = levels_[level - 1];
+    if (lv.rowOpen && lv.cellOpen) return false;
+    const std::size_t index = lv.rowOpen ? lv.rowCells.size() : 0;
+    return index < lv.def.cells.size() && (lv.def.cells[index].merged || lv.def.cells[index].vmerged);
+}
+
+void Parser::cellEnd(std::int32_t level) {
+    if (openFootnote_) {
+        putText(u'\n');
+        return;
+    }
+    const auto l = static_cast<std::size_t>(level);
+    if (!paragraphHasText_ && rowEndChars_ == charactersPut_ && rowEndLevel_ > level && !pardSinceRowEnd_) {
+        // Nothing after a nested table's last row: the cell ends with the table it holds. (Word
+        // and LibreOffice begin a paragraph there, the empty one that ends the cell.)
+        closeDeeper(l);
+        if (levels_.size() >= l) levels_[l - 1].cellOpen = false;
+    } else if (!paragraphHasText_ && continuationAt(l)) {
+        // The empty cell a merged cell leaves in the row: no paragraph of its own.
+        openCells(level);
+        levels_[l - 1].cellOpen = false;
+    } else {
+        forcedDepth_ = level;
+        putText(u'\n');
+        forcedDepth_ = 0;
+        closeDeeper(l);
+        if (levels_.size() >= l) levels_[l - 1].cellOpen = false;
+    }
+    lastCellEndChars_ = charactersPut_;
+    lastCellEndLevel_ = level;
+}
+
+void Parser::rowEnd(std::int32_t level) {
+    if (openFootnote_) {
+        putText(u'\n');
+        return;
+    }
+    // Text after the row's last \cell, or a row with no \cell, makes one more cell.
+    if (lastCellEndChars_ != charactersPut_ || lastCellEndLevel_ != level) cellEnd(level);
+    const auto l = static_cast<std::size_t>(level);
+    closeDeeper(l);
+    if (levels_.size() >= l) closeRow(l);
+    rowEndChars_ = charactersPut_;
+    rowEndLevel_ = level;
+    pardSinceRowEnd_ = false;
+    lastCellEndChars_ = std::u16string::npos;  // a \row right after starts a row of its own
+}
+
+void Parser::closeDeeper(std::size_t depth) {
+    for (std::size_t l = levels_.size(); l > depth; --l) {
+        closeRow(l);
+        levels_[l - 1].table = -1;
+        levels_[l - 1].lastRow.clear();
+    }
+}
+
+void Parser::closeRow(std::size_t level) {
+    TableLevel& lv = levels_[level - 1];
+    if (!lv.rowOpen) return;
+    const RowDef& def = lv.def;
+    std::int32_t left = def.left;
+    for (std::size_t k = 0; k < lv.rowCells.size(); ++k) {
+        const std::uint32_t ri = lv.rowCells[k];
+        if (k >= def.cells.size()) break;
+        const CellDef& d = def.cells[k];
+        cellRecs_[ri].def = d;
+        if (d.hasRight) {
+            cellRecs_[ri].hasEdges = true;
+            cellRecs_[ri].left = left;
+            cellRecs_[ri].right = std::max(d.right, left);
+            left = cellRecs_[ri].right;
+        }
+        if (d.merged && k > 0) {
+            const std::uint32_t leader = resolveCell(lv.rowCells[k - 1]);
+            cellRecs_[ri].alias = static_cast<std::int32_t>(leader);
+            CellRec& lead = cellRecs_[leader];
+            if (lead.hasEdges && cellRecs_[ri].hasEdges)
+                lead.right = std::max(lead.right, cellRecs_[ri].right);
+            lead.def.props.width += d.props.width;
+        } else if (d.vmerged) {
+            for (std::uint32_t above : lv.lastRow) {
+                const CellRec& a = cellRecs_[above];
+                const bool sameColumn = a.hasEdges && cellRecs_[ri].hasEdges ? a.left == cellRecs_[ri].left
+                                                                             : a.index == cellRecs_[ri].index;
+                if (!sameColumn) continue;
+                const std::uint32_t leader = resolveCell(above);
+                cellRecs_[ri].alias = static_cast<std::int32_t>(leader);
+                cellRecs_[leader].rowSpan = cellRecs_[ri].row - cellRecs_[leader].row + 1;
+                break;
+            }
+        }
+    }
+    // Where each cell's text ends: a tab when another cell of the row follows, as plain text
+    // shows a row.
+    std::vector<std::uint32_t> filled;
+    for (std::uint32_t ri : lv.rowCells) {
+        if (cellRecs_[ri].hasContent) filled.push_back(ri);
+    }
+    for (std::size_t k = 0; k < filled.size(); ++k) {
+        bool tab = false;
+        if (k + 1 < filled.size()) {
+            const std::uint32_t a = resolveCell(filled[k]), b = resolveCell(filled[k + 1]);
+            tab = a != b && cellRecs_[a].row == cellRecs_[b].row;
+        }
+        if (cellRecs_[filled[k]].lastSep != std::u16string::npos)
+            separators_.emplace_back(cellRecs_[filled[k]].lastSep, tab);
+    }
+    lv.lastRow = std::move(lv.rowCells);
+    lv.rowCells.clear();
+    lv.rowOpen = false;
+    lv.cellOpen = false;
+    ++tableRows_[static_cast<std::size_t>(lv.table)];
+}
+
+void Parser::finishTables() {
+    if (levels_.empty()) return;
+    const bool open = paragraphHasText_ || (!text_.empty() && text_.back() != u'\n');
+    if (open && !openFootnote_) finalPath_ = pathForParagraphEnd(finalPara_, std::u16string::npos);
+    closeDeeper(0);
+    if (!styled_) {
+        for (const auto& [at, tab] : separators_) {
+            if (at < text_.size()) text_[at] = tab ? u'\t' : u'\n';
+        }
+    }
+}
+
 void Parser::flushLead() {
+    skipTrail_ = false;
     if (lead_ < 0) return;
     lead_ = -1;
+    utf8_.clear();
     put(u'\uFFFD');
 }
 
@@ -1820,25 +2543,68 @@ void Parser::textByte(std::uint8_t b) {
         emitGraphic(gr);
         return;
     }
+    if (skipTrail_) {
+        skipTrail_ = false;
+        return;
+    }
     if (ucSkip_ > 0 && lead_ < 0) {
+        // A fallback in a double-byte page counts its character once, both bytes.
         --ucSkip_;
+        const std::int32_t cp = effectiveCp(g);
+        if (b >= 0x80 && cp != kUtf8 && codepage::isMultiByte(cp) && codepage::isLeadByte(cp, b))
+            skipTrail_ = true;
         return;
     }
     if (g.symbol != codepage::SymbolFont::None && lead_ < 0) {
-        if (char16_t u = codepage::symbolCharacter(g.symbol, b)) {
-            put(u);
+        std::u16string symbol;
+        appendCodePoint(symbol, codepage::symbolCharacter(g.symbol, b));
+        if (!symbol.empty()) {
+            for (char16_t c : symbol) put(c);
             return;
         }
     }
     const std::int32_t cp = effectiveCp(g);
-    if (lead_ >= 0) {
-        char pair[2] = {static_cast<char>(lead_), static_cast<char>(b)};
-        lead_ = -1;
-        for (char16_t u : codepage::decode(leadCp_, std::string_view(pair, 2))) put(u);
-        return;
+    if (lead_ >= 0 && leadCp_ == kUtf8) {
+        if ((b & 0xC0) == 0x80) {
+            utf8_.push_back(static_cast<char>(b));
+            if (utf8_.size() < utf8Need_) return;
+            lead_ = -1;
+            for (char16_t u : fromUtf8(utf8_)) put(u);
+            utf8_.clear();
+            return;
+        }
+        flushLead();  // cut short: U+FFFD, and the byte stands for itself
+    } else if (lead_ >= 0) {
+        if (b < 0x40) {
+            // No page has a second byte this low: the first stands alone, the byte for itself.
+            flushLead();
+        } else {
+            char pair[2] = {static_cast<char>(lead_), static_cast<char>(b)};
+            lead_ = -1;
+            std::u16string decoded = codepage::decode(leadCp_, std::string_view(pair, 2));
+            if (decoded == u"\x1A") decoded = u"\uFFFD";  // ICU's substitute for a pair it cannot map
+            for (char16_t u : decoded) put(u);
+            return;
+        }
     }
     if (b < 0x80) {
         put(b);
+        return;
+    }
+    if (cp == kUtf8) {
+        // \ansicpg65001 and \cpg65001: characters of two to four bytes.
+        const std::size_t need = b >= 0xC2 && b <= 0xDF   ? 2
+                                 : b >= 0xE0 && b <= 0xEF ? 3
+                                 : b >= 0xF0 && b <= 0xF4 ? 4
+                                                          : 0;
+        if (need == 0) {
+            put(u'\uFFFD');
+            return;
+        }
+        lead_ = b;
+        leadCp_ = kUtf8;
+        utf8_.assign(1, static_cast<char>(b));
+        utf8Need_ = need;
         return;
     }
     if (cp != tableCp_) {
@@ -1900,15 +2666,25 @@ void Parser::put(char16_t u) {
             }
             return;
         case Dest::PnText:
+        case Dest::PnTextAfter:
             if (g.para.pn >= 0) {
-                auto& m = pnMarkers_[static_cast<std::size_t>(g.para.pn)].text;
+                auto& marker = pnMarkers_[static_cast<std::size_t>(g.para.pn)];
+                auto& m = g.dest == Dest::PnText ? marker.text : marker.after;
                 if (m.size() < 64) m.push_back(u);
             }
             return;
         case Dest::ListMarker:
-            if (!lists_.empty() && !lists_.back().markers.empty()) {
-                auto& m = lists_.back().markers.back();
+        case Dest::LevelText:
+            if (!lists_.empty() && !lists_.back().levels.empty()) {
+                auto& l = lists_.back().levels.back();
+                auto& m = g.dest == Dest::ListMarker ? l.marker : l.text;
                 if (m.size() < 256) m.push_back(u);
+            }
+            return;
+        case Dest::CodeBlock:
+            if (g.para.code >= 0) {
+                auto& name = codeLanguages_[static_cast<std::size_t>(g.para.code)];
+                if (name.size() < 64 && u > u' ' && u < 0x7F) name.push_back(static_cast<char>(u));
             }
             return;
         default:
@@ -1918,10 +2694,7 @@ void Parser::put(char16_t u) {
 
 void Parser::putText(char16_t u) {
     const Group& g = top();
-    if (pendingCellTab_) {
-        pendingCellTab_ = false;
-        putText(u'\t');
-    }
+    if (u == u'\r') u = u'\n';  // \u13 or \'0d: a paragraph end, never a raw carriage return
     if (u != u'\n' && !paragraphHasText_) {
         // Hidden characters count too, so that both readers place the marker alike.
         const bool started = !text_.empty() && text_.back() != u'\n';
@@ -1948,16 +2721,14 @@ void Parser::putText(char16_t u) {
     } else {
         markText();
     }
+    std::uint32_t path = 0;
+    if (u == u'\n' && !openFootnote_) path = pathForParagraphEnd(g.para, text_.size());
     text_.push_back(u);
-    if (u == u'\n' && styled_) paraEnds_.push_back(ParaEnd{text_.size(), top().para});
+    if (u == u'\n' && styled_) paraEnds_.push_back(ParaEnd{text_.size(), top().para, path});
 }
 
 void Parser::emitAttachment(Attachment a) {
     if (top().dest != Dest::Text) return;
-    if (pendingCellTab_) {
-        pendingCellTab_ = false;
-        putText(u'\t');
-    }
     if (styled_) attachments_.push_back(PendingAttachment{text_.size(), std::move(a)});
     putText(kAttachmentCharacter);
 }
@@ -2042,7 +2813,7 @@ CharAttributes Parser::convert(const CharState& s) const {
     return a;
 }
 
-ParagraphAttributes Parser::convert(const ParaState& s) const {
+ParagraphAttributes Parser::convert(const ParaState& s, std::uint32_t path) const {
     ParagraphAttributes p;
     p.alignment = s.align;
     p.headIndent = s.li / 20.0;
@@ -2066,15 +2837,171 @@ ParagraphAttributes Parser::convert(const ParaState& s) const {
     if (s.ls > 0) {
         p.listItem.list = s.ls;
         p.listItem.level = std::max(0, s.ilvl);
+        p.listItem.checked = s.checked;
         auto o = listByOverride_.find(s.ls);
         if (o != listByOverride_.end()) {
             const ListDef& l = lists_[o->second];
-            if (static_cast<std::size_t>(p.listItem.level) < l.markers.size()) {
-                p.listItem.markerFormat = toUtf8(l.markers[static_cast<std::size_t>(p.listItem.level)]);
+            if (static_cast<std::size_t>(p.listItem.level) < l.levels.size()) {
+                const ListLevelDef& level = l.levels[static_cast<std::size_t>(p.listItem.level)];
+                p.listItem.markerFormat = markerFormatOf(level, p.listItem.level);
+                p.listItem.start = level.start;
             }
         }
     }
+    if (s.ls <= 0 && s.pnList >= 0 && static_cast<std::size_t>(s.pnList) < pnMarkers_.size()) {
+        // Word 6 numbering: one list per kind of marker, after the lists of the list table.
+        const PnMarker& m = pnMarkers_[static_cast<std::size_t>(s.pnList)];
+        const std::string format = pnFormatOf(m);
+        auto kind = std::find(pnKinds_.begin(), pnKinds_.end(), format);
+        const auto k = kind - pnKinds_.begin();
+        p.listItem.list = pnListBase_ + 1 + static_cast<int>(k < 64 ? k : 63);
+        p.listItem.level = m.level;
+        p.listItem.markerFormat = format;
+        p.listItem.start = m.start;
+    }
+    if (s.outline >= 0 && s.outline < 6) p.headingLevel = s.outline + 1;
+    if (s.code >= 0) {
+        p.codeBlock = true;
+        p.codeLanguage = codeLanguages_[static_cast<std::size_t>(s.code)];
+    }
+    if (path > 0) {
+        for (std::uint32_t rec : paths_[path]) p.cells.push_back(cellOf(rec));
+    }
     return p;
+}
+
+// A Word 6 marker as the level of a list table would give it.
+std::string Parser::pnFormatOf(const PnMarker& m) const {
+    ListLevelDef level;
+    level.nfc = m.bullet ? 23 : std::max(0, m.nfc);
+    level.text.push_back(u' ');  // where a level text has its length
+    level.text += m.text;
+    if (!m.bullet) level.text.push_back(static_cast<char16_t>(m.level));
+    level.text += m.after;
+    return markerFormatOf(level, m.level);
+}
+
+// Cocoa's marker format; for other writers' lists, one made from the number format and the
+// level text ("\'02\'00." is the level's number and a full stop).
+std::string Parser::markerFormatOf(const ListLevelDef& level, std::int32_t index) const {
+    if (!level.marker.empty()) return toUtf8(level.marker);
+    std::u16string text = level.text;
+    if (!text.empty()) text.erase(text.begin());  // its length
+    if (!text.empty() && text.back() == u';') text.pop_back();
+    ListMarkerStyle style = ListMarkerStyle::Disc;
+    switch (level.nfc) {
+        case 0:
+            style = ListMarkerStyle::Decimal;
+            break;
+        case 1:
+            style = ListMarkerStyle::UpperRoman;
+            break;
+        case 2:
+            style = ListMarkerStyle::LowerRoman;
+            break;
+        case 3:
+            style = ListMarkerStyle::UpperAlpha;
+            break;
+        case 4:
+            style = ListMarkerStyle::LowerAlpha;
+            break;
+        case 23: {
+            // The bullet the level shows picks the style.
+            char16_t c = 0;
+            for (char16_t u : text) {
+                if (u > u' ') {
+                    c = u;
+                    break;
+                }
+            }
+            if (c == u'o' || c == u'\u25E6' || c == u'\u25CB' || c == u'\uF06F')
+                style = ListMarkerStyle::Circle;
+            else if (c == u'\u25AA' || c == u'\u25A0' || c == u'\uF0A7' || c == u'\uF0A8')
+                style = ListMarkerStyle::Square;
+            else if (c == u'-' || c == u'\u2013' || c == u'\u2043' || c == u'\u2212')
+                style = ListMarkerStyle::Hyphen;
+            else if (c == u'\u2610' || c == u'\u2611')
+                style = ListMarkerStyle::CheckBox;
+            return listMarkerFormat(style);
+        }
+        default:
+            return level.nfc < 0 && text.empty() ? std::string() : listMarkerFormat(ListMarkerStyle::Disc);
+    }
+    // Text around this level's number; other levels' numbers stay out.
+    const auto at = text.find(static_cast<char16_t>(std::clamp(index, 0, 8)));
+    std::u16string prefix, suffix;
+    if (at != std::u16string::npos) {
+        for (char16_t u : text.substr(0, at))
+            if (u >= u' ') prefix.push_back(u);
+        for (char16_t u : text.substr(at + 1))
+            if (u >= u' ') suffix.push_back(u);
+    }
+    return listMarkerFormat(style, toUtf8(prefix), toUtf8(suffix));
+}
+
+void Parser::prepareTables() {
+    // Columns come from the edges of all the table's cells: a cell that spans two columns has
+    // the edges of both (LibreOffice and Word write spans so).
+    tableGrids_.assign(tableRows_.size(), {});
+    std::vector<char> byIndex(tableRows_.size(), 0);
+    for (const CellRec& r : cellRecs_) {
+        auto& grid = tableGrids_[static_cast<std::size_t>(r.table)];
+        if (!r.hasEdges) {
+            byIndex[static_cast<std::size_t>(r.table)] = 1;
+            continue;
+        }
+        grid.push_back(r.left);
+        grid.push_back(r.right);
+    }
+    for (std::size_t t = 0; t < tableGrids_.size(); ++t) {
+        auto& grid = tableGrids_[t];
+        if (byIndex[t]) {
+            grid.clear();
+            continue;
+        }
+        std::sort(grid.begin(), grid.end());
+        grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+    }
+    // Each cell of a row starts right of the one before, even where edges run backwards or
+    // cells have no width: distinct cells stay distinct.
+    std::vector<std::pair<std::int32_t, std::int32_t>> rowEnd(tableRows_.size(),
+                                                              {-1, 0});  // row, next column
+    for (CellRec& r : cellRecs_) {
+        if (r.alias >= 0) continue;
+        const auto& grid = tableGrids_[static_cast<std::size_t>(r.table)];
+        if (!grid.empty() && r.hasEdges) {
+            auto column = [&](std::int32_t edge) {
+                return static_cast<std::int32_t>(std::lower_bound(grid.begin(), grid.end(), edge) -
+                                                 grid.begin());
+            };
+            r.column = column(r.left);
+            r.columnSpan = std::max(1, column(r.right) - r.column);
+        } else {
+            r.column = r.index;
+            r.columnSpan = 1;
+        }
+        auto& [row, next] = rowEnd[static_cast<std::size_t>(r.table)];
+        if (row == r.row) r.column = std::max(r.column, next);
+        row = r.row;
+        next = r.column + r.columnSpan;
+    }
+}
+
+TableCell Parser::cellOf(std::uint32_t rec) const {
+    const CellRec& r = cellRecs_[resolveCell(rec)];
+    TableCell c = r.def.props;
+    c.table = r.table + 1;
+    c.row = r.row;
+    c.rowSpan = std::max(1, r.rowSpan);
+    c.column = r.column;
+    c.columnSpan = r.columnSpan;
+    if (!r.def.hasWidth && !r.def.autoWidth && r.hasEdges) c.width = (r.right - r.left) / 20.0;
+    c.background = colorAt(r.def.background);
+    CellBorder* borders[] = {&c.left, &c.top, &c.right, &c.bottom};
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (borders[k]->width > 0) borders[k]->color = colorAt(r.def.borderColor[k]);
+    }
+    return c;
 }
 
 void Parser::prepareConversion() {
@@ -2096,6 +3023,15 @@ void Parser::prepareConversion() {
     }
     styleOfState_.assign(states_.size(), -1);
     stateIndex_ = {};
+    prepareTables();
+    // Word 6 lists are numbered after every list the list table names.
+    for (const auto& o : overrides_) pnListBase_ = std::max(pnListBase_, std::clamp(o.ls, 0, 1 << 20));
+    for (const auto& pe : paraEnds_) pnListBase_ = std::max(pnListBase_, std::clamp(pe.state.ls, 0, 1 << 20));
+    for (const PnMarker& m : pnMarkers_) {
+        std::string format = pnFormatOf(m);
+        if (pnKinds_.size() < 64 && std::find(pnKinds_.begin(), pnKinds_.end(), format) == pnKinds_.end())
+            pnKinds_.push_back(std::move(format));
+    }
 }
 
 // Documents switch between few states: converting each once saves most of the work.
@@ -2114,9 +3050,9 @@ std::uint32_t Parser::styleOf(std::uint32_t state) {
 std::vector<ParagraphRun> Parser::paragraphRuns() {
     std::vector<ParagraphRun> paraRuns;
     std::size_t covered = 0;
-    auto addPara = [&](std::size_t end, const ParaState& s) {
+    auto addPara = [&](std::size_t end, const ParaState& s, std::uint32_t path) {
         if (end <= covered) return;
-        ParagraphAttributes a = convert(s);
+        ParagraphAttributes a = convert(s, path);
         if (!paraRuns.empty() && paraRuns.back().attributes == a) {
             paraRuns.back().length += end - covered;
         } else {
@@ -2124,8 +3060,8 @@ std::vector<ParagraphRun> Parser::paragraphRuns() {
         }
         covered = end;
     };
-    for (const auto& pe : paraEnds_) addPara(pe.end, pe.state);
-    addPara(text_.size(), finalPara_);
+    for (const auto& pe : paraEnds_) addPara(pe.end, pe.state, pe.cells);
+    addPara(text_.size(), finalPara_, finalPath_);
     return paraRuns;
 }
 
@@ -2248,7 +3184,7 @@ class PlainScanner {
             cellTab_ = false;
             text_.push_back(u'\t');
         }
-        text_.push_back(u);
+        text_.push_back(u == u'\r' ? u'\n' : u);  // as the Parser: a carriage return ends a paragraph
     }
     void setDocCp(std::int32_t cp) { docCp_ = cp > 0 ? cp : codepage::kWindowsLatin1; }
 
@@ -2345,6 +3281,8 @@ bool PlainScanner::run() {
             }
         }
     }
+    // A last cell that nothing follows still ends its paragraph.
+    if (cellTab_) text_.push_back(u'\n');
     return !failed_;
 }
 
@@ -2495,6 +3433,18 @@ bool PlainScanner::word(W w, std::int32_t param) {
         case W::Chftn:
         case W::Pn:
             return false;
+        // Nested tables and merged cells shape the text of their rows: the Parser's.
+        case W::NestCell:
+        case W::NestRow:
+        case W::NestTableProps:
+        case W::Clmrg:
+        case W::Clvmrg:
+            return false;
+        case W::Itap:
+            return param <= 1;
+        case W::CodeBlock:
+            skipGroup();
+            return true;
         case W::SkipDest:
             skipGroup();
             return true;
@@ -2585,7 +3535,8 @@ bool PlainScanner::word(W w, std::int32_t param) {
             putText(u'\f');
             return true;
         case W::Cell:
-            if (cellTab_) putText(u'\t');
+            // The cell before an empty one ends with its tab; the empty one's waits.
+            if (cellTab_) text_.push_back(u'\t');
             cellTab_ = true;
             return true;
         case W::Row:
@@ -2677,8 +3628,8 @@ AttributedText readRtf(ByteView rtf, const AttachmentLookup& lookup) {
     return parser.result();
 }
 
-SharedStyleText readRtfSharingStyles(ByteView rtf) {
-    Parser parser(rtf, true, nullptr);
+SharedStyleText readRtfSharingStyles(ByteView rtf, const AttachmentLookup& lookup) {
+    Parser parser(rtf, true, &lookup);
     parser.run();
     return parser.sharedResult();
 }

@@ -48,8 +48,8 @@ struct SharedStyleText {
     std::vector<CharAttributes> styles;
 };
 
-// What readRtf reads, sharing styles; attachments are placed without their bytes.
-SharedStyleText readRtfSharingStyles(ByteView rtf);
+// What readRtf reads, sharing styles; \NeXTGraphic attachments take their bytes from lookup.
+SharedStyleText readRtfSharingStyles(ByteView rtf, const AttachmentLookup& lookup = {});
 
 // The characters readRtf would give (attachments as U+FFFC), without building styles; hidden
 // text (\v) is left out, as it does not show.

@@ -14,6 +14,12 @@ long long twips(double points) {
     return std::llround(points * 20);
 }
 
+std::string hexByte(std::size_t v) {
+    static const char* digits = "0123456789abcdef";
+    v = std::min<std::size_t>(v, 255);
+    return std::string{digits[v >> 4], digits[v & 15]};
+}
+
 bool exactIn255(double c) {
     double v = c * 255;
     return std::abs(v - std::round(v)) < 1e-9;
@@ -33,6 +39,49 @@ struct ColorKey {
 bool writtenAsUnicode(char16_t u) {
     if (u == u'\t' || u == u'\n' || u == u'\f') return false;
     return u < 0x20 || u >= 0x7F;
+}
+
+// A PNG or JPEG picture's kind and pixel size, from its header; none for other data.
+struct PictureInfo {
+    const char* blip = nullptr;
+    std::uint32_t width = 0, height = 0;
+};
+
+std::uint32_t bigEndian(const Bytes& b, std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int k = 0; k < n; ++k) v = v << 8 | b[at + static_cast<std::size_t>(k)];
+    return v;
+}
+
+PictureInfo pictureInfo(const Bytes& b) {
+    PictureInfo info;
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (b.size() >= 24 && std::equal(std::begin(kPng), std::end(kPng), b.begin())) {
+        info.blip = "\\pngblip";
+        info.width = bigEndian(b, 16, 4);
+        info.height = bigEndian(b, 20, 4);
+        return info;
+    }
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return info;
+    info.blip = "\\jpegblip";
+    // The frame header (SOF0 to SOF15 but for DHT, JPG and DAC) holds the size.
+    for (std::size_t k = 2; k + 9 < b.size();) {
+        if (b[k] != 0xFF) break;
+        const std::uint8_t marker = b[k + 1];
+        if (marker == 0xFF) {
+            ++k;
+            continue;
+        }
+        const std::uint32_t length = bigEndian(b, k + 2, 2);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            info.height = bigEndian(b, k + 5, 2);
+            info.width = bigEndian(b, k + 7, 2);
+            break;
+        }
+        if (marker == 0xD9 || marker == 0xDA || length < 2) break;
+        k += 2 + length;
+    }
+    return info;
 }
 
 struct RunRef {
@@ -90,6 +139,20 @@ class Writer {
     void writeCharDiff(const CharAttributes& from, const CharAttributes& to, bool full);
     void openLink(const std::string& url);
     void closeLink();
+    void writePicture(const Attachment& a);
+    // tables
+    struct RowEntry {
+        TableCell cell;
+        bool continuation = false;  // the place a cell from a row above spans into
+    };
+    using RowKey = std::pair<int, int>;  // table, row
+    void collectRows();
+    void writeRowDefinition(const RowKey& key);
+    void writeCellEnd(std::size_t level);
+    void writeRowEnd(std::size_t level, const TableCell& cell, bool lastRow);
+    void writeContinuations(std::size_t level, const TableCell& upTo, bool all);
+    std::string cellDefinition(const TableCell& c, bool continuation, bool startsSpan, long long right);
+    long long cellRight(const TableCell& c) const;
 
     const AttributedText& t_;
     const RunTable& runs_;
@@ -99,7 +162,10 @@ class Writer {
     std::vector<std::string> fontOrder_;
     std::map<ColorKey, int> colors_;
     std::vector<Color> colorOrder_;
-    std::map<int, std::map<int, std::string>> lists_;  // list -> level -> marker
+    std::map<int, std::map<int, ListItem>> lists_;  // list -> level -> how the level looks
+    std::map<RowKey, std::vector<RowEntry>> rows_;
+    std::map<int, std::vector<double>> columnWidths_;  // per table, points
+    std::map<RowKey, std::size_t> continuationsWritten_;
 
     bool afterParagraphWords_ = false;
     bool ucPrefix_ = true;  // groups of the header do not inherit the body's \uc0
@@ -133,10 +199,184 @@ void Writer::collectTables() {
         fonts_["Helvetica"] = 0;
         fontOrder_.push_back("Helvetica");
     }
+    auto addColor = [&](const std::optional<Color>& c) {
+        if (!c || colors_.count(ColorKey{*c})) return;
+        if (*c == Color{1, 1, 1, 1}) {
+            colors_[ColorKey{*c}] = 1;
+            return;
+        }
+        colors_[ColorKey{*c}] = static_cast<int>(colorOrder_.size()) + 2;
+        colorOrder_.push_back(*c);
+    };
     for (const auto& run : t_.paragraphRuns()) {
         const auto& li = run.attributes.listItem;
-        if (li.list > 0) lists_[li.list][std::max(0, li.level)] = li.markerFormat;
+        if (li.list > 0) lists_[li.list][std::clamp(li.level, 0, 8)] = li;
+        for (const auto& cell : run.attributes.cells) {
+            addColor(cell.background);
+            for (const auto* b : {&cell.left, &cell.top, &cell.right, &cell.bottom}) addColor(b->color);
+        }
     }
+    collectRows();
+}
+
+// The cells of each row in column order, with the places cells of rows above span into, and
+// each table's column widths.
+void Writer::collectRows() {
+    std::map<int, std::map<int, double>> widths;  // table -> column -> width of a one-column cell
+    std::map<int, int> columns;
+    for (const auto& run : t_.paragraphRuns()) {
+        for (const auto& c : run.attributes.cells) {
+            auto& row = rows_[{c.table, c.row}];
+            if (std::none_of(row.begin(), row.end(), [&](const RowEntry& e) { return e.cell.sameCell(c); }))
+                row.push_back(RowEntry{c, false});
+            const int span = std::max(1, c.columnSpan);
+            columns[c.table] = std::max(columns[c.table], c.column + span);
+            if (span == 1 && c.width > 0 && !c.widthInPercent && !widths[c.table].count(c.column))
+                widths[c.table][c.column] = c.width + c.padding.left + c.padding.right;
+        }
+    }
+    std::vector<std::pair<RowKey, RowEntry>> spans;
+    for (const auto& [key, entries] : rows_) {
+        for (const auto& e : entries) {
+            for (int r = 1; r < e.cell.rowSpan && r < 10000; ++r)
+                spans.push_back({{key.first, key.second + r}, {e.cell, true}});
+        }
+    }
+    for (auto& [key, e] : spans) {
+        auto it = rows_.find(key);
+        if (it != rows_.end()) it->second.push_back(std::move(e));
+    }
+    for (auto& [key, entries] : rows_) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const RowEntry& a, const RowEntry& b) { return a.cell.column < b.cell.column; });
+    }
+    for (const auto& [table, n] : columns) {
+        // Columns no one-column cell gives a width share what the others leave of a page line.
+        std::vector<double> w(static_cast<std::size_t>(std::min(n, 4096)), 0);
+        double known = 0;
+        int unknown = 0;
+        for (std::size_t c = 0; c < w.size(); ++c) {
+            auto it = widths[table].find(static_cast<int>(c));
+            if (it != widths[table].end()) {
+                w[c] = it->second;
+                known += it->second;
+            } else {
+                ++unknown;
+            }
+        }
+        const double rest = unknown ? std::max(36.0, (432 - known) / unknown) : 0;
+        for (double& x : w) {
+            if (x == 0) x = rest;
+        }
+        columnWidths_[table] = std::move(w);
+    }
+}
+
+long long Writer::cellRight(const TableCell& c) const {
+    auto it = columnWidths_.find(c.table);
+    if (it == columnWidths_.end()) return 0;
+    double right = 0;
+    const auto last = static_cast<std::size_t>(std::max(0, c.column + std::max(1, c.columnSpan)));
+    for (std::size_t k = 0; k < last && k < it->second.size(); ++k) right += it->second[k];
+    return twips(right);
+}
+
+std::string Writer::cellDefinition(const TableCell& c, bool continuation, bool startsSpan, long long right) {
+    std::string d;
+    switch (c.verticalAlignment) {
+        case VerticalAlignment::Top:
+            d += "\\clvertalt";
+            break;
+        case VerticalAlignment::Middle:
+            d += "\\clvertalc";
+            break;
+        case VerticalAlignment::Bottom:
+            d += "\\clvertalb";
+            break;
+    }
+    d += c.background ? " \\clcbpat" + std::to_string(colorIndex(c.background)) + ' ' : " \\clshdrawnil ";
+    if (c.width > 0) {
+        if (c.widthInPercent)
+            d += "\\clwWidth" + std::to_string(std::llround(c.width * 50)) + "\\clftsWidth2 ";
+        else
+            d += "\\clwWidth" + std::to_string(twips(c.width)) + "\\clftsWidth3 ";
+    } else {
+        d += "\\clftsWidth1 ";
+    }
+    if (c.minimumHeight > 0) d += "\\clheight" + std::to_string(twips(c.minimumHeight)) + ' ';
+    const std::pair<const char*, const CellBorder*> borders[] = {
+        {"\\clbrdrt", &c.top}, {"\\clbrdrl", &c.left}, {"\\clbrdrb", &c.bottom}, {"\\clbrdrr", &c.right}};
+    for (const auto& [word, b] : borders) {
+        d += word;
+        if (b->width > 0) {
+            d += "\\brdrs\\brdrw" + std::to_string(std::max(1LL, twips(b->width)));
+            if (b->color) d += "\\brdrcf" + std::to_string(colorIndex(b->color));
+            d += ' ';
+        } else {
+            d += "\\brdrnil ";
+        }
+    }
+    const std::pair<const char*, double> pads[] = {{"\\clpadl", c.padding.left},
+                                                   {"\\clpadt", c.padding.top},
+                                                   {"\\clpadr", c.padding.right},
+                                                   {"\\clpadb", c.padding.bottom}};
+    for (const auto& [word, v] : pads) {
+        if (v > 0) d += word + std::to_string(twips(v)) + ' ';
+    }
+    if (continuation)
+        d += "\\clvmrg ";
+    else if (startsSpan)
+        d += "\\clvmgf ";
+    d += "\\gaph\\cellx" + std::to_string(right) + '\n';
+    return d;
+}
+
+void Writer::writeRowDefinition(const RowKey& key) {
+    auto it = rows_.find(key);
+    std::string d =
+        "\\trowd \\taflags1 \\trgaph108\\trleft-108 \\trbrdrt\\brdrnil \\trbrdrl\\brdrnil "
+        "\\trbrdrr\\brdrnil \n";
+    if (it != rows_.end()) {
+        for (const auto& e : it->second)
+            d += cellDefinition(e.cell, e.continuation, !e.continuation && e.cell.rowSpan > 1,
+                                cellRight(e.cell));
+    }
+    out_ += d;
+}
+
+// The empty cells that stand where cells of rows above span into this one: those left of
+// `upTo`, or all that are left.
+void Writer::writeContinuations(std::size_t level, const TableCell& upTo, bool all) {
+    const RowKey key{upTo.table, upTo.row};
+    auto it = rows_.find(key);
+    if (it == rows_.end()) return;
+    std::size_t& done = continuationsWritten_[key];
+    std::size_t seen = 0;
+    for (const auto& e : it->second) {
+        if (!e.continuation) continue;
+        if (!all && e.cell.column >= upTo.column) break;
+        if (++seen <= done) continue;
+        ++done;
+        out_ +=
+            "\\pard\\intbl\\itap" + std::to_string(level + 1) + (level == 0 ? "\\cell \n" : "\\nestcell \n");
+        afterParagraphWords_ = false;
+    }
+}
+
+void Writer::writeCellEnd(std::size_t level) {
+    out_ += level == 0 ? "\\cell " : "\\nestcell ";
+}
+
+void Writer::writeRowEnd(std::size_t level, const TableCell& cell, bool lastRow) {
+    writeContinuations(level, cell, true);
+    if (level == 0) {
+        out_ += lastRow ? "\\lastrow\\row\n" : "\\row\n";
+        return;
+    }
+    // A nested row's definition follows its cells, where Word and LibreOffice look for it.
+    out_ += "{\\*\\nesttableprops";
+    writeRowDefinition({cell.table, cell.row});
+    out_ += lastRow ? "\\lastrow\\nestrow}{\\nonesttables\\par}\n" : "\\nestrow}{\\nonesttables\\par}\n";
 }
 
 void Writer::writeUnit(char16_t u) {
@@ -180,6 +420,7 @@ void Writer::writeEscaped(std::u16string_view s, bool inName) {
 
 void Writer::writeParagraph(const ParagraphAttributes& p) {
     out_ += "\\pard";
+    if (!p.cells.empty()) out_ += "\\intbl\\itap" + std::to_string(p.cells.size());
     for (const auto& tab : p.tabStops) {
         switch (tab.kind) {
             case TabStop::Kind::Right:
@@ -229,9 +470,20 @@ void Writer::writeParagraph(const ParagraphAttributes& p) {
     }
     if (p.listItem.list > 0) {
         out_ += "\\ls" + std::to_string(p.listItem.list) + "\\ilvl" +
-                std::to_string(std::max(0, p.listItem.level));
+                std::to_string(std::clamp(p.listItem.level, 0, 8));
     }
-    out_ += "\\pardirnatural\\partightenfactor0\n";
+    // A heading's level as Word and LibreOffice keep it; a code block's language in a group
+    // other readers skip.
+    if (p.headingLevel > 0) out_ += "\\outlinelevel" + std::to_string(std::min(p.headingLevel, 9) - 1);
+    out_ += "\\pardirnatural\\partightenfactor0";
+    if (p.codeBlock) {
+        out_ += "{\\*\\codeblock ";
+        for (char c : p.codeLanguage) {
+            if (c > ' ' && c < 0x7F && c != '\\' && c != '{' && c != '}') out_ += c;
+        }
+        out_ += '}';
+    }
+    out_ += '\n';
     afterParagraphWords_ = true;
 }
 
@@ -312,6 +564,31 @@ void Writer::openLink(const std::string& url) {
     outsideLink_ = written_;
 }
 
+// A picture as Word and LibreOffice write it: the PNG or JPEG bytes in hex with their pixel size
+// and the size they show at (twips). Other files have no place in plain RTF.
+void Writer::writePicture(const Attachment& a) {
+    if (!a.data) return;
+    const PictureInfo info = pictureInfo(*a.data);
+    if (!info.blip) return;
+    const double width = a.width > 0 ? a.width : info.width, height = a.height > 0 ? a.height : info.height;
+    out_ += "{\\pict";
+    out_ += info.blip;
+    out_ += "\\picw" + std::to_string(info.width) + "\\pich" + std::to_string(info.height) + "\\picwgoal" +
+            std::to_string(twips(width)) + "\\pichgoal" + std::to_string(twips(height)) + '\n';
+    static const char* digits = "0123456789abcdef";
+    std::size_t column = 0;
+    out_.reserve(out_.size() + a.data->size() * 2 + a.data->size() / 64 + 2);
+    for (std::uint8_t byte : *a.data) {
+        out_ += digits[byte >> 4];
+        out_ += digits[byte & 15];
+        if (++column == 64) {
+            out_ += '\n';
+            column = 0;
+        }
+    }
+    out_ += '}';
+}
+
 void Writer::closeLink() {
     if (!inLink_) return;
     out_ += "}}";
@@ -361,16 +638,53 @@ std::string Writer::run() {
             int maxLevel = levels.rbegin()->first;
             for (int level = 0; level <= maxLevel && level < 9; ++level) {
                 auto it = levels.find(level);
-                std::string marker = it == levels.end() || it->second.empty() ? "{disc}" : it->second;
-                out_ +=
-                    "{\\listlevel\\levelnfc23\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"
-                    "\\levelspace360\\levelindent0{\\*\\levelmarker ";
+                const std::string marker = it == levels.end() || it->second.markerFormat.empty()
+                                               ? "{disc}"
+                                               : it->second.markerFormat;
+                const int start = it == levels.end() ? 1 : it->second.start;
+                const ListMarkerFormat f = parseListMarkerFormat(marker);
+                // Word's number format; its level text is the marker with the number as \'0N.
+                int nfc = 23;
+                switch (f.style) {
+                    case ListMarkerStyle::Decimal:
+                        nfc = 0;
+                        break;
+                    case ListMarkerStyle::UpperRoman:
+                        nfc = 1;
+                        break;
+                    case ListMarkerStyle::LowerRoman:
+                        nfc = 2;
+                        break;
+                    case ListMarkerStyle::UpperAlpha:
+                        nfc = 3;
+                        break;
+                    case ListMarkerStyle::LowerAlpha:
+                        nfc = 4;
+                        break;
+                    default:
+                        break;
+                }
+                out_ += "{\\listlevel\\levelnfc" + std::to_string(nfc) + "\\levelnfcn" + std::to_string(nfc) +
+                        "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat" + std::to_string(start) +
+                        "\\levelspace360\\levelindent0{\\*\\levelmarker ";
                 for (char16_t u : fromUtf8(marker)) writeUnit(u);
                 out_ += "}{\\leveltext\\leveltemplateid" +
-                        std::to_string(static_cast<long long>(list) * 100 + level + 1) +
-                        "\\'01\\uc0\\u8226 ;}{\\levelnumbers;}\\fi-360\\li" +
-                        std::to_string(720 * (level + 1)) + "\\lin" + std::to_string(720 * (level + 1)) +
-                        " }";
+                        std::to_string(static_cast<long long>(list) * 100 + level + 1);
+                if (nfc == 23) {
+                    const std::u16string bullet = listMarkerText(marker, start);
+                    out_ += "\\'" + hexByte(bullet.size());
+                    for (char16_t u : bullet) writeUnit(u);
+                    out_ += ";}{\\levelnumbers;}";
+                } else {
+                    const std::u16string prefix = fromUtf8(f.prefix), suffix = fromUtf8(f.suffix);
+                    out_ += "\\'" + hexByte(prefix.size() + suffix.size() + 1);
+                    for (char16_t u : prefix) writeUnit(u);
+                    out_ += "\\'" + hexByte(static_cast<std::size_t>(level));
+                    for (char16_t u : suffix) writeUnit(u);
+                    out_ += ";}{\\levelnumbers\\'" + hexByte(prefix.size() + 1) + ";}";
+                }
+                out_ += "\\fi-360\\li" + std::to_string(720 * (level + 1)) + "\\lin" +
+                        std::to_string(720 * (level + 1)) + " }";
             }
             out_ += "{\\listname ;}\\listid" + std::to_string(list) + "}\n";
             overrides += "{\\listoverride\\listid" + std::to_string(list) + "\\listoverridecount0\\ls" +
@@ -414,12 +728,34 @@ std::string Writer::run() {
         written_ = CharAttributes{};
         writeCharDiff(written_, written_, true);
     }
+    const std::vector<TableCell> kNoCells;
+    const std::vector<TableCell>* prevCells = &kNoCells;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool paraStart = i == 0 || text[i - 1] == u'\n';
         if (paraStart) {
             while (pi + 1 < paras.size() && paras[pi + 1].start <= i) ++pi;
             const ParagraphAttributes& p =
                 pi < paras.size() && paras[pi].start <= i ? paras[pi].attributes : kDefaultPara;
+            if (!p.cells.empty() || !prevCells->empty()) {
+                closeLink();
+                for (std::size_t d = 0; d < p.cells.size(); ++d) {
+                    const TableCell& c = p.cells[d];
+                    const bool sameRow = d < prevCells->size() && (*prevCells)[d].table == c.table &&
+                                         (*prevCells)[d].row == c.row;
+                    const bool sameCell = d < prevCells->size() && (*prevCells)[d].sameCell(c);
+                    // The text system writes a row's definition before its cells.
+                    if (!sameRow && d == 0) {
+                        out_ += "\n\\itap1";
+                        writeRowDefinition({c.table, c.row});
+                        afterParagraphWords_ = false;
+                    }
+                    if (!sameCell) {
+                        writeContinuations(d, c, false);
+                        lastPara = nullptr;
+                    }
+                }
+            }
+            prevCells = &p.cells;
             if (!lastPara || !(*lastPara == p)) {
                 closeLink();
                 writeParagraph(p);
@@ -468,14 +804,45 @@ std::string Writer::run() {
                         " \\appleattachmentpadding0 \\appleembedtype0 \\appleaqc\n}";
                 out_ += static_cast<char>(0xAC);
                 out_ += '}';
+            } else {
+                writePicture(atts[ai].attachment);
             }
             continue;
         }
         // A link never spans a paragraph end, so that paragraph words stay outside groups; the
         // next paragraph opens it again.
+        if (u == u'\n' && !lastPara->cells.empty()) {
+            closeLink();
+            // Which of the paragraph's cells end here, innermost first, and with them rows.
+            const std::vector<TableCell>& cells = lastPara->cells;
+            const std::vector<TableCell>& next =
+                i + 1 < text.size() ? t_.paragraphAttributesAt(i + 1).cells : kNoCells;
+            std::size_t keep = cells.size();  // levels whose cell goes on
+            while (keep > 0 && !(keep - 1 < next.size() && next[keep - 1].sameCell(cells[keep - 1]))) --keep;
+            if (keep == cells.size()) {
+                writeUnit(u);
+                continue;
+            }
+            for (std::size_t d = cells.size(); d-- > keep;) {
+                const TableCell& c = cells[d];
+                // An outer nested cell ends at its own depth (the paragraph's is deeper).
+                if (d + 1 < cells.size() && d > 0) out_ += "\\itap" + std::to_string(d + 1);
+                writeCellEnd(d);
+                const bool sameTable = d < next.size() && next[d].table == c.table;
+                const bool sameRow = sameTable && next[d].row == c.row;
+                if (!sameRow)
+                    writeRowEnd(d, c, !sameTable);
+                else if (d == keep)
+                    out_ += '\n';
+            }
+            lastPara = nullptr;  // a cell's words do not carry over
+            continue;
+        }
         writeUnit(u);
         if (u == u'\n') closeLink();
     }
+    // A text that ends inside a table leaves its last cell open, as its last paragraph is: a
+    // cell end would add a paragraph end.
     closeLink();
     out_ += '}';
     return std::move(out_);

@@ -15,7 +15,8 @@
 
 namespace quillet {
 
-// Plain RTF. Attachments are left out, as the text system's RTF leaves them out.
+// Plain RTF. PNG and JPEG pictures go in as \pict groups (as Word and LibreOffice write them);
+// other attachments are left out, as the text system's RTF leaves them out.
 Bytes writeRtf(const AttributedText& text);
 // The same bytes from shared styles (large texts: no CharAttributes per run).
 Bytes writeRtf(const SharedStyleText& text);

@@ -52,10 +52,7 @@ FontDescription EditorCommands::plainTextFont() const {
     const FontManager& fonts = doc_.fontManager();
     double size = defaults.floatForKey(prefs::kNewNoteFontSize);
     if (!(size > 0) || !std::isfinite(size)) size = kFallbackFontSize;
-    std::optional<FontDescription> font;
-    if (auto family = defaults.stringForKey(prefs::kNewNoteFontFamily))
-        font = fonts.fontWithFamily(*family, size);
-    return font ? *font : fonts.userFontOfSize(size);
+    return fonts.preferredFont(defaults.stringForKey(prefs::kNewNoteFontFamily), size);
 }
 
 void EditorCommands::doMakePlainText() {

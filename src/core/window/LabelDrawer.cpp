@@ -170,12 +170,10 @@ std::optional<LabelCellGeometry> labelCellGeometry(double columnWidth, double ro
 }
 
 FontDescription labelCellFont(const UserDefaults& defaults, const FontManager& fonts) {
-    double size = defaults.doubleForKey(prefs::kTableFontSize);
-    if (!(size > 0) || !std::isfinite(size)) size = 12;
-    std::optional<FontDescription> font;
-    if (auto family = defaults.stringForKey(prefs::kTableFontFamily))
-        font = fonts.fontWithFamily(*family, size);
-    return font ? *font : fonts.userFontOfSize(size);
+    // A family that is not installed (the macOS default, a preferences file from another
+    // machine): the desktop's font of its kind.
+    return fonts.preferredFont(defaults.stringForKey(prefs::kTableFontFamily),
+                               defaults.doubleForKey(prefs::kTableFontSize));
 }
 
 }  // namespace quillet

@@ -100,7 +100,7 @@ MainWindow* DocumentManager::openBackupCopy(const BackupEntry& entry) {
     if (!result.ok()) {
         AlertRequest alert;
         alert.messageText = tr("The kept version could not be opened.").toStdString();
-        alert.informativeText = result.message;
+        alert.setInformative(result.userReason());
         alert.buttons = {"OK"};
         alert.style = AlertStyle::Critical;
         alerts().runModal(alert);
@@ -143,7 +143,7 @@ MainWindow* DocumentManager::openFile(const QString& path, QString* error, bool 
             AlertRequest alert;
             alert.messageText =
                 tr("The document “%1” could not be opened.").arg(QFileInfo(path).fileName()).toStdString();
-            alert.informativeText = result.message;
+            alert.setInformative(result.userReason());
             alert.buttons = {"OK"};
             alert.style = AlertStyle::Critical;
             alerts().runModal(alert);

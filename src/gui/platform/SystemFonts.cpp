@@ -44,8 +44,13 @@ double FontMetricsMeasurer::widthOfString(std::string_view utf8, const FontDescr
 
 std::vector<std::string> SystemFonts::availableFontFamilies() const {
     QStringList families;
-    for (const QString& f : QFontDatabase::families())
-        if (!QFontDatabase::isPrivateFamily(f)) families << f;
+    for (const QString& f : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(f)) continue;
+        // "Family [Foundry]": the family is listed once, by its name (Qt finds it by that name).
+        const qsizetype bracket = f.indexOf(QLatin1String(" ["));
+        const QString name = bracket > 0 && f.endsWith(QLatin1Char(']')) ? f.left(bracket) : f;
+        if (!families.contains(name)) families << name;
+    }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(families.begin(), families.end(),
@@ -91,6 +96,28 @@ FontDescription SystemFonts::userFontOfSize(double size) const {
     // The family the name resolves to ("Sans Serif" is an alias without faces of its own), so
     // that its bold and italic faces are found.
     return FontDescription{QFontInfo(general).family().toStdString(), validSize(size), false, false};
+}
+
+std::string SystemFonts::genericFamily(GenericFamily kind) const {
+    QFont font;
+    switch (kind) {
+        case GenericFamily::Interface:
+            font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+            break;
+        case GenericFamily::Monospace:
+            font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            break;
+        case GenericFamily::SansSerif:
+            font = QFont(QStringLiteral("sans-serif"));
+            font.setStyleHint(QFont::SansSerif);
+            break;
+        case GenericFamily::Serif:
+            font = QFont(QStringLiteral("serif"));
+            font.setStyleHint(QFont::Serif);
+            break;
+    }
+    // The family the alias resolves to (Fontconfig's choice), which the font list holds.
+    return QFontInfo(font).family().toStdString();
 }
 
 }  // namespace quillet::gui

@@ -33,7 +33,8 @@ class FontMetricsMeasurer : public TextMeasurer {
     mutable std::optional<std::pair<FontDescription, QFontMetricsF>> last_;
 };
 
-// The families of QFontDatabase (without the system's private ones), sorted as a menu lists
+// The families of QFontDatabase (without the system's private ones), each once and without the
+// foundry Qt adds where two foundries make a family ("Noto Sans [GOOG]"), sorted as a menu lists
 // them; bold and italic faces as the database has them (a family whose styles include no bold,
 // or no italic, one is left unchanged: no synthetic faces).
 class SystemFonts : public FontManager {
@@ -43,6 +44,9 @@ class SystemFonts : public FontManager {
     FontDescription convertToItalic(const FontDescription& font) const override;
     // The desktop's general font family at `size` (12 when the size is not a positive number).
     FontDescription userFontOfSize(double size) const override;
+    // The desktop's interface font (Qt's system font) and Fontconfig's sans-serif, serif and
+    // monospace, as the families they resolve to.
+    std::string genericFamily(GenericFamily kind) const override;
 
     // Whether the family has a face with these traits.
     static bool hasFace(const std::string& family, bool bold, bool italic);

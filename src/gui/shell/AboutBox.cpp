@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "gui/platform/Translations.h"
 #include "gui/shell/ApplicationIcon.h"
 
 namespace quillet::gui {
@@ -16,7 +17,8 @@ namespace quillet::gui {
 AboutBox::AboutBox(AppControllerBase& delegate, QWidget* parent)
     : QDialog(parent), delegate_(delegate), handle_(this) {
     const AboutBoxContent c = delegate_.aboutBoxContent();
-    setWindowTitle(QString::fromStdString(c.title));
+    // The texts in the catalog's language ("About Quillet", the statement, the notice).
+    setWindowTitle(tr("About %1").arg(QString::fromStdString(c.appName)));
     setObjectName(QStringLiteral("aboutBox"));
 
     auto* layout = new QVBoxLayout(this);
@@ -34,11 +36,11 @@ AboutBox::AboutBox(AppControllerBase& delegate, QWidget* parent)
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
     name_->setFont(big);
-    statement_ = new QLabel(QString::fromStdString(c.statement));
+    statement_ = new QLabel(translatedText("About", c.statement));
     QString release = tr("Release %1").arg(QString::fromStdString(c.releaseString));
     if (!c.buildNumber.empty()) release += tr(" (build %1)").arg(QString::fromStdString(c.buildNumber));
     release_ = new QLabel(release);
-    auto* legal = new QLabel(QString::fromStdString(c.legalNotice));
+    auto* legal = new QLabel(translatedText("About", c.legalNotice));
     legal->setWordWrap(true);
     auto* licence = new QLabel(tr("Free software under the GNU General Public License, version 3 or later."));
     for (QLabel* l : {name_, statement_, release_, legal, licence}) {

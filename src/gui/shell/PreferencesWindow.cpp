@@ -26,6 +26,7 @@
 #include "core/app/AppDefaults.h"
 #include "core/app/ValueTransformers.h"
 #include "core/util/CivilDate.h"
+#include "gui/platform/SystemFonts.h"
 #include "gui/platform/Translations.h"
 #include "gui/platform/WindowHandles.h"
 #include "gui/text/QtStrings.h"
@@ -73,7 +74,7 @@ QWidget* scrolled(QWidget* pane) {
 QStringList PreferencesWindow::startupActionTitles() {
     return {QObject::tr("Create a New Document"),
             QObject::tr("Show the Open Dialog Unless a Document Is Open"),
-            QObject::tr("Show the Open Dialog"), QStringLiteral("Open Selected Document")};
+            QObject::tr("Show the Open Dialog"), QObject::tr("Open Selected Document")};
 }
 
 QStringList PreferencesWindow::sortCompareTitles() {
@@ -85,13 +86,11 @@ PreferencesWindow::PreferencesWindow(UserDefaults& defaults, AppControllerBase* 
                                      std::optional<std::vector<std::string>> fontFamilies, QWidget* parent)
     : QMainWindow(parent), defaults_(defaults), delegate_(delegate), handle_(this) {
     if (fontFamilies) {
+        fonts_ = std::make_shared<HeadlessFontManager>(*fontFamilies);
         families_ = sortedFontFamilies(std::move(*fontFamilies));
     } else {
-        std::vector<std::string> installed;
-        for (const QString& f : QFontDatabase::families()) {
-            if (!QFontDatabase::isPrivateFamily(f)) installed.push_back(f.toStdString());
-        }
-        families_ = sortedFontFamilies(std::move(installed));
+        fonts_ = std::make_shared<SystemFonts>();
+        families_ = sortedFontFamilies(fonts_->availableFontFamilies());
     }
     setObjectName(QStringLiteral("preferencesWindow"));
     setAccessibleName(tr("Preferences"));
@@ -328,11 +327,16 @@ void PreferencesWindow::bindSpinBox(QSpinBox* box, std::string_view key) {
 }
 
 void PreferencesWindow::fillFontPopup(QComboBox* popup, std::string_view key) {
-    const auto stored = defaults_.stringForKey(key);
-    const auto row = fontMenuSelection(families_, stored);
+    // A family that is not installed (the macOS default, a file from another machine) shows as
+    // the family the window draws with instead; the stored name stays until one is chosen.
+    std::optional<std::string> shown = defaults_.stringForKey(key);
+    if (shown && !shown->empty()) shown = fonts_->closestInstalledFamily(*shown);
+    if (!shown || shown->empty()) shown = fonts_->userFontOfSize(12).family;
+    const auto row = fontMenuSelection(families_, shown);
+    const bool wasUpdating = updating_;
+    updating_ = true;
     popup->setCurrentIndex(row ? static_cast<int>(*row) : -1);
-    // A family that is not installed matches no row; say which one is stored.
-    popup->setPlaceholderText(stored ? tr("%1 (not installed)").arg(qs(*stored)) : QString());
+    updating_ = wasUpdating;
 }
 
 void PreferencesWindow::bindFontPopup(QComboBox* popup, std::string_view key) {
@@ -358,9 +362,8 @@ void PreferencesWindow::refreshStartupAction() {
 
 void PreferencesWindow::refreshStartupDocument() {
     // The start-up document's controls count only for the action that opens it.
-    const Value chosen =
-        transformed("valueIsOpSelDoc", Value::string(startupAction_->currentText().toStdString()));
-    const bool opensDocument = int32Value(chosen) != 0;
+    // By the action's place, not its title, which the catalog translates.
+    const bool opensDocument = startupAction_->currentIndex() == kStartupOpenSelectedDoc;
     const auto bookmark = defaults_.dataForKey(prefs::kStartupSelectedDocBookmark);
     const Value path = bookmark ? transformed("b2p", Value::data(bookmark)) : Value();
     const std::string* shown = path.asString();
@@ -416,9 +419,10 @@ void PreferencesWindow::setToolbar(const std::string& identifier, const std::vec
     paneActions_ = new QActionGroup(toolbar_);
     paneActions_->setExclusive(true);
     for (const PrefToolbarItem& item : items) {
-        auto* action = toolbar_->addAction(paneIcon(item.imageName), qs(item.label));
+        const QString label = translatedText("Preferences", item.label);
+        auto* action = toolbar_->addAction(paneIcon(item.imageName), label);
         action->setCheckable(true);
-        action->setToolTip(qs(item.label));
+        action->setToolTip(label);
         action->setData(item.tag);
         action->setObjectName(qs(item.itemIdentifier));
         paneActions_->addAction(action);
@@ -436,7 +440,8 @@ void PreferencesWindow::setSelectedItemIdentifier(const std::string& identifier)
 }
 
 void PreferencesWindow::setTitle(const std::string& title) {
-    setWindowTitle(qs(title));
+    // The pane's label, in the catalog's language.
+    setWindowTitle(translatedText("Preferences", title));
 }
 
 void PreferencesWindow::selectTabViewItemAtIndex(int index) {

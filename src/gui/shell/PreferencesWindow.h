@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app/PreferencesPanes.h"
+#include "core/platform/Fonts.h"
 #include "core/platform/UserDefaults.h"
 #include "gui/platform/WidgetWindow.h"
 
@@ -35,7 +36,7 @@ class PreferencesWindow : public QMainWindow, public PrefWindowSurface {
     Q_OBJECT
   public:
     // `delegate` (may be null) receives the start-up document commands and shows its status.
-    // `fontFamilies`: the installed families (none: QFontDatabase's).
+    // `fontFamilies`: the installed families (none: the desktop's, through SystemFonts).
     PreferencesWindow(UserDefaults& defaults, AppControllerBase* delegate,
                       std::optional<std::vector<std::string>> fontFamilies = std::nullopt,
                       QWidget* parent = nullptr);
@@ -104,6 +105,7 @@ class PreferencesWindow : public QMainWindow, public PrefWindowSurface {
     UserDefaults& defaults_;
     AppControllerBase* delegate_;
     std::vector<std::string> families_;
+    std::shared_ptr<const FontManager> fonts_;
     WidgetWindow handle_;
     PreferencesPanes toolbarDelegate_;
     std::vector<UserDefaults::ObserverId> observers_;

@@ -35,6 +35,7 @@
 #include "core/window/EditorCommands.h"
 #include "core/window/MenuValidation.h"
 #include "core/window/NoteLinks.h"
+#include "core/window/SearchBarText.h"
 #include "core/window/SelectionMemory.h"
 #include "core/window/WindowKeys.h"
 #include "gui/app/DocumentManager.h"
@@ -288,8 +289,7 @@ void MainWindow::buildWidgets() {
     searchField_->addAction(clearSearch);
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
         document_->noteFilter.searchFieldChanged(text.toStdString());
-        // The description is made after the bar is shown.
-        infoLabel_->setText(QString::fromStdString(document_->noteFilter.usedFilterDisplay()));
+        updateSearchBarText();
     });
 
     // The search-information bar above the split view.
@@ -806,9 +806,18 @@ Rect MainWindow::splitViewFrame() const {
 // The layout gives the split view the room the bar leaves.
 void MainWindow::setSplitViewFrame(Rect) {}
 
-void MainWindow::setSearchInfoBar(bool shown, const std::string& description) {
-    infoLabel_->setText(QString::fromStdString(description));
+void MainWindow::setSearchInfoBar(bool shown, const std::string&) {
+    // The user reads a sentence with the count rather than the filter's own description.
     infoBar_->setVisible(shown);
+    updateSearchBarText();
+}
+
+void MainWindow::updateSearchBarText() {
+    if (!infoBar_->isVisibleTo(this)) return;
+    const NoteFilter& filter = document_->noteFilter;
+    const QString text = translated(searchBarMessage(filter.categoryString(), filter.searchText(),
+                                                     document_->noteList.arrangedObjects().size()));
+    if (infoLabel_->text() != text) infoLabel_->setText(text);
 }
 
 void MainWindow::filterChanged() {
@@ -963,6 +972,8 @@ void MainWindow::noteViewPerformFindPanelAction(std::int64_t tag) {
 }
 
 void MainWindow::updateActions() {
+    // The count follows notes added, removed or changed under the filter.
+    updateSearchBarText();
     DocumentSession& doc = *document_;
     const ArrayController& list = doc.noteList;
     UndoManager& undo = *doc.undoManager();
@@ -1071,7 +1082,7 @@ bool MainWindow::revertToSaved() {
     if (!reread.ok()) {
         AlertRequest alert;
         alert.messageText = tr("The document “%1” could not be read again.").arg(name).toStdString();
-        alert.informativeText = reread.message;
+        alert.setInformative(reread.userReason());
         alert.buttons = {"OK"};
         alert.style = AlertStyle::Critical;
         document_->alerts().runModal(alert);

@@ -143,6 +143,8 @@ class MainWindow : public QMainWindow,
     void dropOnTable(const QMimeData& mime, int row);
     void copyNoteToClipboard();
     void updateTitle();
+    // The search-information bar's sentence, in the catalog's language, with the count shown.
+    void updateSearchBarText();
     void updateSortIndicator();
     void headerClicked(int column);
     void showSelectedNote();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
+#include <set>
 
 #include "core/util/CivilDate.h"
 #include "tests/core/storage/DocumentFixture.h"
@@ -472,6 +475,123 @@ TEST(DocumentMerge, MergesDocumentsReadFromFilesAndTheResultSavesAndReads) {
     }
     EXPECT_EQ(
         got, (std::vector<std::string>{"Note 0 mine[Work]", "Note 2[Work]", "Note 3[Work]", "Theirs[Home]"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Many random edits of both sides: whatever either side typed (a title, a text, a note added)
+// is in the result, a note deleted on one side and untouched on the other is gone, one neither
+// side touched stays, and the categories stay consistent.
+TEST(DocumentMerge, RandomEditsOnBothSidesLoseNothingTyped) {
+    std::mt19937 rng(20270104);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        VersionSpec base{{{"C1", 1}, {"C2", 2}, {"C3", 3}}, {}};
+        for (int i = 0; i < 12; ++i) {
+            base.notes.push_back({double(i), "T" + std::to_string(i), "b" + std::to_string(i),
+                                  "C" + std::to_string(1 + rng() % 3)});
+        }
+        // What each side did to each base note: 0 nothing, 1 title, 2 text, 3 category, 4 delete.
+        std::vector<int> did[2];
+        VersionSpec side[2] = {base, base};
+        for (int s = 0; s < 2; ++s) {
+            const std::string who = s == 0 ? "m" : "t";
+            std::vector<NoteSpec> kept;
+            for (const auto& n : base.notes) {
+                int op = static_cast<int>(rng() % 6);  // 5: nothing as well
+                if (op == 5) op = 0;
+                did[s].push_back(op);
+                NoteSpec e = n;
+                e.modified = 100 + s;
+                if (op == 1) e.title += "-" + who;
+                if (op == 2) e.body += "-" + who;
+                if (op == 3) e.category = e.category == "C1" ? "C2" : "C1";
+                if (op == 4) continue;
+                kept.push_back(op == 0 ? n : e);
+            }
+            for (int a = 0; a < static_cast<int>(rng() % 3); ++a) {
+                kept.insert(kept.begin() + static_cast<long>(rng() % (kept.size() + 1)),
+                            {1000.0 + s * 100 + a, "New" + who + std::to_string(a), "n" + who, "C3"});
+            }
+            side[s].notes = kept;
+            if (rng() % 4 == 0) side[s].categories.push_back({"Extra" + who, 4});
+        }
+        DocumentVersion b = build(base), m = build(side[0]), t = build(side[1]);
+        std::vector<std::vector<Record::Entry>> before;
+        for (auto* v : {&b, &m, &t}) {
+            for (auto& n : v->notes) before.push_back(n->entries());
+        }
+        MergeResult r = mergeDocuments(b, m, t, kNow);
+        linkMergedContent(r);
+        std::size_t k = 0;
+        for (auto* v : {&b, &m, &t}) {
+            for (auto& n : v->notes) ASSERT_EQ(n->entries(), before[k++]);
+        }
+
+        auto notesCreated = [&](double created) {
+            std::vector<RecordPtr> out;
+            for (const auto& n : r.notes) {
+                if (n->get(key::creationDate).asDate()->seconds == kT + created) out.push_back(n);
+            }
+            return out;
+        };
+        for (std::size_t i = 0; i < base.notes.size(); ++i) {
+            const auto found = notesCreated(double(i));
+            const int mine = did[0][i], theirs = did[1][i];
+            if ((mine == 4 && theirs == 0) || (mine == 0 && theirs == 4) || (mine == 4 && theirs == 4)) {
+                EXPECT_TRUE(found.empty()) << "note " << i << " deleted and not changed elsewhere is back";
+                continue;
+            }
+            ASSERT_FALSE(found.empty()) << "note " << i << " is lost (" << mine << ", " << theirs << ")";
+            EXPECT_LE(found.size(), 2u);
+            for (int s = 0; s < 2; ++s) {
+                const std::string who = s == 0 ? "m" : "t";
+                const int op = did[s][i];
+                const auto has = [&](const std::function<bool(const Record&)>& test) {
+                    return std::any_of(found.begin(), found.end(),
+                                       [&](const RecordPtr& n) { return test(*n); });
+                };
+                if (op == 1) {
+                    const std::string title = base.notes[i].title + "-" + who;
+                    EXPECT_TRUE(has([&](const Record& n) {
+                        return n.stringForKey(key::name).value_or("").starts_with(title);
+                    })) << "title typed by "
+                        << who << " on note " << i << " is lost";
+                }
+                if (op == 2) {
+                    const std::string body = base.notes[i].body + "-" + who;
+                    EXPECT_TRUE(has([&](const Record& n) { return bodyText(n) == body; }))
+                        << "text typed by " << who << " on note " << i << " is lost";
+                }
+            }
+        }
+        for (int s = 0; s < 2; ++s) {
+            for (const auto& n : side[s].notes) {
+                if (n.created < 1000) continue;
+                const auto found = notesCreated(n.created);
+                ASSERT_EQ(found.size(), 1u) << n.title;
+                EXPECT_EQ(found[0]->stringForKey(key::name), n.title);
+            }
+        }
+        // Listed categories have distinct identifiers, and every note's category is listed or was
+        // removed on a side (never a record of theirs the result does not know).
+        std::set<std::int64_t> ids;
+        std::set<const Record*> listed;
+        for (const auto& c : r.categories) {
+            EXPECT_TRUE(ids.insert(c->intForKey(key::cat_uniqueID)).second);
+            listed.insert(c.get());
+        }
+        std::int64_t counted = 0;
+        for (const auto& c : r.categories) counted += c->intForKey(key::cat_howManyUsingThis);
+        std::int64_t inListed = 0;
+        for (const auto& n : r.notes) {
+            auto c = n->get(key::categoryPtr).asRecord();
+            if (c && listed.contains(c.get())) ++inListed;
+        }
+        EXPECT_EQ(counted, inListed);
+    }
 }
 
 }  // namespace

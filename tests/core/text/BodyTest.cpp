@@ -135,7 +135,7 @@ TEST(Body, SamplePackagesImportAndKeepTheirText) {
         auto fromBody = attributedTextFromBody(view(*body));
         ASSERT_TRUE(fromBody);
         EXPECT_EQ(*fromBody, *direct);
-        EXPECT_EQ(plainTextOfBody(view(*body)), direct->text());
+        EXPECT_EQ(plainTextOfBody(view(*body)), direct->plainText());
     }
 }
 
@@ -163,7 +163,7 @@ TEST(Body, PlainTextOfDocumentsAgreesWithTheFullReader) {
         ASSERT_EQ(full.has_value(), plain.has_value());
         EXPECT_EQ(fullWhy, plainWhy);
         if (full) {
-            EXPECT_EQ(full->text(), *plain);
+            EXPECT_EQ(full->plainText(), *plain);
         }
     }
 }

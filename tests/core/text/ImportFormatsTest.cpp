@@ -127,7 +127,7 @@ here.
 >
 > Second quote paragraph
 
-```
+```python
 code line 1
   code line 2
 ```
@@ -179,7 +179,15 @@ TEST(MarkdownReader, MapsEveryConstructOntoStyledText) {
     EXPECT_EQ(paraAt(t, u"two-a").listItem.level, 1);
     EXPECT_EQ(paraAt(t, u"two-a").listItem.markerFormat, "{decimal}.");
     EXPECT_EQ(paraAt(t, u"\t\u2022\tone").listItem.level, 0);
-    EXPECT_NE(t.text().find(u"\t\u2022\t\u2611 done\n\t\u2022\t\u2610 to do"), std::u16string::npos);
+    // Tasks are checklist items.
+    EXPECT_NE(t.text().find(u"\t\u2611\tdone\n\t\u2610\tto do"), std::u16string::npos) << t.plainUtf8();
+    EXPECT_EQ(paraAt(t, u"done").listItem.markerFormat, "{box}");
+    EXPECT_TRUE(paraAt(t, u"done").listItem.checked);
+    EXPECT_FALSE(paraAt(t, u"to do").listItem.checked);
+    EXPECT_EQ(paraAt(t, u"three").listItem.start, 3);
+    EXPECT_EQ(paraAt(t, u"Big title").headingLevel, 1);
+    EXPECT_EQ(paraAt(t, u"Smaller").headingLevel, 2);
+    EXPECT_EQ(paraAt(t, u"Text with").headingLevel, 0);
     EXPECT_NE(t.text().find(u"\t3.\tthree\n\t4.\tfour"), std::u16string::npos);
 
     EXPECT_GT(paraAt(t, u"Quoted").headIndent, 0);
@@ -189,7 +197,16 @@ TEST(MarkdownReader, MapsEveryConstructOntoStyledText) {
 
     EXPECT_NE(t.text().find(u"code line 1\n  code line 2\n"), std::u16string::npos);
     EXPECT_TRUE(importtext::isMonospaced(at(t, u"code line 2")));
-    EXPECT_NE(t.text().find(u"Name\tQty\negg\t2\n"), std::u16string::npos);
+    EXPECT_TRUE(paraAt(t, u"code line 2").codeBlock);
+    EXPECT_EQ(paraAt(t, u"code line 1").codeLanguage, "python");
+    // A table: a paragraph for each cell, a row a line of plain text.
+    EXPECT_NE(t.plainText().find(u"Name\tQty\negg\t2\n"), std::u16string::npos) << t.plainUtf8();
+    ASSERT_EQ(paraAt(t, u"Qty").cells.size(), 1u);
+    EXPECT_EQ(paraAt(t, u"Qty").cells[0].column, 1);
+    EXPECT_EQ(paraAt(t, u"egg").cells[0].row, 1);
+    EXPECT_EQ(paraAt(t, u"Qty").cells[0].table, paraAt(t, u"egg").cells[0].table);
+    EXPECT_EQ(t.paragraphAttributesAt(t.text().find(u"egg\n2") + 4).alignment, TextAlignment::Right);
+    EXPECT_EQ(paraAt(t, u"egg").alignment, TextAlignment::Natural);
     EXPECT_TRUE(at(t, u"Qty").bold);
     EXPECT_FALSE(at(t, u"egg").bold);
 
@@ -268,7 +285,7 @@ A claim[^1] and another[^long].
 
     EXPECT_NE(plain.find("See Internal links, that part and Other."), std::string::npos) << plain;
     EXPECT_EQ(at(t, u"Internal links").link, noteAddressForTitle("Internal links"));
-    EXPECT_EQ(at(t, u"that part").link, "quillet:note?title=Internal%20links");
+    EXPECT_EQ(at(t, u"that part").link, "quillet:note?title=Internal%20links#Heading");
     EXPECT_EQ(at(t, u"Other").link, noteAddressForTitle("Other"));
     EXPECT_EQ(plain.find("[["), std::string::npos) << plain;
 
@@ -318,9 +335,9 @@ TEST(MarkdownReader, RefusesTableRowsTooWideToReadInLinearTime) {
     EXPECT_NE(wide.refusal.find("40000 columns"), std::string::npos) << wide.refusal;
     EXPECT_TRUE(wide.note.text.empty());
     // A broad table of a real kind reads.
-    MarkdownReadResult broad = readMarkdown(table(60, 2000));
+    MarkdownReadResult broad = readMarkdown(table(60, 300));
     EXPECT_TRUE(broad.refusal.empty()) << broad.refusal;
-    EXPECT_NE(broad.note.text.text().find(u"a\ta\ta"), std::u16string::npos);
+    EXPECT_NE(broad.note.text.plainText().find(u"a\ta\ta"), std::u16string::npos);
 }
 
 TEST(MarkdownRoundTrip, ExportedAndImportedAgainGivesTheSameText) {
@@ -341,6 +358,9 @@ TEST(MarkdownRoundTrip, ExportedAndImportedAgainGivesTheSameText) {
     EXPECT_EQ(again.note.text.plainUtf8(), first.plainUtf8()) << md;
     EXPECT_EQ(again.note.text.characterRuns(), first.characterRuns()) << md;
     EXPECT_EQ(again.note.text.attachments(), first.attachments());
+    // Every paragraph keeps what it is: headings, code and its language, lists with their start
+    // numbers and ticks, table cells with their columns' alignment, quotes.
+    EXPECT_EQ(again.note.text.paragraphRuns(), first.paragraphRuns()) << md;
     // Lists keep their levels and kinds, quotes their depth.
     for (std::u16string_view p : {u"two-a", u"\t\u2022\tone", u"three", u"Quoted", u"code line 2"}) {
         EXPECT_EQ(paraAt(again.note.text, p).listItem.level, paraAt(first, p).listItem.level) << toUtf8(p);

@@ -148,10 +148,14 @@ TEST(RtfReader, WordStyleFixture) {
     Bytes data = readBytes(fixturesDir() / "word-style.rtf");
     ASSERT_FALSE(data.empty());
     AttributedText t = readRtf(view(data));
+    // Each cell is a paragraph; plain text shows a row as one line.
     EXPECT_EQ(t.text(),
               u"Heading\ncaf\u00e9\U0001F600 \u041f\u0440\u0438\u0432\u0435\u0442\n\uFFFC and \uFFFC\n"
+              u"A1\nB1\nA2\nB2\n\u2022\tItem\nlink enduni");
+    EXPECT_EQ(rtfPlainText(view(data)),
+              u"Heading\ncaf\u00e9\U0001F600 \u041f\u0440\u0438\u0432\u0435\u0442\n\uFFFC and \uFFFC\n"
               u"A1\tB1\nA2\tB2\n\u2022\tItem\nlink enduni");
-    EXPECT_EQ(rtfPlainText(view(data)), t.text());
+    EXPECT_EQ(rtfPlainText(view(data)), t.plainText());
     // Style sheet, info and generator are not text; the metafile fallback gives no picture.
     ASSERT_EQ(t.attachments().size(), 2u);
     const Attachment& png = t.attachments()[0].attachment;
@@ -361,14 +365,10 @@ TEST(RtfReader, HiddenTextStaysHidden) {
           "{\\rtf1\\ansi a\\par{\\v h}{\\footnote x{\\v y}}{\\footnote z}}",
           "{\\rtf1\\ansi a{\\field{\\*\\fldinst SYMBOL 183}{\\fldrslt{\\v h}}}b}"}) {
         SCOPED_TRACE(hidden);
-        AttributedText full = read(hidden);
-        std::u16string shown;
-        for (const auto& r : full.characterRuns()) {
-            if (!r.attributes.hidden) shown.append(full.text(), r.start, r.length);
-        }
-        EXPECT_EQ(plainOf(hidden), shown);
+        EXPECT_EQ(plainOf(hidden), shownText(read(hidden)));
     }
-    EXPECT_EQ(plainOf("{\\rtf1\\ansi a\\cell{\\v b}c}"), u"ac");
+    // A cell's end is a paragraph's end: it shows, as a tab between the row's cells.
+    EXPECT_EQ(plainOf("{\\rtf1\\ansi a\\cell{\\v b}c}"), u"a\tc");
 }
 
 TEST(RtfReaderSamples, EverySampleReadsAndBothReadersAgree) {
@@ -383,7 +383,7 @@ TEST(RtfReaderSamples, EverySampleReadsAndBothReadersAgree) {
             ASSERT_TRUE(looksLikeRtf(view(data)));
             AttributedText t = readRtf(view(data));
             EXPECT_GT(t.length(), 10u);
-            EXPECT_EQ(rtfPlainText(view(data)), t.text());
+            EXPECT_EQ(rtfPlainText(view(data)), t.plainText());
             ++count;
         }
     }
@@ -437,7 +437,7 @@ TEST(RtfReaderSamples, KnownTextsAndAttachments) {
 
     // Tables, links, emoji as a surrogate pair.
     AttributedText intro = package("openthesaurus-intro_en.rtfd");
-    EXPECT_NE(intro.text().find(u"Website/FAQ:\tSupport, Changelog and source code:\n"),
+    EXPECT_NE(intro.plainText().find(u"Website/FAQ:\tSupport, Changelog and source code:\n"),
               std::u16string::npos);
     EXPECT_NE(intro.text().find(u"\U0001F6AB Uninstall"), std::u16string::npos);
     std::size_t site = intro.text().find(u"www.openthesaurus.de");
@@ -458,6 +458,69 @@ TEST(RtfReaderSamples, KnownTextsAndAttachments) {
         if (r.attributes.background && r.attributes.background->a == 0) transparent = true;
     }
     EXPECT_TRUE(transparent);
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+using namespace quillet::testing;
+
+// Read faults of other writers' RTF, each in its smallest form.
+TEST(RtfReaderFaults, EachMinimalCaseReadsAsItsWriterMeant) {
+    struct Case {
+        const char* what;
+        std::string rtf;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"UTF-8 document page",
+         "{\\rtf1\\ansi\\ansicpg65001 caf\\'c3\\'a9 \\'e2\\'82\\'ac \\'f0\\'9f\\'98\\'80}",
+         u"caf\u00e9 \u20ac \U0001F600"},
+        {"UTF-8 font page", "{\\rtf1\\ansi{\\fonttbl{\\f1\\fnil\\cpg65001 Arial;}}\\f1 \\'e2\\'9c\\'93 ok}",
+         u"\u2713 ok"},
+        {"UTF-8 cut short", "{\\rtf1\\ansi\\ansicpg65001 \\'e2\\'82x\\'f0}", u"\uFFFDx\uFFFD"},
+        {"a Symbol bullet in LibreOffice's list text, Symbol named only for the list",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times;}{\\f1\\fnil\\fcharset2 Symbol;}}"
+         "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61623 ?;}"
+         "{\\levelnumbers;}\\f1}\\listid1}}{\\listoverridetable{"
+         "\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+         "\\pard\\plain{\\listtext\\pard\\plain \\f0 \\u61623\\'b7\\tab}\\ls1\\ilvl0 item\\par}",
+         u"\u2022\titem\n"},
+        {"\\u13", "{\\rtf1\\ansi\\uc0 a\\u13 b}", u"a\nb"},
+        {"a double-byte character cut short", "{\\rtf1\\ansi\\ansicpg932 x\\'82\\'20y\\'82}",
+         u"x\uFFFD y\uFFFD"},
+        {"Wingdings", "{\\rtf1\\ansi{\\fonttbl{\\f1\\fnil\\fcharset2 Wingdings;}}\\f1 \\'41\\'4e\\'b7\\'fe}",
+         u"\u270C\u2620\U0001F550\u2611"},
+        {"OpenSymbol in a Japanese font's page",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times;}{\\f1\\fnil\\fcharset128 OpenSymbol;}}\\f0 a{\\f1 "
+         "\\u8226\\'81\\'45}b}",
+         u"a\u2022b"},
+        {"text in a nested table's properties",
+         "{\\rtf1\\ansi\\pard\\intbl\\itap2 x\\nestcell{\\*\\nesttableprops\\trowd\\cellx100 kept\\nestrow}"
+         "{\\nonesttables\\par}\\pard\\intbl\\cell\\row}",
+         u"x\nkept\n\n"},  // and the empty paragraph that ends the outer cell, as in Word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AttributedText t = read(c.rtf);
+        EXPECT_EQ(t.text(), c.text);
+        EXPECT_EQ(plainOf(c.rtf), shownText(t));
+    }
+}
+
+TEST(RtfReaderFaults, EndnotesAreNumberedApartInTheirOwnStyle) {
+    // LibreOffice's own file: two footnotes (1, 2) and two endnotes (\aftnnrlc: i, ii).
+    const AttributedText t = readRtf(view(readBytes(fixturesDir() / "libreoffice-notes.rtf")));
+    EXPECT_EQ(t.text(), u"One1 twoi three2 fourii.\n1\tFoot one.\n2\tFoot two.\ni\tEnd one.\nii\tEnd two.");
+    // Word's own numbering words, upper-case letters for endnotes; endnotes follow the footnotes.
+    const std::string word =
+        "{\\rtf1\\ansi\\aftnnauc a{\\super\\chftn}{\\footnote\\ftnalt{\\super\\chftn} e}"
+        " b{\\super\\chftn}{\\footnote{\\super\\chftn} f}}";
+    EXPECT_EQ(read(word).text(), u"aA b1\n1 f\nA e");
+    EXPECT_EQ(plainOf(word), u"aA b1\n1 f\nA e");
 }
 
 }  // namespace

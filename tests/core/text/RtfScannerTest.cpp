@@ -22,11 +22,7 @@ namespace fs = std::filesystem;
 // Whether the scanner took the input; fails the test when its text is not the reader's shown
 // text (hidden text is no part of plain text).
 bool scansAsTheReaderReads(ByteView rtf, const std::string& what) {
-    const AttributedText read = readRtf(rtf);
-    std::u16string full;
-    for (const auto& run : read.characterRuns()) {
-        if (!run.attributes.hidden) full.append(read.text(), run.start, run.length);
-    }
+    const std::u16string full = shownText(readRtf(rtf));
     const std::optional<std::u16string> scanned = scanRtfPlainText(rtf);
     if (scanned) {
         EXPECT_EQ(*scanned, full) << what;
@@ -219,7 +215,7 @@ TEST(RtfScanner, MangledInputGivesTheReadersTextOrIsLeftToIt) {
         const std::size_t n = rng() % 40;
         for (std::size_t k = 0; k < n; ++k) rtf += pieces[rng() % std::size(pieces)];
         if (rng() % 2) rtf += "}";
-        scanned += scansAsTheReaderReads(view(rtf), "round " + std::to_string(round));
+        scanned += scansAsTheReaderReads(view(rtf), "round " + std::to_string(round) + ": " + rtf);
         if (::testing::Test::HasFailure()) return;
     }
     EXPECT_GT(scanned, 1000);  // the scanner was put to the test, not left out

@@ -46,6 +46,16 @@ inline Bytes bytesOf(std::string_view s) {
 inline std::u16string plainOf(std::string_view rtf) {
     return rtfPlainText(view(rtf));
 }
+// What plain text shows of a read text: its plain text (table rows as tab-separated lines)
+// less hidden characters.
+inline std::u16string shownText(const AttributedText& t) {
+    const std::u16string plain = t.plainText();
+    std::u16string shown;
+    for (const auto& run : t.characterRuns()) {
+        if (!run.attributes.hidden) shown.append(plain, run.start, run.length);
+    }
+    return shown;
+}
 inline std::string utf8(const std::u16string& s) {
     return toUtf8(s);
 }
@@ -80,7 +90,20 @@ inline void PrintTo(const ParagraphAttributes& p, std::ostream* os) {
         << " after=" << p.spacingAfter << " mult=" << p.lineHeightMultiple << " min=" << p.minimumLineHeight
         << " max=" << p.maximumLineHeight << " deftab=" << p.defaultTabInterval << " tabs=";
     for (const auto& t : p.tabStops) *os << t.location << "/" << static_cast<int>(t.kind) << ",";
-    *os << " list=" << p.listItem.list << "/" << p.listItem.level << "/" << p.listItem.markerFormat << "}";
+    *os << " list=" << p.listItem.list << "/" << p.listItem.level << "/" << p.listItem.markerFormat << "/"
+        << p.listItem.start << (p.listItem.checked ? "/checked" : "");
+    if (p.headingLevel) *os << " h" << p.headingLevel;
+    if (p.codeBlock) *os << " code=" << p.codeLanguage;
+    for (const auto& c : p.cells) {
+        *os << " cell{t" << c.table << " r" << c.row << " c" << c.column << " span" << c.rowSpan << "x"
+            << c.columnSpan << " w" << c.width << (c.widthInPercent ? "%" : "") << " h" << c.minimumHeight
+            << " pad" << c.padding.left << "," << c.padding.top << "," << c.padding.right << ","
+            << c.padding.bottom << " borders";
+        for (const auto* b : {&c.left, &c.top, &c.right, &c.bottom})
+            *os << " " << b->width << describe(b->color);
+        *os << " bg" << describe(c.background) << " va" << static_cast<int>(c.verticalAlignment) << "}";
+    }
+    *os << "}";
 }
 
 inline void PrintTo(const ParagraphRun& r, std::ostream* os) {

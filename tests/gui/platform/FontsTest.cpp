@@ -93,6 +93,29 @@ TEST(SystemFonts, FamiliesAreTheDatabasesSortedOnce) {
     EXPECT_EQ(fm.userFontOfSize(15).size, 15);
 }
 
+// The desktop's fonts of each kind are installed families of the list, and a macOS family that
+// is not installed becomes one of them; no family carries Qt's "[foundry]".
+TEST(SystemFonts, DesktopFamiliesStandInForMacFamilies) {
+    SystemFonts fm;
+    const auto families = fm.availableFontFamilies();
+    for (const std::string& f : families) EXPECT_EQ(f.find(" ["), std::string::npos) << f;
+    for (GenericFamily kind : {GenericFamily::Interface, GenericFamily::SansSerif, GenericFamily::Serif,
+                               GenericFamily::Monospace}) {
+        const std::string family = fm.genericFamily(kind);
+        EXPECT_TRUE(fm.hasFamily(family)) << family;
+    }
+    EXPECT_EQ(fm.genericFamily(GenericFamily::Interface), fm.userFontOfSize(12).family);
+    if (!fm.hasFamily("Monaco")) {
+        EXPECT_EQ(fm.closestInstalledFamily("Monaco"), fm.genericFamily(GenericFamily::Monospace));
+    }
+    if (!fm.hasFamily("Lucida Grande")) {
+        EXPECT_EQ(fm.preferredFont(std::string("Lucida Grande"), 12).family, fm.userFontOfSize(12).family);
+    }
+    // Fontconfig's monospace is fixed-pitch.
+    EXPECT_TRUE(
+        QFontInfo(QFont(QString::fromStdString(fm.genericFamily(GenericFamily::Monospace)))).fixedPitch());
+}
+
 TEST(SystemFonts, TraitsOnlyWhereTheFamilyHasTheFace) {
     SystemFonts fm;
     const std::string family = familyWithAllFaces();

@@ -145,16 +145,23 @@ TEST_F(PreferencesWindowTest, ControlsFollowPreferencesChangedElsewhere) {
     EXPECT_EQ(readBack()->integerForKey(prefs::kStartupActionTag), 9);
 }
 
-TEST_F(PreferencesWindowTest, FontPopupsListEveryFamilySortedAndMatchOnlyAnInstalledOne) {
-    defaults.setString(prefs::kNewNoteFontFamily, "DejaVu Sans");
+// A family that is not installed (Lucida Grande, the registered default from macOS) shows as the
+// family the window draws with instead, the desktop's, and is not "not installed"; the stored
+// name stays until the user picks one.
+TEST_F(PreferencesWindowTest, FontPopupsListEveryFamilySortedAndShowTheClosestInstalledOne) {
+    defaults.setString(prefs::kNewNoteFontFamily, "Helvetica");
     PreferencesWindow window(defaults, &delegate, families);
     QStringList listed;
     for (int i = 0; i < window.tableFontPopup()->count(); ++i) listed << window.tableFontPopup()->itemText(i);
     EXPECT_EQ(listed, QStringList({"Arial", "DejaVu Sans", "Zapfino", "arial"}));
-    EXPECT_EQ(window.tableFontPopup()->currentIndex(), -1) << "Lucida Grande is not installed";
-    EXPECT_TRUE(window.tableFontPopup()->placeholderText().contains("Lucida Grande"));
+    EXPECT_EQ(window.tableFontPopup()->currentText(), "DejaVu Sans") << "Lucida Grande is not installed";
+    EXPECT_FALSE(window.tableFontPopup()->currentText().contains("installed"));
     EXPECT_EQ(window.newNoteFontPopup()->currentText(), "DejaVu Sans");
     EXPECT_EQ(readBack()->stringForKey(prefs::kTableFontFamily), std::nullopt) << "nothing stored by showing";
+    EXPECT_EQ(readBack()->stringForKey(prefs::kNewNoteFontFamily), "Helvetica");
+    // An installed family is itself.
+    defaults.setString(prefs::kNewNoteFontFamily, "Zapfino");
+    EXPECT_EQ(window.newNoteFontPopup()->currentText(), "Zapfino");
 }
 
 TEST_F(PreferencesWindowTest, StartupDocumentLineAndButtonsAct) {

@@ -18,6 +18,7 @@
 #include <QToolBar>
 
 #include "gui/app/DocumentManager.h"
+#include "gui/platform/Translations.h"
 #include "gui/shell/ApplicationShell.h"
 #include "gui/shell/PreferencesWindow.h"
 #include "gui/shell/UserGuideWindow.h"
@@ -86,6 +87,54 @@ TEST(UserGuide, EveryMenuItemAndPaneItNamesExists) {
     }
     EXPECT_EQ(named, 5);
     delete window;
+}
+
+// The German guide names the German window's menus, items and panes.
+TEST(UserGuide, TheGermanGuideNamesTheGermanWindowsItems) {
+    QFile file(QStringLiteral(QUILLET_EXAMPLES_DIR "/../docs/user-guide.de.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString guide = QString::fromUtf8(file.readAll()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    ASSERT_TRUE(installTranslations(QLocale(QStringLiteral("de_DE"))));
+    {
+        test::PrivateHome home;
+        UserDefaults defaults(home.preferencesPath());
+        DocumentManager documents;
+        ApplicationShell shell(defaults, documents.platform(), documents);
+        MainWindow* window = documents.makeUntitledDocument();
+        ASSERT_NE(window, nullptr);
+        window->updateActions();
+        const QStringList alternates = {QStringLiteral("Bearbeiten erlauben")};
+        static const QRegularExpression menuItem(QStringLiteral("\\*\\*([^*▸]+) ▸ ([^*]+)\\*\\*"));
+        int items = 0;
+        for (auto it = menuItem.globalMatch(guide); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString menuName = m.captured(1).simplified();
+            const QString item = m.captured(2).simplified();
+            if (menuName == QStringLiteral("Menü")) continue;  // the guide's own explanation
+            ++items;
+            const QMenu* menu = nullptr;
+            for (QAction* a : window->menuBar()->actions())
+                if (a->menu() && plain(a->text()) == menuName) menu = a->menu();
+            ASSERT_TRUE(menu) << menuName.toStdString();
+            EXPECT_TRUE(hasItem(*menu, item) || alternates.contains(item))
+                << menuName.toStdString() << " ▸ " << item.toStdString();
+        }
+        EXPECT_GT(items, 30);
+        QStringList panes;
+        for (const QAction* a : shell.preferencesWindow().paneToolBar()->actions()) panes << plain(a->text());
+        static const QRegularExpression pane(QStringLiteral("Bereich \\*\\*(\\w+)\\*\\*"));
+        int named = 0;
+        for (auto it = pane.globalMatch(guide); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (name == QStringLiteral("Name")) continue;
+            ++named;
+            EXPECT_TRUE(panes.contains(name))
+                << name.toStdString() << " in " << panes.join(", ").toStdString();
+        }
+        EXPECT_EQ(named, 5);
+        delete window;
+    }
+    installTranslations(QLocale(QLocale::English));
 }
 
 TEST(UserGuide, TheBuiltProgramFindsTheGuideBesideIt) {

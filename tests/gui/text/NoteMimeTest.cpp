@@ -90,7 +90,10 @@ TEST(NoteMime, OffersEveryFormatOtherApplicationsRead) {
         SCOPED_TRACE(type);
         const QByteArray rtf = mime->data(type);
         const AttributedText read = readRtf(view(rtf));
-        EXPECT_EQ(read.text(), u"Hello world\nnext line");  // plain RTF carries no attachments
+        // Plain RTF carries the picture as Word and LibreOffice paste it, a \pict group.
+        EXPECT_EQ(read.text(), u"Hello world\uFFFC\nnext line");
+        ASSERT_EQ(read.attachments().size(), 1u);
+        EXPECT_EQ(*read.attachments()[0].attachment.data, Bytes(png.begin(), png.end()));
         EXPECT_TRUE(read.characterAttributesAt(6).bold);
         EXPECT_FALSE(read.characterAttributesAt(0).bold);
     }
@@ -177,7 +180,7 @@ TEST(NoteMime, PastesEachFormat) {
         {"application/rtf", only("application/rtf"),
          [&](const auto& t) {
              ASSERT_TRUE(t);
-             EXPECT_EQ(t->text(), u"Hello world\nnext line");
+             EXPECT_EQ(t->text(), u"Hello world\uFFFC\nnext line");
          }},
         {"HTML with its image inline", [&](QMimeData& m) { m.setHtml(full->html()); },
          [&](const auto& t) {

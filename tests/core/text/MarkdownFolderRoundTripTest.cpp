@@ -1,0 +1,85 @@
+// The Markdown round trip over a folder of real files (READMEs, documentation, an Obsidian
+// vault), when QUILLET_MARKDOWN_FOLDER names one: each file read and written again must come
+// back as the same document in cmark-gfm's normal form. Prints the share that does and the
+// files that do not; fails below nine in ten.
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+
+#include "core/text/Markdown.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The document as cmark-gfm writes it back, with the extensions the reader uses; front matter
+// is not part of it (the writer puts the note's own at the top).
+std::string normalForm(std::string md) {
+    if (md.starts_with("---\n")) {
+        const std::size_t end = md.find("\n---\n", 3);
+        if (end != std::string::npos) md.erase(0, end + 5);
+    }
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_FOOTNOTES);
+    for (const char* name : {"table", "strikethrough", "tasklist", "autolink"})
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    cmark_parser_feed(parser, md.data(), md.size());
+    cmark_node* doc = cmark_parser_finish(parser);
+    // Soft line breaks are where a writer wrapped its lines: spaces, as a reader sees them.
+    char* out = cmark_render_commonmark(doc, CMARK_OPT_NOBREAKS, 0);
+    std::string s = out ? out : "";
+    std::free(out);
+    cmark_node_free(doc);
+    cmark_parser_free(parser);
+    return s;
+}
+
+TEST(MarkdownFolderRoundTrip, RealFilesComeBackTheSame) {
+    const char* folder = std::getenv("QUILLET_MARKDOWN_FOLDER");
+    if (!folder) GTEST_SKIP() << "QUILLET_MARKDOWN_FOLDER names no folder";
+    std::size_t files = 0, same = 0;
+    const char* diffs = std::getenv("QUILLET_MARKDOWN_DIFFS");  // a folder for the pairs that differ
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file() || e.path().extension() != ".md") continue;
+        if (std::getenv("QUILLET_MARKDOWN_TRACE")) std::cout << "reading: " << e.path().string() << std::endl;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string md((std::istreambuf_iterator<char>(in)), {});
+        ++files;
+        // Pictures are named back as they were referred to.
+        MarkdownReadOptions options;
+        options.loadResource = [](std::string_view ref, std::string&) -> std::optional<Bytes> {
+            return Bytes(ref.begin(), ref.end());
+        };
+        options.findInVault = options.loadResource;
+        const MarkdownReadResult r = readMarkdown(md, options);
+        const std::string back = writeMarkdown(
+            r.note.text, {}, [](const Attachment& a) { return std::string(a.data->begin(), a.data->end()); });
+        if (normalForm(md) == normalForm(back)) {
+            ++same;
+        } else {
+            std::cout << "differs: " << e.path().string() << "\n";
+            if (diffs) {
+                const std::string base = std::string(diffs) + "/" + std::to_string(files);
+                std::ofstream(base + ".a.md") << normalForm(md);
+                std::ofstream(base + ".b.md") << normalForm(back);
+            }
+        }
+    }
+    ASSERT_GT(files, 0u);
+    std::cout << same << " of " << files << " files come back the same ("
+              << (100.0 * static_cast<double>(same) / static_cast<double>(files)) << "%)\n";
+    EXPECT_GE(same * 10, files * 9);
+}
+
+}  // namespace
+}  // namespace quillet
