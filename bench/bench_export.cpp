@@ -1,8 +1,8 @@
 // export-all: every note of a document of 10,000 and 50,000 notes written as a folder of
 // Markdown files, against a plain writer that writes the same files (same names, same bytes,
-// made beforehand) with open, write and close and nothing else, and the same writer with the one
-// flush to disk the export makes. The target: at most twice the plain writer, and time growing
-// in step with the notes.
+// made beforehand) with open, write and close and nothing else, and the same writer making the
+// files as durable as the export does (what the disk itself costs). The target: at most twice the plain
+// writer, and time growing in step with the notes.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -82,9 +82,10 @@ void BM_ExportAll(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The same files with nothing but mkdir, open, write and close (and, when `synced`, one syncfs
-// at the end, the flush the export makes so that what it wrote is on disk).
-void plainWriter(benchmark::State& state, bool synced) {
+// The same files with nothing but mkdir, open, write and close; when `durable`, also made as
+// durable as the export makes them: each file's writing started as it is written, each folder
+// flushed at the end.
+void plainWriter(benchmark::State& state, bool durable) {
     Corpus& c = corpus(static_cast<int>(state.range(0)));
     const fs::path out = benchFolder() / "out";
     for (auto _ : state) {
@@ -94,11 +95,17 @@ void plainWriter(benchmark::State& state, bool synced) {
             const int fd = ::open((out / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
                 state.SkipWithError("cannot write");
+            if (durable) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
             ::close(fd);
         }
-        if (synced) {
+        if (durable) {
+            for (const auto& f : c.folders) {
+                const int dirFd = ::open((out / f).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ::fsync(dirFd);
+                ::close(dirFd);
+            }
             const int dirFd = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            ::syncfs(dirFd);
+            ::fsync(dirFd);
             ::close(dirFd);
         }
         removeOutput(state, out);
@@ -109,13 +116,13 @@ void plainWriter(benchmark::State& state, bool synced) {
 void BM_PlainWriter(benchmark::State& state) {
     plainWriter(state, false);
 }
-void BM_PlainWriterSynced(benchmark::State& state) {
+void BM_PlainWriterDurable(benchmark::State& state) {
     plainWriter(state, true);
 }
 
 BENCHMARK(BM_ExportAll)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWriter)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainWriterSynced)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainWriterDurable)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -476,10 +476,6 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note);;Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Importing notes…</source>
         <translation type="unfinished"></translation>
     </message>
@@ -529,6 +525,10 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>Open Selected Document</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex);;Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -497,10 +497,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Liste leeren</translation>
     </message>
     <message>
-        <source>Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note);;Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)</source>
-        <translation>Notizen (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note);;Markdown (*.md *.markdown);;Webseiten (*.html *.htm);;CherryTree (*.ctd *.ctb);;Gnote- und Tomboy-Notizen (*.note);;Text und RTF (*.txt *.text *.rtf *.rtfd)</translation>
-    </message>
-    <message>
         <source>Importing notes…</source>
         <translation>Notizen werden importiert…</translation>
     </message>
@@ -551,6 +547,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Open Selected Document</source>
         <translation>Ausgewähltes Dokument öffnen</translation>
+    </message>
+    <message>
+        <source>Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex);;Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)</source>
+        <translation>Notizen (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex);;Markdown (*.md *.markdown);;Webseiten (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;Gnote- und Tomboy-Notizen (*.note);;Text und RTF (*.txt *.text *.rtf *.rtfd)</translation>
     </message>
 </context>
 <context>

@@ -33,6 +33,8 @@ const CommandRegistration reg(125, [](CLI::App& app, int&) {
         "write into a folder that holds files: nothing in it is replaced, a name it holds makes the "
         "new file take the next number (Plan 2.md)");
     cmd->callback([opt] {
+        if (isStandardStream(opt->out))
+            throw Failure{kExitUsage, "export-all writes a folder of files: name the folder, not -"};
         CliServices services;
         DocumentSession doc(services.context());
         openDocumentOrFail(doc, opt->file);

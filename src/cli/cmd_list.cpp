@@ -1,8 +1,4 @@
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <iostream>
-#include <nlohmann/json.hpp>
 
 #include "CliDocument.h"
 #include "Commands.h"
@@ -11,7 +7,6 @@
 #include "core/filter/NoteSorting.h"
 #include "core/model/FilteringArrayController.h"
 #include "core/storage/Records.h"
-#include "core/util/CivilDate.h"
 
 namespace quillet::cli {
 namespace {

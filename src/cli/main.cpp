@@ -61,9 +61,7 @@ namespace {
 std::optional<std::string> unknownCommand(int argc, char** argv, const std::set<std::string>& commands) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "--")
-            return i + 1 < argc && !commands.contains(argv[i + 1]) ? std::optional(argv[i + 1])
-                                                                   : std::nullopt;
+        if (word == "--") return std::nullopt;  // what follows is CLI11's to judge
         if (word.size() > 1 && word[0] == '-') continue;
         if (commands.contains(word)) return std::nullopt;
         return word;

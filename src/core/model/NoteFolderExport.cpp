@@ -194,7 +194,8 @@ struct ExportedNote {
     std::string stem;            // the file's name without the extension
     bool folderMissing = false;  // its category folder could not be made (said once)
     bool decoded = false;
-    int error = 0;  // of the write
+    bool pictures = false;  // a folder of pictures was made beside it
+    int error = 0;          // of the write
 };
 
 constexpr std::size_t kBatch = 512;
@@ -255,6 +256,7 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
     };
     std::vector<Entry> index;
     std::vector<ExportedNote> batch;
+    std::vector<fs::path> pictureFolders;
 
     for (std::size_t first = 0; first < notes.size(); first += kBatch) {
         const std::size_t count = std::min(kBatch, notes.size() - first);
@@ -305,6 +307,7 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
                     if (!md.pictures.empty()) {
                         const fs::path pictures = dir / (out.stem + pictureSuffix);
                         out.error = makeNewFolder(pictures.string());
+                        out.pictures = out.error == 0;
                         for (std::size_t p = 0; out.error == 0 && p < md.pictures.size(); ++p)
                             out.error = writeNewFile((pictures / md.pictures[p].first).string(),
                                                      *md.pictures[p].second);
@@ -321,6 +324,9 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
         for (std::size_t i = 0; i < count; ++i) {
             const ExportedNote& out = batch[i];
             if (out.folderMissing) continue;
+            if (out.pictures)
+                pictureFolders.push_back((out.dir.empty() ? folder : folder / out.dir) /
+                                         (out.stem + pictureSuffix));
             const std::string title = notes[first + i]->stringForKey(key::name).value_or("");
             if (!out.decoded) {
                 fail(title, translatable("Export", "the note's text cannot be decoded"));
@@ -361,9 +367,17 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
                 writeNewFile((folder / indexName).string(), std::span<const std::uint8_t>(b, page.size())))
             fail(indexName, plainText(writeFailureReason(err)));
     }
-    // One flush for every file written instead of one per file.
-    if (const int err = syncFileSystem(folder.string()))
-        fail(folder.string(), plainText("cannot write to disk: " + writeFailureReason(err)));
+    // One flush per folder instead of one per file (and two per file's folder entry).
+    std::vector<std::string> written = {folder.string()};
+    for (const auto& [category, name] : categoryFolder)
+        if (!name.empty()) written.push_back((folder / name).string());
+    for (const auto& pictures : pictureFolders) written.push_back(pictures.string());
+    for (const auto& f : written) {
+        if (const int err = syncFolder(f)) {
+            fail(f, plainText("cannot write to disk: " + writeFailureReason(err)));
+            break;
+        }
+    }
     return result;
 }
 

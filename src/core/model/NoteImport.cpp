@@ -27,7 +27,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class FileKind { None, Markdown, Html, Text, CherryTreeXml, CherryTreeDatabase, GnoteNote };
+enum class FileKind {
+    None,
+    Markdown,
+    Html,
+    Text,
+    CherryTreeXml,
+    CherryTreeDatabase,
+    GnoteNote,
+    EvernoteExport
+};
 
 std::string lowerExtension(const fs::path& p) {
     std::string e = p.extension().string();
@@ -43,6 +52,7 @@ FileKind kindOf(const fs::path& p) {
     if (e == ".ctd") return FileKind::CherryTreeXml;
     if (e == ".ctb") return FileKind::CherryTreeDatabase;
     if (e == ".note") return FileKind::GnoteNote;
+    if (e == ".enex") return FileKind::EvernoteExport;
     return FileKind::None;
 }
 
@@ -379,6 +389,18 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
             if (!r) break;
             noteWarnings(file, r->warnings, into);
             notes = std::move(r->notes);
+            break;
+        }
+        case FileKind::EvernoteExport: {
+            std::string data;
+            if (!readBounded(file, data, reason)) break;
+            auto r = readEvernoteExport(data, &why);
+            if (!r) break;
+            noteWarnings(file, r->warnings, into);
+            notes = std::move(r->notes);
+            for (auto& n : notes) {
+                if (n.title.empty()) n.title = stem;
+            }
             break;
         }
         case FileKind::GnoteNote: {

@@ -80,6 +80,8 @@ int writeNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
         times[1] = times[0];
         ::futimens(fd, times);  // a time the file system cannot hold is left as it is
     }
+    // Started now, finished by the folder's flush: no wait here.
+    if (err == 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     if (err != 0) ::unlink(path.c_str());
     return err;
@@ -89,10 +91,10 @@ int makeNewFolder(const std::string& path) {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }
 
-int syncFileSystem(const std::string& path) {
+int syncFolder(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    const int err = ::syncfs(fd) == 0 ? 0 : errno;
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     return err;
 }

@@ -47,15 +47,17 @@ void installAsOnlyFileOfFolder(const std::optional<std::string>& source, const s
 std::vector<std::string> folderEntries(const std::string& folder);
 // Creates the file `path`, which must not exist (an existing file, or a link, is never written
 // through: EEXIST), with `bytes` and, when given, that modification time (nanoseconds since
-// 1970). Nothing is flushed to disk: a writer of many files flushes once (syncFileSystem). On
-// failure the file is removed again and the system's error returned; 0 on success.
+// 1970). The file is not flushed: its writing to disk is only started, without waiting, so that
+// a writer of many files makes them durable with one flush of each folder at the end
+// (syncFolder), which on a journalling file system that orders data before metadata (ext4's
+// default) writes the files' data before their entries. On failure the file is removed again and the system's
+// error returned; 0 on success.
 int writeNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
                  std::optional<std::int64_t> modificationNanoseconds = std::nullopt);
 // Creates the folder, which must not exist (EEXIST); 0 or the system's error.
 int makeNewFolder(const std::string& path);
-// Writes to disk everything written to the file system that holds `path` (syncfs), its folders'
-// entries included; 0 or the system's error.
-int syncFileSystem(const std::string& path);
+// Flushes the folder's entries to disk (fsync of the folder); 0 or the system's error.
+int syncFolder(const std::string& path);
 
 // The process's identifier.
 std::uint64_t currentProcessId();

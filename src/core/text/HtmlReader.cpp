@@ -159,6 +159,9 @@ std::optional<Color> parseColor(std::string_view v) {
 struct Style {
     CharAttributes chars;
     bool pre = false;
+    int heading = 0;
+    std::string codeLanguage;
+    std::optional<std::size_t> noteLinkFrom;  // inside a link to a note, where its text began
 };
 
 // The inline CSS properties of a style attribute that styled text can hold.
@@ -209,8 +212,11 @@ std::size_t findClosingTag(std::string_view s, std::string_view name) {
 
 class Reader {
   public:
-    Reader(const ResourceLoader& load, HtmlReadResult& result) : load_(load), result_(result) {
-        styles_.push_back(Style{body(), false});
+    Reader(const HtmlReadOptions& options, HtmlReadResult& result)
+        : options_(options), load_(options.loadResource), result_(result) {
+        Style base;
+        base.chars = body();
+        styles_.push_back(std::move(base));
     }
 
     void run(std::string_view s) {
@@ -261,13 +267,14 @@ class Reader {
     static bool isRawContent(const std::string& n) {
         return n == "script" || n == "style" || n == "title" || n == "noscript" || n == "template" ||
                n == "iframe" || n == "object" || n == "svg" || n == "math" || n == "textarea" ||
-               n == "select";
+               n == "select" || n == "en-crypt";
     }
     static bool isBlock(const std::string& n) {
         static constexpr const char* kBlocks[] = {
-            "p",  "div",        "h1",     "h2",   "h3",    "h4",      "h5",      "h6",     "li",        "ul",
-            "ol", "blockquote", "pre",    "tr",   "table", "section", "article", "header", "footer",    "dd",
-            "dt", "dl",         "figure", "main", "nav",   "aside",   "address", "body",   "figcaption"};
+            "p",       "div",    "h1",      "h2",         "h3",         "h4", "h5",     "h6",
+            "li",      "ul",     "ol",      "blockquote", "pre",        "tr", "table",  "section",
+            "article", "header", "footer",  "dd",         "dt",         "dl", "figure", "main",
+            "nav",     "aside",  "address", "body",       "figcaption", "td", "th",     "en-note"};
         return std::any_of(std::begin(kBlocks), std::end(kBlocks), [&](const char* b) { return n == b; });
     }
     static bool isVoid(const std::string& n) {
@@ -291,8 +298,31 @@ class Reader {
             image(tag);
             return;
         }
+        if (n == "en-media") {
+            media(tag);
+            return;
+        }
+        if (n == "en-todo") {
+            // Evernote's check box: the paragraph it starts is a checklist item.
+            auto checked = tag.attributes.find("checked");
+            const bool ticked = checked != tag.attributes.end() && lower(checked->second) == "true";
+            if (pendingItem_) {  // the first thing in a list item: the item is a checklist item
+                todo_ = ticked;
+                return;
+            }
+            if (lineHasText_) endParagraph();
+            if (!todoOpen_) ++listCount_;
+            todoList_ = listCount_;
+            todo_ = ticked;
+            out_.append(checklistMarker(ticked), body());
+            lineHasText_ = true;
+            itemMarker_ = true;
+            return;
+        }
         if (isVoid(n)) return;
-        if (isBlock(n)) endParagraph();
+        // A block that starts a list item ("<li><p>…") is the item's first paragraph.
+        const bool startsItem = pendingItem_ && n != "ul" && n != "ol" && n != "li";
+        if (isBlock(n) && !startsItem) endParagraph();
         if (static_cast<int>(open_.size()) >= kMaxNesting) return;
         Style st = styles_.back();
         CharAttributes& a = st.chars;
@@ -312,23 +342,60 @@ class Reader {
             const CharAttributes h = heading(n[1] - '0');
             a.bold = true;
             a.fontSize = h.fontSize;
+            st.heading = n[1] - '0';
+        }
+        if (n == "pre") st.codeLanguage = languageOf(tag);
+        if (n == "code" && st.pre && st.codeLanguage.empty()) {
+            st.codeLanguage = languageOf(tag);
+            styles_.back().codeLanguage = st.codeLanguage;  // the <pre> it is in ends the block
         }
         if (n == "th") a.bold = true;
         if (n == "a") {
             auto it = tag.attributes.find("href");
-            if (it != tag.attributes.end() && !it->second.empty() && isSafeLink(it->second))
+            if (it != tag.attributes.end() && lower(it->second.substr(0, 9)) == "evernote:") {
+                // A link to another note of the export: named by its text, as the export names
+                // notes by their titles only.
+                st.noteLinkFrom = out_.length();
+            } else if (it != tag.attributes.end() && !it->second.empty() && isSafeLink(it->second)) {
                 a.link = it->second;
+            }
         }
         if (auto it = tag.attributes.find("style"); it != tag.attributes.end()) applyCss(it->second, a);
-        if (n == "ul" || n == "ol") lists_.push_back({++listCount_, n == "ol", 1});
+        if (n == "ul" || n == "ol") {
+            int start = 1;
+            if (auto it = tag.attributes.find("start"); n == "ol" && it != tag.attributes.end()) {
+                auto [p, ec] =
+                    std::from_chars(it->second.data(), it->second.data() + it->second.size(), start);
+                if (ec != std::errc() || start < 0 || start > 1'000'000) start = 1;
+            }
+            auto style = tag.attributes.find("style");
+            const bool checklist =
+                style != tag.attributes.end() && style->second.find("--en-todo:true") != std::string::npos;
+            lists_.push_back({++listCount_, n == "ol", start, start, checklist, false});
+        }
         if (n == "blockquote") ++quoteDepth_;
         if (n == "li" && !lists_.empty()) {
-            out_.append(listMarker(lists_.back().ordered, lists_.back().next++), body());
+            List& l = lists_.back();
+            if (l.checklist) {
+                auto style = tag.attributes.find("style");
+                l.checked = style != tag.attributes.end() &&
+                            style->second.find("--en-checked:true") != std::string::npos;
+            }
+            // Its marker goes in with what the item holds first, which may make it a to-do.
+            pendingItem_ = true;
             lineHasText_ = true;
             itemMarker_ = true;
         }
-        if ((n == "td" || n == "th") && cellCount_++ > 0) out_.append(u"\t", a);
-        if (n == "tr") cellCount_ = 0;
+        if (n == "table" && tables_.size() < 16) tables_.push_back({++tableCount_, -1, -1});
+        if (n == "tr" && !tables_.empty()) {
+            ++tables_.back().row;
+            tables_.back().column = -1;
+        }
+        if ((n == "td" || n == "th") && !tables_.empty()) {
+            if (tables_.back().row < 0) tables_.back().row = 0;
+            ++tables_.back().column;
+            cellOpen_ = true;
+        }
         open_.push_back(n);
         styles_.push_back(std::move(st));
         if (tag.selfClosing) close(n);
@@ -340,9 +407,14 @@ class Reader {
         const auto keep = static_cast<std::size_t>(open_.rend() - it) - 1;
         while (open_.size() > keep) {
             const std::string top = open_.back();
+            // A cell holds at least its paragraph, empty or not.
+            if (top == "td" || top == "th") endParagraph(cellOpen_ && !lineHasText_ && cellEmpty());
             if (isBlock(top)) endParagraph();
+            if (top == "td" || top == "th") cellOpen_ = false;
             if ((top == "ul" || top == "ol") && !lists_.empty()) lists_.pop_back();
+            if (top == "table" && !tables_.empty()) tables_.pop_back();
             if (top == "blockquote" && quoteDepth_ > 0) --quoteDepth_;
+            if (top == "a" && styles_.back().noteLinkFrom) noteLink(*styles_.back().noteLinkFrom);
             open_.pop_back();
             styles_.pop_back();
         }
@@ -350,20 +422,104 @@ class Reader {
 
     ParagraphAttributes paragraph() const {
         ParagraphAttributes p;
-        if (!lists_.empty()) {
-            p = listParagraph(lists_.back().id, static_cast<int>(lists_.size()) - 1, lists_.back().ordered);
+        if (todo_ && !lists_.empty() && itemMarker_) {
+            p = checklistParagraph(lists_.back().id, static_cast<int>(lists_.size()) - 1, *todo_);
+        } else if (todo_) {
+            p = checklistParagraph(todoList_, 0, *todo_);
+        } else if (!lists_.empty()) {
+            const List& l = lists_.back();
+            const int level = static_cast<int>(lists_.size()) - 1;
+            p = l.checklist ? checklistParagraph(l.id, level, l.checked)
+                            : listParagraph(l.id, level, l.ordered, l.start);
             if (!itemMarker_) p.listItem = ListItem{};
         }
         p.headIndent += kIndentStep * quoteDepth_;
         p.firstLineHeadIndent += kIndentStep * quoteDepth_;
+        for (const Table& t : tables_) {
+            if (t.row < 0 || t.column < 0) continue;
+            TableCell cell;
+            cell.table = t.id;
+            cell.row = t.row;
+            cell.column = t.column;
+            p.cells.push_back(cell);
+        }
+        const Style& st = styles_.back();
+        p.headingLevel = st.heading;
+        if (st.pre) {
+            p.codeBlock = true;
+            p.codeLanguage = st.codeLanguage;
+        }
         return p;
     }
 
+    // The language a code block names: <pre lang="x">, <code class="language-x">.
+    static std::string languageOf(const Tag& tag) {
+        if (auto it = tag.attributes.find("lang"); it != tag.attributes.end()) return it->second;
+        if (auto it = tag.attributes.find("class"); it != tag.attributes.end()) {
+            for (std::string_view prefix : {"language-", "lang-"}) {
+                const std::size_t at = it->second.find(prefix);
+                if (at == std::string::npos) continue;
+                const std::string rest = it->second.substr(at + prefix.size());
+                return rest.substr(0, rest.find(' '));
+            }
+        }
+        return {};
+    }
+
+    bool cellEmpty() const { return out_.empty() || out_.text().back() == u'\n'; }
+
+    void media(const Tag& tag) {
+        auto hash = tag.attributes.find("hash");
+        std::optional<Attachment> a;
+        if (hash != tag.attributes.end() && options_.media) a = options_.media(lower(hash->second));
+        if (!a) {
+            result_.warnings.push_back(
+                "a file the note names (" +
+                (hash != tag.attributes.end() ? hash->second.substr(0, 64) : std::string("no hash")) +
+                ") is not in the export");
+            return;
+        }
+        flushBlank();
+        out_.appendAttachment(std::move(*a), styles_.back().chars);
+        lineHasText_ = true;
+    }
+
+    // The text from `from` to here links to the note of that title.
+    void noteLink(std::size_t from) {
+        if (from >= out_.length()) return;
+        noteLinks_.push_back({from, out_.length()});
+    }
+
+  public:
+    // Links to notes, applied once the text is whole.
+    AttributedText withNoteLinks(AttributedText t) const {
+        if (noteLinks_.empty()) return t;
+        std::vector<CharRun> runs;
+        for (const CharRun& r : t.characterRuns()) {
+            std::size_t pos = r.start;
+            const std::size_t end = r.start + r.length;
+            for (const auto& [from, to] : noteLinks_) {
+                if (to <= pos || from >= end) continue;
+                const std::size_t b = std::max(from, pos), e = std::min(to, end);
+                if (b > pos) runs.push_back({pos, b - pos, r.attributes});
+                CharRun linked{b, e - b, r.attributes};
+                linked.attributes.link = noteAddressForTitle(trimmed(
+                    toUtf8(std::u16string_view(t.text()).substr(from, std::min(to, t.length()) - from))));
+                runs.push_back(linked);
+                pos = e;
+            }
+            if (pos < end) runs.push_back({pos, end - pos, r.attributes});
+        }
+        return AttributedText::fromParts(t.text(), std::move(runs), t.paragraphRuns(), t.attachments());
+    }
+
+  private:
     void text(const std::string& utf8) {
         if (utf8.empty()) return;
         const Style& st = styles_.back();
         std::u16string u = fromUtf8(utf8);
         if (st.pre) {
+            flushItem();
             std::size_t pos = 0;
             while (true) {
                 std::size_t nl = u.find(u'\n', pos);
@@ -383,7 +539,7 @@ class Reader {
             const bool blank = c == u' ' || c == u'\n' || c == u'\t' || c == u'\r' || c == u'\f';
             if (blank) {
                 if (!chunk.empty()) out_.append(chunk, st.chars), chunk.clear();
-                if (lineHasText_) pendingBlank_ = st.chars;
+                if (lineHasText_ && !pendingItem_) pendingBlank_ = st.chars;
                 continue;
             }
             if (chunk.empty()) flushBlank();
@@ -393,7 +549,19 @@ class Reader {
         if (!chunk.empty()) out_.append(chunk, st.chars);
     }
 
+    void flushItem() {
+        if (!pendingItem_) return;
+        pendingItem_ = false;
+        if (lists_.empty()) return;
+        List& l = lists_.back();
+        if (todo_ || l.checklist)
+            out_.append(checklistMarker(todo_ ? *todo_ : l.checked), body());
+        else
+            out_.append(listMarker(l.ordered, l.next++), body());
+    }
+
     void flushBlank() {
+        flushItem();
         if (pendingBlank_) out_.append(u" ", *pendingBlank_);
         pendingBlank_.reset();
     }
@@ -430,6 +598,12 @@ class Reader {
         Attachment a;
         a.fileName = name;
         a.description = altText;
+        // Its size as the page gives it (CSS pixels, which are points here).
+        if (auto w = tag.attributes.find("width"); w != tag.attributes.end())
+            std::from_chars(w->second.data(), w->second.data() + w->second.size(), a.width);
+        if (auto h = tag.attributes.find("height"); h != tag.attributes.end())
+            std::from_chars(h->second.data(), h->second.data() + h->second.size(), a.height);
+        if (a.width <= 0 || a.height <= 0) a.width = a.height = 0;
         a.data = std::make_shared<const Bytes>(std::move(*data));
         flushBlank();
         out_.appendAttachment(std::move(a), styles_.back().chars);
@@ -439,19 +613,29 @@ class Reader {
     // Ends the paragraph when it has text (or always, for a line break).
     void endParagraph(bool always = false) {
         if (!lineHasText_ && !always) return;
+        flushItem();
         pendingBlank_.reset();
         out_.append(u"\n", styles_.back().chars);
         out_.endParagraphs(paragraph());
         lineHasText_ = false;
         itemMarker_ = false;
+        todoOpen_ = todo_.has_value();
+        todo_.reset();
     }
 
     struct List {
         int id;
         bool ordered;
+        int start;
         int next;
+        bool checklist;  // Evernote's checklist: <ul style="--en-todo:true">
+        bool checked;
+    };
+    struct Table {
+        int id, row, column;
     };
 
+    const HtmlReadOptions& options_;
     const ResourceLoader& load_;
     HtmlReadResult& result_;
     AttributedText out_;
@@ -460,7 +644,14 @@ class Reader {
     std::vector<List> lists_;
     int listCount_ = 0;
     int quoteDepth_ = 0;
-    int cellCount_ = 0;
+    std::vector<Table> tables_;
+    int tableCount_ = 0;
+    bool cellOpen_ = false;
+    std::optional<bool> todo_;  // the paragraph is an Evernote to-do, ticked or not
+    int todoList_ = 0;
+    bool todoOpen_ = false;     // the paragraph before was one too: the same checklist
+    bool pendingItem_ = false;  // a list item's marker is still to be written
+    std::vector<std::pair<std::size_t, std::size_t>> noteLinks_;
     bool lineHasText_ = false;
     std::optional<CharAttributes> pendingBlank_;
     bool itemMarker_ = false;
@@ -468,13 +659,19 @@ class Reader {
 
 }  // namespace
 
-HtmlReadResult readHtml(std::string_view html, const ResourceLoader& loadResource) {
+HtmlReadResult readHtml(std::string_view html, const HtmlReadOptions& options) {
     HtmlReadResult result;
     if (html.starts_with("\xEF\xBB\xBF")) html.remove_prefix(3);
-    Reader reader(loadResource, result);
+    Reader reader(options, result);
     reader.run(html);
-    result.note.text = reader.take();
+    result.note.text = reader.withNoteLinks(reader.take());
     return result;
+}
+
+HtmlReadResult readHtml(std::string_view html, const ResourceLoader& loadResource) {
+    HtmlReadOptions options;
+    options.loadResource = loadResource;
+    return readHtml(html, options);
 }
 
 }  // namespace quillet

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <map>
+
+#include "core/text/HtmlReader.h"
+#include "core/util/Md5.h"
 
 namespace quillet {
 
@@ -334,6 +338,121 @@ std::optional<NotesReadResult> readCherryTreeXml(std::string_view document, std:
     NotesReadResult result;
     for (const auto& c : root->children) {
         if (c.isElement("node")) readCherryNode(c, {}, result);
+    }
+    return result;
+}
+
+// --- Evernote ------------------------------------------------------------------------------------
+
+std::optional<Date> parseEvernoteDate(std::string_view s) {
+    s = trimmed(s);
+    if (s.size() != 16 || s[8] != 'T' || s[15] != 'Z') return std::nullopt;
+    const std::string iso = std::string(s.substr(0, 4)) + "-" + std::string(s.substr(4, 2)) + "-" +
+                            std::string(s.substr(6, 2)) + "T" + std::string(s.substr(9, 2)) + ":" +
+                            std::string(s.substr(11, 2)) + ":" + std::string(s.substr(13, 2)) + "Z";
+    return parseIsoDate(iso);
+}
+
+namespace {
+
+std::string extensionForMime(std::string_view mime) {
+    if (mime == "image/png") return ".png";
+    if (mime == "image/jpeg" || mime == "image/jpg") return ".jpg";
+    if (mime == "image/gif") return ".gif";
+    if (mime == "image/svg+xml") return ".svg";
+    if (mime == "application/pdf") return ".pdf";
+    return "";
+}
+
+void readEvernoteNote(const XmlNode& n, NotesReadResult& result) {
+    ImportedNote note;
+    if (const XmlNode* t = n.child("title")) note.title = std::string(trimmed(t->innerText()));
+    if (const XmlNode* c = n.child("created")) note.created = parseEvernoteDate(c->innerText());
+    if (const XmlNode* u = n.child("updated")) note.modified = parseEvernoteDate(u->innerText());
+    std::vector<std::string> tags;
+    for (const auto& c : n.children) {
+        if (c.isElement("tag")) {
+            std::string tag(trimmed(c.innerText()));
+            if (!tag.empty()) tags.push_back(std::move(tag));
+        }
+    }
+    const std::string name = note.title.empty() ? std::string("Untitled") : note.title;
+
+    // The note's files by the MD5 of their bytes, which is how its text names them.
+    std::map<std::string, Attachment, std::less<>> files;
+    int unnamed = 0;
+    for (const auto& r : n.children) {
+        if (!r.isElement("resource")) continue;
+        const XmlNode* data = r.child("data");
+        auto bytes = data ? decodeBase64(data->innerText()) : std::nullopt;
+        if (!bytes) {
+            result.warnings.push_back("\"" + name.substr(0, 200) +
+                                      "\": a file that is not base64 data was left out");
+            continue;
+        }
+        Attachment a;
+        const XmlNode* mime = r.child("mime");
+        const std::string type = mime ? std::string(trimmed(mime->innerText())) : std::string();
+        if (const XmlNode* attrs = r.child("resource-attributes")) {
+            if (const XmlNode* f = attrs->child("file-name"))
+                a.fileName = std::string(trimmed(f->innerText()));
+        }
+        if (a.fileName.empty()) a.fileName = "file" + std::to_string(++unnamed) + extensionForMime(type);
+        const std::string hash = md5Hex(*bytes);
+        a.data = std::make_shared<const Bytes>(std::move(*bytes));
+        files.emplace(hash, std::move(a));
+    }
+
+    std::string content;
+    if (const XmlNode* c = n.child("content")) content = c->innerText();
+    HtmlReadOptions options;
+    std::vector<std::string> used;
+    options.media = [&](std::string_view hash) -> std::optional<Attachment> {
+        auto it = files.find(hash);
+        if (it == files.end()) return std::nullopt;
+        used.push_back(it->first);
+        return it->second;
+    };
+    HtmlReadResult html = readHtml(content, options);
+    for (const auto& w : html.warnings) result.warnings.push_back("\"" + name.substr(0, 200) + "\": " + w);
+    note.text = std::move(html.note.text);
+    // Files the text does not show are attached at its end: nothing of the note is left behind.
+    for (auto& [hash, file] : files) {
+        if (std::find(used.begin(), used.end(), hash) != used.end()) continue;
+        if (!note.text.empty()) appendLines(note.text, u"\n", body(), {});
+        note.text.appendAttachment(std::move(file), body());
+    }
+    if (!tags.empty()) {
+        note.category = tags.front();
+        if (tags.size() > 1) {
+            std::string line = "Tags: ";
+            for (std::size_t i = 1; i < tags.size(); ++i) line += (i > 1 ? ", " : "") + tags[i];
+            if (!note.text.empty()) appendLines(note.text, u"\n", body(), {});
+            appendLines(note.text, fromUtf8(line), body(), {});
+            note.text = withoutFinalNewline(std::move(note.text));
+        }
+        note.tags = std::move(tags);
+    }
+    result.notes.push_back(std::move(note));
+}
+
+}  // namespace
+
+std::optional<NotesReadResult> readEvernoteExport(std::string_view document, std::string* error) {
+    std::string why;
+    auto root = parseXml(document, &why);
+    if (!root) {
+        if (error) *error = why;
+        return std::nullopt;
+    }
+    if (root->name != "en-export") {
+        if (error)
+            *error = "not an Evernote export (its root element is <" + root->name.substr(0, 100) + ">)";
+        return std::nullopt;
+    }
+    NotesReadResult result;
+    for (const auto& c : root->children) {
+        if (c.isElement("note")) readEvernoteNote(c, result);
     }
     return result;
 }

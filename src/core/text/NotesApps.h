@@ -62,6 +62,16 @@ std::optional<NotesReadResult> readCherryTreeXml(std::string_view document, std:
 // " / "-joined path titles.
 inline constexpr std::string_view kCherryTreePathSeparator = " / ";
 
+// --- Evernote ------------------------------------------------------------------------------------
+
+// An Evernote export (.enex): each note with its title, its ENML text (read as HTML), its pictures
+// and files (matched to the <en-media> that name them by their MD5 hash), its dates; its first
+// tag is its category and the others end its text.
+std::optional<NotesReadResult> readEvernoteExport(std::string_view document, std::string* error = nullptr);
+
+// Evernote's dates: "20230501T100000Z".
+std::optional<Date> parseEvernoteDate(std::string_view s);
+
 // --- Gnote and Tomboy ----------------------------------------------------------------------------
 
 // One .note file. A template note gives no note (and no error): `isTemplate` says so.

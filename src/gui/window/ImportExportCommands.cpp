@@ -22,8 +22,8 @@ constexpr int kPollMs = 30;
 
 QString nameFilters() {
     return QObject::tr(
-        "Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note);;"
-        "Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;"
+        "Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex);;"
+        "Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;"
         "Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)");
 }
 

@@ -178,7 +178,13 @@ TEST_F(NoteScripting, AnImportThatAddsNothingFails) {
     EXPECT_NE(refused.err.find("no note added: 2 files were refused"), std::string::npos) << refused.err;
     EXPECT_FALSE(fs::exists(dir / "doc.quilx"));
 
-    // One file that comes in is enough; an empty folder refuses nothing.
+    // Standard input is one more file, read as add reads it; one file that comes in is enough,
+    // and an empty folder refuses nothing.
+    write("piped", "from standard input");
+    const CliRun piped = cli("import " + doc() + " " + path("a.xyz") + " - <" + path("piped"));
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(nlohmann::json::parse(ok("dump " + doc()).out)["notes"][0]["text"], "from standard input");
+    EXPECT_EQ(cli("import " + doc() + " - - <" + path("piped")).status, 2);
     write("c.txt", "x");
     EXPECT_EQ(cli("import " + doc() + " " + path("a.xyz") + " " + path("c.txt")).status, 0);
     EXPECT_EQ(cli("import " + doc() + " " + path("empty")).status, 0);

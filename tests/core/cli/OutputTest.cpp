@@ -140,6 +140,9 @@ TEST_F(Output, DashAndDevStdoutAreStandardOutputNotFiles) {
     const CliRun rtfd = cli("export " + doc + " --note 0 --format rtfd -o -");
     EXPECT_EQ(rtfd.status, 2);
     EXPECT_NE(rtfd.err.find("rtfd is a folder"), std::string::npos) << rtfd.err;
+    const CliRun folder = cli("export-all " + doc + " --format md -o -");
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_NE(folder.err.find("name the folder, not -"), std::string::npos) << folder.err;
 }
 
 TEST_F(Output, AFifoIsWrittenInPlace) {

@@ -303,7 +303,7 @@ TEST_F(FileImport, GnoteFolderNotebooksBecomeCategoriesAndTemplatesAndBackupsSta
 
 // --- CherryTree's SQLite document ----------------------------------------------------------------
 
-TEST_F(FileImport, CherryTreeDatabasesComeInThroughTheImport) {
+TEST_F(FileImport, CherryTreeDatabasesAndEvernoteExportsComeInThroughTheImport) {
     // CherryTree's own test document (tests/fixtures/cherrytree): its table of tables is "grid".
     const fs::path ctb = fs::path(QUILLET_FIXTURES_DIR) / "cherrytree" / "test_document.ctb";
     ImportResult r = readImport(std::vector<fs::path>{ctb});
@@ -314,6 +314,15 @@ TEST_F(FileImport, CherryTreeDatabasesComeInThroughTheImport) {
     const ImportedNote* e = noteTitled(r, "e");
     ASSERT_TRUE(e);
     EXPECT_NE(e->text.text().find(u"h1\th2\n"), std::u16string::npos) << e->text.plainUtf8();
+
+    // An Evernote export: its notes, their first tag the category (Joplin's test data).
+    const fs::path enex = fs::path(QUILLET_FIXTURES_DIR) / "evernote" / "images_with_and_without_size.enex";
+    r = readImport(std::vector<fs::path>{enex});
+    ASSERT_TRUE(r.failures.empty()) << r.failures[0].reason;
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0].category, "MLNP");
+    EXPECT_EQ(r.notes[0].text.attachments().size(), 2u);
+    EXPECT_TRUE(isImportableFile("Export.ENEX"));
 
     write("fake.ctb", "this is not a database at all, just text");
     r = readImport(std::vector<fs::path>{base / "fake.ctb"});

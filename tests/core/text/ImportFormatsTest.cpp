@@ -13,6 +13,7 @@
 #include "core/text/Markdown.h"
 #include "core/text/NotesApps.h"
 #include "core/text/SafeXml.h"
+#include "core/util/Md5.h"
 
 namespace quillet {
 namespace {
@@ -430,7 +431,110 @@ TEST(HtmlReader, KeepsTextStylesListsLinksAndPicturesAndDropsScripts) {
     EXPECT_NE(t.text().find(u"remote"), std::u16string::npos);
     EXPECT_EQ(asked, (std::vector<std::string>{"img/local.png", "http://tracker.example/x.gif"}));
     EXPECT_EQ(r.warnings.size(), 1u);
-    EXPECT_TRUE(t.text().ends_with(u"A\tB\n1\t2")) << t.plainUtf8();
+    // A table: a paragraph for each cell, empty ones too.
+    EXPECT_TRUE(t.plainText().ends_with(u"A\tB\n1\t2")) << t.plainUtf8();
+    ASSERT_EQ(paraAt(t, u"B\n").cells.size(), 1u);
+    EXPECT_EQ(paraAt(t, u"B\n").cells[0].column, 1);
+    EXPECT_EQ(paraAt(t, u"1\n2").cells[0].row, 1);
+    EXPECT_EQ(paraAt(t, u"Head").headingLevel, 1);
+    EXPECT_TRUE(paraAt(t, u"keep").codeBlock);
+    EXPECT_FALSE(paraAt(t, u"Some").codeBlock);
+
+    HtmlReadResult more = readHtml(
+        "<ol start=\"4\"><li>four</li><li>five</li></ol><pre><code class=\"language-rust\">fn x</code></pre>"
+        "<table><tr><td>a</td><td></td><td>c</td></tr></table>");
+    const AttributedText& m = more.note.text;
+    EXPECT_NE(m.text().find(u"\t4.\tfour\n\t5.\tfive"), std::u16string::npos) << m.plainUtf8();
+    EXPECT_EQ(paraAt(m, u"five").listItem.start, 4);
+    EXPECT_EQ(paraAt(m, u"fn x").codeLanguage, "rust");
+    EXPECT_NE(m.plainText().find(u"a\t\tc"), std::u16string::npos) << m.plainUtf8();
+    EXPECT_EQ(paraAt(m, u"c").cells[0].column, 2);
+}
+
+// --- Evernote --------------------------------------------------------------------------------------
+
+std::string fixtureFile(std::string_view folder, std::string_view name) {
+    std::ifstream in(std::filesystem::path(QUILLET_FIXTURES_DIR) / folder / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Md5, KnownDigests) {
+    auto hex = [](std::string_view s) {
+        return md5Hex(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+    };
+    EXPECT_EQ(hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(hex("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6");
+    // 56 to 64 bytes: the length goes into a block of its own.
+    EXPECT_EQ(hex(std::string(56, 'a')), "3b0c8ac703f828b04c6c197006d17218");
+    EXPECT_EQ(hex(std::string(64, 'a')), "014842d480b571495a4a0363793f7367");
+}
+
+TEST(EvernoteExport, ReadsNotesTheirPicturesByHashDatesAndTags) {
+    std::string why;
+    auto r = readEvernoteExport(fixtureFile("evernote", "images_with_and_without_size.enex"), &why);
+    ASSERT_TRUE(r) << why;
+    ASSERT_EQ(r->notes.size(), 1u);
+    const ImportedNote& n = r->notes[0];
+    EXPECT_EQ(n.title, "Dashboard | MassPay");
+    EXPECT_EQ(n.category, "MLNP");  // its only tag
+    ASSERT_TRUE(n.created && n.modified);
+    EXPECT_EQ(n.created, parseEvernoteDate("20230305T042718Z"));
+    EXPECT_DOUBLE_EQ(n.modified->seconds, importtext::parseIsoDate("2023-03-05T04:35:07Z")->seconds);
+    const AttributedText& t = n.text;
+    // Both <en-media> find their resource by the MD5 of its bytes, in the order the text names them.
+    ASSERT_EQ(t.attachments().size(), 2u) << t.plainUtf8();
+    const Bytes& first = *t.attachments()[0].attachment.data;
+    EXPECT_EQ(md5Hex(first), "52de02640b588b40dcb0a920b9e089bb");
+    EXPECT_EQ(t.attachments()[1].attachment.fileName, "bank.svg");
+    EXPECT_EQ(paraAt(t, u"Last Transfer").headingLevel, 4);
+    EXPECT_NE(t.text().find(u"Next Day Bank Deposit / USD"), std::u16string::npos);
+    EXPECT_EQ(t.text().find(u"box-sizing"), std::u16string::npos);  // styles are not text
+    // Pictures on the network are never fetched.
+    std::size_t remote = 0;
+    for (const auto& w : r->warnings) remote += w.find("joplinapp.org") != std::string::npos;
+    EXPECT_EQ(remote, 2u);
+}
+
+TEST(EvernoteExport, LinksBetweenNotesChecklistsAndRefusals) {
+    std::string why;
+    auto linked = readEvernoteExport(fixtureFile("evernote", "linked_notes.enex"), &why);
+    ASSERT_TRUE(linked) << why;
+    ASSERT_EQ(linked->notes.size(), 7u);
+    const AttributedText& one = linked->notes[0].text;
+    EXPECT_EQ(one.plainUtf8(), "Note 2Note 3");
+    EXPECT_EQ(at(one, u"Note 2").link, noteAddressForTitle("Note 2"));
+    EXPECT_EQ(at(one, u"Note 3").link, noteAddressForTitle("Note 3"));
+    EXPECT_FALSE(linked->notes[1].category.size());
+
+    auto tasks = readEvernoteExport(fixtureFile("evernote", "tasks.enex"), &why);
+    ASSERT_TRUE(tasks) << why;
+    ASSERT_EQ(tasks->notes.size(), 1u);
+    EXPECT_TRUE(tasks->notes[0].text.plainUtf8().starts_with("a\n\nb\n\nList 1"))
+        << tasks->notes[0].text.plainUtf8();
+
+    // ENML's two kinds of check boxes: a checklist, and to-dos in a list's items.
+    for (const char* file : {"checklist.enml", "checkbox-list.enml"}) {
+        const AttributedText t = readHtml(fixtureFile("evernote", file)).note.text;
+        SCOPED_TRACE(file);
+        const std::u16string first = file == std::string("checklist.enml") ? u"One" : u"Foo";
+        const std::u16string second = file == std::string("checklist.enml") ? u"Two" : u"Bar";
+        EXPECT_EQ(paraAt(t, first).listItem.markerFormat, "{box}") << t.plainUtf8();
+        EXPECT_EQ(paraAt(t, second).listItem.markerFormat, "{box}");
+        EXPECT_EQ(paraAt(t, first).listItem.checked, file != std::string("checklist.enml"));
+        EXPECT_EQ(paraAt(t, second).listItem.checked, file == std::string("checklist.enml"));
+        EXPECT_NE(
+            t.text().find(u"\t\u2610\t" + (file == std::string("checklist.enml") ? std::u16string(u"One")
+                                                                                 : std::u16string(u"Bar"))),
+            std::u16string::npos)
+            << t.plainUtf8();
+    }
+    EXPECT_TRUE(at(readHtml(fixtureFile("evernote", "checkbox-list.enml")).note.text, u"Bar").bold);
+
+    EXPECT_FALSE(readEvernoteExport("<en-note/>", &why));
+    EXPECT_NE(why.find("not an Evernote export"), std::string::npos);
+    EXPECT_FALSE(readEvernoteExport("<!DOCTYPE en-export [<!ENTITY a 'b'>]><en-export/>", &why));
+    EXPECT_NE(why.find("declares entities"), std::string::npos);
 }
 
 // --- Gnote and Tomboy ----------------------------------------------------------------------------
