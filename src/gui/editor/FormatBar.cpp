@@ -346,6 +346,11 @@ void FormatBar::attach(QTextEdit* editor) {
     updateEnabled();
 }
 
+void FormatBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (controlsStale_) updateFromCursor();
+}
+
 bool FormatBar::eventFilter(QObject* watched, QEvent* event) {
     // The type first: the editor is not looked at while it is being taken apart.
     if (event->type() == QEvent::ReadOnlyChange && editor_ && watched == editor_.get()) updateEnabled();
@@ -368,11 +373,18 @@ void FormatBar::updateFromCursor() {
     }
     const QTextCursor cursor = editor_->textCursor();
     const QTextCharFormat f = editor_->currentCharFormat();
+    // The checkable actions are the Format menu's items too: they follow the cursor always. The
+    // bar's own controls (the font list, the sizes, the colour swatches) only while it shows:
+    // finding the font in the list and drawing the swatches would otherwise cost every keystroke.
+    const bool shown = isVisible();
+    controlsStale_ = !shown;
     const QFont docFont = editor_->document()->defaultFont();
-    const QStringList families = f.fontFamilies().toStringList();
-    family_->setCurrentFont(QFont(families.isEmpty() ? docFont.family() : families.first()));
-    const double points = f.fontPointSize() > 0 ? f.fontPointSize() : docFont.pointSizeF();
-    size_->setEditText(QLocale().toString(points, 'g', 4));
+    if (shown) {
+        const QStringList families = f.fontFamilies().toStringList();
+        family_->setCurrentFont(QFont(families.isEmpty() ? docFont.family() : families.first()));
+        const double points = f.fontPointSize() > 0 ? f.fontPointSize() : docFont.pointSizeF();
+        size_->setEditText(QLocale().toString(points, 'g', 4));
+    }
     bold_->setChecked(f.fontWeight() > QFont::Medium);
     italic_->setChecked(f.fontItalic());
     underline_->setChecked(f.fontUnderline());
@@ -399,6 +411,7 @@ void FormatBar::updateFromCursor() {
     bullets_->setChecked(bulleted);
     numbers_->setChecked(numbered);
 
+    if (!shown) return;
     const QTextBlockFormat bf = cursor.blockFormat();
     const double multiple =
         bf.lineHeightType() == QTextBlockFormat::ProportionalHeight ? bf.lineHeight() / 100 : 1.0;

@@ -79,6 +79,7 @@ class FormatBar : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     QHBoxLayout* row_ = nullptr;  // the row controls are added to
@@ -111,6 +112,7 @@ class FormatBar : public QWidget {
     QActionGroup* alignment_ = nullptr;
     QPointer<QColorDialog> colorDialog_;
     QList<QMetaObject::Connection> connections_;
+    bool controlsStale_ = true;  // the controls were not brought up to date while hidden
 };
 
 }  // namespace quillet::gui

@@ -258,7 +258,8 @@ void insertTable(QTextEdit& editor, int rows, int columns) {
     format.setCellSpacing(0);
     format.setBorder(1);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorderCollapse(true);
+    // Collapsed borders halve the speed of typing in a long table.
+    format.setBorderCollapse(false);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     QTextTable* table = cursor.insertTable(rows, columns, format);
     cursor.endEditBlock();

@@ -613,16 +613,21 @@ QString markerText(const QTextList& list, const QTextBlock& block) {
 // The cell format a model cell is shown with: its padding, borders, background and vertical
 // alignment as Qt draws them, and the model's cell itself.
 QTextTableCellFormat cellFormatForCell(const TableCell& c) {
+    // Only what differs from Qt's defaults (no padding, black borders, the top): the layout reads
+    // every cell's format again for each keystroke in its table.
     QTextTableCellFormat f;
-    f.setLeftPadding(toPx(c.padding.left));
-    f.setTopPadding(toPx(c.padding.top));
-    f.setRightPadding(toPx(c.padding.right));
-    f.setBottomPadding(toPx(c.padding.bottom));
+    if (c.padding != Edges{}) {
+        f.setLeftPadding(toPx(c.padding.left));
+        f.setTopPadding(toPx(c.padding.top));
+        f.setRightPadding(toPx(c.padding.right));
+        f.setBottomPadding(toPx(c.padding.bottom));
+    }
     const auto border = [&f](const CellBorder& b, int width, int style, int brush) {
         f.setProperty(width, toPx(b.width));
-        f.setProperty(style,
-                      b.width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
-        f.setProperty(brush, QBrush(b.color ? displayColor(*b.color) : QColor(Qt::black)));
+        if (b.width <= 0) return;
+        f.setProperty(style, QTextFrameFormat::BorderStyle_Solid);
+        if (b.color && displayColor(*b.color) != QColor(Qt::black))
+            f.setProperty(brush, QBrush(displayColor(*b.color)));
     };
     border(c.left, QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
            QTextFormat::TableCellLeftBorderBrush);
@@ -633,9 +638,10 @@ QTextTableCellFormat cellFormatForCell(const TableCell& c) {
     border(c.bottom, QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
            QTextFormat::TableCellBottomBorderBrush);
     if (c.background) f.setBackground(QBrush(displayColor(*c.background)));
-    f.setVerticalAlignment(c.verticalAlignment == VerticalAlignment::Middle   ? QTextCharFormat::AlignMiddle
-                           : c.verticalAlignment == VerticalAlignment::Bottom ? QTextCharFormat::AlignBottom
-                                                                              : QTextCharFormat::AlignTop);
+    if (c.verticalAlignment != VerticalAlignment::Top)
+        f.setVerticalAlignment(c.verticalAlignment == VerticalAlignment::Middle
+                                   ? QTextCharFormat::AlignMiddle
+                                   : QTextCharFormat::AlignBottom);
     f.setProperty(fp::CellModel, QVariant::fromValue(std::make_shared<const TableCell>(c)));
     return f;
 }
@@ -1099,7 +1105,8 @@ class DocumentWriter {
         format.setBorder(0);
         format.setCellSpacing(0);
         format.setCellPadding(0);
-        format.setBorderCollapse(true);
+        // Qt lays a table with collapsed borders out at half the speed: each cell draws its own.
+        format.setBorderCollapse(false);
         format.setAlignment(Qt::AlignLeft);
         format.setProperty(fp::TableNumber, at.table);
         QList<QTextLength> widths(std::max(1, shape.columns), QTextLength());

@@ -227,6 +227,7 @@ TEST(FormatBar, LineSpacingIsKeptAsTheNotesMultipleAndShownBack) {
 
         // A note stored with it shows it again.
         Bar other;
+        ASSERT_TRUE(other.show());  // a hidden bar brings its controls up to date when shown
         other.edit->setAttributedText(t);
         other.moveTo(5);
         combo = other.bar.findChild<QComboBox*>(QStringLiteral("lineSpacing"));

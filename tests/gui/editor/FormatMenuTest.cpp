@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include "core/storage/Records.h"
 #include "core/window/NoteLinks.h"
 #include "gui/editor/FormatBar.h"
 #include "gui/editor/FormatMenu.h"
@@ -140,7 +142,9 @@ TEST_F(FormatWindowTest, ZoomChangesTheViewOnlyAndStaysFromNoteToNote) {
     ASSERT_TRUE(w);
     QTextEdit* view = w->noteView();
     const AttributedText before = w->editor().noteViewText();
-    const Bytes body = w->editor().bodyForCurrentText();
+    const RecordPtr note = w->editor().shownNote();
+    ASSERT_TRUE(note && note->get(key::dataBody).asData());
+    const Bytes body = *note->get(key::dataBody).asData();
     const double height = view->document()->documentLayout()->documentSize().height();
     const double width =
         view->document()->documentLayout()->blockBoundingRect(view->document()->begin()).height();
@@ -166,8 +170,9 @@ TEST_F(FormatWindowTest, ZoomChangesTheViewOnlyAndStaysFromNoteToNote) {
     EXPECT_DOUBLE_EQ(view->document()->documentLayout()->documentSize().height(), height);
     QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(static_cast<NoteTextEdit*>(view)->zoom(), 0.9);
+    // The note's stored body was never written again.
     w->editor().commitPendingEdit();
-    EXPECT_EQ(w->editor().bodyForCurrentText(), body);
+    EXPECT_EQ(*note->get(key::dataBody).asData(), body);
     QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
 }
 
@@ -386,10 +391,15 @@ TEST_F(FormatWindowTest, InsertTableAndTabBetweenCellsAddRowsAndColumnsDeleteIt)
 TEST_F(FormatWindowTest, TheFormattingBarIsInTheTabOrderBetweenTitleAndText) {
     MainWindow* w = openAt(0);
     ASSERT_TRUE(w);
+    // Changed while the bar was hidden, shown when it shows.
+    QTextCharFormat big;
+    big.setFontPointSize(27);
+    w->noteView()->mergeCurrentCharFormat(big);
     w->action("ToggleRuler")->trigger();
     settle();
     auto* bar = w->findChild<FormatBar*>(QStringLiteral("formatBar"));
     ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->findChild<QComboBox*>(QStringLiteral("fontSize"))->currentText(), QStringLiteral("27"));
     w->titleField()->setFocus(Qt::TabFocusReason);
     settle();
     QList<QWidget*> visited;

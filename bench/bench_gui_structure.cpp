@@ -1,0 +1,150 @@
+// Typing in a note that is one large table (200 rows of 4 cells) and in one that is a 5,000-item
+// list, in the document window: what each keystroke costs until the editor has repainted,
+// the window's own work after each event (menu validation, the edit reaching the note) included.
+// Keys come at a typist's pace, so the note's body is written while typing, as it is for a user.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/model/DocumentSession.h"
+#include "core/text/Body.h"
+#include "gui/app/DocumentManager.h"
+#include "gui/window/MainWindow.h"
+#include "gui/window/NoteEditorWidget.h"
+
+using namespace quillet;
+using namespace quillet::gui;
+
+namespace {
+
+constexpr int kKeystrokes = 300;
+
+AttributedText tableNote(int rows, int columns) {
+    AttributedText text;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            ParagraphAttributes p;
+            TableCell cell;
+            cell.table = 1;
+            cell.row = r;
+            cell.column = c;
+            cell.left = cell.top = cell.right = cell.bottom = CellBorder{0.5, std::nullopt};
+            cell.padding = Edges{2, 2, 2, 2};
+            p.cells = {cell};
+            text.append(fromUtf8("row " + std::to_string(r) + " cell " + std::to_string(c) + "\n"),
+                        defaultCharAttributes());
+            text.endParagraphs(p);
+        }
+    }
+    text.append(u"after the table", defaultCharAttributes());
+    text.endParagraphs(ParagraphAttributes{});
+    return text;
+}
+
+AttributedText listNote(int items) {
+    AttributedText text;
+    ParagraphAttributes p;
+    p.headIndent = 36;
+    p.tabStops = {{11, TabStop::Kind::Left}, {36, TabStop::Kind::Left}};
+    p.listItem = ListItem{1, 0, "{decimal}."};
+    for (int i = 1; i <= items; ++i) {
+        text.append(fromUtf8("\t" + std::to_string(i) + ".\titem number " + std::to_string(i) + "\n"),
+                    defaultCharAttributes());
+        text.endParagraphs(p);
+    }
+    text.append(u"after the list", defaultCharAttributes());
+    text.endParagraphs(ParagraphAttributes{});
+    return text;
+}
+
+// Types in the middle of the note shown in a document window: letters, and with `returns` a
+// Return now and then (a new cell paragraph, a new numbered item that renumbers those after it).
+void typeInto(benchmark::State& state, const AttributedText& text, bool returns) {
+    DocumentManager documents;
+    MainWindow* w = documents.makeUntitledDocument();
+    w->resize(1100, 800);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    w->document().noteCommands().addNewNote();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    w->editor().setNoteViewText(text);
+    QTextEdit* edit = w->noteView();
+    QTextCursor c(edit->document()->findBlockByNumber(edit->document()->blockCount() / 2));
+    c.movePosition(QTextCursor::EndOfBlock);
+    edit->setTextCursor(c);
+    edit->ensureCursorVisible();
+    edit->setFocus();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        latencies.clear();
+        for (int k = 0; k < kKeystrokes; ++k) {
+            const bool enter = returns && k % 25 == 24;
+            const Qt::Key key = enter ? Qt::Key_Return : static_cast<Qt::Key>(Qt::Key_A + k % 26);
+            const QString typed = enter ? QStringLiteral("\r") : QString(QChar(u'a' + k % 26));
+            QElapsedTimer clock;
+            clock.start();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+            QApplication::sendEvent(edit, &press);
+            QApplication::sendEvent(edit, &release);
+            const double keyed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            // The window's work after the event (validation on going idle, timers due).
+            QApplication::processEvents();
+            const double queued = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            edit->viewport()->repaint();
+            latencies.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            if (qEnvironmentVariableIsSet("BENCH_TRACE") && latencies.back() > 16)
+                fprintf(stderr, "key %d: %.1f ms (key %.1f, queue %.1f, paint %.1f)\n", k, latencies.back(),
+                        keyed, queued - keyed, latencies.back() - queued);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            // What waited meanwhile (the body written after a pause) counts for the next key.
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    double sum = 0;
+    for (double l : latencies) sum += l;
+    state.counters["key_mean_ms"] = sum / static_cast<double>(latencies.size());
+    state.counters["key_p99_ms"] = latencies[latencies.size() * 99 / 100];
+    state.counters["key_max_ms"] = latencies.back();
+    w->document().document().updateChangeCount(ChangeType::Cleared);
+    w->close();
+    QApplication::processEvents();
+}
+
+void BM_TypingInA200RowTable(benchmark::State& state) {
+    typeInto(state, tableNote(200, 4), state.range(0) != 0);
+}
+BENCHMARK(BM_TypingInA200RowTable)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TypingInA5000ItemList(benchmark::State& state) {
+    typeInto(state, listNote(5000), state.range(0) != 0);
+}
+BENCHMARK(BM_TypingInA5000ItemList)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
