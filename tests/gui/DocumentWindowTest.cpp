@@ -17,6 +17,7 @@
 #include "core/storage/Records.h"
 #include "gui/shell/SaveProblemBar.h"
 #include "gui/window/WidgetViews.h"
+#include "tests/core/storage/SaveTestSupport.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace quillet::test {
@@ -505,4 +506,70 @@ TEST_F(WindowTest, ControlsHaveAccessibleNamesAndTheTableItsCells) {
 }
 
 }  // namespace
+}  // namespace quillet::test
+
+namespace quillet::test {
+namespace {
+
+// Notes when the key reaches the field: whether the document's save was still being written.
+class KeyWitness : public QObject {
+  public:
+    explicit KeyWitness(DocumentLifecycle& lifecycle) : lifecycle_(lifecycle) {}
+    std::vector<bool> duringSave;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) duringSave.push_back(lifecycle_.busy());
+        return false;
+    }
+
+  private:
+    DocumentLifecycle& lifecycle_;
+};
+
+}  // namespace
+
+// Ctrl+S on a large document: the keys typed right after it, a click on another note and a search
+// are handled while the file is written, not after; what was typed after the snapshot is not in
+// that save but in the next one.
+TEST_F(WindowTest, TypingSwitchingNotesAndSearchingGoOnDuringASave) {
+    const QString file = path(QStringLiteral("large.quilx"));
+    {
+        testing::DocumentServices services;
+        auto doc = services.makeDocument();
+        testing::fillDocument(*doc, 6000, 1000, "First");
+        ASSERT_TRUE(doc->document().saveToFile(file.toStdString()));
+    }
+    MainWindow* w = open(file);
+    ASSERT_TRUE(w);
+    selectRow(*w, 0);
+    w->document().document().notes[1]->set(key::name, Value::string("Changed before Save"));
+    w->document().markEdited();
+
+    KeyWitness witness(w->lifecycle());
+    w->titleField()->installEventFilter(&witness);
+    QTest::keySequence(w, QKeySequence::Save);
+    ASSERT_TRUE(w->lifecycle().busy()) << "Ctrl+S came back before its file was written";
+    w->titleField()->setFocus();
+    w->titleField()->end(false);
+    QTest::keyClicks(w->titleField(), QStringLiteral(" typed"));
+    selectRow(*w, 2);
+    QTest::keyClicks(w->searchField(), QStringLiteral("note 3"));
+    const bool stillSaving = w->lifecycle().busy();
+    ASSERT_FALSE(witness.duringSave.empty());
+    EXPECT_TRUE(witness.duringSave.front()) << "the first key waited for the save";
+    EXPECT_LT(w->tableModel()->rowCount(), 6000) << "the search narrowed the table";
+    EXPECT_GT(w->tableModel()->rowCount(), 0);
+    w->lifecycle().waitUntilIdle();
+
+    auto saved = readWithCore(file);
+    EXPECT_EQ(saved->document().notes[1]->stringForKey(key::name), "Changed before Save");
+    if (stillSaving) {
+        EXPECT_EQ(saved->document().notes[0]->stringForKey(key::name), "First") << "typed after the snapshot";
+    }
+    EXPECT_TRUE(w->document().document().isDocumentEdited()) << "the typing is for the next save";
+    ASSERT_TRUE(saveAndWait(*w));
+    EXPECT_EQ(readWithCore(file)->document().notes[0]->stringForKey(key::name), "First typed");
+}
+
 }  // namespace quillet::test

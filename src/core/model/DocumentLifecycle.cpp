@@ -25,7 +25,6 @@ struct DocumentLifecycle::Job {
     std::uint64_t id = 0;
     std::uint64_t generation = 0;  // of the changes the snapshot holds
     Value snapshot;
-    Value retired;  // let go on the worker
 
     // A save.
     std::string path;
@@ -180,15 +179,12 @@ void DocumentLifecycle::startSave(const std::string& to, bool asked, SaveDone do
 
 void DocumentLifecycle::runOnWorker(std::shared_ptr<Job> job) {
     job->id = nextJobId_++;
-    job->retired = std::move(retired_);
-    retired_ = Value{};
     job_ = job;
     std::weak_ptr<int> alive = alive_;
     MainQueue& queue = services_.mainQueue;
     EditJournal* journal = services_.journal;
     worker_ = std::thread([job, alive, &queue, journal, this] {
         lowerCurrentThreadPriority();
-        job->retired = Value{};
         if (job->kind == Job::Kind::Save) {
             const Bytes bytes = Document::encodeSaveSnapshot(job->snapshot);
             job->result =
@@ -202,7 +198,6 @@ void DocumentLifecycle::runOnWorker(std::shared_ptr<Job> job) {
                                               job->content.baseHash);
             job->content.archive = journalArchive(job->snapshot, job->base.isNone() ? nullptr : &job->base,
                                                   job->content.notesFromBase);
-            job->snapshot = Value{};
             job->ok = journal && journal->write(job->name, job->content, job->error, &job->failure);
             job->content.archive.clear();
         }
@@ -291,7 +286,7 @@ void DocumentLifecycle::finishSave(Job& job) {
     watch();
     lastError_.clear();
     // What the file holds now, for the journal of the edits that follow.
-    retired_ = std::move(base_);
+    letGo(std::move(base_));
     base_ = std::move(job.snapshot);
     baseStamp_ = job.stamp;
     baseHash_ = job.hash;
@@ -394,8 +389,47 @@ ReadResult DocumentLifecycle::revertToSaved() {
 
 // --- The journal -------------------------------------------------------------------------------
 
+// A snapshot of a large document is many small records made on this thread. Freed on the worker,
+// they would make it contend with this thread for the allocator (typing stalled for tens of
+// milliseconds while a save began); freed at once here, they would hold the thread as long. So
+// they go here, a piece after each event.
+void DocumentLifecycle::letGo(Value snapshot) {
+    if (snapshot.isNone()) return;
+    retiring_.push_back(std::move(snapshot));
+    if (releasing_) return;
+    releasing_ = true;
+    std::weak_ptr<int> alive = alive_;
+    services_.mainQueue.post([this, alive] {
+        if (alive.lock()) releasePiece();
+    });
+}
+
+void DocumentLifecycle::releasePiece() {
+    constexpr std::size_t kPiece = 4096;
+    std::size_t left = kPiece;
+    while (left > 0 && !retiring_.empty()) {
+        RecordPtr root = retiring_.back().asMap();
+        ListPtr notes = root ? root->get("contentArray").asList() : nullptr;
+        if (notes && notes->items.size() > 0) {
+            const std::size_t n = std::min(left, notes->items.size());
+            notes->items.erase(notes->items.end() - static_cast<std::ptrdiff_t>(n), notes->items.end());
+            left -= n;
+            continue;
+        }
+        retiring_.pop_back();
+    }
+    if (retiring_.empty()) {
+        releasing_ = false;
+        return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    services_.mainQueue.post([this, alive] {
+        if (alive.lock()) releasePiece();
+    });
+}
+
 void DocumentLifecycle::takeBase() {
-    retired_ = std::move(base_);
+    letGo(std::move(base_));
     base_ = {};
     baseStamp_ = document_.fileStamp();
     baseHash_ = document_.fileHash();
@@ -475,9 +509,11 @@ bool DocumentLifecycle::writeJournalNow() {
 }
 
 void DocumentLifecycle::finishJournal(Job& job) {
+    letGo(std::move(job.snapshot));
     // The file's notes read on the worker serve the writes that follow.
     if (job.readBase && !job.base.isNone() && job.content.baseStamp == baseStamp_ && base_.isNone())
         base_ = std::move(job.base);
+    letGo(std::move(job.base));
     if (!job.ok) {
         lastError_ = job.error;
         if (listener_) listener_->problem({SaveProblemKind::JournalFailed, job.failure, job.error});
@@ -586,7 +622,7 @@ bool DocumentLifecycle::mergeWithDisk() {
         return ReadResult{};
     });
     document_.setFileOrigin(path, stamp, contentHash(bytes));
-    retired_ = std::move(base_);
+    letGo(std::move(base_));
     base_ = std::move(theirsSnapshot);
     baseStamp_ = stamp;
     baseHash_ = document_.fileHash();

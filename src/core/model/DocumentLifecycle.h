@@ -176,6 +176,8 @@ class DocumentLifecycle {
     void dropJournal();
     void takeBase();
     Value journalBase(bool* readFromFile) const;
+    void letGo(Value snapshot);
+    void releasePiece();
     JournalContent journalHeader() const;
     void* window() const;
 
@@ -212,11 +214,13 @@ class DocumentLifecycle {
     std::int64_t lastSnapshotNs_ = 0;
 
     // What the file holds (its save snapshot, stamp and hash): the journal keeps only the notes
-    // that differ from it. The base a save replaced is let go on the next job's thread.
+    // that differ from it.
     Value base_;
     std::optional<FileStamp> baseStamp_;
     std::optional<std::uint64_t> baseHash_;
-    Value retired_;
+    // Snapshots no longer needed, let go a piece at a time (letGo).
+    std::vector<Value> retiring_;
+    bool releasing_ = false;
 
     // Lets results the worker posts find out that the lifecycle has gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/util/ContentHash.h"
+
 namespace quillet {
 
 namespace {
@@ -263,6 +265,55 @@ void removeStaleTemporariesIn(const std::string& folder, std::string_view suffix
                target.compare(target.size() - suffix.size(), suffix.size(), suffix) == 0 &&
                isTemporarySaveName(name, target);
     });
+}
+
+bool keepFileAs(const std::string& source, const std::string& target, std::uint64_t hash,
+                std::string& error) {
+    const std::filesystem::path to(target);
+    const std::string folder = to.parent_path().string();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char random[kTempRandomLength + 1];
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::uint64_t bits =
+            (static_cast<std::uint64_t>(::getpid()) << 20) ^
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            (static_cast<std::uint64_t>(attempt) << 40);
+        for (std::size_t i = 0; i < kTempRandomLength; ++i) {
+            random[i] = kLetters[bits % (sizeof kLetters - 1)];
+            bits = bits / (sizeof kLetters - 1) + bits * 2654435761u;
+        }
+        random[kTempRandomLength] = '\0';
+        const std::string temporary = folder + "/" + tempPrefix(to.filename().string()) + random;
+        if (::link(source.c_str(), temporary.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            break;  // another file system, or links refused: copy instead
+        }
+        // The bytes the link holds are the ones meant only if nobody wrote the file meanwhile.
+        Bytes bytes;
+        if (!readWholeFile(temporary, bytes, error) || contentHash(bytes) != hash) {
+            ::unlink(temporary.c_str());
+            if (error.empty()) error = "the file changed";
+            return false;
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            error = std::strerror(errno);
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        return true;
+    }
+    Bytes bytes;
+    if (!readWholeFile(source, bytes, error)) return false;
+    if (contentHash(bytes) != hash) {
+        error = "the file changed";
+        return false;
+    }
+    AtomicWriteOptions options;
+    options.followLinks = false;
+    options.privateFile = true;
+    const AtomicWriteResult written = writeFileAtomically(target, bytes, options);
+    if (!written) error = written.error;
+    return written.ok();
 }
 
 bool isTemporarySaveName(const std::string& entryName, const std::string& fileName) {

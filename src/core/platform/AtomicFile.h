@@ -92,6 +92,13 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,
                          bool overwrite = true);
 
+// Makes `target` hold what `source` holds now, provided its bytes hash to `hash` (contentHash): a
+// hard link where both are on one file system (nothing copied, and a later rename over `source`
+// leaves `target` with the old bytes), else a copy readable by the owner only; made under a
+// temporary name in `target`'s folder and renamed into place, so a link planted at `target` is
+// replaced, never written through. False with `error` when the bytes differ or it cannot.
+bool keepFileAs(const std::string& source, const std::string& target, std::uint64_t hash, std::string& error);
+
 // True when both paths name one file on disk (same device and inode, links followed), whatever
 // path each takes to it.
 bool isSameFile(const std::string& a, const std::string& b);

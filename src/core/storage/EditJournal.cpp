@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view kMarker = "quillet-edit-journal";
 constexpr std::string_view kExtension = ".journal";
+constexpr std::string_view kBaseExtension = ".base";
 constexpr const char* kSessions = "sessions";
 
 std::string randomHex() {
@@ -293,6 +294,7 @@ EditJournal::EditJournal(std::string folder) : folder_(std::move(folder)), sessi
     }
     // Half-written journals of writes that were killed (a live write holds its own).
     removeStaleTemporariesIn(folder_, kExtension);
+    removeStaleTemporariesIn(folder_, kBaseExtension);
 }
 
 EditJournal::~EditJournal() {
@@ -344,6 +346,22 @@ bool EditJournal::write(const std::string& name, JournalContent content, std::st
         return false;
     }
     content.writtenAt = Clock::current().now();
+    if (!content.notesFromBase.empty() && content.baseHash && !content.documentPath.empty()) {
+        // The file's bytes the journal points into, kept before the journal that needs them.
+        const std::string copy = folder_ + "/" + name + std::string(kBaseExtension);
+        bool kept = false;
+        {
+            std::lock_guard lock(baseCopiesMutex_);
+            auto it = baseCopies_.find(name);
+            kept = it != baseCopies_.end() && it->second == *content.baseHash;
+        }
+        std::string why;
+        if (!kept && keepFileAs(content.documentPath, copy, *content.baseHash, why)) {
+            std::lock_guard lock(baseCopiesMutex_);
+            baseCopies_[name] = *content.baseHash;
+        }
+        // Without it the journal still serves while the file stays as it was.
+    }
     Bytes bytes = encode(content, session_);
     // A temporary renamed into place: a link planted at the journal's name is replaced, never
     // followed.
@@ -370,6 +388,11 @@ bool EditJournal::writeDocument(const std::string& name, const Document& documen
 
 bool EditJournal::discard(const std::string& name) {
     if (!plainName(name) || folder_.empty()) return false;
+    {
+        std::lock_guard lock(baseCopiesMutex_);
+        baseCopies_.erase(name);
+    }
+    removeFileIfPresent(folder_ + "/" + name + std::string(kBaseExtension));
     const std::string file = folder_ + "/" + name + std::string(kExtension);
     return removeFileIfPresent(file);
 }
@@ -384,6 +407,7 @@ bool EditJournal::discardLeft(const JournalRecord& record) {
     // now: that journal holds what is not saved yet and stays.
     if (readWholeFile(file, bytes, error) && decode(bytes, content, session, error) && sessionIsLive(session))
         return false;
+    removeFileIfPresent(folder_ + "/" + record.name + std::string(kBaseExtension));
     return removeFileIfPresent(file);
 }
 
@@ -429,6 +453,9 @@ bool EditJournal::read(const JournalRecord& record, JournalContent& out, std::st
     Bytes bytes;
     std::string session;
     bool ok = readWholeFile(record.file, bytes, error) && decode(bytes, out, session, error);
+    if (ok && record.file.size() > kExtension.size())
+        out.baseCopy =
+            record.file.substr(0, record.file.size() - kExtension.size()) + std::string(kBaseExtension);
     if (ok && !out.notesFromBase.empty()) {
         const FileNow now = readFileNow(out.documentPath);
         if (holdsBase(out, now)) ok = resolveNotesFromBase(out, now.bytes, error);
@@ -441,9 +468,18 @@ ReadResult EditJournal::recoverInto(Document& document, const JournalContent& jo
                                     const MergeOptions& options, Recovery* recovery) {
     JournalContent content = journal;
     const FileNow now = readFileNow(content.documentPath);
-    if (!content.notesFromBase.empty() && holdsBase(content, now)) {
+    // What the edits began from: the file itself while it is unchanged, else the copy kept beside
+    // the journal (only by its bytes: a copy's stamp is its own).
+    FileNow base;
+    if (holdsBase(content, now)) {
+        base = now;
+    } else if (content.baseHash && !content.baseCopy.empty()) {
+        base = readFileNow(content.baseCopy);
+        if (!base.read || base.hash != *content.baseHash) base = FileNow{};
+    }
+    if (!content.notesFromBase.empty() && base.read) {
         std::string error;
-        if (!resolveNotesFromBase(content, now.bytes, error)) return {ReadResult::Status::Invalid, error};
+        if (!resolveNotesFromBase(content, base.bytes, error)) return {ReadResult::Status::Invalid, error};
     }
     // What the journal holds: the whole document, or (its file changed since) the notes typed.
     Document mine(document.context());
@@ -467,11 +503,16 @@ ReadResult EditJournal::recoverInto(Document& document, const JournalContent& jo
         return result;
     }
     // The file changed since the edits began (another program, another machine, quillet-cli): the
-    // notes it holds now are kept, and every note of the journal is merged into them. What the
-    // edits began from is gone, so nothing counts as deleted: a note the journal changed and the
-    // file still holds as it was is kept twice rather than guessed at.
+    // edits are merged into what it holds now, against what they began from. Where that is gone
+    // too, nothing counts as deleted: a note the journal changed and the file still holds as it
+    // was is kept twice rather than guessed at.
+    Document original(document.context());
+    const bool knownBase = base.read && original.readFromData(base.bytes).ok();
     MergeResult merged =
-        mergeDocumentsWithoutBase({mine.notes, mine.categories}, {theirs.notes, theirs.categories}, options);
+        knownBase ? mergeDocuments({original.notes, original.categories}, {mine.notes, mine.categories},
+                                   {theirs.notes, theirs.categories}, options)
+                  : mergeDocumentsWithoutBase({mine.notes, mine.categories},
+                                              {theirs.notes, theirs.categories}, options);
     linkMergedContent(merged);
     // The records now belong to the merge's result: the two readers must not unlink them.
     mine.notes.clear();

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct JournalContent {
     std::optional<FileStamp> baseStamp;
     std::optional<std::uint64_t> baseHash;
     Date writtenAt;
+    // Set by read(): where the journal keeps the file's bytes the edits began from (written beside
+    // a journal that names notes of the file), for a merge once the file has changed.
+    std::string baseCopy;
 };
 
 struct JournalRecord {
@@ -83,8 +87,10 @@ class EditJournal {
     std::string claim(const std::string& name);
     void release(const std::string& name);
 
-    // Replaces the journal `name` atomically with `content` (its writtenAt is set to now).
-    // `failure`, when given, receives why a write failed.
+    // Replaces the journal `name` atomically with `content` (its writtenAt is set to now). A
+    // journal that names notes of the file keeps those bytes beside it (a hard link where it can),
+    // so that the edits can still be merged once the file has changed. Any thread; `failure`,
+    // when given, receives why a write failed.
     bool write(const std::string& name, JournalContent content, std::string& error,
                WriteFailure* failure = nullptr);
     // The same for a document: its data, file and the file's stamp.
@@ -124,6 +130,9 @@ class EditJournal {
     int lockFd_ = -1;
     unsigned untitledCount_ = 0;
     std::map<std::string, int> claims_;  // name -> descriptor holding its lock
+    // The hash of the file bytes kept beside each journal (written from the windows' workers).
+    std::mutex baseCopiesMutex_;
+    std::map<std::string, std::uint64_t> baseCopies_;
 };
 
 }  // namespace quillet

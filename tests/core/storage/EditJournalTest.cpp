@@ -178,7 +178,9 @@ TEST_F(EditJournalTest, RecoveredEditsDoNotOverwriteANewerFile) {
 // file. After the crash the file changed: a note imported into it, a rewrite of the same size with
 // its time put back (the stamp the same), the file gone or garbage. Recovery gives back every note
 // typed, and every note the file holds now, each once; it never puts a note of the file at the
-// place of another.
+// place of another. Where the journal's copy of the file as the edits began is intact (the file
+// was replaced, not written over), the edits merge cleanly; where it is not (written over in
+// place), a note changed on both sides is kept twice.
 TEST_F(EditJournalTest, EveryTypedNoteComesBackWhateverTheFileNowHolds) {
     const auto makeNote = [](const std::string& title, double created) {
         auto note = Record::make();
@@ -219,14 +221,24 @@ TEST_F(EditJournalTest, EveryTypedNoteComesBackWhateverTheFileNowHolds) {
          [&] {
              writeFile({{"one", 1}, {"two", 2}, {"three", 3}, {"imported", 4}}, false);
          },
-         {"one", "three", "imported", "two (conflict"}},
+         {"one", "three", "imported"}},
         {"rewritten in place, time put back",
          [&] {
              writeFile({{"one", 1}, {"three", 3}, {"two", 2}}, true);
          },
          {"one", "three", "two (conflict"}},
-        {"gone", [&] { fs::remove(docPath()); }, {}},
-        {"garbage", [&] { std::ofstream(docPath(), std::ios::trunc) << "not a document"; }, {}},
+        {"gone", [&] { fs::remove(docPath()); }, {"one", "three"}},
+        // Written over in place: the journal's copy (a link to the same file) went with it, and only
+        // the typed notes are left to give back.
+        {"garbage written over it",
+         [&] { std::ofstream(docPath(), std::ios::trunc) << "not a document"; },
+         {}},
+        {"garbage put in its place",
+         [&] {
+             fs::remove(docPath());
+             std::ofstream(docPath()) << "not a document";
+         },
+         {"one", "three"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
