@@ -1059,6 +1059,14 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <source>Wrapped to the end</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Clear the find text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear the replacement</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::FormatBar</name>
@@ -1748,6 +1756,10 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <source>Undo Replace</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Clear the search</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::NotePrinter</name>
@@ -2150,6 +2162,10 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
     </message>
     <message>
         <source>Not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear the search</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

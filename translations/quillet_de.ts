@@ -1088,6 +1088,14 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>Wrapped to the end</source>
         <translation>Am Ende fortgesetzt</translation>
     </message>
+    <message>
+        <source>Clear the find text</source>
+        <translation>Suchtext leeren</translation>
+    </message>
+    <message>
+        <source>Clear the replacement</source>
+        <translation>Ersetzung leeren</translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::FormatBar</name>
@@ -1777,6 +1785,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>Saving “%1”…</source>
         <translation>„%1“ wird gespeichert …</translation>
     </message>
+    <message>
+        <source>Clear the search</source>
+        <translation>Suche leeren</translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::NotePrinter</name>
@@ -2180,6 +2192,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Not found</source>
         <translation>Nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Clear the search</source>
+        <translation>Suche leeren</translation>
     </message>
 </context>
 </TS>

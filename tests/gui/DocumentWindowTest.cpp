@@ -505,6 +505,25 @@ TEST_F(WindowTest, ControlsHaveAccessibleNamesAndTheTableItsCells) {
     EXPECT_EQ(lock->text(QAccessible::Name), "Locked");
 }
 
+// The clear buttons inside the search, find and replace fields are named for screen readers.
+TEST_F(WindowTest, TheClearButtonsOfTheSearchFindAndReplaceFieldsAreNamed) {
+    MainWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    for (const char* field : {"searchField", "findField", "replaceField"}) {
+        SCOPED_TRACE(field);
+        auto* edit = w->findChild<QLineEdit*>(QString::fromLatin1(field));
+        ASSERT_TRUE(edit);
+        edit->setText(QStringLiteral("x"));  // the button shows while there is text
+        const QList<QToolButton*> buttons = edit->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(buttons.size(), 1);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(buttons.front());
+        ASSERT_TRUE(a);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+        EXPECT_TRUE(a->text(QAccessible::Name).startsWith(QStringLiteral("Clear")));
+        edit->clear();
+    }
+}
+
 }  // namespace
 }  // namespace quillet::test
 

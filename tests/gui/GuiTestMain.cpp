@@ -14,9 +14,11 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The windows note opened files in the desktop's recent files and journal unsaved edits: the
-    // user's own list and journals stay out of it.
+    // The windows note opened files in the desktop's recent files, journal unsaved edits and read
+    // and write the preferences: the user's own list, journals and preferences stay out of it
+    // (and tests running side by side do not change one another's table font).
     QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
     qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + QStringLiteral("/state")));
     QApplication app(argc, argv);

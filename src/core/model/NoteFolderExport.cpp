@@ -14,6 +14,7 @@
 #include "core/platform/FileSystem.h"
 #include "core/text/Body.h"
 #include "core/text/HtmlWriter.h"
+#include "core/text/ImportedNote.h"
 #include "core/text/Markdown.h"
 #include "core/text/RtfWriter.h"
 #include "core/text/Rtfd.h"
@@ -80,11 +81,11 @@ struct MarkdownWithPictures {
     std::vector<std::pair<std::string, std::shared_ptr<const Bytes>>> pictures;
 };
 
-MarkdownWithPictures markdownWithPictures(const AttributedText& text, std::string_view title,
+MarkdownWithPictures markdownWithPictures(const AttributedText& text, const MarkdownFrontMatter& front,
                                           const std::string& pictureFolder) {
     MarkdownWithPictures out;
     UniqueFileNames names;
-    out.markdown = writeMarkdown(text, title, [&](const Attachment& a) -> std::string {
+    out.markdown = writeMarkdown(text, front, [&](const Attachment& a) -> std::string {
         if (!a.data) return {};
         std::string name = names.make(a.fileName.empty() ? "attachment" : a.fileName);
         out.pictures.emplace_back(name, a.data);
@@ -98,7 +99,9 @@ MarkdownWithPictures markdownWithPictures(const AttributedText& text, std::strin
 bool writeMarkdownFile(const AttributedText& text, std::string_view title, const fs::path& file,
                        std::string* error) {
     const std::string pictureFolder = file.stem().string() + " files";
-    const MarkdownWithPictures md = markdownWithPictures(text, title, pictureFolder);
+    MarkdownFrontMatter front;
+    front.title = std::string(title);
+    const MarkdownWithPictures md = markdownWithPictures(text, front, pictureFolder);
     std::string why;
     if (!md.pictures.empty()) {
         const fs::path dir = file.parent_path() / pictureFolder;
@@ -180,6 +183,66 @@ class FolderNames {
     std::unordered_map<std::string, int> next_;  // per name, so that many equal titles stay linear
 };
 
+// The front matter of a note: its title, category and dates, so that importing the file gives
+// the note back.
+MarkdownFrontMatter frontMatterOf(const Record& note, const std::string& category) {
+    MarkdownFrontMatter front;
+    front.title = note.stringForKey(key::name).value_or("");
+    front.category = category;
+    if (const Date* d = note.get(key::creationDate).asDate()) front.created = *d;
+    if (const Date* d = note.get(key::modificationDate).asDate()) front.modified = *d;
+    return front;
+}
+
+// Where a link of an exported page points: to the page of the note it names (a link to a note,
+// or a relative link to a Markdown or HTML file of an imported folder whose name is a note's),
+// else where it pointed.
+class PageLinks {
+  public:
+    void add(const std::string& title, const std::string& dir, const std::string& file) {
+        byTitle_.emplace(title, Page{dir, file});
+        byTitle_.emplace(fileNameForTitle(title), Page{dir, file});
+    }
+
+    std::string rewrite(std::string_view url, const std::string& fromDir) const {
+        std::string_view target;
+        std::string fragment;
+        std::string name;
+        if (url.starts_with("quillet:note?title=")) {
+            target = url.substr(19);
+            const std::size_t hash = target.find('#');
+            name = percentDecodedText(target.substr(0, hash));
+        } else {
+            if (url.find(':') != std::string_view::npos && url.find(':') < url.find('/'))
+                return {};  // a scheme
+            const std::size_t hash = url.find('#');
+            if (hash != std::string_view::npos) fragment = std::string(url.substr(hash));
+            std::string path = percentDecodedText(url.substr(0, hash));
+            const std::size_t slash = path.find_last_of('/');
+            std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+            const std::size_t dot = file.find_last_of('.');
+            if (dot == std::string::npos) return {};
+            const std::string ext = file.substr(dot);
+            if (ext != ".md" && ext != ".markdown" && ext != ".html" && ext != ".htm") return {};
+            name = file.substr(0, dot);
+        }
+        auto it = byTitle_.find(name);
+        if (it == byTitle_.end()) return {};
+        std::string href;
+        if (!fromDir.empty()) href = "../";
+        if (!it->second.dir.empty()) href += percentEncoded(it->second.dir) + "/";
+        return href + percentEncoded(it->second.file) + fragment;
+    }
+
+  private:
+    static std::string percentDecodedText(std::string_view s) { return importtext::percentDecoded(s); }
+
+    struct Page {
+        std::string dir, file;
+    };
+    std::unordered_map<std::string, Page> byTitle_;  // the first of each name
+};
+
 std::optional<std::int64_t> unixNanoseconds(const Value& date) {
     const Date* d = date.asDate();
     // Beyond a few centuries the file system cannot hold it anyway.
@@ -258,16 +321,18 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
     std::vector<ExportedNote> batch;
     std::vector<fs::path> pictureFolders;
 
+    // Names first, for every note in note order, so that they come out the same however the work
+    // is split, and a page can link to any other.
+    std::vector<ExportedNote> planned(notes.size());
+    PageLinks pages;
     for (std::size_t first = 0; first < notes.size(); first += kBatch) {
         const std::size_t count = std::min(kBatch, notes.size() - first);
-        batch.assign(count, ExportedNote{});
-        // Names first, in note order, so that they come out the same however the work is split.
         for (std::size_t i = 0; i < count; ++i) {
             const Record& note = *notes[first + i];
             std::string category;
             if (RecordPtr cat = note.get(key::categoryPtr).asRecord())
                 category = cat->stringForKey(key::cat_category).value_or("");
-            ExportedNote& out = batch[i];
+            ExportedNote& out = planned[first + i];
             out.category = category;
             if (!category.empty()) {
                 auto it = categoryFolder.find(category);
@@ -284,7 +349,13 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
             FolderNames& names = out.dir.empty() ? top : namesIn[out.dir];
             out.stem = names.claim(fileNameForTitle(title.empty() ? "Untitled" : title), ext,
                                    html ? std::string() : pictureSuffix);
+            if (html && !out.folderMissing) pages.add(title, out.dir, out.stem + ext);
         }
+    }
+    for (std::size_t first = 0; first < notes.size(); first += kBatch) {
+        const std::size_t count = std::min(kBatch, notes.size() - first);
+        batch.assign(planned.begin() + static_cast<std::ptrdiff_t>(first),
+                     planned.begin() + static_cast<std::ptrdiff_t>(first + count));
         // The files, side by side: each note is made and written by one thread.
         parallelFor(count, exportThreads(count), 16, [&](std::size_t begin, std::size_t end, std::size_t) {
             for (std::size_t i = begin; i < end; ++i) {
@@ -300,9 +371,11 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
                 const fs::path dir = out.dir.empty() ? folder : folder / out.dir;
                 std::string bytes;
                 if (html) {
-                    bytes = writeHtml(*text, title);
+                    bytes = writeHtml(*text, title,
+                                      [&](std::string_view url) { return pages.rewrite(url, out.dir); });
                 } else {
-                    MarkdownWithPictures md = markdownWithPictures(*text, title, out.stem + pictureSuffix);
+                    MarkdownWithPictures md = markdownWithPictures(*text, frontMatterOf(note, out.category),
+                                                                   out.stem + pictureSuffix);
                     bytes = std::move(md.markdown);
                     if (!md.pictures.empty()) {
                         const fs::path pictures = dir / (out.stem + pictureSuffix);

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 
+#include "core/format/BinaryPlist.h"
 #include "core/platform/DataFolders.h"
 #include "core/platform/PropertyList.h"
 
@@ -21,14 +22,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// --- The stored form: a binary property list whose top object is a dictionary. ---
+// --- The stored form: an XML property list whose top object is a dictionary. ---
 
 Bytes encodeDomain(const Record& domain) {
     // Keys whose values have no property-list form are left out (setObject refuses them).
     auto copy = Record::make();
     for (const auto& [k, v] : domain.entries())
         if (isPropertyListValue(v)) copy->set(k, v);
-    return encodePropertyList(Value::map(copy)).value_or(Bytes{});
+    // An XML property list, which a person can read, compare and back up (the same keys and
+    // types as the binary form the macOS release and older builds wrote).
+    const std::optional<std::string> xml = encodeXmlPropertyList(Value::map(copy));
+    return xml ? Bytes(xml->begin(), xml->end()) : Bytes{};
 }
 
 std::optional<RecordPtr> decodeDomain(const Bytes& bytes, std::string& error) {
@@ -165,6 +169,11 @@ void UserDefaults::load() {
     std::string why;
     if (auto domain = decodeDomain(bytes, why)) {
         persistent_ = *domain;
+        // A binary file (an older build's) is read once and replaced by its XML form.
+        if (plist::isBinaryPlist(bytes)) {
+            dirty_ = true;
+            synchronize();
+        }
         return;
     }
     // Keep the unreadable file for the user instead of writing over it later.

@@ -1,7 +1,8 @@
 #pragma once
 
 // The user's preferences: values read by key from two domains, the persistent one (what the
-// user set, kept in a property-list file) and the registration domain (the defaults registered
+// user set, kept in an XML property-list file a person can read; a binary one, as older builds
+// wrote it, is read once and replaced by its XML form) and the registration domain (the defaults registered
 // at every start, never written anywhere). A key the user never set answers its registered value.
 //
 // Every change is written at once, atomically (temporary file in the same folder, flushed to

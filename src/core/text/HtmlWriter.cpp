@@ -214,8 +214,8 @@ std::string mimeTypeOf(const Bytes& d, std::string_view fileName) {
 namespace {
 
 // The characters of one paragraph, from `from` to `end`, as styled spans.
-void paragraphContent(std::string& out, const AttributedText& text, std::size_t from, std::size_t end,
-                      std::size_t& ri) {
+void paragraphContent(std::string& out, const AttributedText& text, const LinkRewriter& rewrite,
+                      std::size_t from, std::size_t end, std::size_t& ri) {
     const std::u16string& s = text.text();
     const auto& runs = text.characterRuns();
     std::size_t pos = from;
@@ -224,10 +224,14 @@ void paragraphContent(std::string& out, const AttributedText& text, std::size_t 
         if (ri >= runs.size()) break;
         const CharAttributes& a = runs[ri].attributes;
         std::size_t segEnd = std::min(end, runs[ri].start + runs[ri].length);
-        bool link = safeUrl(a.link);
+        std::string href = a.link;
+        if (rewrite && !href.empty()) {
+            if (std::string changed = rewrite(href); !changed.empty()) href = std::move(changed);
+        }
+        bool link = safeUrl(href);
         if (link) {
             out += "<a href=\"";
-            escapeInto(out, a.link);
+            escapeInto(out, href);
             out += "\">";
         }
         out += "<span style=\"" + charStyle(a) + "\">";
@@ -444,7 +448,7 @@ class StructureWriter {
 
 }  // namespace
 
-std::string writeHtml(const AttributedText& text, std::string_view title) {
+std::string writeHtml(const AttributedText& text, std::string_view title, const LinkRewriter& rewrite) {
     std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
     escapeInto(out, title);
     out += "</title>\n<style>p{margin:0;white-space:pre-wrap}td p,li p{margin:0}</style>\n</head>\n<body>\n";
@@ -459,7 +463,7 @@ std::string writeHtml(const AttributedText& text, std::string_view title) {
         structure.paragraph(p);
         if (structure.inCode()) {
             // Code keeps its lines as they are, in the code's own element.
-            paragraphContent(out, text, i, end, ri);
+            paragraphContent(out, text, rewrite, i, end, ri);
             i = end + 1;
             continue;
         }
@@ -477,7 +481,7 @@ std::string writeHtml(const AttributedText& text, std::string_view title) {
             }());
         out += style.empty() ? "<" + tag + ">" : "<" + tag + " style=\"" + style + "\">";
         if (end == from) out += "<br>";
-        paragraphContent(out, text, from, end, ri);
+        paragraphContent(out, text, rewrite, from, end, ri);
         out += "</" + tag + ">";
         if (p.listItem.list == 0) out += "\n";
         i = end + 1;

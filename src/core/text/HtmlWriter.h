@@ -3,6 +3,7 @@
 // Standalone HTML export of styled text: one file, images inline as data: URIs, other
 // attachments as downloadable data: links.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,11 @@ namespace quillet {
 
 // A complete UTF-8 HTML document. Text is escaped; links keep only safe schemes (http, https,
 // mailto, ftp, tel, news and relative references), others are left as plain text.
-std::string writeHtml(const AttributedText& text, std::string_view title = {});
+// Where a link goes in the page: the address to write, or empty to keep it as it is.
+using LinkRewriter = std::function<std::string(std::string_view url)>;
+
+std::string writeHtml(const AttributedText& text, std::string_view title = {},
+                      const LinkRewriter& rewrite = {});
 
 // Text escaped for HTML element content and quoted attribute values.
 std::string escapedHtml(std::string_view text);

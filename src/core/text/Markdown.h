@@ -57,8 +57,18 @@ std::string noteAddressForTitle(std::string_view title);
 // The reference an exported picture is written under (a relative path); empty leaves it out.
 using AttachmentNamer = std::function<std::string(const Attachment& attachment)>;
 
+// What the front matter of an exported note says, so that reading it back gives the same note.
+struct MarkdownFrontMatter {
+    std::string title;
+    std::string category;  // written as its tags and as its category
+    std::optional<Date> created;
+    std::optional<Date> modified;
+};
+
 // Markdown of the text; `title`, when not empty, is written as front matter.
 std::string writeMarkdown(const AttributedText& text, std::string_view title = {},
+                          const AttachmentNamer& nameAttachment = {});
+std::string writeMarkdown(const AttributedText& text, const MarkdownFrontMatter& front,
                           const AttachmentNamer& nameAttachment = {});
 
 }  // namespace quillet

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "core/text/Markdown.h"
+#include "core/util/CivilDate.h"
 
 // The node types of the strikethrough and table extensions; their headers are not installed.
 extern "C" cmark_node_type CMARK_NODE_STRIKETHROUGH;
@@ -621,13 +623,45 @@ std::string yamlQuoted(std::string_view s) {
     return out + "\"";
 }
 
+// "2024-03-07T10:00:00Z", to the second.
+std::string isoDate(const Date& d) {
+    const std::int64_t unix = unixSecondsOfDate(d);
+    std::int64_t days = unix / 86400, rest = unix % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    std::int64_t year;
+    int month, day;
+    civilFromDays(days, year, month, day);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(year), month,
+                  day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                  static_cast<int>(rest % 60));
+    return buf;
+}
+
 }  // namespace
+
+std::string writeMarkdown(const AttributedText& text, const MarkdownFrontMatter& front,
+                          const AttachmentNamer& nameAttachment) {
+    std::string md;
+    if (!front.title.empty()) md += "title: " + yamlQuoted(front.title) + "\n";
+    if (!front.category.empty()) {
+        md += "tags: [" + yamlQuoted(front.category) + "]\n";
+        md += "category: " + yamlQuoted(front.category) + "\n";
+    }
+    if (front.created) md += "created: " + isoDate(*front.created) + "\n";
+    if (front.modified) md += "updated: " + isoDate(*front.modified) + "\n";
+    if (!md.empty()) md = "---\n" + md + "---\n\n";
+    return md + Writer(text, nameAttachment).run();
+}
 
 std::string writeMarkdown(const AttributedText& text, std::string_view title,
                           const AttachmentNamer& nameAttachment) {
-    std::string md;
-    if (!title.empty()) md = "---\ntitle: " + yamlQuoted(title) + "\n---\n\n";
-    return md + Writer(text, nameAttachment).run();
+    MarkdownFrontMatter front;
+    front.title = std::string(title);
+    return writeMarkdown(text, front, nameAttachment);
 }
 
 }  // namespace quillet

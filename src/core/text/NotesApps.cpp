@@ -14,7 +14,6 @@ namespace {
 
 using namespace importtext;
 
-constexpr double kTableTabInterval = 120;
 constexpr std::string_view kLatexBoxName = "__ct_special.tex";
 
 std::optional<Color> parseGtkColor(std::string_view v) {
@@ -161,22 +160,20 @@ class NodeText {
                 return;
             }
             case CherryTreeObject::Kind::Table: {
+                // A table of the text: each cell a paragraph of its own, the header row first.
                 if (!atParagraphStart(out_)) appendLines(out_, u"\n", body(), {});
-                ParagraphAttributes p;
-                p.defaultTabInterval = kTableTabInterval;
-                bool header = true;
-                for (const auto& row : o.rows) {
+                ++tables_;
+                for (std::size_t r = 0; r < o.rows.size(); ++r) {
                     CharAttributes a = body();
-                    a.bold = header;
-                    header = false;
-                    for (std::size_t i = 0; i < row.size(); ++i) {
-                        std::u16string cell = fromUtf8(row[i]);
-                        std::replace(cell.begin(), cell.end(), u'\n', u' ');
-                        std::replace(cell.begin(), cell.end(), u'\t', u' ');
-                        if (i > 0) out_.append(u"\t", a);
+                    a.bold = r == 0;
+                    for (std::size_t c = 0; c < o.rows[r].size(); ++c) {
+                        std::u16string cell = fromUtf8(o.rows[r][c]);
+                        std::replace(cell.begin(), cell.end(), u'\n',
+                                     u'\u2028');  // a cell's lines stay in it
                         out_.append(cell, a);
+                        out_.append(u"\n", a);
+                        out_.endParagraphs(cellParagraph(tables_, static_cast<int>(r), static_cast<int>(c)));
                     }
-                    appendLines(out_, u"\n", a, p);
                 }
                 return;
             }
@@ -184,7 +181,10 @@ class NodeText {
                 if (!atParagraphStart(out_)) appendLines(out_, u"\n", body(), {});
                 std::u16string code = fromUtf8(o.code);
                 if (code.empty() || code.back() != u'\n') code += u'\n';
-                appendLines(out_, code, monospaced(), {});
+                ParagraphAttributes p;
+                p.codeBlock = true;
+                p.codeLanguage = o.syntax;
+                appendLines(out_, code, monospaced(), p);
                 return;
             }
         }
@@ -192,6 +192,7 @@ class NodeText {
 
     std::vector<CherryTreeObject> objects_;
     std::optional<TextAlignment> lineAlignment_;
+    int tables_ = 0;
     std::size_t next_ = 0;
     std::size_t counted_ = 0;  // code points of text and objects so far
     AttributedText out_;
@@ -319,6 +320,10 @@ AttributedText cherryTreeNodeText(const XmlNode& node, std::vector<CherryTreeObj
         CharAttributes a = code ? monospaced() : cherryAttributes(c);
         ParagraphAttributes p;
         if (const std::string* j = c.attribute("justification")) p.alignment = alignmentOf(*j);
+        if (code) {  // a node of code: a code block in its language
+            p.codeBlock = true;
+            p.codeLanguage = std::string(plainSyntax);
+        }
         text.run(c.innerText(), a, p);
     }
     return text.finish();

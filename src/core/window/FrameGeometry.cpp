@@ -76,6 +76,15 @@ Rect moveFrameOntoScreens(Rect frame, std::span<const Rect> screens) {
     return moved;
 }
 
+Rect newWindowFrame(double width, double height, Rect screen, double minimumWidth, double minimumHeight) {
+    // Room for the window manager's decorations and a little of the desktop around.
+    constexpr double kMargin = 24, kTitleBar = 32;
+    const double w = std::max(minimumWidth, std::min(width, screen.width - 2 * kMargin));
+    const double h = std::max(minimumHeight, std::min(height, screen.height - 2 * kMargin - kTitleBar));
+    return {screen.x + std::max(0.0, (screen.width - w) / 2),
+            screen.y + std::max(0.0, (screen.height - h) / 2), w, h};
+}
+
 Rect innerFrame(Rect outer, FrameMargins m) {
     return {outer.x + m.left, outer.y + m.top, std::max(1.0, outer.width - m.left - m.right),
             std::max(1.0, outer.height - m.top - m.bottom)};

@@ -30,6 +30,12 @@ bool frameIsReachable(Rect frame, std::span<const Rect> screens);
 // first listed), made no larger than that screen.
 Rect moveFrameOntoScreens(Rect frame, std::span<const Rect> screens);
 
+// Where a new window of the designed size opens on `screen` (its available area): centred, and
+// no larger than the screen less a margin all round (a small screen, a large scale factor), but
+// never below `minimum`.
+Rect newWindowFrame(double width, double height, Rect screen, double minimumWidth = 0,
+                    double minimumHeight = 0);
+
 // The widths of the decorations (title bar, borders) a window system puts around a window.
 struct FrameMargins {
     double left = 0, top = 0, right = 0, bottom = 0;

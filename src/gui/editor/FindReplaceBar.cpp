@@ -1,4 +1,5 @@
 #include "gui/editor/FindReplaceBar.h"
+#include "gui/platform/ClearButton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +52,7 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
     find_->setObjectName(QStringLiteral("findField"));
     find_->setAccessibleName(tr("Find"));
     find_->setPlaceholderText(tr("Find"));
-    find_->setClearButtonEnabled(true);
+    enableNamedClearButton(find_, tr("Clear the find text"));
     find_->installEventFilter(this);
     connect(find_, &QLineEdit::textEdited, this, [this] {
         edited_ = true;
@@ -94,7 +95,7 @@ FindReplaceBar::FindReplaceBar(QWidget* parent, Pasteboard* findPasteboard)
     replace_->setObjectName(QStringLiteral("replaceField"));
     replace_->setAccessibleName(tr("Replace With"));
     replace_->setPlaceholderText(tr("Replace With"));
-    replace_->setClearButtonEnabled(true);
+    enableNamedClearButton(replace_, tr("Clear the replacement"));
     replace_->installEventFilter(this);
     connect(replace_, &QLineEdit::textEdited, this, [this] { replacedLast_ = false; });
 

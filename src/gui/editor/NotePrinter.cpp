@@ -56,10 +56,28 @@ QWidget* NotePrinter::dialogParent() const {
     return editor_ ? editor_->window() : nullptr;
 }
 
-bool NotePrinter::printDocument(const QTextDocument& doc, QPrinter& printer) {
+bool NotePrinter::printDocument(const QTextDocument& doc, QPrinter& printer, const QString& title) {
     // A copy is laid out for the page, in the document's own units (1/96 inch, so that a point
     // is 1/72 inch), and drawn scaled to the printer's resolution.
     std::unique_ptr<QTextDocument> copy(doc.clone());
+    if (!title.trimmed().isEmpty()) {
+        // The title in a paragraph of its own above the text, which keeps its first paragraph's
+        // format.
+        QTextCursor at(copy.get());
+        const QTextBlockFormat firstBlock = at.blockFormat();
+        const QTextCharFormat firstChars = at.blockCharFormat();
+        QTextCharFormat heading;
+        QFont font = copy->defaultFont();
+        font.setPointSizeF((font.pointSizeF() > 0 ? font.pointSizeF() : 12) * 1.4);
+        font.setBold(true);
+        heading.setFont(font);
+        at.insertText(title.simplified(), heading);
+        at.insertBlock(firstBlock, firstChars);
+        QTextCursor head(copy.get());
+        QTextBlockFormat headBlock;
+        headBlock.setBottomMargin(12);
+        head.setBlockFormat(headBlock);
+    }
     const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
     const QSizeF page(area.width() * kPixelsPerPoint, area.height() * kPixelsPerPoint);
     if (page.isEmpty()) return false;
@@ -133,7 +151,7 @@ bool NotePrinter::printToPdf(const QTextDocument& doc, const QString& path, cons
     printer.setDocName(title);
     printer.setCreator(QStringLiteral("Quillet"));
     setDefaultPage(printer);
-    return printDocument(doc, printer);
+    return printDocument(doc, printer, title);
 }
 
 void NotePrinter::print() {
@@ -145,7 +163,7 @@ void NotePrinter::print() {
     dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
     connect(dialog, &QDialog::accepted, this, [this] {
-        if (editor_) printDocument(*editor_->document(), *printer_);
+        if (editor_) printDocument(*editor_->document(), *printer_, name_);
     });
     dialog->open();
 }
@@ -157,7 +175,7 @@ void NotePrinter::printPreview() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
-        if (editor_) printDocument(*editor_->document(), *printer);
+        if (editor_) printDocument(*editor_->document(), *printer, name_);
     });
     dialog->open();
 }

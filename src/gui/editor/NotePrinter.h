@@ -38,11 +38,12 @@ class NotePrinter : public QObject {
     // must not do.
     QPrinter& printer();
 
-    // Lays `doc` out on the printer's pages and prints them (the page range the printer asks
-    // for). False when the printer cannot be drawn on.
-    static bool printDocument(const QTextDocument& doc, QPrinter& printer);
-    // The whole document as a PDF file on the default paper of the locale. False when the file
-    // cannot be written.
+    // Lays `doc` out on the printer's pages, under `title` when there is one (the note's title,
+    // larger and bold), and prints them (the page range the printer asks for). False when the
+    // printer cannot be drawn on.
+    static bool printDocument(const QTextDocument& doc, QPrinter& printer, const QString& title = {});
+    // The whole document as a PDF file on the default paper of the locale, the title above it
+    // and in the PDF's metadata. False when the file cannot be written.
     static bool printToPdf(const QTextDocument& doc, const QString& path, const QString& title = {});
 
   signals:

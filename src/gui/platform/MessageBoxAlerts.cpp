@@ -28,6 +28,24 @@ QMessageBox::Icon iconOf(AlertStyle style) {
 
 }  // namespace
 
+namespace {
+
+// `title` with an Alt key of its own ("&Don't Save"): the first letter no earlier button of the
+// box took; an ampersand of the title itself shows as one.
+QString withMnemonic(QString title, QString& taken) {
+    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title.at(i).toLower();
+        if (!c.isLetterOrNumber() || taken.contains(c)) continue;
+        taken += c;
+        title.insert(i, QLatin1Char('&'));
+        break;
+    }
+    return title;
+}
+
+}  // namespace
+
 QMessageBox* MessageBoxAlerts::makeMessageBox(const AlertRequest& alert, QWidget* parent,
                                               std::vector<QAbstractButton*>& buttons) {
     auto* box = new QMessageBox(parent);
@@ -49,12 +67,13 @@ QMessageBox* MessageBoxAlerts::makeMessageBox(const AlertRequest& alert, QWidget
     if (titles.empty()) titles.emplace_back("OK");
     buttons.clear();
     QAbstractButton* cancel = nullptr;
+    QString taken;  // the mnemonic letters given so far
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const bool isCancel = titles[i] == "Cancel" && !cancel;
         QMessageBox::ButtonRole role = i == 0     ? QMessageBox::AcceptRole
                                        : isCancel ? QMessageBox::RejectRole
                                                   : QMessageBox::ActionRole;
-        QPushButton* b = box->addButton(translatedText("Alert", titles[i]), role);
+        QPushButton* b = box->addButton(withMnemonic(translatedText("Alert", titles[i]), taken), role);
         if (isCancel) cancel = b;
         buttons.push_back(b);
     }

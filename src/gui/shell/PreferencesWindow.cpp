@@ -60,6 +60,15 @@ Value transformed(const char* name, const Value& value) {
     return t ? t->transformedValue(value) : value;
 }
 
+// A pane's form: a label and its control side by side where they fit, else the control below
+// its label (long labels, translations), never past the window's edge.
+QFormLayout* paneForm(QWidget* pane) {
+    auto* form = new QFormLayout(pane);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    return form;
+}
+
 QWidget* scrolled(QWidget* pane) {
     // The window keeps each pane's height; larger fonts scroll rather than push it taller.
     auto* area = new QScrollArea;
@@ -162,7 +171,7 @@ void PreferencesWindow::observe(std::string_view key, std::function<void()> refr
 
 QWidget* PreferencesWindow::makeGeneralPane() {
     auto* pane = new QWidget;
-    auto* form = new QFormLayout(pane);
+    auto* form = paneForm(pane);
 
     startupAction_ = new QComboBox;
     startupAction_->addItems(startupActionTitles());
@@ -230,7 +239,7 @@ QWidget* PreferencesWindow::makeGeneralPane() {
 
 QWidget* PreferencesWindow::makeEditPane() {
     auto* pane = new QWidget;
-    auto* form = new QFormLayout(pane);
+    auto* form = paneForm(pane);
 
     auto fontRow = [&](QComboBox*& popup, QSpinBox*& size, std::string_view familyKey,
                        std::string_view sizeKey, const QString& label, const QString& name) {
@@ -267,7 +276,7 @@ QWidget* PreferencesWindow::makeEditPane() {
 
 QWidget* PreferencesWindow::makeAdvancedPane() {
     auto* pane = new QWidget;
-    auto* form = new QFormLayout(pane);
+    auto* form = paneForm(pane);
     sortCompare_ = new QComboBox;
     sortCompare_->addItems(sortCompareTitles());
     sortCompare_->setAccessibleName(tr("Sort names and categories by"));
@@ -284,7 +293,7 @@ QWidget* PreferencesWindow::makeAdvancedPane() {
 
 QWidget* PreferencesWindow::makeUpdatePane() {
     auto* pane = new QWidget;
-    auto* form = new QFormLayout(pane);
+    auto* form = paneForm(pane);
     notifyUpdate_ = new QCheckBox(tr("Tell me when a new release is available"));
     bindCheckBox(notifyUpdate_, prefs::kNotifyUpdate);
     form->addRow(notifyUpdate_);

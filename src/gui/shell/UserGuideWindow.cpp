@@ -1,4 +1,5 @@
 #include "gui/shell/UserGuideWindow.h"
+#include "gui/platform/ClearButton.h"
 
 #include <QAction>
 #include <QFile>
@@ -54,7 +55,7 @@ UserGuideWindow::UserGuideWindow(std::function<void()> openPdf, const QLocale& l
     search_->setObjectName(QStringLiteral("userGuideSearch"));
     search_->setPlaceholderText(tr("Search the guide"));
     search_->setAccessibleName(tr("Search the guide"));
-    search_->setClearButtonEnabled(true);
+    enableNamedClearButton(search_, tr("Clear the search"));
     search_->setMinimumWidth(260);
     bar->addWidget(search_);
     auto* previous = new QToolButton(bar);

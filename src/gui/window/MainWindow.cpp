@@ -1,4 +1,5 @@
 #include "gui/window/MainWindow.h"
+#include "gui/platform/ClearButton.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -33,6 +35,7 @@
 #include "core/window/DocumentTableColumns.h"
 #include "core/window/DocumentWindowController.h"
 #include "core/window/EditorCommands.h"
+#include "core/window/FrameGeometry.h"
 #include "core/window/MenuValidation.h"
 #include "core/window/NoteLinks.h"
 #include "core/window/SearchBarText.h"
@@ -220,8 +223,21 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::buildWidgets() {
-    resize(kDefaultWidth, kDefaultHeight);
-    setMinimumSize(DocumentWindowController::kMinLeftWidth + DocumentWindowController::kMinRightWidth, 300);
+    const int minimumWidth =
+        DocumentWindowController::kMinLeftWidth + DocumentWindowController::kMinRightWidth;
+    setMinimumSize(minimumWidth, 300);
+    // A new window opens on the screen of the window in front (else the primary one), centred
+    // and no larger than it; a stored frame replaces this at set-up.
+    const QWidget* front = QApplication::activeWindow();
+    const QScreen* screen = front ? front->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const Rect frame = newWindowFrame(kDefaultWidth, kDefaultHeight,
+                                          rectFromQRect(screen->availableGeometry()), minimumWidth, 300);
+        resize(int(frame.width), int(frame.height));
+        move(int(frame.x), int(frame.y));
+    } else {
+        resize(kDefaultWidth, kDefaultHeight);
+    }
 
     // Toolbar: the search field and the three column switches.
     auto* toolbar = addToolBar(tr("Toolbar"));
@@ -271,7 +287,7 @@ void MainWindow::buildWidgets() {
     searchField_->setObjectName(QStringLiteral("searchField"));
     searchField_->setPlaceholderText(tr("Search"));
     searchField_->setAccessibleName(tr("Search"));
-    searchField_->setClearButtonEnabled(true);
+    enableNamedClearButton(searchField_, tr("Clear the search"));
     searchField_->setMinimumWidth(240);
     searchField_->setMaximumWidth(360);
     toolbar->addWidget(searchField_);
@@ -885,6 +901,8 @@ void MainWindow::showSelectedNote() {
     const RecordArray selected = document_->noteList.selectedObjects();
     const RecordPtr note = selected.size() == 1 ? selected.front() : nullptr;
     editor_->showNote(note);
+    // The note's title names the print job and the PDF (the title field is set without signals).
+    editorWidgets_.printer->setDocumentName(titleField_->text());
     editor_->setEditable(note && note->boolForKey(key::isEditable));
     updateActions();
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "core/text/Body.h"
+#include "core/text/Markdown.h"
 #include "core/text/RtfWriter.h"
 #include "core/text/Rtfd.h"
 #include "tests/core/CliTestSupport.h"
@@ -83,6 +85,75 @@ TEST_F(FolderExport, EqualTitlesAreNumberedInNoteOrder) {
     EXPECT_NE(quillet::testing::readTextFile(dir / "out/Same 27.html").find("note a"), std::string::npos);
     EXPECT_NE(quillet::testing::readTextFile(dir / "out/index.html").find("href=\"Same%20600.html\""),
               std::string::npos);
+}
+
+// A Markdown export says what each note is in its front matter: reading the folder back gives
+// the same notes (titles, categories, dates, text), also for a category that is a path.
+TEST_F(FolderExport, AMarkdownExportImportedAgainGivesTheSameNotes) {
+    auto category = [](const std::string& name) {
+        auto c = Record::make();
+        c->set(key::cat_category, Value::string(name));
+        return c;
+    };
+    const RecordPtr work = category("Work / Images");
+    RecordArray notes;
+    for (int i = 0; i < 2; ++i) {
+        auto note = Record::make();
+        note->set(key::name, Value::string(i == 0 ? "Plan: stage 1" : "Loose"));
+        note->set(key::creationDate, Value::date(700000000.0 + i));
+        note->set(key::modificationDate, Value::date(700000100.0 + i));
+        if (i == 0) note->set(key::categoryPtr, Value::strongReference(work));
+        note->set(key::dataBody,
+                  Value::data(writeFlattenedRtfd(
+                      readMarkdown("# Heading\n\nText with **bold**.\n\n- a\n- b\n").note.text)));
+        notes.push_back(note);
+    }
+    ASSERT_EQ(exportNotesToFolder(notes, dir / "md", FolderExportFormat::Markdown).written, 2u);
+    ImportResult back = readImport(std::vector<fs::path>{dir / "md"});
+    ASSERT_TRUE(back.failures.empty()) << back.failures[0].reason;
+    ASSERT_EQ(back.notes.size(), 2u);
+    std::sort(back.notes.begin(), back.notes.end(),
+              [](const auto& a, const auto& b) { return a.title > b.title; });
+    for (int i = 0; i < 2; ++i) {
+        const ImportedNote& n = back.notes[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(n.title);
+        EXPECT_EQ(n.title, notes[static_cast<std::size_t>(i)]->stringForKey(key::name).value_or(""));
+        EXPECT_EQ(n.category, i == 0 ? "Work / Images" : "");
+        ASSERT_TRUE(n.created && n.modified);
+        EXPECT_DOUBLE_EQ(n.created->seconds, 700000000.0 + i);
+        EXPECT_DOUBLE_EQ(n.modified->seconds, 700000100.0 + i);
+        EXPECT_EQ(n.text.plainUtf8(), "Heading\n\nText with bold.\n\n\t\xE2\x80\xA2\ta\n\t\xE2\x80\xA2\tb");
+        EXPECT_EQ(n.text.paragraphAttributesAt(0).headingLevel, 1);
+    }
+}
+
+// Links between the notes of an imported book (to its .md files, or to a note by its title)
+// point at the exported pages; other links stay as they were.
+TEST_F(FolderExport, HtmlPagesLinkToEachOther) {
+    auto note = [](const std::string& title, const std::string& markdown) {
+        auto n = Record::make();
+        n->set(key::name, Value::string(title));
+        n->set(key::dataBody, Value::data(writeFlattenedRtfd(readMarkdown(markdown).note.text)));
+        return n;
+    };
+    auto cat = Record::make();
+    cat->set(key::cat_category, Value::string("Chapters"));
+    RecordArray notes = {
+        note("index page",
+             "See [chapter one](ch01-getting-started.md#install), [[Other note]] and "
+             "[the web](https://example.org/a.md)."),
+        note("ch01-getting-started", "Back to [the start](index%20page.md)."),
+        note("Other note", "x"),
+    };
+    notes[1]->set(key::categoryPtr, Value::strongReference(cat));
+    ASSERT_EQ(exportNotesToFolder(notes, dir / "html", FolderExportFormat::Html).written, 3u);
+    const std::string first = quillet::testing::readTextFile(dir / "html/index page.html");
+    EXPECT_NE(first.find("href=\"Chapters/ch01-getting-started.html#install\""), std::string::npos) << first;
+    EXPECT_NE(first.find("href=\"Other%20note.html\""), std::string::npos) << first;
+    EXPECT_NE(first.find("href=\"https://example.org/a.md\""), std::string::npos) << first;
+    const std::string second =
+        quillet::testing::readTextFile(dir / "html/Chapters/ch01-getting-started.html");
+    EXPECT_NE(second.find("href=\"../index%20page.html\""), std::string::npos) << second;
 }
 
 }  // namespace

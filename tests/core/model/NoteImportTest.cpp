@@ -313,7 +313,7 @@ TEST_F(FileImport, CherryTreeDatabasesAndEvernoteExportsComeInThroughTheImport) 
     EXPECT_EQ(r.notes[2].title, "b / c");
     const ImportedNote* e = noteTitled(r, "e");
     ASSERT_TRUE(e);
-    EXPECT_NE(e->text.text().find(u"h1\th2\n"), std::u16string::npos) << e->text.plainUtf8();
+    EXPECT_NE(e->text.plainText().find(u"h1\th2\n"), std::u16string::npos) << e->text.plainUtf8();
 
     // An Evernote export: its notes, their first tag the category (Joplin's test data).
     const fs::path enex = fs::path(QUILLET_FIXTURES_DIR) / "evernote" / "images_with_and_without_size.enex";

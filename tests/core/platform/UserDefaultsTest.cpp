@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/PropertyList.h"
 #include "core/platform/UserDefaults.h"
 
 using namespace quillet;
@@ -79,14 +80,15 @@ TEST_F(UserDefaultsFile, RegisteredDefaultsAnswerButAreNeverWritten) {
     EXPECT_TRUE(again.objectForKey("tableFontFamily").isNone()) << "the registered value was not stored";
     EXPECT_FALSE(again.persistentDomain()->contains("notifyUpdate"));
     ASSERT_TRUE(again.dateForKey("lastCheckDateForUpdate"));
-    EXPECT_EQ(again.dateForKey("lastCheckDateForUpdate")->seconds, 12345.5);
+    // An XML property list keeps a date to the second.
+    EXPECT_EQ(again.dateForKey("lastCheckDateForUpdate")->seconds, 12345);
     ASSERT_TRUE(again.dataForKey("StartupSelectedDocBookmark"));
     EXPECT_EQ(*again.dataForKey("StartupSelectedDocBookmark"), (Bytes{1, 2, 3}));
 
     again.removeObjectForKey("StartupActionTag");
     UserDefaults third(prefsPath());
     EXPECT_TRUE(third.objectForKey("StartupActionTag").isNone());
-    EXPECT_EQ(third.dateForKey("lastCheckDateForUpdate")->seconds, 12345.5);
+    EXPECT_EQ(third.dateForKey("lastCheckDateForUpdate")->seconds, 12345);
     // No temporary files are left next to the preferences.
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_ / "quillet")) ++files;
@@ -226,6 +228,67 @@ TEST(UserDefaults, NestedValuesRoundTripAndUnstorableKindsAreRefused) {
 }
 
 namespace {
+
+// The preferences are a text file a person reads, compares and backs up: an XML property list of
+// the same keys and types. A binary one, as older builds wrote it, is read once and replaced,
+// and the file stays the user's alone.
+TEST_F(UserDefaultsFile, TheFileIsAnXmlPropertyListAndABinaryOneIsReplacedOnce) {
+    fs::create_directories(dir_ / "quillet");
+    fs::permissions(dir_ / "quillet", fs::perms::owner_all);
+    auto stored = Record::make();
+    stored->set("StartupActionTag", Value::integer(3));
+    stored->set("notifyUpdate", Value::boolean(false));
+    stored->set("tableFontFamily", Value::string("Lucida Grande"));
+    stored->set("tableFontSize", Value::real(12.5));
+    stored->set("StartupSelectedDocBookmark", Value::data(Bytes{0, 1, 2, 255}));
+    stored->set("lastCheckDateForUpdate", Value::date(757382400));
+    {
+        const std::optional<Bytes> binary = encodePropertyList(Value::map(stored));
+        ASSERT_TRUE(binary);
+        std::ofstream(prefsPath(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(binary->data()),
+                   static_cast<std::streamsize>(binary->size()));
+        fs::permissions(prefsPath(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    auto contents = [this] {
+        std::ifstream in(prefsPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        UserDefaults d(prefsPath());
+        EXPECT_EQ(d.integerForKey("StartupActionTag"), 3);
+        EXPECT_TRUE(d.lastError().empty()) << d.lastError();
+    }
+    const std::string xml = contents();
+    EXPECT_EQ(xml.rfind("<?xml", 0), 0u) << xml.substr(0, 40);
+    EXPECT_NE(xml.find("<key>tableFontFamily</key>"), std::string::npos);
+    EXPECT_NE(xml.find("<integer>3</integer>"), std::string::npos);
+    EXPECT_NE(xml.find("<false/>"), std::string::npos);
+    // The same keys with the same types, read back.
+    UserDefaults again(prefsPath());
+    for (const auto& [key, value] : stored->entries()) {
+        SCOPED_TRACE(key);
+        const Value read = again.objectForKey(key);
+        EXPECT_EQ(read.kind(), value.kind());
+        EXPECT_EQ(read, value);
+    }
+    // Already XML: read as it is, not written again.
+    const auto stamp = fs::last_write_time(prefsPath());
+    struct stat before {};
+    ASSERT_EQ(::stat(prefsPath().c_str(), &before), 0);
+    UserDefaults third(prefsPath());
+    struct stat after {};
+    ASSERT_EQ(::stat(prefsPath().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(fs::last_write_time(prefsPath()), stamp);
+    EXPECT_EQ(contents(), xml);
+    // Private: the file and its folder.
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+    EXPECT_EQ(fs::status(dir_ / "quillet").permissions() & fs::perms::all, fs::perms::owner_all);
+    // A change is written as XML too.
+    third.setInteger("StartupActionTag", 1);
+    EXPECT_NE(contents().find("<integer>1</integer>"), std::string::npos);
+}
 
 // Under umask 000 the folders made for the preferences are still the user's alone: another user
 // able to replace the file could choose the document opened at start.

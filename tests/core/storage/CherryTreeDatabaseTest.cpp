@@ -106,9 +106,9 @@ TEST(CherryTreeFiles, TheDatabaseAndTheXmlOfCherryTreesOwnTestDocumentReadAlike)
     const std::string plain = e.plainUtf8();
     EXPECT_NE(plain.find("codebox:\ndef test_function:\n    print \"hi there"), std::string::npos) << plain;
     // Tables come header first (CherryTree keeps the header row last).
-    EXPECT_NE(
-        e.text().find(u"h1\th2\n\u0439\u0446\u0443\u043A\u0435\u043D\u0433\u0448\u0449\u0437\t2\n3\t4\n"),
-        std::u16string::npos)
+    EXPECT_NE(e.plainText().find(
+                  u"h1\th2\n\u0439\u0446\u0443\u043A\u0435\u043D\u0433\u0448\u0449\u0437\t2\n3\t4\n"),
+              std::u16string::npos)
         << plain;
     EXPECT_NE(plain.find("$a^2+b^2=c^2$"), std::string::npos) << plain;  // the LaTeX box, as its source
     ASSERT_EQ(e.attachments().size(), 2u);

@@ -370,6 +370,46 @@ TEST(MarkdownRoundTrip, ExportedAndImportedAgainGivesTheSameText) {
     }
 }
 
+// What the export turned into something else: each comes back as it was written.
+TEST(MarkdownWriter, KeepsWhatTheNoteHolds) {
+    struct Case {
+        const char* markdown;
+        const char* written;  // must appear in the export
+        const char* never;    // must not
+    } cases[] = {
+        {"# `std::vector`\n\ntext\n", "# `std::vector`", "```"},  // a heading made only of code
+        {"- item\n\n  ```cpp\n  code();\n  ```\n- next\n", "``` cpp\n    code();\n    ```", "> "},
+        {"- one\\\n  two\n- three\n", "one  \n    two", "> "},  // a hard break in an item
+        {"![A diagram of it](pics/d.png)\n", "![A diagram of it](pics/d.png)", "d.png]("},
+        {"> [!warning] Careful\n> Hot.\n", "> [!warning] Careful\n> Hot.", "**Careful**"},
+        {"See [[Other note]] and [[Other note#Part|that part]].\n",
+         "[[Other note]] and [[Other note#Part|that part]]", "quillet:"},
+        {"Text<!-- a comment --> and more.\n\n<a id=\"anchor\"></a>\n",
+         "Text<!-- a comment --> and more.\n\n<a id=\"anchor\"></a>", "\\<"},
+    };
+    for (const Case& c : cases) {
+        const AttributedText t = readMarkdown(c.markdown, [](std::string_view ref, std::string&) {
+                                     return std::optional<Bytes>(Bytes(ref.begin(), ref.end()));
+                                 }).note.text;
+        const std::string md = writeMarkdown(t, std::string_view(), [](const Attachment& a) {
+            return std::string(a.data->begin(), a.data->end());
+        });
+        EXPECT_NE(md.find(c.written), std::string::npos) << c.markdown << "\n--- gave ---\n" << md;
+        EXPECT_EQ(md.find(c.never), std::string::npos) << c.markdown << "\n--- gave ---\n" << md;
+    }
+    // Text from where nothing says what a paragraph is (RTF): big bold text is a heading, even
+    // in a monospaced font, and monospaced lines are code.
+    CharAttributes big = importtext::heading(2);
+    big.fontName = big.fontFamily = "Menlo";
+    AttributedText rtf(u"title\n", big);
+    rtf.append(u"int x;\n", importtext::monospaced());
+    rtf.endParagraphs({});
+    const std::string md = writeMarkdown(rtf);
+    EXPECT_NE(md.find("## `title`"), std::string::npos) << md;
+    EXPECT_NE(md.find("\n    int x;\n"), std::string::npos)
+        << md;  // a code block (cmark indents one without a language)
+}
+
 TEST(MarkdownWriter, EscapesWhatMarkdownWouldReadAsMarkup) {
     AttributedText t(u"*not emphasis* # not a heading [x](y) <b>", importtext::body());
     const std::string md = writeMarkdown(t);
@@ -636,8 +676,13 @@ TEST(CherryTreeXml, ReadsNestedNodesWithStylesPicturesTablesAndCode) {
     // Offsets count characters with each earlier object as one: the picture sits after "image:".
     EXPECT_NE(e.text().find(u"image:\n\uFFFC\n"), std::u16string::npos) << e.plainUtf8();
     EXPECT_TRUE(importtext::isMonospaced(at(e, u"def test_function")));
-    EXPECT_TRUE(at(e, u"h1\th2").bold);
-    EXPECT_FALSE(at(e, u"3\t4").bold);
+    EXPECT_TRUE(at(e, u"h1\nh2").bold);  // a table: header first, a paragraph for each cell
+    EXPECT_FALSE(at(e, u"3\n4").bold);
+    EXPECT_EQ(paraAt(e, u"h2").cells.size(), 1u);
+    EXPECT_EQ(paraAt(e, u"h2").cells[0].column, 1);
+    EXPECT_TRUE(paraAt(e, u"def test_function").codeBlock);
+    EXPECT_EQ(paraAt(e, u"def test_function").codeLanguage, "python");
+    EXPECT_EQ(paraAt(r->notes[2].text, u"int main").codeLanguage, "c");
     EXPECT_EQ(at(e, u"link to web").link, "http://www.ansa.it");
     // Never a link into the other machine's files and folders.
     EXPECT_TRUE(at(e, u"link to file").link.empty());

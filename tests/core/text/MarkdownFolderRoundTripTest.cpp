@@ -62,8 +62,9 @@ TEST(MarkdownFolderRoundTrip, RealFilesComeBackTheSame) {
         };
         options.findInVault = options.loadResource;
         const MarkdownReadResult r = readMarkdown(md, options);
-        const std::string back = writeMarkdown(
-            r.note.text, {}, [](const Attachment& a) { return std::string(a.data->begin(), a.data->end()); });
+        const std::string back = writeMarkdown(r.note.text, std::string_view(), [](const Attachment& a) {
+            return std::string(a.data->begin(), a.data->end());
+        });
         if (normalForm(md) == normalForm(back)) {
             ++same;
         } else {

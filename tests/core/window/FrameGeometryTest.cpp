@@ -64,3 +64,21 @@ TEST(FrameGeometry, WithoutScreensNothingMoves) {
     const Rect r{-5000, -5000, 800, 600};
     EXPECT_EQ(moveFrameOntoScreens(r, {}), r);
 }
+
+TEST(FrameGeometry, ANewWindowOpensCentredAndWithinASmallScreen) {
+    struct Case {
+        Rect screen;
+        Rect expected;
+    };
+    const Case cases[] = {
+        // Room enough: the designed size, centred.
+        {{0, 0, 1920, 1080}, {410, 190, 1100, 700}},
+        // A second screen to the right: on it.
+        {{1920, 0, 1920, 1080}, {2330, 190, 1100, 700}},
+        // 1600x1000 at twice the scale, 800x500 logical pixels: the screen less its margins.
+        {{0, 0, 800, 500}, {24, 40, 752, 420}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(newWindowFrame(1100, 700, c.screen), c.expected) << c.screen.width;
+    // Never below the window's own minimum.
+    EXPECT_EQ(newWindowFrame(1100, 700, {0, 0, 600, 300}, 740, 300), (Rect{0, 0, 740, 300}));
+}

@@ -191,7 +191,11 @@ TEST(NotePrinter, ExportAsPdfAsksForTheFileOnTheWindow) {
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_EQ(exported.count(), 1);
     EXPECT_TRUE(exported.at(0).at(1).toBool());
-    EXPECT_TRUE(pdfText(path).contains(QStringLiteral("Exported text")));
+    // The title above the text, and in the PDF's metadata.
+    const QString text = pdfText(path).trimmed();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Shopping/list"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Exported text")));
+    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("Shopping/list")));
 }
 
 }  // namespace

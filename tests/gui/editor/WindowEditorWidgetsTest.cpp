@@ -3,6 +3,7 @@
 // menu prints.
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -141,6 +142,32 @@ TEST_F(WindowTest, SpellingFollowsThePreferenceAndPrintingIsInTheFileMenu) {
     for (QAction* a : w->menuBar()->actions().front()->menu()->actions()) file << a->objectName();
     for (const char* name : {"print", "printPreview", "exportPdf"})
         EXPECT_TRUE(file.contains(QString::fromLatin1(name))) << name;
+}
+
+// Export as PDF suggests the shown note's title as the file's name, not "Untitled".
+TEST_F(WindowTest, ExportAsPdfIsNamedAfterTheShownNote) {
+    MainWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    for (int row : {0, 2}) {
+        selectRow(*w, row);
+        const QString title = w->titleField()->text();
+        ASSERT_FALSE(title.isEmpty());
+        QAction* exportPdf = nullptr;
+        for (QAction* a : w->menuBar()->actions().front()->menu()->actions())
+            if (a->objectName() == QStringLiteral("exportPdf")) exportPdf = a;
+        ASSERT_TRUE(exportPdf);
+        exportPdf->trigger();
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (dialog = w->findChild<QFileDialog*>()) && dialog->isVisible(); }));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(),
+                  QString(title).replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".pdf"));
+        dialog->reject();
+        delete dialog;
+        settle();
+    }
 }
 
 }  // namespace

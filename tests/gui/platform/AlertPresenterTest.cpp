@@ -29,7 +29,7 @@ AlertRequest alertWith(std::vector<std::string> buttons, AlertStyle style = Aler
 
 QAbstractButton* buttonTitled(QMessageBox& box, const QString& title) {
     for (QAbstractButton* b : box.buttons())
-        if (b->text() == title) return b;
+        if (b->text().remove(QLatin1Char('&')) == title) return b;
     return nullptr;
 }
 
@@ -106,6 +106,32 @@ TEST_F(AlertSheet, EscapePressesCancelWhereverItStands) {
         }
         flushDeletes();
     }
+}
+
+// Every button has an Alt key of its own: Alt+D answers Don't Save.
+TEST_F(AlertSheet, EveryButtonHasAMnemonicOfItsOwn) {
+    QMessageBox* box = begin(alertWith({"Save", "Don't Save", "Cancel"}));
+    ASSERT_NE(box, nullptr);
+    QStringList letters;
+    for (QAbstractButton* b : box->buttons()) {
+        const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << b->text().toStdString();
+        const QString letter = b->text().mid(amp + 1, 1).toLower();
+        EXPECT_FALSE(letters.contains(letter)) << b->text().toStdString();
+        letters << letter;
+    }
+    EXPECT_EQ(buttonTitled(*box, QStringLiteral("Don't Save"))->text(), QStringLiteral("&Don't Save"));
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    QTest::keyClick(box, Qt::Key_D, Qt::AltModifier);
+    // The button is pressed as by a click, which takes a moment.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+    EXPECT_EQ(answer, AlertAnswer::Second);
+    flushDeletes();
+    // A title's own ampersand stays one.
+    box = begin(alertWith({"Save & Close", "Cancel"}));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->buttons().front()->text(), QStringLiteral("&Save && Close"));
 }
 
 TEST_F(AlertSheet, StyleChoosesTheIcon) {

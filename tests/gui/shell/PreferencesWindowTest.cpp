@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include "core/app/DocumentController.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Panels.h"
+#include "gui/platform/Translations.h"
 #include "gui/shell/PreferencesWindow.h"
 #include "tests/gui/shell/ShellTestSupport.h"
 
@@ -162,6 +165,35 @@ TEST_F(PreferencesWindowTest, FontPopupsListEveryFamilySortedAndShowTheClosestIn
     // An installed family is itself.
     defaults.setString(prefs::kNewNoteFontFamily, "Zapfino");
     EXPECT_EQ(window.newNoteFontPopup()->currentText(), "Zapfino");
+}
+
+// Every control of every pane is inside the window at its designed size, in English and in
+// German, whose labels are longer.
+TEST_F(PreferencesWindowTest, EveryControlFitsInsideTheWindowInEnglishAndGerman) {
+    for (const char* locale : {"en_US", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        installTranslations(QLocale(QString::fromLatin1(locale)));
+        PreferencesWindow window(defaults, &delegate, families);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (int pane = 0; pane < 4; ++pane) {
+            delegate.openPreferencesAtSenderTagTab(pane);
+            QCoreApplication::processEvents();
+            QWidget* page = window.panes()->currentWidget();
+            for (QWidget* control : page->findChildren<QWidget*>()) {
+                if (!control->isVisible() ||
+                    !(qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractButton*>(control)))
+                    continue;
+                SCOPED_TRACE(control->metaObject()->className() +
+                             (" " + control->accessibleName().toStdString()));
+                const QRect inWindow(control->mapTo(&window, QPoint(0, 0)), control->size());
+                EXPECT_TRUE(window.rect().contains(inWindow))
+                    << pane << ": " << inWindow.right() << " > " << window.rect().right();
+                EXPECT_GE(control->width(), control->minimumSizeHint().width());
+            }
+        }
+    }
+    installTranslations(QLocale(QLocale::English));
 }
 
 TEST_F(PreferencesWindowTest, StartupDocumentLineAndButtonsAct) {

@@ -233,8 +233,8 @@ TEST(Translations, CoreAlertsRenderInTheCatalogsLanguageWithPluralsAndArguments)
     EXPECT_EQ(box->text(), QStringLiteral("Die 2 ausgewählten Notizen löschen"));
     EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("Sollen die ausgewählten Notizen")));
     ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Abbrechen"));
-    EXPECT_EQ(buttons[1]->text(), QStringLiteral("Ausgewählte Notizen löschen"));
+    EXPECT_EQ(buttons[0]->text().remove('&'), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(buttons[1]->text().remove('&'), QStringLiteral("Ausgewählte Notizen löschen"));
     // The English text stays what the command-line tool and the checks read.
     EXPECT_EQ(alert.messageText, "Delete the 2 selected notes");
 

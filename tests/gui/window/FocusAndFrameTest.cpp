@@ -133,6 +133,22 @@ TEST_F(WindowTest, AFrameSavedWithoutMovingReopensExactlyWhereAndAsBigAsItWas) {
     }
 }
 
+// A new window opens wholly on its screen, title bar and borders included, however small the
+// screen is in logical pixels (the offscreen platform's 800x800, 1600x1000 at twice the scale).
+TEST_F(WindowTest, ANewWindowOpensWhollyOnTheScreen) {
+    for (int i = 0; i < 2; ++i) {
+        MainWindow* w = controller->makeUntitledDocument();
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        waitForDecorations(w);
+        const QRect screen = w->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(w->frameGeometry()))
+            << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width()
+            << "x" << w->frameGeometry().height() << " on " << screen.width() << "x" << screen.height();
+        EXPECT_GE(w->width(), w->minimumWidth());
+    }
+}
+
 }  // namespace
 
 TEST(FramePlacement, MarginsThatArriveLateAreTakenOffTheInnerSize) {

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScreen>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolBar>
@@ -71,7 +72,7 @@ TEST_F(WindowTest, TheTableFontReachesTitlesAndDatesAndRowsGrow) {
 }
 
 // The dates fit their columns at the default size, in English and German and with a larger
-// table font, headers included (their sort arrow too).
+// table font, headers included (their sort arrow too). Also run by scripts/wm-check.
 TEST_F(WindowTest, DateColumnsFitTheirDatesAtTheDefaultSizeAndWithTheTableFont) {
     const QLocale kept;
     struct Case {
@@ -113,8 +114,9 @@ TEST_F(WindowTest, DateColumnsFitTheirDatesAtTheDefaultSizeAndWithTheTableFont) 
                 ASSERT_FALSE(text.isEmpty());
                 EXPECT_GE(width, fm.horizontalAdvance(text) + 8) << text.toStdString();
             }
-            // Inside the pane: no column runs past the table's edge at the default size.
-            if (!c.fontSize) {
+            // Inside the pane: no column runs past the table's edge at the default size (on a
+            // screen with room for it: scripts/wm-check's 1600x1000).
+            if (!c.fontSize && w->screen()->availableGeometry().width() >= 1200) {
                 const QHeaderView* h = table->horizontalHeader();
                 EXPECT_LE(h->sectionPosition(NoteTableModel::ModificationDateColumn) +
                               h->sectionSize(NoteTableModel::ModificationDateColumn),
