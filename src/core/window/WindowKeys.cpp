@@ -30,6 +30,9 @@ constexpr std::array kWindowKeys = {
     // Delete deletes text in a text field; in the table it deletes the selected notes.
     WindowKey{"removeSelectedNotes", "Del", Scope::NoteTable},
     WindowKey{"preventEditing", "Ctrl+L"},
+    // Ctrl+M is KDE's Show Menubar, a command of the applications that offer it (their menu bar
+    // can be hidden), not a key of the desktop itself: Plasma never takes it from a window. This
+    // window's menu bar cannot be hidden, so the key is free here, as in GNOME.
     WindowKey{"makePlainText", "Ctrl+M", Scope::FocusedText},
     WindowKey{"editCategoriesSheet", "Ctrl+Shift+K"},
     WindowKey{"copyNote", "Ctrl+Shift+C"},

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -155,3 +159,48 @@ TEST(DesktopAppearance, NoPortalMeansNoPreferenceAndForcedDarkStaysDark) {
 
 }  // namespace
 }  // namespace quillet::gui
+
+namespace {
+
+double luminance(QColor c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// The lock icons of the note table read on the light rows and on the dark palette's rows: most of
+// each icon stands 3:1 or more from the row behind it, as a control's picture should.
+TEST(DesktopAppearance, TheLockIconsStandOutOnLightAndDarkRows) {
+    const QPalette dark = quillet::gui::DesktopAppearance::darkPalette();
+    const QColor rows[] = {Qt::white, QColor(245, 245, 245), dark.color(QPalette::Base),
+                           dark.color(QPalette::AlternateBase), dark.color(QPalette::Window)};
+    for (const char* icon : {":/icons/editableNo.svg", ":/icons/editableYes.svg"}) {
+        const QIcon picture{QString::fromLatin1(icon)};
+        ASSERT_FALSE(picture.isNull()) << icon;
+        for (const QColor& row : rows) {
+            SCOPED_TRACE(std::string(icon) + " on " + row.name().toStdString());
+            QImage image(32, 32, QImage::Format_ARGB32);
+            image.fill(row);
+            {
+                QPainter p(&image);
+                picture.paint(&p, image.rect());
+            }
+            int drawn = 0, standing = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c == row) continue;
+                    ++drawn;
+                    if (contrast(c, row) >= 3.0) ++standing;
+                }
+            ASSERT_GT(drawn, 100);
+            EXPECT_GE(standing * 2, drawn) << standing << " of " << drawn;
+        }
+    }
+}
