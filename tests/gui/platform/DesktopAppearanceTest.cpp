@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QIcon>
-#include <QImage>
-#include <QPainter>
-#include <cmath>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTest>
+#include <cmath>
 
 namespace quillet::gui {
 namespace {
