@@ -266,6 +266,27 @@ void insertTable(QTextEdit& editor, int rows, int columns) {
     editor.setTextCursor(table->cellAt(0, 0).firstCursorPosition());
 }
 
+namespace {
+
+// New cells look like their neighbours (borders, padding, background), as word processors
+// make them; Qt gives them none. `row` true: row `at` is new, else column `at`.
+void copyNeighbourLooks(QTextTable& table, int at, bool row) {
+    const int count = row ? table.columns() : table.rows();
+    const int from = at > 0 ? at - 1 : at + 1;
+    if (from >= (row ? table.rows() : table.columns())) return;
+    for (int i = 0; i < count; ++i) {
+        const QTextTableCell source = row ? table.cellAt(from, i) : table.cellAt(i, from);
+        QTextTableCell target = row ? table.cellAt(at, i) : table.cellAt(i, at);
+        if (!source.isValid() || !target.isValid() || (row ? target.row() : target.column()) != at) continue;
+        QTextCharFormat look = source.format();
+        look.clearProperty(QTextFormat::TableCellRowSpan);
+        look.clearProperty(QTextFormat::TableCellColumnSpan);
+        target.setFormat(look);
+    }
+}
+
+}  // namespace
+
 bool editTable(QTextEdit& editor, TableEdit edit) {
     QTextCursor cursor = editor.textCursor();
     QTextTable* table = cursor.currentTable();
@@ -277,15 +298,19 @@ bool editTable(QTextEdit& editor, TableEdit edit) {
     switch (edit) {
         case TableEdit::RowAbove:
             table->insertRows(row, 1);
+            copyNeighbourLooks(*table, row, true);
             break;
         case TableEdit::RowBelow:
             table->insertRows(row + cell.rowSpan(), 1);
+            copyNeighbourLooks(*table, row + cell.rowSpan(), true);
             break;
         case TableEdit::ColumnBefore:
             table->insertColumns(column, 1);
+            copyNeighbourLooks(*table, column, false);
             break;
         case TableEdit::ColumnAfter:
             table->insertColumns(column + cell.columnSpan(), 1);
+            copyNeighbourLooks(*table, column + cell.columnSpan(), false);
             break;
         case TableEdit::DeleteRow:
             if (table->rows() == 1) {
@@ -337,7 +362,11 @@ bool moveToNeighbourCell(QTextEdit& editor, bool forward) {
     if (row >= table->rows()) {
         if (!editable(editor)) return true;
         // Tab in the last cell adds a row, as in word processors.
+        QTextCursor edit = editor.textCursor();
+        edit.beginEditBlock();
         table->appendRows(1);
+        copyNeighbourLooks(*table, table->rows() - 1, true);
+        edit.endEditBlock();
     }
     QTextTableCell next = table->cellAt(row, column);
     // A cell spanned by another is reached through the one it belongs to.

@@ -18,6 +18,8 @@
 #include <QTextTable>
 
 #include "core/storage/Records.h"
+#include "core/text/Body.h"
+#include "core/text/RtfWriter.h"
 #include "core/window/NoteLinks.h"
 #include "gui/editor/FormatBar.h"
 #include "gui/editor/FormatMenu.h"
@@ -415,6 +417,85 @@ TEST_F(FormatWindowTest, TheFormattingBarIsInTheTabOrderBetweenTitleAndText) {
     EXPECT_EQ(visited.front()->objectName(), QStringLiteral("fontFamily"));
     w->action("ToggleRuler")->trigger();
     settle();
+}
+
+}  // namespace
+}  // namespace quillet::test
+
+namespace quillet::test {
+namespace {
+
+// A note whose body holds a table and a numbered list, as macOS writes them: shown as a table
+// and a list in the editor, edited there, and saved with both still there.
+TEST_F(FormatWindowTest, ATableAndAListOfANoteAreEditedInTheWindowAndSavedAsStructure) {
+    AttributedText text;
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            ParagraphAttributes p;
+            TableCell cell;
+            cell.table = 1;
+            cell.row = r;
+            cell.column = c;
+            cell.left = cell.top = cell.right = cell.bottom = CellBorder{1, std::nullopt};
+            p.cells = {cell};
+            text.append(fromUtf8(std::string(1, char('a' + r * 2 + c)) + "\n"), defaultCharAttributes());
+            text.endParagraphs(p);
+        }
+    }
+    ParagraphAttributes item;
+    item.headIndent = 36;
+    item.tabStops = {{11, TabStop::Kind::Left}, {36, TabStop::Kind::Left}};
+    item.listItem = ListItem{1, 0, "{decimal}.", 1};
+    text.append(u"\t1.\tone\n", defaultCharAttributes());
+    text.endParagraphs(item);
+    text.append(u"\t2.\ttwo", defaultCharAttributes());
+    text.endParagraphs(item);
+
+    const QString file = copyExample();
+    {
+        auto doc = readWithCore(file);
+        doc->document().notes[0]->set(key::dataBody, Value::data(writeFlattenedRtfd(text)));
+        doc->document().notes[0]->set(key::isEditable, Value::boolean(true));
+        std::string error;
+        ASSERT_TRUE(doc->document().writeToFile(file.toStdString(), error)) << error;
+    }
+    MainWindow* w = open(file);
+    ASSERT_TRUE(w);
+    const auto& arranged = w->document().noteList.arrangedObjects();
+    const int row = static_cast<int>(
+        std::find(arranged.begin(), arranged.end(), w->document().document().notes[0]) - arranged.begin());
+    selectRow(*w, row);
+    QTextEdit* view = w->noteView();
+    auto* table = qobject_cast<QTextTable*>(view->document()->rootFrame()->childFrames().value(0));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 2);
+    // In the last cell: Tab adds a row; then Return at the end of the list numbers on.
+    view->setFocus();
+    view->setTextCursor(table->cellAt(1, 1).lastCursorPosition());
+    QTest::keyClick(view, Qt::Key_Tab);
+    QTest::keyClicks(view, QStringLiteral("e"));
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, QStringLiteral("three"));
+    // What the window stores for the note: the editor's text through the note's RTF.
+    w->editor().commitPendingEdit();
+    const auto body = w->document().document().notes[0]->get(key::dataBody).asData();
+    ASSERT_TRUE(body);
+    const std::optional<AttributedText> back = attributedTextFromBody(ByteView(body->data(), body->size()));
+    ASSERT_TRUE(back);
+    // The new row's cells (one empty) look like those above them.
+    const std::size_t e = back->text().find(u"e\n\n");
+    ASSERT_NE(e, std::u16string::npos) << back->plainUtf8();
+    const auto& cells = back->paragraphAttributesAt(e).cells;
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0].row, 2);
+    EXPECT_EQ(cells[0].column, 0);
+    EXPECT_EQ(cells[0].left.width, 1);
+    const std::size_t three = back->text().find(u"\t3.\tthree");
+    ASSERT_NE(three, std::u16string::npos) << back->plainUtf8();
+    EXPECT_EQ(back->paragraphAttributesAt(three).listItem.markerFormat, "{decimal}.");
+    EXPECT_EQ(back->paragraphAttributesAt(three).listItem.list,
+              back->paragraphAttributesAt(back->text().find(u"one")).listItem.list);
 }
 
 }  // namespace
