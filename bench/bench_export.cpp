@@ -85,7 +85,10 @@ void BM_ExportAll(benchmark::State& state) {
 // The same files with nothing but mkdir, open, write and close; when `durable`, also made as
 // durable as the export makes them: each file's writing started as it is written, each folder
 // flushed at the end.
-void plainWriter(benchmark::State& state, bool durable) {
+enum class Flush { None, EachFileStartedFoldersAtTheEnd, FileSystemAtTheEnd };
+
+void plainWriter(benchmark::State& state, Flush flush) {
+    const bool durable = flush == Flush::EachFileStartedFoldersAtTheEnd;
     Corpus& c = corpus(static_cast<int>(state.range(0)));
     const fs::path out = benchFolder() / "out";
     for (auto _ : state) {
@@ -108,21 +111,32 @@ void plainWriter(benchmark::State& state, bool durable) {
             ::fsync(dirFd);
             ::close(dirFd);
         }
+        if (flush == Flush::FileSystemAtTheEnd) {
+            const int dirFd = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::syncfs(dirFd);
+            ::close(dirFd);
+        }
         removeOutput(state, out);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_PlainWriter(benchmark::State& state) {
-    plainWriter(state, false);
+    plainWriter(state, Flush::None);
 }
+// Durable as the export is.
 void BM_PlainWriterDurable(benchmark::State& state) {
-    plainWriter(state, true);
+    plainWriter(state, Flush::EachFileStartedFoldersAtTheEnd);
+}
+// Durable the other way: one syncfs, which also waits for every other program's unwritten data.
+void BM_PlainWriterSyncfs(benchmark::State& state) {
+    plainWriter(state, Flush::FileSystemAtTheEnd);
 }
 
 BENCHMARK(BM_ExportAll)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWriter)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWriterDurable)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainWriterSyncfs)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
