@@ -17,11 +17,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +45,7 @@
 #include "gui/editor/SpellChecker.h"
 #include "gui/text/TextBridge.h"
 #include "gui/window/MainWindow.h"
+#include "gui/window/NoteEditorWidget.h"
 
 namespace {
 
@@ -753,6 +757,109 @@ BENCHMARK(BM_AtScale)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// A 900,000-character note with pictures that a search hid, shown again by clearing the search:
+// the keystroke until the editor has painted its first screen. Then keys typed in the middle of
+// it with spelling on, each until the editor has repainted, the queued work of the key included.
+// Argument 1: the large note; 0: a small note of the same document, the reference in the same
+// run.
+void BM_ReshowAndTypeInNote(benchmark::State& state) {
+    const QString path = largeNotesDocument(state, 1);
+    if (path.isEmpty()) return;
+    HeadlessAlertPresenter alerts;
+    DocumentManager documents;
+    documents.setAlertPresenter(&alerts);
+    MainWindow* w = openOrSkip(state, documents, path);
+    if (!w) return;
+    auto* checker = w->findChild<gui::SpellChecker*>();
+    if (!checker) {
+        state.SkipWithError("no spell checker");
+        return;
+    }
+    checker->setEnabled(true);
+    const RecordPtr note = w->document().document().notes[state.range(0) ? 0 : 1];
+    QLineEdit* field = w->searchField();
+    QTableView* table = w->noteTable();
+    QTextEdit* view = w->noteView();
+    QWidget* editor = view->viewport();
+    const auto select = [&] {
+        const auto& rows = w->document().noteList.arrangedObjects();
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (rows[r] == note) table->selectRow(static_cast<int>(r));
+    };
+    const auto idle = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    std::vector<double> reshow, keys;
+    for (auto _ : state) {
+        state.PauseTiming();
+        field->setText(QString());
+        settle();
+        select();
+        editor->repaint();
+        idle(300);
+        field->setText(QStringLiteral("no such note"));
+        settle();
+        editor->repaint();
+        idle(300);
+        state.ResumeTiming();
+        perfControl("enable");
+        QElapsedTimer clock;
+        clock.start();
+        field->setText(QString());
+        QCoreApplication::processEvents();
+        if (w->editor().shownNote() != note) select();
+        table->viewport()->repaint();
+        editor->repaint();
+        reshow.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        perfControl("disable");
+        state.PauseTiming();
+        if (w->editor().shownNote() != note) {
+            state.SkipWithError("the note was not shown again");
+            break;
+        }
+        // Typing at once, a key every 30 ms (the layout's and the spell checker's slices run in
+        // between, as they would).
+        view->setFocus();
+        for (int k = 0; k < 20; ++k) {
+            const QString letter(QChar(u'a' + k % 26));
+            const auto key = static_cast<Qt::Key>(Qt::Key_A + k % 26);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, letter);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, letter);
+            perfControl("enable");
+            QElapsedTimer keyClock;
+            keyClock.start();
+            QApplication::sendEvent(view, &press);
+            QApplication::sendEvent(view, &release);
+            const double keyed = static_cast<double>(keyClock.nsecsElapsed()) / 1e6;
+            QCoreApplication::processEvents();
+            const double queued = static_cast<double>(keyClock.nsecsElapsed()) / 1e6;
+            editor->repaint();
+            keys.push_back(static_cast<double>(keyClock.nsecsElapsed()) / 1e6);
+            perfControl("disable");
+            if (qEnvironmentVariableIsSet("BENCH_TRACE") && keys.back() > 8)
+                std::fprintf(stderr, "key %d: %.1f ms (key %.1f, queue %.1f, paint %.1f)\n", k, keys.back(),
+                             keyed, queued - keyed, keys.back() - queued);
+            idle(30);
+        }
+        w->editor().commitPendingEdit();
+        state.ResumeTiming();
+    }
+    if (reshow.empty() || keys.empty()) return;
+    std::sort(reshow.begin(), reshow.end());
+    state.counters["reshow_median_ms"] = reshow[reshow.size() / 2];
+    state.counters["reshow_max_ms"] = reshow.back();
+    double sum = 0;
+    for (double k : keys) sum += k;
+    std::sort(keys.begin(), keys.end());
+    state.counters["key_mean_ms"] = sum / static_cast<double>(keys.size());
+    state.counters["key_max_ms"] = keys.back();
+    state.counters["keys_over_16ms"] =
+        static_cast<double>(std::count_if(keys.begin(), keys.end(), [](double k) { return k > 16; }));
+    closeAll(documents);
+}
+BENCHMARK(BM_ReshowAndTypeInNote)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Last: the peak of the whole process, with 50,000 notes open in a window.
 void BM_PeakMemory50k(benchmark::State& state) {

@@ -2,6 +2,8 @@
 
 #include "gui/text/NoteTextEdit.h"
 
+#include "gui/text/LayoutPacer.h"
+
 #include <QLineEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -30,7 +32,11 @@ AttributedText bodyText(const Record& note) {
 }  // namespace
 
 NoteEditorWidget::NoteEditorWidget(QLineEdit* titleField, QTextEdit* noteView, QObject* parent)
-    : QObject(parent), title_(titleField), view_(noteView), commitTimer_(new QTimer(this)) {
+    : QObject(parent),
+      title_(titleField),
+      view_(noteView),
+      commitTimer_(new QTimer(this)),
+      pacer_(new LayoutPacer(this)) {
     commitTimer_->setSingleShot(true);
     commitTimer_->setInterval(kCommitDelayMs);
     connect(commitTimer_, &QTimer::timeout, this, [this] { commitPendingEdit(); });
@@ -137,6 +143,9 @@ void NoteEditorWidget::showNote(const RecordPtr& note) {
     view_->moveCursor(QTextCursor::Start);
     // The view's zoom goes with it from note to note.
     if (auto* text = qobject_cast<NoteTextEdit*>(view_.data())) text->applyZoom();
+    // The first screen is laid out when painted; the rest of a long note in slices, so that
+    // keys typed meanwhile never wait for it.
+    pacer_->pace(note ? document : nullptr);
     {
         const QSignalBlocker block(title_);
         title_->setText(note ? QString::fromStdString(note->stringForKey(key::name).value_or(std::string()))

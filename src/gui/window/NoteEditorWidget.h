@@ -22,6 +22,7 @@ class QTimer;
 
 namespace quillet::gui {
 
+class LayoutPacer;
 class SpellChecker;
 
 class NoteEditorWidget : public QObject, public NoteEditor {
@@ -70,6 +71,8 @@ class NoteEditorWidget : public QObject, public NoteEditor {
 
     // How many note documents are kept, the shown one included (tests).
     std::size_t keptDocuments() const { return kept_.size(); }
+    // What lays out the rest of the shown note after its first screen (tests).
+    const LayoutPacer& layoutPacer() const { return *pacer_; }
 
   private:
     struct Kept {
@@ -95,6 +98,7 @@ class NoteEditorWidget : public QObject, public NoteEditor {
     bool pending_ = false;
     bool titleFocusWanted_ = false;  // asked for while no note was shown
     QTimer* commitTimer_ = nullptr;
+    LayoutPacer* pacer_ = nullptr;
     CharAttributes typing_ = defaultCharAttributes();
     ParagraphAttributes paragraphStyle_;
     bool rulerVisible_ = false;
