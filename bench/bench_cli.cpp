@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -150,6 +152,54 @@ void BM_CliExportRtf_20MB_FormattedNote(benchmark::State& state) {
     std::cerr << "export peak memory: " << peak / (1 << 20) << " MB\n";
 }
 BENCHMARK(BM_CliExportRtf_20MB_FormattedNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `upgrade` of 50,000 notes (60 MB), the process start to exit, with its peak memory against the
+// file's size; "plistlib_ms" is Python's plistlib reading and writing the same file in the same
+// run (timed inside Python), the reference the upgrade is held to ("vs_plistlib").
+void BM_CliUpgrade_50000Notes(benchmark::State& state) {
+    const fs::path in = written("upgrade-50k.quilx", [] {
+        bench::Services services;
+        DocumentSession doc(services.context());
+        bench::fill(doc, 50000, 960);
+        return doc.document().dataOfType();
+    }());
+    const double fileBytes = static_cast<double>(fs::file_size(in));
+    long long peak = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const fs::path out = scratch() / "upgraded.quilx";
+        fs::remove(out);
+        const double t = runCliArgs({"upgrade", in.string(), out.string()}, &peak);
+        if (t < 0) {
+            state.SkipWithError("quillet-cli failed");
+            return;
+        }
+        times.push_back(t * 1e3);
+        state.SetIterationTime(t);
+    }
+    const fs::path script = scratch() / "plistlib-roundtrip.py";
+    std::ofstream(script) << "import plistlib,sys,time\n"
+                             "t=time.perf_counter()\n"
+                             "d=plistlib.load(open(sys.argv[1],'rb'))\n"
+                             "plistlib.dump(d,open(sys.argv[2],'wb'),fmt=plistlib.FMT_BINARY)\n"
+                             "print((time.perf_counter()-t)*1000)\n";
+    const std::string command = "python3 '" + script.string() + "' '" + in.string() + "' '" +
+                                (scratch() / "plistlib.out").string() + "'";
+    double plistlib = -1;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        if (std::fscanf(pipe, "%lf", &plistlib) != 1) plistlib = -1;
+        ::pclose(pipe);
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times.empty() ? 0 : times[times.size() / 2];
+    state.counters["fileMB"] = fileBytes / 1e6;
+    state.counters["peak_per_file"] = static_cast<double>(peak) / fileBytes;
+    if (plistlib > 0) {
+        state.counters["plistlib_ms"] = plistlib;
+        state.counters["vs_plistlib"] = median / plistlib;
+    }
+}
+BENCHMARK(BM_CliUpgrade_50000Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Start-up: what every command pays before its work (the target is 3 ms for both).
 void BM_CliVersion(benchmark::State& state) {

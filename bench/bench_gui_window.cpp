@@ -8,6 +8,7 @@
 //                                                         (scripts/bench-startup times the app on it)
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -53,15 +54,16 @@ using namespace quillet::gui;
 
 using bench::Services;
 
-// About 960 bytes of RTF per note: 10,000 notes make a 12 MB file.
-void fill(DocumentSession& doc, int notes) {
-    bench::fill(doc, notes, 960);
+// About 960 bytes of RTF per note (or `bodySize`): 10,000 notes make a 12 MB file.
+void fill(DocumentSession& doc, int notes, std::size_t bodySize = 960) {
+    bench::fill(doc, notes, bodySize);
 }
 
-bool writeDocument(const std::string& path, int notes, std::size_t* size = nullptr) {
+bool writeDocument(const std::string& path, int notes, std::size_t* size = nullptr,
+                   std::size_t bodySize = 960) {
     Services services;
     DocumentSession doc(services.context());
-    fill(doc, notes);
+    fill(doc, notes, bodySize);
     std::string error;
     const bool ok = doc.document().writeToFile(path, error);
     if (ok && size) *size = doc.document().dataOfType().size();
@@ -74,15 +76,16 @@ QTemporaryDir& scratch() {
     return dir;
 }
 
-const QString& documentWith(int notes) {
-    static std::map<int, QString> made;
-    auto it = made.find(notes);
+const QString& documentWith(int notes, int bodySize = 960) {
+    static std::map<std::pair<int, int>, QString> made;
+    auto it = made.find({notes, bodySize});
     if (it != made.end()) return it->second;
-    const QString path = scratch().filePath(QString("notes-%1.quilx").arg(notes));
+    const QString path = scratch().filePath(QString("notes-%1-%2.quilx").arg(notes).arg(bodySize));
     // Made by a process of its own, so that building it counts in no peak measured here.
     QProcess::execute(QCoreApplication::applicationFilePath(),
-                      {QString("--write-document=%1").arg(path), QString("--notes=%1").arg(notes)});
-    return made.emplace(notes, path).first->second;
+                      {QString("--write-document=%1").arg(path), QString("--notes=%1").arg(notes),
+                       QString("--body=%1").arg(bodySize)});
+    return made.emplace(std::make_pair(notes, bodySize), path).first->second;
 }
 
 void settle() {
@@ -371,8 +374,7 @@ void BM_SearchTextsReadyAfterOpening(benchmark::State& state) {
         while (cache.size() < static_cast<std::size_t>(notes))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.counters["titlesMs"] = static_cast<double>(clock.elapsed());
-        while (cache.bodiesPrepared() < static_cast<std::size_t>(notes))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (cache.preparing()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.PauseTiming();
         closeAll(documents);
         state.ResumeTiming();
@@ -653,6 +655,108 @@ void BM_SearchKeystrokeLeavingLargeNote(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystrokeLeavingLargeNote)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// One window at 10,000, 50,000, 200,000 or 1,000,000 notes of about 500 bytes of RTF each (a
+// million make a 0.7 GB file, within the 1 GB a document may have), measured once each: run one
+// size a process (--benchmark_filter=BM_AtScale/N), as the peak is the process's.
+//   openMs       open to the first painted window (the iteration's time)
+//   readyMs      after the paint, until the search texts of every note are made
+//   firstKeyMs   a keystroke 0.4 s after the paint (a letter no note has), to the repainted table
+//   keyMedianMs, keyMaxMs   typing "17 holds" and taking it back, once the texts are made
+//   saveMs       the window's save (snapshot, encode, write, fsync, read back, check, rename)
+//   writeFsyncMs the same bytes written with one write and fsync (dd conv=fsync), same run
+//   perNoteBeyondFile   the process's peak before the save, less what it held before the open
+//                and the file's size
+void BM_AtScale(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    const QString& path = documentWith(notes, 500);
+    const double fileBytes = static_cast<double>(QFileInfo(path).size());
+    HeadlessAlertPresenter alerts;
+    DocumentManager documents;
+    documents.setAlertPresenter(&alerts);
+    const double before = residentBytes();
+    for (auto _ : state) {
+        QElapsedTimer open;
+        open.start();
+        MainWindow* w = openPainted(documents, path);
+        if (!w || w->document().document().notes.size() != static_cast<std::size_t>(notes)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        state.PauseTiming();
+        const double openMs = static_cast<double>(open.nsecsElapsed()) / 1e6;
+        DocumentSession& doc = w->document();
+        NoteSearchCache& cache = doc.noteFilter.searchCache();
+        QElapsedTimer sincePaint;
+        sincePaint.start();
+        while (sincePaint.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QLineEdit* field = w->searchField();
+        QWidget* viewport = w->noteTable()->viewport();
+        QElapsedTimer key;
+        key.start();
+        field->setText(QStringLiteral("q"));
+        viewport->repaint();
+        state.counters["firstKeyMs"] = static_cast<double>(key.nsecsElapsed()) / 1e6;
+        while (cache.unanswered() > 0 || cache.preparing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.counters["readyMs"] = static_cast<double>(sincePaint.elapsed());
+        field->clear();
+        settle();
+
+        std::vector<double> keys;
+        const QString query = QStringLiteral("17 holds");
+        QStringList steps;
+        for (int k = 1; k <= query.size(); ++k) steps << query.left(k);
+        for (int k = query.size() - 1; k >= 0; --k) steps << query.left(k);
+        for (int round = 0; round < 3; ++round) {
+            for (const QString& text : steps) {
+                key.restart();
+                field->setText(text);
+                viewport->repaint();
+                keys.push_back(static_cast<double>(key.nsecsElapsed()) / 1e6);
+            }
+        }
+        std::sort(keys.begin(), keys.end());
+        state.counters["keyMedianMs"] = keys[keys.size() / 2];
+        state.counters["keyMaxMs"] = keys.back();
+
+        // The peak of the open window, before the save's own copies.
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double peak = static_cast<double>(usage.ru_maxrss) * 1024.0;
+        const std::string saved = scratch().filePath(QString("saved-%1.quilx").arg(notes)).toStdString();
+        key.restart();
+        const bool ok = doc.document().saveToFile(saved, SaveOptions{}).ok();
+        state.counters["saveMs"] = static_cast<double>(key.nsecsElapsed()) / 1e6;
+        if (!ok) state.SkipWithError("save failed");
+        {
+            const Bytes bytes = doc.document().dataOfType();
+            const std::string raw = saved + ".raw";
+            key.restart();
+            const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const bool written =
+                fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                ::fsync(fd) == 0;
+            if (fd >= 0) ::close(fd);
+            state.counters["writeFsyncMs"] = static_cast<double>(key.nsecsElapsed()) / 1e6;
+            if (!written) state.SkipWithError("write failed");
+            std::remove(raw.c_str());
+            std::remove(saved.c_str());
+        }
+        state.counters["openMs"] = openMs;
+        state.counters["fileMB"] = fileBytes / 1e6;
+        state.counters["peakMB"] = peak / 1e6;
+        state.counters["perNoteBeyondFile"] = (peak - before - fileBytes) / notes;
+        closeAll(documents);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AtScale)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 // A 900,000-character note with pictures that a search hid, shown again by clearing the search:
 // the keystroke until the editor has painted its first screen. Then keys typed in the middle of
 // it with spelling on, each until the editor has repainted, the queued work of the key included.
@@ -806,14 +910,15 @@ BENCHMARK(BM_PeakMemory50kWithoutWindow)->Unit(benchmark::kMillisecond)->Iterati
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     std::string writeTo;
-    int notes = 10000;
+    int notes = 10000, bodySize = 960;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write-document=", 17) == 0) writeTo = argv[i] + 17;
         if (std::strncmp(argv[i], "--notes=", 8) == 0) notes = std::atoi(argv[i] + 8);
+        if (std::strncmp(argv[i], "--body=", 7) == 0) bodySize = std::atoi(argv[i] + 7);
     }
     if (!writeTo.empty()) {
         std::size_t size = 0;
-        if (!writeDocument(writeTo, notes, &size)) return 1;
+        if (!writeDocument(writeTo, notes, &size, static_cast<std::size_t>(bodySize))) return 1;
         std::printf("%s: %d notes, %.1f MB\n", writeTo.c_str(), notes, static_cast<double>(size) / 1e6);
         return 0;
     }

@@ -549,8 +549,8 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Ausgewähltes Dokument öffnen</translation>
     </message>
     <message>
-        <source>Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex);;Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)</source>
-        <translation>Notizen (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex);;Markdown (*.md *.markdown);;Webseiten (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;Gnote- und Tomboy-Notizen (*.note);;Text und RTF (*.txt *.text *.rtf *.rtfd)</translation>
+        <source>Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex *.jex *.json);;Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;Joplin (*.jex);;Simplenote (*.json);;Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)</source>
+        <translation>Notizen (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex *.jex *.json);;Markdown (*.md *.markdown);;Webseiten (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;Joplin (*.jex);;Simplenote (*.json);;Gnote- und Tomboy-Notizen (*.note);;Text und RTF (*.txt *.text *.rtf *.rtfd)</translation>
     </message>
 </context>
 <context>

@@ -32,9 +32,9 @@ const CommandRegistration reg(140, [](CLI::App& app, int&) {
     auto* cmd = app.add_subcommand(
         "import",
         "Add files and folders as new notes: .txt, .rtf, .rtfd, Markdown, HTML, CherryTree (.ctd, .ctb), "
-        "Gnote/Tomboy (.note) and Evernote exports (.enex); a folder's subfolders become categories (creates "
-        "FILE "
-        "if needed)");
+        "Gnote/Tomboy (.note), and Evernote (.enex), Joplin (.jex or a RAW folder) and Simplenote "
+        "(notes.json) "
+        "exports; a folder's subfolders become categories (creates FILE if needed)");
     auto o = std::make_shared<ImportOptions>();
     cmd->add_option("FILE", o->file, "the document (.quilx)")->required();
     cmd->add_option("PATH", o->paths,

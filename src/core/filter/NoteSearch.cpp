@@ -416,7 +416,9 @@ bool NoteSearchCache::prepare(const std::vector<RecordPtr>& notes, std::size_t& 
         preparer_->hand(batch.get());
         batches_.push_back(std::move(batch));
     }
-    if (next < notes.size()) return true;
+    lastPiece_ = std::chrono::steady_clock::now();
+    piecesLeft_ = next < notes.size();
+    if (piecesLeft_) return true;
     // Through: the entries of the list are the ones searches will want, unless the list changed
     // between the pieces.
     const bool same = preparedNotes_.size() == notes.size() &&
@@ -438,8 +440,14 @@ bool NoteSearchCache::prepare(const std::vector<RecordPtr>& notes, std::size_t& 
     return false;
 }
 
+bool NoteSearchCache::piecesUnderWay() const {
+    // A preparation given up half-way (its document gone or read again) is under way no more.
+    constexpr auto kGivenUpAfter = std::chrono::milliseconds(500);
+    return piecesLeft_ && std::chrono::steady_clock::now() - lastPiece_ < kGivenUpAfter;
+}
+
 bool NoteSearchCache::preparing() const {
-    return preparer_ && !preparer_->idle();
+    return piecesUnderWay() || (preparer_ && !preparer_->idle());
 }
 
 void NoteSearchCache::waitUntilPrepared() {
@@ -493,6 +501,7 @@ void NoteSearchCache::clear() {
     lastNotes_.clear();
     lastSlots_.clear();
     preparedNotes_.clear();
+    piecesLeft_ = false;
 }
 
 NoteSearchCache::Entry& NoteSearchCache::entryFor(const Record& note) {
@@ -587,6 +596,7 @@ bool NoteSearchCache::noteContains(const Record& note, std::string_view foldedNe
     Tally tally;
     // One note is answered in full, ready or not.
     readyOnlyNow_ = false;
+    waitForPieces_ = false;
     const bool found = search(entryFor(note), note, true, tally) == Answer::Yes;
     notesScanned_ += tally.scanned;
     bodiesDecoded_ += tally.decoded;
@@ -632,7 +642,7 @@ NoteSearchCache::Answer NoteSearchCache::search(Entry& e, const Record& note, bo
     if (!inTitle && e.hasBody) {
         // A body handed to the preparing threads may be made on any thread (its reader is safe
         // on several), unless the search answers only what is ready.
-        const bool mayMake = e.job ? !readyOnlyNow_ : mayDecode;
+        const bool mayMake = e.job ? !readyOnlyNow_ : mayDecode && !waitForPieces_;
         if (e.body.empty()) {
             if (!takePrepared(e, mayMake, mayDecode)) return Answer::NeedsBody;
         }
@@ -676,6 +686,8 @@ void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_
     passes.assign(n, 0);
     unanswered_ = 0;
     readyOnlyNow_ = readyOnly_ && n >= readyOnlyFrom_;
+    // Notes the preparation has not reached yet are handed to its threads soon: left too.
+    waitForPieces_ = readyOnlyNow_ && piecesUnderWay();
     absorbPrepared();
     changes_ = Record::changeCount();
     const bool sameList = lastNotes_.size() == n &&

@@ -9,6 +9,7 @@
 // decoding of every body.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -80,7 +81,8 @@ class NoteSearchCache {
     bool answersOnlyWhatIsReady() const { return readyOnly_; }
     // Notes the last matchAll left unanswered.
     std::size_t unanswered() const { return unanswered_; }
-    // Whether bodies handed to prepare() are still being made.
+    // Whether a preparation is under way: pieces of the list are still to come (a preparation
+    // not taken on for half a second counts as given up), or bodies handed over are being made.
     bool preparing() const;
 
     // Getting ready for the first search: the folded texts of the notes are made ahead, the
@@ -169,6 +171,7 @@ class NoteSearchCache {
         std::size_t scanned = 0, decoded = 0;
     };
 
+    bool piecesUnderWay() const;
     Entry& entryFor(const Record& note);
     std::uint32_t slotFor(const Record* note);
     void useNeedle(std::string_view needle);
@@ -221,7 +224,11 @@ class NoteSearchCache {
     std::uint64_t changes_ = 0;
     bool readyOnly_ = false;
     std::size_t readyOnlyFrom_ = kReadyOnlyFrom;
-    bool readyOnlyNow_ = false;  // for the pass under way
+    bool readyOnlyNow_ = false;   // for the pass under way
+    bool waitForPieces_ = false;  // the same, for notes prepare() has not reached
+    // Where prepare() is in its list.
+    bool piecesLeft_ = false;
+    std::chrono::steady_clock::time_point lastPiece_{};
     std::size_t unanswered_ = 0;
     unsigned threads_ = 4;
     std::size_t minimumPerThread_ = 4096;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -35,7 +36,9 @@ enum class FileKind {
     CherryTreeXml,
     CherryTreeDatabase,
     GnoteNote,
-    EvernoteExport
+    EvernoteExport,
+    JoplinArchive,
+    SimplenoteExport,
 };
 
 std::string lowerExtension(const fs::path& p) {
@@ -53,12 +56,35 @@ FileKind kindOf(const fs::path& p) {
     if (e == ".ctb") return FileKind::CherryTreeDatabase;
     if (e == ".note") return FileKind::GnoteNote;
     if (e == ".enex") return FileKind::EvernoteExport;
+    if (e == ".jex") return FileKind::JoplinArchive;
+    if (e == ".json") return FileKind::SimplenoteExport;
     return FileKind::None;
 }
 
 bool isHidden(const fs::path& p) {
     const std::string n = p.filename().string();
     return n.size() > 1 && n[0] == '.';
+}
+
+// A Joplin RAW export: a folder of items named by their ids ("<32 hex digits>.md") that end in
+// Joplin's metadata, with their files in "resources".
+bool isJoplinRawFolder(const fs::path& dir) {
+    std::error_code ec;
+    int looked = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end && looked < 64; it.increment(ec)) {
+        const std::string stem = it->path().stem().string();
+        if (lowerExtension(it->path()) != ".md" || stem.size() != 32 ||
+            !std::all_of(stem.begin(), stem.end(),
+                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+            continue;
+        ++looked;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::string head(65536, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        if (isJoplinItem(head)) return true;
+    }
+    return false;
 }
 
 // Gnote and Tomboy keep deleted notes in "Backup" beside the notes: not notes to bring in.
@@ -271,6 +297,12 @@ std::vector<ImportSource> importSources(const std::vector<fs::path>& paths,
                 {path, path.parent_path(), {}, std::make_shared<FileNameIndex>(path.parent_path())});
             continue;
         }
+        if (isJoplinRawFolder(path)) {  // one source: its items make sense only together
+            ImportSource raw{path, path, {}, nullptr};
+            raw.joplinRaw = true;
+            out.push_back(std::move(raw));
+            continue;
+        }
         std::vector<ImportSource> found;
         auto names = std::make_shared<FileNameIndex>(path);
         fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
@@ -296,6 +328,8 @@ std::vector<ImportSource> importSources(const std::vector<fs::path>& paths,
             if (dir && lowerExtension(p) != ".rtfd") continue;
             if (dir) it.disable_recursion_pending();
             if (!isImportableFile(p)) continue;
+            // In a folder only Simplenote's own export is JSON to read, not every .json file.
+            if (kindOf(p) == FileKind::SimplenoteExport && p.filename() != "notes.json") continue;
             if (it->is_symlink(ec) && !resolvesInside(p, path)) {
                 failures.push_back(importFailure(
                     p.string(),
@@ -318,8 +352,50 @@ std::vector<ImportSource> importSources(const std::vector<fs::path>& paths,
     return out;
 }
 
+namespace {
+
+// The files of a Joplin RAW export: its items and their resources, as much as an import reads.
+bool readJoplinRawFolder(const fs::path& dir, std::vector<std::pair<std::string, std::string>>& files,
+                         Message& why) {
+    std::size_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        std::string data;
+        if (!readBounded(it->path(), data, why)) return false;
+        total += data.size();
+        if (total > kMaxImportFileSize) {
+            why = tooLarge();
+            return false;
+        }
+        files.emplace_back(it->path().lexically_relative(dir).generic_string(), std::move(data));
+    }
+    if (ec) {
+        why = unreadableFolder(ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool readImportFile(const ImportSource& source, ImportResult& into) {
     const fs::path& file = source.file;
+    if (source.joplinRaw) {
+        std::vector<std::pair<std::string, std::string>> files;
+        Message reason;
+        std::string why;
+        std::optional<NotesReadResult> r;
+        if (readJoplinRawFolder(file, files, reason)) r = readJoplinExport(files, &why);
+        if (!r) {
+            into.failures.push_back(importFailure(file.string(), reason.empty() ? plainText(why) : reason));
+            return false;
+        }
+        noteWarnings(file, r->warnings, into);
+        std::move(r->notes.begin(), r->notes.end(), std::back_inserter(into.notes));
+        return true;
+    }
     std::string why;  // from the readers of each format: a detail of the file, said as it is
     Message reason;
     std::vector<ImportedNote> notes;
@@ -401,6 +477,26 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
             for (auto& n : notes) {
                 if (n.title.empty()) n.title = stem;
             }
+            break;
+        }
+        case FileKind::JoplinArchive: {
+            std::string data;
+            if (!readBounded(file, data, reason)) break;
+            auto files = readTarArchive(data, &why);
+            if (!files) break;
+            auto r = readJoplinExport(*files, &why);
+            if (!r) break;
+            noteWarnings(file, r->warnings, into);
+            notes = std::move(r->notes);
+            break;
+        }
+        case FileKind::SimplenoteExport: {
+            std::string data;
+            if (!readBounded(file, data, reason)) break;
+            auto r = readSimplenoteExport(data, &why);
+            if (!r) break;
+            noteWarnings(file, r->warnings, into);
+            notes = std::move(r->notes);
             break;
         }
         case FileKind::GnoteNote: {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Bringing notes in from files and folders: Markdown, HTML, plain text, RTF and RTFD, CherryTree
-// documents (.ctd, .ctb) and Gnote/Tomboy notes (.note). Reading comes first and touches nothing
-// of the document, so that a cancelled or failed import adds nothing; the notes read then go in
-// as one undoable step.
+// documents (.ctd, .ctb), Gnote/Tomboy notes (.note), Evernote exports (.enex), Joplin exports
+// (a RAW folder or a .jex archive) and Simplenote's export (notes.json). Reading comes first and touches
+// nothing of the document, so that a cancelled or failed import adds nothing; the notes read then go in as
+// one undoable step.
 
 #include <cstddef>
 #include <filesystem>
@@ -52,6 +53,8 @@ struct ImportSource {
     std::string category;  // the path of its folder below the chosen one ("Work / Images"), empty at the top
     // The files of the chosen folder by name, shared by its sources (made when first asked).
     std::shared_ptr<FileNameIndex> names = nullptr;
+    // `file` is the folder of a Joplin RAW export, read as one.
+    bool joplinRaw = false;
 };
 std::vector<ImportSource> importSources(const std::vector<std::filesystem::path>& paths,
                                         std::vector<ImportFailure>& failures);

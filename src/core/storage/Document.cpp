@@ -163,12 +163,23 @@ ListPtr Document::getCopyOfContentArrayForSaveOperation() const {
     auto list = ValueList::make({}, true);
     list->items.reserve(notes.size());
     for (const auto& note : notes) {
-        auto copy = note->shallowCopy();
-        copy->setMutable(true);
         std::int64_t catID = 0;
         if (auto cat = note->get(key::categoryPtr).asRecord()) catID = cat->intForKey(key::cat_uniqueID);
-        copy->set(key::cat_uniqueID, Value::integer(catID));
-        copy->remove(key::categoryPtr);
+        // The note's entries in their order, the category's identifier in place of a stored one
+        // (or last), without the run-time link: filled as a new map, which changes no record.
+        auto copy = Record::make(true);
+        copy->reserve(note->size() + 1);
+        bool hasID = false;
+        for (const auto& [k, v] : note->entries()) {
+            if (k == key::categoryPtr) continue;
+            if (k == key::cat_uniqueID) {
+                copy->appendNew(k, Value::integer(catID));
+                hasID = true;
+            } else {
+                copy->appendNew(k, v);
+            }
+        }
+        if (!hasID) copy->appendNew(std::string(key::cat_uniqueID), Value::integer(catID));
         list->items.push_back(Value::map(std::move(copy)));
     }
     return list;

@@ -82,3 +82,30 @@ struct GnoteReadResult {
 std::optional<GnoteReadResult> readGnoteNote(std::string_view document, std::string* error = nullptr);
 
 }  // namespace quillet
+
+namespace quillet {
+
+// --- Joplin --------------------------------------------------------------------------------------
+
+// The files of a tar archive (a Joplin JEX export): regular files by their path, nothing with a
+// reason when the archive is damaged.
+std::optional<std::vector<std::pair<std::string, std::string>>> readTarArchive(std::string_view tar,
+                                                                               std::string* error = nullptr);
+
+// A Joplin export, RAW (a folder) or JEX (the same files in a tar archive): `files` are its files
+// by their path inside it ("<id>.md" for each item, "resources/<id>.<ext>" for each file). Each
+// note comes with its Markdown text, its pictures and files, its dates, its notebook's path as its
+// category ("Work / Projects") and its tags; links between its notes become links to notes.
+std::optional<NotesReadResult> readJoplinExport(const std::vector<std::pair<std::string, std::string>>& files,
+                                                std::string* error = nullptr);
+
+// Whether a Markdown file is an item of a Joplin RAW export (it ends in Joplin's metadata).
+bool isJoplinItem(std::string_view markdown);
+
+// --- Simplenote ----------------------------------------------------------------------------------
+
+// Simplenote's export (notes.json): its active notes, titled with their first line, Markdown or
+// plain text as each says, with their dates; the first tag is the category, the others end the text.
+std::optional<NotesReadResult> readSimplenoteExport(std::string_view json, std::string* error = nullptr);
+
+}  // namespace quillet

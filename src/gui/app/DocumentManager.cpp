@@ -61,7 +61,7 @@ MainWindow* DocumentManager::makeWindow(std::unique_ptr<DocumentSession> documen
         DocumentLifecycle::Services{platform_.mainQueue, Clock::current(), platform_.fileWatcher, alerts(),
                                     panels(), journal},
         delays_);
-    return new MainWindow(std::move(document), std::move(lifecycle), path, this);
+    return new MainWindow(std::move(document), std::move(lifecycle), platform_.fileWatcher, path, this);
 }
 
 void DocumentManager::newDocument() {

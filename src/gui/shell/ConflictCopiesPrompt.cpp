@@ -1,7 +1,6 @@
 #include "gui/shell/ConflictCopiesPrompt.h"
 
 #include <QBoxLayout>
-#include <QFileInfo>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
@@ -10,9 +9,9 @@
 
 namespace quillet::gui {
 
-ConflictCopiesPrompt::ConflictCopiesPrompt(DocumentSession& session, QWidget* content,
+ConflictCopiesPrompt::ConflictCopiesPrompt(DocumentSession& session, QWidget* content, FileWatcher& watcher,
                                            SyncConflictOffer::Services services)
-    : QFrame(content), session_(session) {
+    : QFrame(content), session_(session), watcher_(watcher) {
     if (!services.translate) {
         services.translate = [](const Message& m) { return translated(m).toStdString(); };
     }
@@ -54,28 +53,30 @@ ConflictCopiesPrompt::ConflictCopiesPrompt(DocumentSession& session, QWidget* co
     pause_.setSingleShot(true);
     pause_.setInterval(1000);
     connect(&pause_, &QTimer::timeout, this, &ConflictCopiesPrompt::check);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { pause_.start(); });
     QTimer::singleShot(0, this, &ConflictCopiesPrompt::check);
 }
 
-ConflictCopiesPrompt::~ConflictCopiesPrompt() = default;
+ConflictCopiesPrompt::~ConflictCopiesPrompt() {
+    if (watch_) watcher_.unwatch(*watch_);
+}
 
 QString ConflictCopiesPrompt::message() const {
     return isVisibleTo(parentWidget()) ? label_->text() : QString();
 }
 
-void ConflictCopiesPrompt::watchFolder() {
+void ConflictCopiesPrompt::watchFile() {
+    // A watch of the file covers its folder, where the copies arrive.
     const std::string& file = session_.document().fileURL();
-    const QString folder = file.empty() ? QString() : QFileInfo(QString::fromStdString(file)).absolutePath();
-    if (folder == watched_) return;
-    if (!watched_.isEmpty()) watcher_.removePath(watched_);
-    watched_ = folder;
-    if (!folder.isEmpty()) watcher_.addPath(folder);
+    if (file == watched_) return;
+    if (watch_) watcher_.unwatch(*watch_);
+    watch_.reset();
+    watched_ = file;
+    if (!file.empty()) watch_ = watcher_.watch(file, [this] { pause_.start(); });
 }
 
 void ConflictCopiesPrompt::check() {
     // The document may have been saved under another name since.
-    watchFolder();
+    watchFile();
     offer_->check();
 }
 

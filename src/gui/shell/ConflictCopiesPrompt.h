@@ -1,14 +1,17 @@
 #pragma once
 
 // Offers a document window the conflict copies a sync program left beside its file
-// (SyncConflictOffer): once the window is shown and whenever the file's folder changes, and says
-// what a merge did in a bar above the window's content that interrupts nothing.
+// (SyncConflictOffer): once the window is shown and whenever the file's folder changes (as the file
+// watcher the document's life cycle uses tells), and says what a merge did in a bar above the
+// window's content that interrupts nothing.
 
-#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QTimer>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "core/platform/FileWatcher.h"
 #include "core/window/SyncConflictOffer.h"
 
 class QBoxLayout;
@@ -20,8 +23,9 @@ class ConflictCopiesPrompt : public QFrame {
     Q_OBJECT
   public:
     // Puts its bar at the top of `content`'s box layout and looks for copies once the event
-    // loop runs (the window is shown by then).
-    ConflictCopiesPrompt(DocumentSession& session, QWidget* content,
+    // loop runs (the window is shown by then). `watcher` tells of changes beside the file; it
+    // outlives the prompt.
+    ConflictCopiesPrompt(DocumentSession& session, QWidget* content, FileWatcher& watcher,
                          SyncConflictOffer::Services services = {});
     ~ConflictCopiesPrompt() override;
 
@@ -32,13 +36,14 @@ class ConflictCopiesPrompt : public QFrame {
     void check();
 
   private:
-    void watchFolder();
+    void watchFile();
 
     std::unique_ptr<SyncConflictOffer> offer_;
     DocumentSession& session_;
-    QFileSystemWatcher watcher_;
+    FileWatcher& watcher_;
+    std::optional<FileWatcher::WatchId> watch_;
+    std::string watched_;
     QTimer pause_;
-    QString watched_;
     QLabel* label_ = nullptr;
 };
 

@@ -22,8 +22,10 @@ constexpr int kPollMs = 30;
 
 QString nameFilters() {
     return QObject::tr(
-        "Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex);;"
+        "Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex *.jex "
+        "*.json);;"
         "Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;"
+        "Joplin (*.jex);;Simplenote (*.json);;"
         "Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)");
 }
 

@@ -115,7 +115,7 @@ QKeySequence windowKey(std::string_view command) {
 }  // namespace
 
 MainWindow::MainWindow(std::unique_ptr<DocumentSession> document,
-                       std::unique_ptr<DocumentLifecycle> lifecycle, QString path,
+                       std::unique_ptr<DocumentLifecycle> lifecycle, FileWatcher& fileWatcher, QString path,
                        DocumentManager* controller)
     : document_(std::move(document)),
       lifecycle_(std::move(lifecycle)),
@@ -205,7 +205,7 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document,
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this] { lifecycle_->finishNow(); });
     // Conflict copies a sync program left beside the file: offered now and whenever its folder changes.
-    new gui::ConflictCopiesPrompt(*document_, centralWidget());
+    new gui::ConflictCopiesPrompt(*document_, centralWidget(), fileWatcher);
 }
 
 MainWindow::~MainWindow() {

@@ -64,9 +64,10 @@ class MainWindow : public QMainWindow,
                    private DocumentLifecycleListener {
     Q_OBJECT
   public:
-    // `path` empty: an untitled document. `lifecycle` saves, journals and watches `document`.
+    // `path` empty: an untitled document. `lifecycle` saves, journals and watches `document`;
+    // `fileWatcher` (the one `lifecycle` was given) tells of conflict copies arriving beside it.
     MainWindow(std::unique_ptr<DocumentSession> document, std::unique_ptr<DocumentLifecycle> lifecycle,
-               QString path, DocumentManager* controller);
+               FileWatcher& fileWatcher, QString path, DocumentManager* controller);
     ~MainWindow() override;
 
     DocumentSession& document() { return *document_; }

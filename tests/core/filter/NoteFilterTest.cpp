@@ -491,6 +491,38 @@ TEST(NoteFilter, AWindowsSearchShowsWhatIsReadyAndFillsIn) {
     EXPECT_FALSE(filter.searchCache().answersOnlyWhatIsReady());
 }
 
+// Notes a preparation under way has not reached yet are left for it too, rather than read by
+// the search; a preparation given up half-way leaves the search to read them itself.
+TEST(NoteSearch, AnswersOnlyWhatIsReadyLeavesNotesThePreparationIsStillToReach) {
+    RecordArray notes;
+    for (int i = 0; i < 64; ++i)
+        notes.push_back(note("title " + std::to_string(i), "body " + std::to_string(i)));
+    for (const bool givenUp : {false, true}) {
+        SCOPED_TRACE(givenUp ? "given up" : "taken on");
+        NoteSearchCache cache(testPlainText);
+        cache.setAnswersOnlyWhatIsReady(true, 0);
+        std::size_t next = 0;
+        cache.prepare(notes, next, 32);
+        cache.waitUntilPrepared();
+        if (givenUp) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        std::vector<char> passes;
+        cache.matchAll(notes, "body", {}, passes);
+        EXPECT_EQ(std::count(passes.begin(), passes.end(), 1), givenUp ? 64 : 32);
+        EXPECT_EQ(cache.unanswered(), givenUp ? 0u : 32u);
+        EXPECT_EQ(cache.bodiesDecoded(), givenUp ? 32u : 0u);
+        EXPECT_EQ(cache.preparing(), !givenUp);
+        if (givenUp) continue;
+        while (cache.prepare(notes, next, 32)) {
+        }
+        cache.waitUntilPrepared();
+        EXPECT_FALSE(cache.preparing());
+        cache.matchAll(notes, "body", {}, passes);
+        EXPECT_EQ(std::count(passes.begin(), passes.end(), 1), 64);
+        EXPECT_EQ(cache.unanswered(), 0u);
+        EXPECT_EQ(cache.bodiesDecoded(), 0u);
+    }
+}
+
 // Against a plain search over texts long enough for the wide comparison, with matches at every
 // place, near the ends, and before combining marks.
 TEST(NoteSearch, FindAgreesWithAPlainSearch) {

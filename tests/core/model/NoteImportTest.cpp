@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "NoteCommandsTestSupport.h"
 #include "core/model/NoteImport.h"
 #include "core/text/ImportedNote.h"
+#include "core/text/Markdown.h"
 
 namespace quillet {
 namespace {
@@ -200,6 +202,86 @@ TEST_F(FileImport, NotesThatNameNoCategoryGoToTheFirstNotTheSelectedNotesCategor
     EXPECT_NEAR(doc->document().notes[1]->get(key::creationDate).asDate()->seconds, taken + 0.001, 1e-6);
     EXPECT_NEAR(doc->document().notes[2]->get(key::creationDate).asDate()->seconds, taken + 0.002, 1e-6);
     expectCategoriesConsistent();
+}
+
+// Joplin's export written by its rules (no real one is public): items named by their ids, each
+// ending in its metadata, the files in "resources"; the same files tarred are a JEX archive.
+TEST_F(FileImport, JoplinExportsComeInAsARawFolderAndAsAJexArchive) {
+    const std::string work = "0123456789abcdef0123456789abcdef", plans = "1123456789abcdef0123456789abcdef",
+                      first = "2123456789abcdef0123456789abcdef", second = "3123456789abcdef0123456789abcdef",
+                      picture = "4123456789abcdef0123456789abcdef", tag = "5123456789abcdef0123456789abcdef",
+                      link = "6123456789abcdef0123456789abcdef";
+    auto item = [&](const std::string& id, const std::string& content, const std::string& meta) {
+        write("raw/" + id + ".md", content + "\n\nid: " + id + "\n" + meta);
+    };
+    item(work, "Work", "created_time: 2020-01-01T00:00:00.000Z\nparent_id: \ntype_: 2");
+    item(plans, "Plans", "parent_id: " + work + "\ntype_: 2");
+    item(first, "First note\n\nSome **bold** text and ![a picture](:/" + picture + ").",
+         "parent_id: " + plans +
+             "\ncreated_time: 2021-02-03T04:05:06.000Z\nupdated_time: 2021-02-04T04:05:06.000Z\n"
+             "user_created_time: 2021-02-03T04:05:06.000Z\nuser_updated_time: 2021-02-04T04:05:06.000Z\n"
+             "is_todo: 0\nmarkup_language: 1\ntype_: 1");
+    item(second, "Second note\n\nSee [the first](:/" + first + ").", "parent_id: " + work + "\ntype_: 1");
+    item(picture, "photo.png", "mime: image/png\nfilename: \nfile_extension: png\ntype_: 4");
+    write("raw/resources/" + picture + ".png", kPng);
+    item(tag, "Ideas", "type_: 5");
+    item(link, "", "note_id: " + first + "\ntag_id: " + tag + "\ntype_: 6");
+
+    auto check = [&](const ImportResult& r) {
+        ASSERT_TRUE(r.failures.empty()) << r.failures[0].reason;
+        ASSERT_EQ(r.notes.size(), 2u);
+        const ImportedNote* one = noteTitled(r, "First note");
+        const ImportedNote* two = noteTitled(r, "Second note");
+        ASSERT_TRUE(one && two);
+        EXPECT_EQ(one->category, "Work / Plans");
+        EXPECT_EQ(two->category, "Work");
+        EXPECT_EQ(one->tags, std::vector<std::string>{"Ideas"});
+        ASSERT_TRUE(one->created && one->modified);
+        EXPECT_DOUBLE_EQ(one->created->seconds, importtext::parseIsoDate("2021-02-03T04:05:06Z")->seconds);
+        EXPECT_EQ(one->text.plainUtf8(), "Some bold text and \xEF\xBF\xBC.");
+        ASSERT_EQ(one->text.attachments().size(), 1u);
+        EXPECT_EQ(one->text.attachments()[0].attachment.fileName, "photo.png");
+        const std::size_t at = two->text.text().find(u"the first");
+        ASSERT_NE(at, std::u16string::npos);
+        EXPECT_EQ(two->text.characterAttributesAt(at).link, noteAddressForTitle("First note"));
+    };
+    check(readImport(std::vector<fs::path>{base / "raw"}));
+    ASSERT_EQ(
+        std::system(("tar -C '" + (base / "raw").string() + "' -cf '" + (base / "notes.jex").string() + "' .")
+                        .c_str()),
+        0);
+    check(readImport(std::vector<fs::path>{base / "notes.jex"}));
+
+    write("broken.jex", std::string(700, 'x'));
+    ImportResult broken = readImport(std::vector<fs::path>{base / "broken.jex"});
+    ASSERT_EQ(broken.failures.size(), 1u);
+    EXPECT_NE(broken.failures[0].reason.find("tar"), std::string::npos) << broken.failures[0].reason;
+}
+
+// Simplenote's notes.json, written by its rules: the title is the first line.
+TEST_F(FileImport, SimplenoteExportsComeInWithTheirTagsAndDates) {
+    write("simple/source/notes.json", R"({"activeNotes": [
+      {"id": "a1", "content": "Groceries\r\n\r\n- [ ] milk\r\n- [x] bread", "creationDate": "2022-05-01T10:00:00.000Z",
+       "lastModified": "2022-05-02T10:00:00.000Z", "tags": ["home", "shopping"], "markdown": true},
+      {"id": "b2", "content": "Plain *not markdown*\nsecond line", "creationDate": "2022-05-03T10:00:00.000Z",
+       "lastModified": "2022-05-03T11:00:00.000Z", "tags": []}],
+     "trashedNotes": [{"id": "c3", "content": "Deleted", "tags": []}]})");
+    write("simple/source/package.json", R"({"name": "not notes"})");
+    ImportResult r = readImport(std::vector<fs::path>{base / "simple"});
+    ASSERT_TRUE(r.failures.empty()) << r.failures[0].reason;
+    ASSERT_EQ(r.notes.size(), 2u);
+    EXPECT_EQ(r.notes[0].title, "Groceries");
+    EXPECT_EQ(r.notes[0].category, "home");
+    EXPECT_EQ(r.notes[0].text.plainUtf8(), "\t\xE2\x98\x90\tmilk\n\t\xE2\x98\x91\tbread\n\nTags: shopping");
+    ASSERT_TRUE(r.notes[0].created);
+    EXPECT_DOUBLE_EQ(r.notes[0].created->seconds, importtext::parseIsoDate("2022-05-01T10:00:00Z")->seconds);
+    EXPECT_EQ(r.notes[1].title, "Plain *not markdown*");  // not Markdown: read as it stands
+    EXPECT_EQ(r.notes[1].text.plainUtf8(), "second line");
+
+    write("bad.json", std::string(200, '[') + std::string(200, ']'));
+    ImportResult bad = readImport(std::vector<fs::path>{base / "bad.json"});
+    ASSERT_EQ(bad.failures.size(), 1u);
+    EXPECT_NE(bad.failures[0].reason.find("nests too deeply"), std::string::npos);
 }
 
 TEST_F(FileImport, TheImportIsOneUndoStepThatTakesItsNewCategoriesAlong) {

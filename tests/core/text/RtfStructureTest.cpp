@@ -418,9 +418,11 @@ TEST(RtfStructurePeer, LibreOfficeReadsTheListsTablesAndPicturesWeWrite) {
         const Bytes rtf = writeRtf(all);
         out.write(reinterpret_cast<const char*>(rtf.data()), static_cast<std::streamsize>(rtf.size()));
     }
-    // A profile of its own, so that runs side by side do not meet.
-    const std::string cmd = "cd '" + dir.string() + "' && timeout 120 soffice -env:UserInstallation=file://" +
-                            dir.string() + "/profile --headless --convert-to html ours.rtf >/dev/null 2>&1";
+    // A profile and a home of its own, so that runs side by side do not meet and LibreOffice's
+    // folders (it makes ~/.config whatever XDG_CONFIG_HOME says) stay out of the user's.
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                            "' timeout 120 soffice -env:UserInstallation=file://" + dir.string() +
+                            "/profile --headless --convert-to html ours.rtf >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(dir / "ours.html");
     const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

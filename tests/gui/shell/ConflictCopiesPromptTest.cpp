@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
+#include "core/platform/FileWatcher.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/window/MainWindow.h"
 #include "tests/core/storage/SaveTestSupport.h"
@@ -109,4 +113,56 @@ TEST(ConflictCopiesPrompt, ACopyArrivingWhileOpenIsOfferedAndNotNowKeepsIt) {
     EXPECT_EQ(titles(window->document()), QStringList({"A"}));
     EXPECT_FALSE(window->document().document().isDocumentEdited());
     delete window;
+}
+
+// The prompt hears of the folder's changes from the file watcher it is given (the one the document's
+// life cycle uses), not from one of its own: a copy that arrives is offered once that watcher says
+// the file's folder changed; the watch follows the document to a new name and ends with the prompt.
+TEST(ConflictCopiesPrompt, WatchesThroughTheFileWatcherItIsGiven) {
+    test::PrivateHome home;
+    const QString path = home.path() + "/Notes.quilx";
+    quillet::testing::DocumentServices services;
+    auto doc = services.makeDocument();
+    doc->document().notes = {note("A", 1)};
+    ASSERT_TRUE(doc->document().saveToFile(path.toStdString()));
+
+    HeadlessFileWatcher watcher;
+    QWidget content;
+    content.setLayout(new QVBoxLayout);
+    SyncConflictOffer::Services offerServices;
+    offerServices.moveToTrash = [](const std::string& file, std::string&) {
+        return QFile::remove(QString::fromStdString(file));
+    };
+    auto* prompt = new ConflictCopiesPrompt(*doc, &content, watcher, std::move(offerServices));
+    QTest::qWait(0);
+    EXPECT_TRUE(watcher.watches(path.toStdString()));
+    EXPECT_EQ(watcher.watchCount(), 1u);
+    EXPECT_TRUE(services.alerts.shown().empty());
+
+    // The headless watcher sees nothing by itself: a copy arriving is offered only once it tells.
+    const QString copy = home.path() + "/Notes.sync-conflict-20270104-101500-ABCDEFG.quilx";
+    {
+        auto other = services.makeDocument();
+        other->document().notes = {note("A", 1), note("From the other machine", 2)};
+        ASSERT_TRUE(other->document().saveToFile(copy.toStdString()));
+    }
+    QTest::qWait(1300);
+    EXPECT_TRUE(services.alerts.shown().empty());
+    watcher.fileChanged(path.toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services.alerts.shown().empty(); }, 5000));
+    EXPECT_EQ(titles(*doc), QStringList({"A", "From the other machine"}));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(prompt->message(), "Merged the conflicting copy.");
+
+    // Saved under another name: the watch moves with it.
+    QDir(home.path()).mkdir("moved");
+    const QString moved = home.path() + "/moved/Renamed.quilx";
+    ASSERT_TRUE(doc->document().saveToFile(moved.toStdString()));
+    prompt->check();
+    EXPECT_TRUE(watcher.watches(moved.toStdString()));
+    EXPECT_FALSE(watcher.watches(path.toStdString()));
+    EXPECT_EQ(watcher.watchCount(), 1u);
+
+    delete prompt;
+    EXPECT_EQ(watcher.watchCount(), 0u);
 }
