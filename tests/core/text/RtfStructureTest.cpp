@@ -300,8 +300,10 @@ TEST(RtfStructure, EachFormReadsAsStructureAndRoundTrips) {
          }},
         {"Word and LibreOffice writing directions", [] { return readRtf(view(kWordDirections)); },
          [](const std::vector<Para>& ps) {
-             EXPECT_EQ(paragraph(ps, u"rtl one").attributes.baseWritingDirection, WritingDirection::RightToLeft);
-             EXPECT_EQ(paragraph(ps, u"rtl two").attributes.baseWritingDirection, WritingDirection::RightToLeft);
+             EXPECT_EQ(paragraph(ps, u"rtl one").attributes.baseWritingDirection,
+                       WritingDirection::RightToLeft);
+             EXPECT_EQ(paragraph(ps, u"rtl two").attributes.baseWritingDirection,
+                       WritingDirection::RightToLeft);
              EXPECT_EQ(paragraph(ps, u"ltr").attributes.baseWritingDirection, WritingDirection::LeftToRight);
              // \pard resets the direction.
              EXPECT_EQ(paragraph(ps, u"plain").attributes.baseWritingDirection, WritingDirection::Natural);

@@ -144,7 +144,12 @@ TEST_F(FormatWindowTest, RightToLeftFromTheMenuIsSavedAndReadBackOnReopening) {
     ASSERT_TRUE(w);
     const QString title = titles(*w).at(0);
     QTextEdit* view = w->noteView();
-    ASSERT_GE(view->document()->blockCount(), 2);
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, QStringLiteral("middle"));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, QStringLiteral("last"));
+    ASSERT_GE(view->document()->blockCount(), 3);
     // The first paragraph right to left, the last one left to right; the others stay natural.
     view->moveCursor(QTextCursor::Start);
     w->action("writingDirectionRightToLeft")->trigger();
@@ -164,13 +169,15 @@ TEST_F(FormatWindowTest, RightToLeftFromTheMenuIsSavedAndReadBackOnReopening) {
         ASSERT_NE(note, notes.end());
         const auto body = (*note)->get(key::dataBody).asData();
         ASSERT_TRUE(body);
-        const std::optional<AttributedText> back = attributedTextFromBody(ByteView(body->data(), body->size()));
+        const std::optional<AttributedText> back =
+            attributedTextFromBody(ByteView(body->data(), body->size()));
         ASSERT_TRUE(back);
         EXPECT_EQ(back->paragraphAttributesAt(0).baseWritingDirection, WritingDirection::RightToLeft);
         EXPECT_EQ(back->paragraphAttributesAt(back->length() - 1).baseWritingDirection,
                   WritingDirection::LeftToRight);
-        if (back->paragraphRuns().size() > 2)
+        if (back->paragraphRuns().size() > 2) {
             EXPECT_EQ(back->paragraphRuns()[1].attributes.baseWritingDirection, WritingDirection::Natural);
+        }
     }
 
     // And the window that opens it again shows it and checks the menu item.
