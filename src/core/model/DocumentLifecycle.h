@@ -109,8 +109,8 @@ class DocumentLifecycle {
     // --- Commands ----------------------------------------------------------------------------
     // Save: takes the snapshot now and writes it on the worker (after the running job, when one
     // runs); `done` hears whether the file then holds the snapshot. A file another program changed
-    // is not replaced: the user is asked. An untitled document is not saved (false at once): the
-    // window asks for a name and calls saveTo.
+    // is not replaced: its version is merged in and the merge saved. An untitled document is not
+    // saved (false at once): the window asks for a name and calls saveTo.
     void save(SaveDone done = {});
     // Save As: the same to `path`; on success the document belongs to `path`.
     void saveTo(const std::string& path, SaveDone done = {});

@@ -200,6 +200,37 @@ bool readUpTo(int fd, Bytes& out, int& err, std::size_t limit) {
     return true;
 }
 
+// Reads the file from its start and compares it with `meant` a piece at a time, so that checking a
+// large file holds no second copy of it. False with `err` set when reading fails; `same` tells
+// whether the file holds exactly those bytes (one byte more or less is a difference).
+bool readBackEquals(int fd, std::span<const std::uint8_t> meant, bool& same, int& err) {
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        err = errno;
+        return false;
+    }
+    constexpr std::size_t kPiece = 1 << 20;
+    std::vector<std::uint8_t> piece(std::min(kPiece, meant.size() + 1));
+    std::size_t at = 0;
+    same = true;
+    while (true) {
+        ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        if (n == 0) break;
+        const std::size_t got = static_cast<std::size_t>(n);
+        if (got > meant.size() - at || std::memcmp(piece.data(), meant.data() + at, got) != 0) {
+            same = false;
+            return true;
+        }
+        at += got;
+    }
+    same = at == meant.size();
+    return true;
+}
+
 }  // namespace
 
 FileStamp FileStamp::ofStat(const struct stat& st) {
@@ -402,17 +433,14 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
     if (!writeAll(fd, bytes, err)) return failErr(err);
     if (fsync(fd) != 0) return failErr(errno);
 
-    // What the system holds for the file, not what we meant to write, is what gets checked.
-    Bytes back;
-    // One byte more than meant: a file that grew shows as one of the wrong size.
-    if (lseek(fd, 0, SEEK_SET) != 0 || !readUpTo(fd, back, err, bytes.size() + 1))
-        return failErr(err ? err : errno);
-    if (back.size() != bytes.size() || !std::equal(back.begin(), back.end(), bytes.begin())) {
-        return fail(WriteFailure::VerifyFailed, "what was written could not be read back unchanged");
-    }
+    // What the system holds for the file, not what we meant to write, is what gets checked: it
+    // is read back and compared with the bytes meant, which are then what the check looks at.
+    bool same = false;
+    if (!readBackEquals(fd, bytes, same, err)) return failErr(err ? err : errno);
+    if (!same) return fail(WriteFailure::VerifyFailed, "what was written could not be read back unchanged");
     if (options.verify) {
         std::string why;
-        if (!options.verify(back, why)) {
+        if (!options.verify(bytes, why)) {
             return fail(WriteFailure::VerifyFailed,
                         "the written file does not read back as a document (" + why + ")");
         }

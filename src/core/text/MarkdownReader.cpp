@@ -214,7 +214,8 @@ void rewriteCallouts(cmark_node* doc, std::vector<cmark_node*>& emptied) {
         // The marker stays as hidden raw text ahead of the title: what kind of callout it was,
         // for writing it back.
         cmark_node* marker = cmark_node_new(CMARK_NODE_HTML_INLINE);
-        cmark_node_set_literal(marker, std::string(joined.substr(0, length)).c_str());
+        // A blank after the marker says the title is the callout's own, not its type's.
+        cmark_node_set_literal(marker, (joined.substr(0, length) + (rest.empty() ? "" : " ")).c_str());
         cmark_node_append_child(title, marker);
         cmark_node* strong = cmark_node_new(CMARK_NODE_STRONG);
         cmark_node_append_child(title, strong);
@@ -668,7 +669,7 @@ class Builder {
         target = trimmed(target);
         std::string_view title = target.substr(0, std::min(target.find('#'), target.find('^')));
         if (embed && hasFileExtension(title) && !isMarkdownName(title)) {
-            if (!embedFile(title, a)) appendText(target, a);
+            if (!embedFile(title, inner, a)) appendText(target, a);
             return;
         }
         std::string text;
@@ -685,6 +686,13 @@ class Builder {
             }
         }
         if (isMarkdownName(title)) title = title.substr(0, title.find_last_of('.'));
+        if (text.starts_with(" > ")) text.erase(0, 3);  // "[[#Heading]]": a heading of this note
+        if (embed) {
+            // A note embedded shows as a link to it; its "!" stays, hidden, for writing it back.
+            CharAttributes bang = a;
+            bang.hidden = true;
+            appendText("!", bang);
+        }
         CharAttributes l = a;
         if (!trimmed(title).empty() || target.starts_with('#')) {  // "[[#Heading]]": this note's own
             l.link = noteAddressForTitle(trimmed(title));
@@ -695,7 +703,7 @@ class Builder {
         appendText(text, l);
     }
 
-    bool embedFile(std::string_view name, const CharAttributes& a) {
+    bool embedFile(std::string_view name, std::string_view inner, const CharAttributes& a) {
         const std::string ref = percentDecoded(name);
         std::string why = "no picture loader";
         std::optional<Bytes> data;
@@ -707,6 +715,9 @@ class Builder {
         Attachment att;
         att.fileName = referenceFileName(ref);
         att.data = std::make_shared<const Bytes>(std::move(*data));
+        // An embed has no words of its own: how it was written describes it, and writing
+        // Markdown gives it back so.
+        att.description = "![[" + std::string(inner) + "]]";
         out_.appendAttachment(std::move(att), a);
         return true;
     }

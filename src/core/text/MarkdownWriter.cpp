@@ -214,14 +214,11 @@ class Writer {
         lists_.clear();
         cmark_node* para = cmark_node_new(CMARK_NODE_PARAGRAPH);
         cmark_node_append_child(container, para);
+        const bool ownTitle = marker.ends_with(u' ');
         cmark_node* raw = cmark_node_new(CMARK_NODE_HTML_INLINE);
-        cmark_node_set_literal(raw, toUtf8(marker).c_str());
+        cmark_node_set_literal(raw, toUtf8(ownTitle ? marker.substr(0, marker.size() - 1) : marker).c_str());
         cmark_node_append_child(para, raw);
-        std::string type = toUtf8(marker.substr(2, marker.find(u']') - 2));
-        for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!type.empty()) type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
-        const std::string title = toUtf8(std::u16string_view(s).substr(end, l.end - end));
-        if (title != type && end < l.end) {
+        if (ownTitle && end < l.end) {
             cmark_node_append_child(para, textNode(CMARK_NODE_TEXT, " "));
             inlines(para, end, l.end, true);
         }
@@ -235,6 +232,19 @@ class Writer {
     }
 
     static int li0(const ParagraphAttributes& p) { return p.listItem.list; }
+
+    // A picture that came from an Obsidian embed ("![[name#part|size]]") is written as one while it
+    // keeps its file name, which is how an embed finds it.
+    static bool isEmbed(const Attachment& a, std::string_view ref) {
+        const std::string& d = a.description;
+        if (!d.starts_with("![[") || !d.ends_with("]]") || d.find('\n') != std::string::npos) return false;
+        const std::string inner = d.substr(3, d.size() - 5);
+        std::string name = inner.substr(0, inner.find_first_of("#|^"));
+        name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+        const std::string refName = percentDecoded(
+            ref.substr(ref.find_last_of('/') == std::string_view::npos ? 0 : ref.find_last_of('/') + 1));
+        return !name.empty() && name == refName;
+    }
 
     cmark_node* lastBlock() const {
         return cmark_node_last_child(quotes_.empty() ? doc_.get() : quotes_.back());
@@ -521,7 +531,11 @@ class Writer {
             if (end == pos) {  // an attachment
                 if (const Attachment* att = t_.attachmentAt(pos); att && namer_) {
                     std::string ref = namer_(*att);
-                    if (!ref.empty()) {
+                    if (!ref.empty() && isEmbed(*att, ref)) {  // an Obsidian embed, as it was written
+                        cmark_node* embed = cmark_node_new(CMARK_NODE_HTML_INLINE);
+                        cmark_node_set_literal(embed, att->description.c_str());
+                        cmark_node_append_child(target, embed);
+                    } else if (!ref.empty()) {
                         cmark_node* img = cmark_node_new(CMARK_NODE_IMAGE);
                         cmark_node_set_url(img, ref.c_str());
                         // The picture's own description, never its file name, is its alt text.
@@ -548,21 +562,38 @@ class Writer {
         std::string display = target;
         if (!fragment.empty()) {
             target += "#" + fragment;
-            display += " > " + (fragment.starts_with('^') ? fragment.substr(1) : fragment);
+            std::string shownPart;
+            for (char c : fragment.starts_with('^') ? fragment.substr(1) : fragment) {
+                if (c == '#')
+                    shownPart += " > ";
+                else if (c != '^')
+                    shownPart += c;
+            }
+            display += " > " + shownPart;
         }
         if (display.starts_with(" > ")) display.erase(0, 3);  // a heading of this note
         const std::string text = toUtf8(shown);
         std::string literal = "[[" + target + (text == display || text == target ? "" : "|" + text) + "]]";
         cmark_node* n = cmark_node_new(CMARK_NODE_HTML_INLINE);
         cmark_node_set_literal(n, literal.c_str());
-        // Its style goes around it.
-        auto wrap = [&n](cmark_node* outer) {
+        // Its style goes around it, and around the text after it in the same style
+        // ("**[[Settings]] → Sync**"), as one piece.
+        cmark_node* inner = parent;
+        auto wrap = [&n, &inner](cmark_node* outer) {
             cmark_node_append_child(outer, n);
+            if (inner == nullptr || cmark_node_parent(n) == outer) inner = inner == nullptr ? outer : inner;
             n = outer;
         };
+        inner = nullptr;
         if (a.italic) wrap(cmark_node_new(CMARK_NODE_EMPH));
         if (a.bold && !inHeading) wrap(cmark_node_new(CMARK_NODE_STRONG));
         cmark_node_append_child(parent, n);
+        if (inner) {
+            group_ = inner;
+            groupParent_ = parent;
+            groupBold_ = a.bold && !inHeading;
+            groupItalic_ = a.italic;
+        }
     }
 
     // Blanks at either end of a styled piece stay outside its markers, where Markdown reads them.
@@ -570,6 +601,22 @@ class Writer {
         const bool strong = a.bold && !inHeading;
         const bool code = isMonospaced(a);
         const bool styled = strong || a.italic || a.strikethrough || code;
+        // More of the styled piece a wiki link began: into it, its last blanks after it.
+        if (group_ && groupParent_ == parent && cmark_node_last_child(parent) &&
+            (cmark_node_last_child(parent) == group_ ||
+             cmark_node_parent(group_) == cmark_node_last_child(parent)) &&
+            strong == groupBold_ && a.italic == groupItalic_ && !code && !a.strikethrough && styled) {
+            std::size_t trail = piece.size();
+            while (trail > 0 && isBlank(piece[trail - 1])) --trail;
+            if (trail > 0)
+                cmark_node_append_child(group_, textNode(CMARK_NODE_TEXT, toUtf8(piece.substr(0, trail))));
+            if (trail < piece.size()) {
+                cmark_node_append_child(parent, textNode(CMARK_NODE_TEXT, toUtf8(piece.substr(trail))));
+                group_ = nullptr;
+            }
+            return;
+        }
+        group_ = nullptr;
         std::size_t lead = 0, trail = piece.size();
         if (styled) {
             while (lead < trail && isBlank(piece[lead])) ++lead;
@@ -606,6 +653,10 @@ class Writer {
     cmark_node* code_ = nullptr;
     cmark_node* html_ = nullptr;
     cmark_node* callout_ = nullptr;  // a callout's marker line, waiting for its text
+    cmark_node* group_ = nullptr;    // the style around a wiki link, open for the text after it
+    cmark_node* groupParent_ = nullptr;
+    bool groupBold_ = false;
+    bool groupItalic_ = false;
     cmark_node* calloutParent_ = nullptr;
     std::string htmlText_;
     std::string codeText_;

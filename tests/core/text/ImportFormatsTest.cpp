@@ -276,7 +276,12 @@ A claim[^1] and another[^long].
     };
     MarkdownReadResult r = readMarkdown(kVaultNote, options);
     const AttributedText& t = r.note.text;
-    const std::string plain = t.plainUtf8();
+    // What the note shows: a callout's marker and an embed's "!" are kept, hidden, for writing back.
+    std::u16string shown;
+    for (const CharRun& run : t.characterRuns()) {
+        if (!run.attributes.hidden) shown += t.text().substr(run.start, run.length);
+    }
+    const std::string plain = toUtf8(shown);
     EXPECT_EQ(r.note.title, "Reading list");
     EXPECT_EQ(r.note.category, "Books");
     EXPECT_EQ(r.note.tags, (std::vector<std::string>{"reading", "book/to-read"}));
