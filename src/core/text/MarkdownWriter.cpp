@@ -512,6 +512,30 @@ class Writer {
                 pos = linkEnd;
                 continue;
             }
+            // An address shown as itself in one style (an autolink, "*<https://…>*"): its style
+            // goes around the link, which then stays an autolink.
+            if (!a.link.empty() && a.link != linkUrl && !isMonospaced(a) &&
+                (a.italic || (a.bold && !inHeading))) {
+                const std::u16string_view shown = std::u16string_view(s).substr(pos, end - pos);
+                const std::string text = toUtf8(shown);
+                const bool runEnds = end >= to || t_.characterAttributesAt(end).link != a.link;
+                if (runEnds && (text == a.link || "mailto:" + text == a.link)) {
+                    cmark_node* n = cmark_node_new(CMARK_NODE_LINK);
+                    cmark_node_set_url(n, a.link.c_str());
+                    cmark_node_append_child(n, textNode(CMARK_NODE_TEXT, text));
+                    auto wrap = [&n](cmark_node* outer) {
+                        cmark_node_append_child(outer, n);
+                        n = outer;
+                    };
+                    if (a.italic) wrap(cmark_node_new(CMARK_NODE_EMPH));
+                    if (a.bold && !inHeading) wrap(cmark_node_new(CMARK_NODE_STRONG));
+                    cmark_node_append_child(parent, n);
+                    link = nullptr;
+                    linkUrl.clear();
+                    pos = end;
+                    continue;
+                }
+            }
             if (a.link != linkUrl || (link && a.link.empty())) {
                 link = nullptr;
                 linkUrl.clear();
