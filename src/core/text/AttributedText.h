@@ -50,6 +50,10 @@ struct CharAttributes {
 
 enum class TextAlignment : std::uint8_t { Natural, Left, Center, Right, Justified };
 
+// A paragraph's base writing direction; natural takes it from the paragraph's first strong
+// character, as the bidirectional algorithm does.
+enum class WritingDirection : std::uint8_t { Natural, LeftToRight, RightToLeft };
+
 struct TabStop {
     enum class Kind : std::uint8_t { Left, Center, Right, Decimal };
     double location = 0;  // points from the leading margin
@@ -145,6 +149,7 @@ struct TableCell {
 
 struct ParagraphAttributes {
     TextAlignment alignment = TextAlignment::Natural;
+    WritingDirection baseWritingDirection = WritingDirection::Natural;
     double firstLineHeadIndent = 0;  // points, from the leading margin
     double headIndent = 0;
     double tailIndent = 0;          // points from the trailing margin (positive value)

@@ -190,6 +190,9 @@ enum class W : std::uint16_t {
     Qr,
     Qj,
     Qnatural,
+    Pardirnatural,
+    Ltrpar,
+    Rtlpar,
     Li,
     Ri,
     Fi,
@@ -448,6 +451,10 @@ const WordTable& wordTable() {
             {"qj", W::Qj},
             {"qd", W::Qj},
             {"qnatural", W::Qnatural},
+            {"pardirnatural", W::Pardirnatural},
+            {"ltrpar", W::Ltrpar},
+            {"rtlpar", W::Rtlpar},
+            {"pardirrightoleft", W::Rtlpar},
             {"li", W::Li},
             {"lin", W::Li},
             {"ri", W::Ri},
@@ -589,6 +596,7 @@ struct TabTw {
 
 struct ParaState {
     TextAlignment align = TextAlignment::Natural;
+    WritingDirection direction = WritingDirection::Natural;
     std::int32_t li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0, slmult = 0, deftab = 0, ls = 0, ilvl = 0;
     std::int32_t pn = -1;      // a Word 6 marker each paragraph starts with
     std::int32_t pnList = -1;  // the Word 6 numbering the paragraph is in (bullets or numbers)
@@ -2156,6 +2164,15 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
         case W::Qnatural:
             g.para.align = TextAlignment::Natural;
             return;
+        case W::Pardirnatural:
+            g.para.direction = WritingDirection::Natural;
+            return;
+        case W::Ltrpar:
+            g.para.direction = WritingDirection::LeftToRight;
+            return;
+        case W::Rtlpar:
+            g.para.direction = WritingDirection::RightToLeft;
+            return;
         case W::Li:
             g.para.li = param;
             return;
@@ -2816,6 +2833,7 @@ CharAttributes Parser::convert(const CharState& s) const {
 ParagraphAttributes Parser::convert(const ParaState& s, std::uint32_t path) const {
     ParagraphAttributes p;
     p.alignment = s.align;
+    p.baseWritingDirection = s.direction;
     p.headIndent = s.li / 20.0;
     p.firstLineHeadIndent = (s.li + static_cast<std::int64_t>(s.fi)) / 20.0;
     p.tailIndent = s.ri / 20.0;

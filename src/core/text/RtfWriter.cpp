@@ -475,7 +475,19 @@ void Writer::writeParagraph(const ParagraphAttributes& p) {
     // A heading's level as Word and LibreOffice keep it; a code block's language in a group
     // other readers skip.
     if (p.headingLevel > 0) out_ += "\\outlinelevel" + std::to_string(std::min(p.headingLevel, 9) - 1);
-    out_ += "\\pardirnatural\\partightenfactor0";
+    // Natural as the text system writes it; a set direction in the words every reader knows.
+    switch (p.baseWritingDirection) {
+        case WritingDirection::Natural:
+            out_ += "\\pardirnatural";
+            break;
+        case WritingDirection::LeftToRight:
+            out_ += "\\ltrpar";
+            break;
+        case WritingDirection::RightToLeft:
+            out_ += "\\rtlpar";
+            break;
+    }
+    out_ += "\\partightenfactor0";
     if (p.codeBlock) {
         out_ += "{\\*\\codeblock ";
         for (char c : p.codeLanguage) {

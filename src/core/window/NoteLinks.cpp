@@ -112,6 +112,8 @@ std::string noteLinkAddress(const Record& note) {
 std::optional<NoteLinkTarget> parseNoteLink(std::string_view address) {
     if (!address.starts_with(kPrefix)) return std::nullopt;
     std::string_view query = address.substr(kPrefix.size());
+    // A heading named after '#' (an imported wiki link's) leads to the note all the same.
+    query = query.substr(0, query.find('#'));
     NoteLinkTarget target;
     bool hasDate = false;
     while (!query.empty()) {
@@ -132,7 +134,8 @@ std::optional<NoteLinkTarget> parseNoteLink(std::string_view address) {
             target.title = *value;
         }
     }
-    if (!hasDate) return std::nullopt;
+    if (!hasDate && target.title.empty()) return std::nullopt;
+    if (!hasDate) target.createdMilliseconds.reset();
     return target;
 }
 
@@ -143,6 +146,7 @@ bool isNoteLink(std::string_view address) {
 RecordPtr noteForLink(const RecordArray& notes, std::string_view address) {
     const std::optional<NoteLinkTarget> target = parseNoteLink(address);
     if (!target) return nullptr;
+    if (!target->createdMilliseconds) return noteTitled(notes, target->title);
     RecordPtr first;
     for (const RecordPtr& note : notes) {
         if (!note || createdMilliseconds(*note) != target->createdMilliseconds) continue;

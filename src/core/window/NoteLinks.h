@@ -23,15 +23,18 @@ inline constexpr std::string_view kNoteLinkScheme = "quillet";
 std::string noteLinkAddress(const Record& note);
 
 struct NoteLinkTarget {
-    std::int64_t createdMilliseconds = 0;  // since 1970-01-01 UTC
-    std::string title;                     // as the link gives it, possibly empty
+    // Since 1970-01-01 UTC; none for an address that names its note by title alone (what
+    // imported wiki links carry, "quillet:note?title=Book%20ideas").
+    std::optional<std::int64_t> createdMilliseconds;
+    std::string title;  // as the link gives it, possibly empty
 };
 // What a "quillet:" address names; none for any other address or a malformed one.
 std::optional<NoteLinkTarget> parseNoteLink(std::string_view address);
 bool isNoteLink(std::string_view address);
 
 // The note `address` names among `notes`: the one created in that millisecond (of several,
-// the one with the link's title, else the first). Null when none is.
+// the one with the link's title, else the first); for an address without a date, the first
+// note with its title, ignoring case. Null when none is.
 RecordPtr noteForLink(const RecordArray& notes, std::string_view address);
 
 // The notes whose title begins with `typed`, then those that hold it elsewhere, ignoring

@@ -222,6 +222,9 @@ QTextBlockFormat blockFormatWithTerminator(const ParagraphAttributes& p, char16_
             f.setAlignment(Qt::AlignJustify);
             break;
     }
+    // Natural leaves the direction to the paragraph's text, as Qt does without the property.
+    if (p.baseWritingDirection == WritingDirection::LeftToRight) f.setLayoutDirection(Qt::LeftToRight);
+    if (p.baseWritingDirection == WritingDirection::RightToLeft) f.setLayoutDirection(Qt::RightToLeft);
     setLength(f, QTextFormat::BlockLeftMargin, fp::HeadIndent, p.headIndent);
     setLength(f, QTextFormat::BlockRightMargin, fp::TailIndent, p.tailIndent);
     setLength(f, QTextFormat::BlockTopMargin, fp::SpacingBefore, p.spacingBefore);
@@ -262,6 +265,10 @@ ParagraphAttributes paragraphFromBlockFormat(const QTextBlockFormat& f) {
             p.alignment = TextAlignment::Right;
         else if (a.testFlag(Qt::AlignLeft))
             p.alignment = TextAlignment::Left;
+    }
+    if (f.hasProperty(QTextFormat::LayoutDirection)) {
+        if (f.layoutDirection() == Qt::LeftToRight) p.baseWritingDirection = WritingDirection::LeftToRight;
+        if (f.layoutDirection() == Qt::RightToLeft) p.baseWritingDirection = WritingDirection::RightToLeft;
     }
     p.headIndent = readLength(f, QTextFormat::BlockLeftMargin, fp::HeadIndent);
     p.tailIndent = readLength(f, QTextFormat::BlockRightMargin, fp::TailIndent);

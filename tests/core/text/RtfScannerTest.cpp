@@ -110,6 +110,7 @@ TEST(RtfScanner, EveryConstructGivesTheReadersText) {
         {"{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt }} x", false},
         {"{\\field{\\*\\fldinst{HYPERLINK \"x\"}}{\\fldrslt }} x", false},
         {"one\\sect two {\\*\\nonesttables nested} {\\*\\pntxta .}three", true},
+        {"\\pardirnatural a\\par\\pard\\pardirrightoleft b\\par\\rtlpar c\\par\\ltrpar d", true},
         {"{\\b \\*\\unknownmark kept \\*\\par new line}", true},
         {"{ \\*\\unknowndest skipped} {\\*\\fldinst read} kept", true},
     };

@@ -94,6 +94,19 @@ const char* const kCocoaLists =
     "\\pard\\tx220\\tx720\\pardeftab720\\li720\\fi-720\\pardirnatural\\partightenfactor0\n\\ls2\\ilvl0"
     "{\\listtext\t3.\t}Three\\\n{\\listtext\t4.\t}Four}";
 
+// Paragraph directions as the text system writes them, and as Word and LibreOffice do.
+const char* const kCocoaDirections =
+    "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2822\n"
+    "\\cocoatextscaling0\\cocoaplatform0{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;}\n"
+    "{\\colortbl;\\red255\\green255\\blue255;}\n{\\*\\expandedcolortbl;;}\n"
+    "\\pard\\tx560\\pardirnatural\\partightenfactor0\n\n\\f0\\fs24 \\cf0 natural\\\n"
+    "\\pard\\tx560\\pardirrightoleft\\partightenfactor0\n\\cf0 right to left\\\n"
+    "\\pard\\tx560\\ltrpar\\qr\\partightenfactor0\n\\cf0 left to right, aligned right}";
+const char* const kWordDirections =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\n"
+    "\\pard\\rtlpar\\qr\\f0 rtl one\\par\nrtl two\\par\n"
+    "\\pard\\ltrpar ltr\\par\n\\pard plain\\par}";
+
 // Word 6 and WordPad: a \pn group per paragraph, the marker in \pntext for older readers.
 const char* const kWordPnLists =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}{\\f1\\fnil\\fcharset2 Symbol;}}\n"
@@ -275,6 +288,25 @@ TEST(RtfStructure, EachFormReadsAsStructureAndRoundTrips) {
              EXPECT_EQ(paragraph(ps, u"r1").attributes.cells.at(0).column, 1);
              EXPECT_TRUE(paragraph(ps, u"Between").attributes.cells.empty());
              EXPECT_NE(paragraph(ps, u"Tall").attributes.cells[0].table, wide.table);
+         }},
+        {"Cocoa writing directions", [] { return readRtf(view(kCocoaDirections)); },
+         [](const std::vector<Para>& ps) {
+             EXPECT_EQ(paragraph(ps, u"natural").attributes.baseWritingDirection, WritingDirection::Natural);
+             EXPECT_EQ(paragraph(ps, u"right to left").attributes.baseWritingDirection,
+                       WritingDirection::RightToLeft);
+             const ParagraphAttributes& ltr = paragraph(ps, u"left to right").attributes;
+             EXPECT_EQ(ltr.baseWritingDirection, WritingDirection::LeftToRight);
+             EXPECT_EQ(ltr.alignment, TextAlignment::Right);
+         }},
+        {"Word and LibreOffice writing directions", [] { return readRtf(view(kWordDirections)); },
+         [](const std::vector<Para>& ps) {
+             EXPECT_EQ(paragraph(ps, u"rtl one").attributes.baseWritingDirection,
+                       WritingDirection::RightToLeft);
+             EXPECT_EQ(paragraph(ps, u"rtl two").attributes.baseWritingDirection,
+                       WritingDirection::RightToLeft);
+             EXPECT_EQ(paragraph(ps, u"ltr").attributes.baseWritingDirection, WritingDirection::LeftToRight);
+             // \pard resets the direction.
+             EXPECT_EQ(paragraph(ps, u"plain").attributes.baseWritingDirection, WritingDirection::Natural);
          }},
         {"checklist, heading and code", checklistHeadingAndCode,
          [](const std::vector<Para>& ps) {

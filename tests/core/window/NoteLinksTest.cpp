@@ -38,7 +38,7 @@ TEST(NoteLinks, AnAddressNamesItsNoteByCreationDateAndTitleTellsTwinsApart) {
 TEST(NoteLinks, MalformedAndForeignAddressesNameNothing) {
     const RecordArray notes = {note("A", 0)};
     for (const char* address :
-         {"https://example.org/", "quillet:note?title=A", "quillet:note?created=2001-01-01",
+         {"https://example.org/", "quillet:note?title=", "quillet:note?created=2001-01-01",
           "quillet:note?created=2001-13-01T00:00:00Z", "quillet:note?created=2001-01-01T00:00:00.Z",
           "quillet:note?created=2001-01-01T00:00:00Z&title=%4",
           "quillet:note?created=2001-01-01T00:00:00+01:00", "quillet:other?created=2001-01-01T00:00:00Z",
@@ -52,6 +52,21 @@ TEST(NoteLinks, MalformedAndForeignAddressesNameNothing) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->createdMilliseconds, 978307201000);
     EXPECT_EQ(t->title, "\xC3\x84rger und&so");
+}
+
+// Imported wiki links name their note by title alone, perhaps with a heading after '#'.
+TEST(NoteLinks, AnAddressWithoutADateNamesTheFirstNoteWithItsTitle) {
+    const RecordArray notes = {note("Shopping", 1), note("Book ideas", 2), note("book ideas", 3)};
+    EXPECT_EQ(noteForLink(notes, "quillet:note?title=Book%20ideas"), notes[1]);
+    EXPECT_EQ(noteForLink(notes, "quillet:note?title=BOOK%20IDEAS#Chapter%201"), notes[1]);
+    EXPECT_EQ(noteForLink(notes, "quillet:note?title=shopping"), notes[0]);
+    EXPECT_EQ(noteForLink(notes, "quillet:note?title=Nothing%20here"), nullptr);
+    const auto t = parseNoteLink("quillet:note?title=Book%20ideas#Part");
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->createdMilliseconds);
+    EXPECT_EQ(t->title, "Book ideas");
+    // A date still decides when there is one: the title only tells twins apart.
+    EXPECT_EQ(noteForLink(notes, "quillet:note?created=2001-01-01T00:00:03.000Z&title=Shopping"), notes[2]);
 }
 
 TEST(NoteLinks, TitlesCompleteFromTheirStartThenFromWithin) {

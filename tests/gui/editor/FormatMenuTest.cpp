@@ -139,6 +139,59 @@ TEST_F(FormatWindowTest, TheFormatMenuHasEveryItemWithAMnemonicAndFollowsTheCurs
     EXPECT_TRUE(w->action("zoomIn")->isEnabled());
 }
 
+TEST_F(FormatWindowTest, RightToLeftFromTheMenuIsSavedAndReadBackOnReopening) {
+    MainWindow* w = openAt(0);
+    ASSERT_TRUE(w);
+    const QString title = titles(*w).at(0);
+    QTextEdit* view = w->noteView();
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, QStringLiteral("middle"));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, QStringLiteral("last"));
+    ASSERT_GE(view->document()->blockCount(), 3);
+    // The first paragraph right to left, the last one left to right; the others stay natural.
+    view->moveCursor(QTextCursor::Start);
+    w->action("writingDirectionRightToLeft")->trigger();
+    view->moveCursor(QTextCursor::End);
+    w->action("writingDirectionLeftToRight")->trigger();
+    const QString file = path(QStringLiteral("sample.quilx"));
+    ASSERT_TRUE(saveAndWait(*w));
+    ASSERT_TRUE(closeAndWait(w));
+
+    // What the core reads of the saved note.
+    {
+        auto doc = readWithCore(file);
+        const auto& notes = doc->document().notes;
+        const auto note = std::find_if(notes.begin(), notes.end(), [&](const auto& n) {
+            return QString::fromStdString(n->stringForKey(key::name).value_or("")) == title;
+        });
+        ASSERT_NE(note, notes.end());
+        const auto body = (*note)->get(key::dataBody).asData();
+        ASSERT_TRUE(body);
+        const std::optional<AttributedText> back =
+            attributedTextFromBody(ByteView(body->data(), body->size()));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->paragraphAttributesAt(0).baseWritingDirection, WritingDirection::RightToLeft);
+        EXPECT_EQ(back->paragraphAttributesAt(back->length() - 1).baseWritingDirection,
+                  WritingDirection::LeftToRight);
+        if (back->paragraphRuns().size() > 2) {
+            EXPECT_EQ(back->paragraphRuns()[1].attributes.baseWritingDirection, WritingDirection::Natural);
+        }
+    }
+
+    // And the window that opens it again shows it and checks the menu item.
+    w = open(file);
+    ASSERT_TRUE(w);
+    selectRow(*w, rowTitled(*w, title));
+    view = w->noteView();
+    EXPECT_EQ(view->document()->firstBlock().blockFormat().layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(view->document()->lastBlock().blockFormat().layoutDirection(), Qt::LeftToRight);
+    view->moveCursor(QTextCursor::Start);
+    w->updateActions();
+    EXPECT_TRUE(w->action("writingDirectionRightToLeft")->isChecked());
+}
+
 TEST_F(FormatWindowTest, ZoomChangesTheViewOnlyAndStaysFromNoteToNote) {
     MainWindow* w = openAt(1);
     ASSERT_TRUE(w);
