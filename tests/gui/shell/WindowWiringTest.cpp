@@ -146,6 +146,10 @@ TEST(WindowWiring, AFileGivenAtStartAndItsRecoveredEditsAreOneWindow) {
     }
     RunningQuillet quillet(home);
     quillet.shell->launch({file});
+    // The recovery is offered and its window shown from the event loop: wait for both rather
+    // than for a fixed time, which a loaded machine can overrun.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !quillet.alerts.shown().empty() && !quillet.visibleWindows().empty(); }, 10000));
     QTest::qWait(10);
     ASSERT_FALSE(quillet.alerts.shown().empty());
     EXPECT_NE(quillet.alerts.shown()[0].alert.messageText.find("doc.quilx"), std::string::npos);
