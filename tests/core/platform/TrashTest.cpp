@@ -56,7 +56,7 @@ TEST_F(TrashTest, AFileGoesToTheHomeTrashWithItsInfoAndNamesNeverCollide) {
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(trashed.trashedPath, (trash / "files" / first.filename()).string());
     EXPECT_EQ(contents(trashed.trashedPath), "first");
-    // The info file, as the specification has it: the escaped absolute path and the local time.
+    // The info file, as the freedesktop Trash format has it: the escaped absolute path and the local time.
     const std::string info = contents(trashed.infoPath);
     EXPECT_EQ(trashed.infoPath, (trash / "info" / (first.filename().string() + ".trashinfo")).string());
     EXPECT_TRUE(
