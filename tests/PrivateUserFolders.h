@@ -40,13 +40,20 @@ class PrivateUserFolders {
     bool ok() const { return !root_.empty(); }
     std::filesystem::path home() const { return root_ / "home"; }
 
-    // What was written into HOME itself, relative to it.
+    // What was written into HOME itself, relative to it. ~/.dbus is left out: without a session
+    // bus, libdbus's X11 autolaunch starts one and keeps its address there (the system's doing,
+    // not the code under test's).
     std::vector<std::string> leftovers() const {
         std::vector<std::string> found;
         std::error_code error;
         for (auto it = std::filesystem::recursive_directory_iterator(home(), error);
              !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            found.push_back(it->path().lexically_relative(home()).string());
+            const std::string name = it->path().lexically_relative(home()).string();
+            if (name == ".dbus") {
+                it.disable_recursion_pending();
+                continue;
+            }
+            found.push_back(name);
         }
         return found;
     }
