@@ -120,11 +120,13 @@ static bool isParagraphEnd(char16_t c) {
 }
 
 // Whether a paragraph in cells `p` followed by one in cells `q` ends a cell that another cell
-// of the same row follows. The innermost table that q still sits in decides.
+// of the same row follows. The innermost table that q still sits in decides. A cell of the same
+// row further left (the text of a later row's cell merged into one above) starts a new line, as
+// the plain-text reader has it.
 static bool cellContinuesRow(const std::vector<TableCell>& p, const std::vector<TableCell>& q) {
     for (std::size_t d = p.size(); d-- > 0;) {
         if (d >= q.size() || q[d].table != p[d].table) continue;
-        return q[d].row == p[d].row && !q[d].sameCell(p[d]);
+        return q[d].row == p[d].row && q[d].column > p[d].column;
     }
     return false;
 }
