@@ -262,6 +262,10 @@ void ignoreFileSizeLimitSignal() {
     ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+WriteFailure writeFailureOfError(int systemError) {
+    return failureOf(systemError);
+}
+
 std::string writeFailureReason(int err) {
     std::string reason;
     switch (failureOf(err)) {

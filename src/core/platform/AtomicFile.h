@@ -109,6 +109,8 @@ void ignoreFileSizeLimitSignal();
 
 // The user-facing reason for a system error of a write ("the disk is full", ...).
 std::string writeFailureReason(int systemError);
+// The kind of failure a system error of a write or an open for writing is.
+WriteFailure writeFailureOfError(int systemError);
 
 // Removes from `folder` the temporary files of writes that died, for every file whose name ends
 // in `suffix`: only regular files of writeFileAtomically's pattern, and none that a live write

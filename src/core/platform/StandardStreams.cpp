@@ -63,23 +63,6 @@ AtomicWriteResult failed(const std::string& path, WriteFailure failure, const st
     return r;
 }
 
-WriteFailure failureOfError(int err) {
-    switch (err) {
-        case ENOSPC:
-        case EDQUOT:
-            return WriteFailure::DiskFull;
-        case EROFS:
-            return WriteFailure::ReadOnly;
-        case EACCES:
-        case EPERM:
-            return WriteFailure::NotPermitted;
-        case EFBIG:
-            return WriteFailure::TooLarge;
-        default:
-            return WriteFailure::Other;
-    }
-}
-
 AtomicWriteResult writeToDescriptor(const std::string& path, int fd, std::span<const std::uint8_t> bytes,
                                     bool closeAfter) {
     int err = 0;
@@ -88,7 +71,7 @@ AtomicWriteResult writeToDescriptor(const std::string& path, int fd, std::span<c
         err = errno;
         ok = false;
     }
-    if (!ok) return failed(path, failureOfError(err), writeFailureReason(err), err);
+    if (!ok) return failed(path, writeFailureOfError(err), writeFailureReason(err), err);
     return {};
 }
 
@@ -257,7 +240,7 @@ AtomicWriteResult writeOutputFile(const std::string& path, std::span<const std::
     } else {
         return failed(path, WriteFailure::NotAFile, "not a regular file, a device, a pipe or a socket");
     }
-    if (fd < 0) return failed(path, failureOfError(err), writeFailureReason(err), err);
+    if (fd < 0) return failed(path, writeFailureOfError(err), writeFailureReason(err), err);
     return writeToDescriptor(path, fd, bytes, true);
 }
 
