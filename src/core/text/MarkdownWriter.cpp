@@ -120,6 +120,10 @@ class Writer {
         if (empty && !(p.codeBlock && code_)) {  // a gap: the block before it is finished
             closeBlocks();
             lists_.clear();
+            // A gap less indented than the open quotes ends those it is outside of.
+            const auto depth =
+                static_cast<std::size_t>(std::max(0L, std::lround(p.headIndent / kIndentStep)));
+            if (depth < quotes_.size()) quotes_.resize(depth);
             return;
         }
         if (allHidden(l) && !(li0(p) > 0)) {  // raw HTML kept from Markdown: written back as it was
@@ -137,7 +141,9 @@ class Writer {
                 cmark_node_append_child(const_cast<cmark_node*>(quote), html_);
                 htmlText_ = html;
             }
-            cmark_node_set_literal(html_, (htmlText_ + "\n").c_str());
+            // No newline of its own at the end: cmark-gfm writes the blank line after a block whose
+            // text ends in one without the quote's "> ", which would end the quote there.
+            cmark_node_set_literal(html_, htmlText_.c_str());
             return;
         }
         html_ = nullptr;
@@ -580,7 +586,13 @@ class Writer {
     void wikiLink(cmark_node* parent, const CharAttributes& a, std::u16string_view shown, bool inHeading) {
         std::string_view address = std::string_view(a.link).substr(kNoteAddressPrefix.size());
         const std::size_t hash = address.find('#');
-        std::string target = percentDecoded(address.substr(0, hash));
+        const std::string_view query = address.substr(0, hash);
+        std::string target = percentDecoded(query.substr(0, query.find('&')));
+        std::string alias;  // the alias it was written with, though it showed the same text
+        if (const std::size_t at = query.find("&alias="); at != std::string_view::npos) {
+            const std::string_view value = query.substr(at + 7);
+            alias = percentDecoded(value.substr(0, value.find('&')));
+        }
         const std::string fragment =
             hash == std::string_view::npos ? std::string() : percentDecoded(address.substr(hash + 1));
         std::string display = target;
@@ -597,7 +609,8 @@ class Writer {
         }
         if (display.starts_with(" > ")) display.erase(0, 3);  // a heading of this note
         const std::string text = toUtf8(shown);
-        std::string literal = "[[" + target + (text == display || text == target ? "" : "|" + text) + "]]";
+        const bool redundant = (text == display || text == target) && text != alias;
+        std::string literal = "[[" + target + (redundant ? "" : "|" + text) + "]]";
         cmark_node* n = cmark_node_new(CMARK_NODE_HTML_INLINE);
         cmark_node_set_literal(n, literal.c_str());
         // Its style goes around it, and around the text after it in the same style
