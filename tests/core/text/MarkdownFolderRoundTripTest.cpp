@@ -69,6 +69,12 @@ TEST(MarkdownRoundTrip, ShapesOfRealFilesComeBackTheSame) {
         "> a\n\n> b\n",
         // A wiki link's alias that repeats what it would show anyway.
         "See [[Tags view|Tags view]], [[#Status bar|Status bar]], [[Other]] and [[Other|that]].\n",
+        // Emphasis around code, links and wiki links stays one span; a span as long as a link
+        // goes where people put it: bold outside, italics inside, around an autolink outside.
+        "In [the section of *The `rustc` Book*](https://x.org/b).\n\n- **The `use` keyword**: Within\n",
+        "- **[Obsidian Git](https://x.org/g):** Use\n- Select **[Manage](https://x.org/m)** to\n",
+        "**Always [[Back up|back up]] your vault.** **Use [[Wikilinks]]** and **[[Settings]] → Editor**\n",
+        "An [*enumeration*](ch06.html)<!-- ignore --> at *<https://a.org>* or [**x** y](u)\n",
     };
     for (const char* md : cases) {
         const std::string back = writeNamingPictures(readNamingPictures(md).note.text);
