@@ -11,6 +11,7 @@
 
 #include "core/text/HtmlReader.h"
 #include "core/text/Markdown.h"
+#include "core/util/PercentEncoding.h"
 
 namespace quillet {
 
@@ -260,22 +261,6 @@ std::string tableRefusal(std::string_view md) {
     if (cost <= budget) return {};
     return "a table row has " + std::to_string(widest > 0 ? widest - 1 : 0) +
            " columns, far more than can be read in a reasonable time";
-}
-
-std::string percentEncodedFragment(std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '^') {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
 }
 
 bool isTagCharacter(char c) {
@@ -702,10 +687,10 @@ class Builder {
         CharAttributes l = a;
         if (!trimmed(title).empty() || target.starts_with('#')) {  // "[[#Heading]]": this note's own
             l.link = noteAddressForTitle(trimmed(title));
-            if (!alias.empty()) l.link += "&alias=" + percentEncodedFragment(alias);
+            if (!alias.empty()) l.link += "&alias=" + percentEncoded(alias);
             // A heading or block of that note goes along as the address's fragment.
             if (const std::size_t hash = target.find_first_of("#^"); hash != std::string_view::npos)
-                l.link += "#" + percentEncodedFragment(target.substr(hash + 1));
+                l.link += "#" + percentEncoded(target.substr(hash + 1));
         }
         appendText(text, l);
     }
@@ -903,19 +888,7 @@ MarkdownReadResult readMarkdown(std::string_view markdown, const ResourceLoader&
 }
 
 std::string noteAddressForTitle(std::string_view title) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "quillet:note?title=";
-    for (char ch : title) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return "quillet:note?title=" + percentEncoded(title);
 }
 
 }  // namespace quillet

@@ -19,6 +19,7 @@
 
 #include "core/text/Markdown.h"
 #include "core/util/CivilDate.h"
+#include "core/util/PercentEncoding.h"
 
 // The node types of the strikethrough and table extensions; their headers are not installed.
 extern "C" cmark_node_type CMARK_NODE_STRIKETHROUGH;
