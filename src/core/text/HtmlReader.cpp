@@ -1,4 +1,5 @@
 #include "core/text/HtmlReader.h"
+#include "core/util/PercentEncoding.h"
 
 #include <algorithm>
 #include <charconv>
