@@ -193,7 +193,7 @@ class PageLinks {
         if (url.starts_with("quillet:note?title=")) {
             target = url.substr(19);
             const std::size_t hash = target.find('#');
-            name = percentDecoded(target.substr(0, hash));
+            name = percentDecoded(target.substr(0, std::min(hash, target.find('&'))));
         } else {
             if (url.find(':') != std::string_view::npos && url.find(':') < url.find('/'))
                 return {};  // a scheme
