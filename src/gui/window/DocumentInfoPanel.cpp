@@ -335,12 +335,8 @@ bool DocumentInfoPanel::eventFilter(QObject* watched, QEvent* event) {
     // under another name), and it comes back active from the save dialog.
     if (watched == window_ &&
         (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ModifiedChange ||
-         event->type() == QEvent::WindowActivate)) {
-        if (QWidget::isVisible())
-            refreshFile();
-        else
-            stale_ = true;
-    }
+         event->type() == QEvent::WindowActivate))
+        fileChanged();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -353,6 +349,14 @@ void DocumentInfoPanel::contentsChanged() {
     }
     refreshContents();
     refreshNote();
+}
+
+void DocumentInfoPanel::fileChanged() {
+    if (!QWidget::isVisible()) {
+        stale_ = true;
+        return;
+    }
+    refreshFile();
 }
 
 void DocumentInfoPanel::noteChanged() {
@@ -400,12 +404,7 @@ void DocumentInfoPanel::refreshFile() {
     }
     if (!watch_ && !file.empty()) {
         watchedPath_ = file;
-        watch_ = fileWatcher_.watch(file, [this] {
-            if (QWidget::isVisible())
-                refreshFile();
-            else
-                stale_ = true;
-        });
+        watch_ = fileWatcher_.watch(file, [this] { fileChanged(); });
     }
 }
 

@@ -120,6 +120,7 @@ class DocumentInfoPanel : public QWidget, public Panel, private ArrayControllerL
     void refreshNote();
     // Refreshes at once when shown; otherwise when next shown.
     void contentsChanged();
+    void fileChanged();
     void noteChanged();
 
     // ArrayControllerListener (the note list and the category list)
