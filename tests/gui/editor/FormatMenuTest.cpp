@@ -201,7 +201,9 @@ TEST_F(FormatWindowTest, NaturalWritingDirectionFromTheMenuGivesParagraphsBackTh
     view->moveCursor(QTextCursor::End);
     QTest::keyClick(view, Qt::Key_Return);
     // Hebrew: written right to left once the paragraph follows its text again.
-    QTest::keyClicks(view, QStringLiteral("\u05E9\u05DC\u05D5\u05DD"));
+    // (keyClicks takes Latin-1 only: a key event carries the word as its text.)
+    QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown, QStringLiteral("\u05E9\u05DC\u05D5\u05DD"),
+                        Qt::NoModifier);
     QTest::keyClick(view, Qt::Key_Return);
     QTest::keyClicks(view, QStringLiteral("last"));
     QTextCursor both = view->textCursor();
