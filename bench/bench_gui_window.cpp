@@ -6,6 +6,7 @@
 //   bench_gui_window [benchmark options]
 //   bench_gui_window --write-document=PATH [--notes=N]   writes a generated document and exits
 //                                                         (scripts/bench-startup times the app on it)
+//   BENCH_DOCUMENTS=DIR   keeps the generated documents in DIR for the next run (delete it after)
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -80,7 +83,13 @@ const QString& documentWith(int notes, int bodySize = 960) {
     static std::map<std::pair<int, int>, QString> made;
     auto it = made.find({notes, bodySize});
     if (it != made.end()) return it->second;
-    const QString path = scratch().filePath(QString("notes-%1-%2.quilx").arg(notes).arg(bodySize));
+    // BENCH_DOCUMENTS names a folder where the documents are kept from run to run (the same
+    // generated notes: made once).
+    const QString kept = qEnvironmentVariable("BENCH_DOCUMENTS");
+    const QString name = QString("notes-%1-%2.quilx").arg(notes).arg(bodySize);
+    const QString path = kept.isEmpty() ? scratch().filePath(name) : QDir(kept).filePath(name);
+    if (!kept.isEmpty() && QFileInfo::exists(path))
+        return made.emplace(std::make_pair(notes, bodySize), path).first->second;
     // Made by a process of its own, so that building it counts in no peak measured here.
     QProcess::execute(QCoreApplication::applicationFilePath(),
                       {QString("--write-document=%1").arg(path), QString("--notes=%1").arg(notes),
@@ -144,6 +153,16 @@ void BM_OpenToPaintedWindow(benchmark::State& state) {
     state.counters["fileMB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
 }
 BENCHMARK(BM_OpenToPaintedWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The CPU time of the whole process so far (every thread), in milliseconds.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // The resident bytes of the process now, from /proc.
 double residentBytes() {
@@ -655,11 +674,12 @@ void BM_SearchKeystrokeLeavingLargeNote(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystrokeLeavingLargeNote)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
 
-// One window at 10,000, 50,000, 200,000 or 1,000,000 notes of about 500 bytes of RTF each (a
+// One window at 10,000, 50,000, 200,000, 500,000 or 1,000,000 notes of about 500 bytes of RTF each (a
 // million make a 0.7 GB file, within the 1 GB a document may have), measured once each: run one
 // size a process (--benchmark_filter=BM_AtScale/N), as the peak is the process's.
 //   openMs       open to the first painted window (the iteration's time)
 //   readyMs      after the paint, until the search texts of every note are made
+//   settledMs    after the paint, until the process is quiet (under a tenth of a core for 0.2 s)
 //   firstKeyMs   a keystroke 0.4 s after the paint (a letter no note has), to the repainted table
 //   keyMedianMs, keyMaxMs   typing "17 holds" and taking it back, once the texts are made
 //   saveMs       the window's save (snapshot, encode, write, fsync, read back, check, rename)
@@ -677,7 +697,9 @@ void BM_AtScale(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer open;
         open.start();
+        perfControl("enable");
         MainWindow* w = openPainted(documents, path);
+        perfControl("disable");
         if (!w || w->document().document().notes.size() != static_cast<std::size_t>(notes)) {
             state.SkipWithError("open failed");
             return;
@@ -699,6 +721,25 @@ void BM_AtScale(benchmark::State& state) {
         while (cache.unanswered() > 0 || cache.preparing())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.counters["readyMs"] = static_cast<double>(sincePaint.elapsed());
+        // Then until the process is quiet: less than a tenth of a core over a fifth of a second,
+        // the event loop waiting for events meanwhile (a loop that polls would count itself).
+        {
+            constexpr int kWindowMs = 200;
+            double cpuBefore = processCpuMs();
+            QElapsedTimer window;
+            window.start();
+            while (sincePaint.elapsed() < 60000) {
+                QEventLoop wait;
+                QTimer::singleShot(kWindowMs / 4, &wait, &QEventLoop::quit);
+                wait.exec();
+                if (window.elapsed() < kWindowMs) continue;
+                const double cpu = processCpuMs();
+                if (cpu - cpuBefore < 0.1 * static_cast<double>(window.elapsed())) break;
+                cpuBefore = cpu;
+                window.restart();
+            }
+            state.counters["settledMs"] = static_cast<double>(sincePaint.elapsed() - window.elapsed());
+        }
         field->clear();
         settle();
 
@@ -754,6 +795,7 @@ BENCHMARK(BM_AtScale)
     ->Arg(10000)
     ->Arg(50000)
     ->Arg(200000)
+    ->Arg(500000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
