@@ -7,6 +7,8 @@
 //   bench_gui_window --write-document=PATH [--notes=N]   writes a generated document and exits
 //                                                         (scripts/bench-startup times the app on it)
 //   BENCH_DOCUMENTS=DIR   keeps the generated documents in DIR for the next run (delete it after)
+//   BENCH_PERF_CTL=FIFO   profiles only the timed part (BM_AtScale: the opening, or the first
+//                         keystroke with BENCH_PERF_FIRST_KEY, or the steady ones with BENCH_PERF_KEYS)
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -697,9 +699,11 @@ void BM_AtScale(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer open;
         open.start();
-        perfControl("enable");
+        const bool profileOpen = !qEnvironmentVariableIsSet("BENCH_PERF_FIRST_KEY") &&
+                                 !qEnvironmentVariableIsSet("BENCH_PERF_KEYS");
+        if (profileOpen) perfControl("enable");
         MainWindow* w = openPainted(documents, path);
-        perfControl("disable");
+        if (profileOpen) perfControl("disable");
         if (!w || w->document().document().notes.size() != static_cast<std::size_t>(notes)) {
             state.SkipWithError("open failed");
             return;
@@ -714,9 +718,11 @@ void BM_AtScale(benchmark::State& state) {
         QLineEdit* field = w->searchField();
         QWidget* viewport = w->noteTable()->viewport();
         QElapsedTimer key;
+        if (qEnvironmentVariableIsSet("BENCH_PERF_FIRST_KEY")) perfControl("enable");
         key.start();
         field->setText(QStringLiteral("q"));
         viewport->repaint();
+        if (qEnvironmentVariableIsSet("BENCH_PERF_FIRST_KEY")) perfControl("disable");
         state.counters["firstKeyMs"] = static_cast<double>(key.nsecsElapsed()) / 1e6;
         while (cache.unanswered() > 0 || cache.preparing())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -750,9 +756,11 @@ void BM_AtScale(benchmark::State& state) {
         for (int k = query.size() - 1; k >= 0; --k) steps << query.left(k);
         for (int round = 0; round < 3; ++round) {
             for (const QString& text : steps) {
+                if (qEnvironmentVariableIsSet("BENCH_PERF_KEYS")) perfControl("enable");
                 key.restart();
                 field->setText(text);
                 viewport->repaint();
+                if (qEnvironmentVariableIsSet("BENCH_PERF_KEYS")) perfControl("disable");
                 keys.push_back(static_cast<double>(key.nsecsElapsed()) / 1e6);
             }
         }
