@@ -201,7 +201,7 @@ TEST_F(FormatWindowTest, NaturalWritingDirectionFromTheMenuGivesParagraphsBackTh
     view->moveCursor(QTextCursor::End);
     QTest::keyClick(view, Qt::Key_Return);
     // Hebrew: written right to left once the paragraph follows its text again.
-    QTest::keyClicks(view, QStringLiteral("\u05E9\u05DC\u05D5\u05DD"));
+    view->textCursor().insertText(QStringLiteral("\u05E9\u05DC\u05D5\u05DD"));  // no keys for it offscreen
     QTest::keyClick(view, Qt::Key_Return);
     QTest::keyClicks(view, QStringLiteral("last"));
     QTextCursor both = view->textCursor();
@@ -227,7 +227,9 @@ TEST_F(FormatWindowTest, NaturalWritingDirectionFromTheMenuGivesParagraphsBackTh
         w->updateActions();
         for (const QTextBlock& b : {hebrew, last}) {
             EXPECT_EQ(b.blockFormat().hasProperty(QTextFormat::LayoutDirection), step.own.has_value());
-            if (step.own) EXPECT_EQ(b.blockFormat().layoutDirection(), *step.own);
+            if (step.own) {
+                EXPECT_EQ(b.blockFormat().layoutDirection(), *step.own);
+            }
         }
         for (const char* item :
              {"writingDirectionNatural", "writingDirectionLeftToRight", "writingDirectionRightToLeft"})
