@@ -231,6 +231,161 @@ bool readBackEquals(int fd, std::span<const std::uint8_t> meant, bool& same, int
     return true;
 }
 
+// A checksum of bytes at their places in a file: each eight-byte word (the last one padded with
+// zeros) mixed with its index and summed, so that bytes given again at a place already counted
+// can be taken out and put in anew.
+std::uint64_t wordSum(std::uint64_t word, std::uint64_t index) {
+    std::uint64_t h = word + index * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return h;
+}
+
+// The checksum of whole words, the first at word `index`.
+std::uint64_t sumOfWords(const std::uint8_t* p, std::size_t words, std::uint64_t index) {
+    std::uint64_t a = 0, b = 0;
+    std::size_t i = 0;
+    for (; i + 2 <= words; i += 2) {
+        std::uint64_t w0, w1;
+        std::memcpy(&w0, p + 8 * i, 8);
+        std::memcpy(&w1, p + 8 * i + 8, 8);
+        a += wordSum(w0, index + i);
+        b += wordSum(w1, index + i + 1);
+    }
+    if (i < words) {
+        std::uint64_t w;
+        std::memcpy(&w, p + 8 * i, 8);
+        a += wordSum(w, index + i);
+    }
+    return a + b;
+}
+
+std::uint64_t sumOfPartialWord(const std::uint8_t* p, std::size_t n, std::uint64_t index) {
+    if (n == 0) return 0;
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    return wordSum(w, index);
+}
+
+// The checksum of a whole file's bytes.
+std::uint64_t fileChecksum(std::span<const std::uint8_t> bytes) {
+    const std::size_t words = bytes.size() / 8;
+    return sumOfWords(bytes.data(), words, 0) +
+           sumOfPartialWord(bytes.data() + 8 * words, bytes.size() % 8, words);
+}
+
+// The temporary file as a producer fills it. Writing to disk starts behind it as it grows, so
+// that the flush at the end has little left to do.
+class TemporaryFileContent : public FileContent {
+  public:
+    explicit TemporaryFileContent(int fd) : fd_(fd) {}
+
+    bool append(std::span<const std::uint8_t> bytes) override {
+        if (!writeAll(fd_, bytes, err_)) return false;
+        std::size_t at = 0;
+        // Fill the partial word first, then whole words, then keep the rest.
+        while (tailSize_ > 0 && tailSize_ < 8 && at < bytes.size()) tail_[tailSize_++] = bytes[at++];
+        if (tailSize_ == 8) {
+            sum_ += sumOfWords(tail_, 1, size_ / 8);
+            size_ += 8;
+            tailSize_ = 0;
+        }
+        const std::size_t words = (bytes.size() - at) / 8;
+        sum_ += sumOfWords(bytes.data() + at, words, size_ / 8);
+        size_ += 8 * words;
+        at += 8 * words;
+        while (at < bytes.size()) tail_[tailSize_++] = bytes[at++];
+        startWriteback();
+        return true;
+    }
+
+    bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        const std::uint64_t total = size_ + tailSize_;
+        if (offset > total || bytes.size() > total - offset) {
+            err_ = EINVAL;
+            return false;
+        }
+        // The whole words it touches are taken out, changed and put in again; bytes of the
+        // partial word are changed where they are kept.
+        const std::uint64_t first = offset / 8 * 8;
+        const std::uint64_t last = std::min<std::uint64_t>((offset + bytes.size() + 7) / 8 * 8, size_);
+        if (first < last) {
+            std::vector<std::uint8_t> words(static_cast<std::size_t>(last - first));
+            if (!readAt(words.data(), words.size(), first)) return false;
+            sum_ -= sumOfWords(words.data(), words.size() / 8, first / 8);
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                const std::uint64_t at = offset + i;
+                if (at >= first && at < last) words[static_cast<std::size_t>(at - first)] = bytes[i];
+            }
+            sum_ += sumOfWords(words.data(), words.size() / 8, first / 8);
+        }
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const std::uint64_t at = offset + i;
+            if (at >= size_) tail_[at - size_] = bytes[i];
+        }
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                err_ = errno;
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    bool restart() override {
+        if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+            err_ = errno;
+            return false;
+        }
+        size_ = 0;
+        tailSize_ = 0;
+        sum_ = 0;
+        started_ = 0;
+        return true;
+    }
+
+    std::uint64_t size() const { return size_ + tailSize_; }
+    std::uint64_t checksum() const { return sum_ + sumOfPartialWord(tail_, tailSize_, size_ / 8); }
+    int error() const { return err_; }
+
+  private:
+    bool readAt(std::uint8_t* into, std::size_t n, std::uint64_t offset) {
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd_, into + done, n - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                err_ = got < 0 ? errno : EIO;
+                return false;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    void startWriteback() {
+        constexpr std::uint64_t kStep = 8u << 20;
+        if (size_ - started_ < kStep) return;
+        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(size_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = size_;
+    }
+
+    int fd_;
+    int err_ = 0;
+    std::uint64_t size_ = 0;  // bytes in whole words counted in sum_
+    std::uint8_t tail_[8] = {};
+    std::size_t tailSize_ = 0;
+    std::uint64_t sum_ = 0;
+    std::uint64_t started_ = 0;
+};
+
 }  // namespace
 
 FileStamp FileStamp::ofStat(const struct stat& st) {
@@ -360,8 +515,16 @@ bool isTemporarySaveName(const std::string& entryName, const std::string& fileNa
     });
 }
 
-AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                                      const AtomicWriteOptions& options) {
+namespace {
+
+// The part of an atomic write that puts the content into the temporary file, flushes it and
+// checks what it holds: None, or the failure (with errno in `err`, or else a reason in `why`).
+struct ContentSteps {
+    std::function<WriteFailure(int fd, int& err, std::string& why, AtomicWriteResult& result)> writeAndCheck;
+};
+
+AtomicWriteResult writeAtomically(const std::string& path, const AtomicWriteOptions& options,
+                                  const ContentSteps& steps) {
     AtomicWriteResult result;
     auto refuse = [&](WriteFailure failure, std::string why, int err = 0) {
         result.failure = failure;
@@ -434,20 +597,11 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
     if (replacesFile && !options.privateFile && (st.st_uid != geteuid() || st.st_gid != getegid())) {
         if (fchown(fd, st.st_uid, st.st_gid) == 0) fchmod(fd, mode);
     }
-    if (!writeAll(fd, bytes, err)) return failErr(err);
-    if (fsync(fd) != 0) return failErr(errno);
-
-    // What the system holds for the file, not what we meant to write, is what gets checked: it
-    // is read back and compared with the bytes meant, which are then what the check looks at.
-    bool same = false;
-    if (!readBackEquals(fd, bytes, same, err)) return failErr(err ? err : errno);
-    if (!same) return fail(WriteFailure::VerifyFailed, "what was written could not be read back unchanged");
-    if (options.verify) {
-        std::string why;
-        if (!options.verify(bytes, why)) {
-            return fail(WriteFailure::VerifyFailed,
-                        "the written file does not read back as a document (" + why + ")");
-        }
+    std::string why;
+    const WriteFailure failed = steps.writeAndCheck(fd, err, why, result);
+    if (failed != WriteFailure::None) {
+        if (err) return failErr(err);
+        return fail(failed, why);
     }
     struct stat written {};
     if (fstat(fd, &written) != 0) return failErr(errno);
@@ -488,6 +642,95 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
     }
     result.written = FileStamp::ofStat(written);
     return result;
+}
+
+}  // namespace
+
+AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                      const AtomicWriteOptions& options) {
+    ContentSteps steps;
+    steps.writeAndCheck = [&](int fd, int& err, std::string& why, AtomicWriteResult&) {
+        if (!writeAll(fd, bytes, err)) return WriteFailure::Other;
+        if (fsync(fd) != 0) {
+            err = errno;
+            return WriteFailure::Other;
+        }
+        // What the system holds for the file, not what we meant to write, is what gets checked:
+        // it is read back and compared with the bytes meant, which are then what the check
+        // looks at.
+        bool same = false;
+        if (!readBackEquals(fd, bytes, same, err)) {
+            if (!err) err = errno;
+            return WriteFailure::Other;
+        }
+        if (!same) {
+            why = "what was written could not be read back unchanged";
+            return WriteFailure::VerifyFailed;
+        }
+        if (options.verify) {
+            std::string reason;
+            if (!options.verify(bytes, reason)) {
+                why = "the written file does not read back as a document (" + reason + ")";
+                return WriteFailure::VerifyFailed;
+            }
+        }
+        return WriteFailure::None;
+    };
+    return writeAtomically(path, options, steps);
+}
+
+AtomicWriteResult writeFileAtomically(const std::string& path,
+                                      const std::function<bool(FileContent&)>& produce,
+                                      const AtomicWriteOptions& options) {
+    ContentSteps steps;
+    steps.writeAndCheck = [&](int fd, int& err, std::string& why, AtomicWriteResult& result) {
+        TemporaryFileContent content(fd);
+        if (!produce(content)) {
+            err = content.error();
+            why = "the document could not be written";
+            return WriteFailure::Other;
+        }
+        const std::uint64_t size = content.size();
+        // The flush runs beside the read-back: both see what the system holds for the file.
+        int flushError = 0;
+        std::thread flush([fd, &flushError] {
+            if (fsync(fd) != 0) flushError = errno;
+        });
+        WriteFailure failure = WriteFailure::None;
+        void* map =
+            size ? ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0) : nullptr;
+        struct stat st {};
+        if (size && map == MAP_FAILED) {
+            err = errno;
+            failure = WriteFailure::Other;
+        } else if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size) {
+            why = "what was written could not be read back unchanged";
+            failure = WriteFailure::VerifyFailed;
+        } else {
+            const std::span<const std::uint8_t> written(
+                static_cast<const std::uint8_t*>(size ? map : nullptr), static_cast<std::size_t>(size));
+            std::uint64_t hash = 0;
+            std::thread hasher([&hash, written] { hash = contentHash(written); });
+            std::string reason;
+            if (fileChecksum(written) != content.checksum()) {
+                why = "what was written could not be read back unchanged";
+                failure = WriteFailure::VerifyFailed;
+            } else if (options.verify && !options.verify(written, reason)) {
+                why = "the written file does not read back as a document (" + reason + ")";
+                failure = WriteFailure::VerifyFailed;
+            }
+            hasher.join();
+            result.contentHash = hash;
+        }
+        flush.join();
+        if (size && map != MAP_FAILED) ::munmap(map, static_cast<std::size_t>(size));
+        if (failure == WriteFailure::None && flushError) {
+            err = flushError;
+            failure = WriteFailure::Other;
+        }
+        return failure;
+    };
+    return writeAtomically(path, options, steps);
 }
 
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,

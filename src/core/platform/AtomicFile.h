@@ -68,11 +68,25 @@ struct AtomicWriteOptions {
     bool privateFile = false;
 };
 
+// Where a producer puts a file's content for writeFileAtomically: pieces in order, changes to
+// bytes already given, or a start from nothing. What it was given is what the file is checked
+// against when read back.
+class FileContent {
+  public:
+    virtual ~FileContent() = default;
+    // False when the system refused (the write then fails with its reason).
+    virtual bool append(std::span<const std::uint8_t> bytes) = 0;
+    virtual bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+    virtual bool restart() = 0;
+};
+
 struct AtomicWriteResult {
     WriteFailure failure = WriteFailure::None;
     int systemError = 0;  // errno, when the system refused
     std::string error;    // names the file and says why; empty on success
     FileStamp written;    // the stamp of the new file
+    // The contentHash of the bytes written, when the content was produced in pieces.
+    std::uint64_t contentHash = 0;
 
     bool ok() const { return failure == WriteFailure::None; }
     explicit operator bool() const { return ok(); }
@@ -85,6 +99,15 @@ struct AtomicWriteResult {
 // Temporary files of the same target left by an earlier write that died are removed first. On
 // failure the old file is untouched and the temporary file is removed.
 AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                      const AtomicWriteOptions& options);
+
+// The same with the content written by `produce` straight into the temporary file, never held
+// whole (false from it stops the write, with the system's reason when a FileContent call failed).
+// Once written, the file is read back and compared with what was given through a checksum of
+// every byte at its place; `verify` then looks at the bytes read back, and the result carries
+// their contentHash. The flush to disk, the hash and the checks run side by side.
+AtomicWriteResult writeFileAtomically(const std::string& path,
+                                      const std::function<bool(FileContent&)>& produce,
                                       const AtomicWriteOptions& options);
 
 // The same without checks. On failure returns false and `error` says what failed (with the

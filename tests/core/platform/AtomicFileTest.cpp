@@ -4,10 +4,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include "core/platform/AtomicFile.h"
+#include "core/util/ContentHash.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;
@@ -176,3 +178,138 @@ TEST_F(AtomicFile, TheSaveLockLetsOnlyOneOfTwoSavesFromTheSameVersionThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+// One call a producer makes: append `bytes`, overwrite them at `offset`, or start again.
+struct ContentStep {
+    enum Kind { Append, Overwrite, Restart } kind;
+    std::string bytes;
+    std::uint64_t offset = 0;
+};
+
+std::string pattern(std::size_t n, char first) {
+    std::string s(n, ' ');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(first + i % 23);
+    return s;
+}
+
+}  // namespace
+
+// Content given in pieces of every alignment, changed afterwards across word edges and the last
+// partial word, or started again: the file holds what was given, the check sees those bytes and
+// the hash is theirs.
+TEST_F(AtomicFile, ProducedContentIsWhatWasGiven) {
+    using S = ContentStep;
+    const std::vector<std::pair<const char*, std::vector<ContentStep>>> cases = {
+        {"one piece", {{S::Append, pattern(100, 'a')}}},
+        {"nothing", {}},
+        {"odd pieces",
+         {{S::Append, "a"},
+          {S::Append, pattern(7, 'b')},
+          {S::Append, pattern(9, 'c')},
+          {S::Append, pattern(4099, 'd')},
+          {S::Append, "e"}}},
+        {"head changed last",
+         {{S::Append, pattern(40, 'a')},
+          {S::Append, pattern(5000, 'b')},
+          {S::Overwrite, "HEAD", 0},
+          {S::Overwrite, "mid", 13}}},
+        {"change in the partial word",
+         {{S::Append, pattern(21, 'a')}, {S::Overwrite, "XYZW", 17}, {S::Append, "tail"}}},
+        {"change across every word of a piece",
+         {{S::Append, pattern(64, 'a')}, {S::Overwrite, pattern(63, 'Z'), 1}}},
+        {"started again",
+         {{S::Append, pattern(300, 'a')},
+          {S::Restart, ""},
+          {S::Append, pattern(11, 'q')},
+          {S::Overwrite, "!", 10}}},
+        {"large",
+         {{S::Append, pattern(9u << 20, 'a')},
+          {S::Append, pattern(3, 'b')},
+          {S::Overwrite, "big", 8u << 20}}},
+    };
+    const auto target = dir / "doc.quilx";
+    for (const auto& [what, steps] : cases) {
+        std::string expected;
+        for (const auto& step : steps) {
+            if (step.kind == S::Append) expected += step.bytes;
+            if (step.kind == S::Overwrite) expected.replace(step.offset, step.bytes.size(), step.bytes);
+            if (step.kind == S::Restart) expected.clear();
+        }
+        AtomicWriteOptions options;
+        std::string checked;
+        options.verify = [&checked](std::span<const std::uint8_t> written, std::string&) {
+            checked.assign(written.begin(), written.end());
+            return true;
+        };
+        const AtomicWriteResult result = writeFileAtomically(
+            target,
+            [&steps](FileContent& content) {
+                for (const auto& step : steps) {
+                    const auto* p = reinterpret_cast<const std::uint8_t*>(step.bytes.data());
+                    const std::span<const std::uint8_t> b(p, step.bytes.size());
+                    const bool ok = step.kind == S::Append      ? content.append(b)
+                                    : step.kind == S::Overwrite ? content.overwrite(step.offset, b)
+                                                                : content.restart();
+                    if (!ok) return false;
+                }
+                return true;
+            },
+            options);
+        ASSERT_TRUE(result) << what << ": " << result.error;
+        EXPECT_EQ(contents(target) == expected, true) << what;
+        EXPECT_EQ(checked == expected, true) << what;
+        EXPECT_EQ(result.contentHash, contentHash(bytes(expected))) << what;
+        EXPECT_EQ(entries(), 1u) << what;
+    }
+}
+
+// A producer that gives up, a change beyond what was given, a file that does not hold what was
+// given and a check that refuses: each fails and leaves the old file as it was.
+TEST_F(AtomicFile, ProducedContentFailuresLeaveTheOldFile) {
+    const auto target = dir / "doc.quilx";
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(target, bytes("old"), error)) << error;
+    const auto piece = bytes(pattern(1000, 'a'));
+    // Changes the temporary file behind the producer's back, as a fault of the system would.
+    const auto tamper = [this] {
+        for (const auto& e : fs::directory_iterator(dir)) {
+            if (!isTemporarySaveName(e.path().filename().string(), "doc.quilx")) continue;
+            std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(500);
+            f.put('!');
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<bool(FileContent&)>>> producers = {
+        {"gives up", [&](FileContent& c) { return c.append(piece) && false; }},
+        {"changes beyond the end",
+         [&](FileContent& c) { return c.append(piece) && c.overwrite(998, bytes("xyz")); }},
+        {"file changed under it",
+         [&](FileContent& c) {
+             if (!c.append(piece)) return false;
+             tamper();
+             return true;
+         }},
+    };
+    for (const auto& [what, produce] : producers) {
+        const AtomicWriteResult result = writeFileAtomically(target, produce, AtomicWriteOptions{});
+        EXPECT_FALSE(result) << what;
+        EXPECT_FALSE(result.error.empty()) << what;
+        EXPECT_EQ(contents(target), "old") << what;
+        EXPECT_EQ(entries(), 1u) << what;
+    }
+    const AtomicWriteResult tampered = writeFileAtomically(target, producers[2].second, AtomicWriteOptions{});
+    EXPECT_EQ(tampered.failure, WriteFailure::VerifyFailed);
+
+    AtomicWriteOptions refusing;
+    refusing.verify = [](std::span<const std::uint8_t>, std::string& why) {
+        why = "no";
+        return false;
+    };
+    const AtomicWriteResult refused = writeFileAtomically(
+        target, [&](FileContent& c) { return c.append(piece); }, refusing);
+    EXPECT_EQ(refused.failure, WriteFailure::VerifyFailed);
+    EXPECT_NE(refused.error.find("(no)"), std::string::npos) << refused.error;
+    EXPECT_EQ(contents(target), "old");
+}
