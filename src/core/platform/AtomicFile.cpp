@@ -12,10 +12,13 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -231,9 +234,8 @@ bool readBackEquals(int fd, std::span<const std::uint8_t> meant, bool& same, int
     return true;
 }
 
-// A checksum of bytes at their places in a file: each eight-byte word (the last one padded with
-// zeros) mixed with its index and summed, so that bytes given again at a place already counted
-// can be taken out and put in anew.
+// A checksum of a file's bytes: each eight-byte word (the last one padded with zeros) mixed with
+// its index and summed, on two lanes.
 std::uint64_t wordSum(std::uint64_t word, std::uint64_t index) {
     std::uint64_t h = word + index * 0x9E3779B97F4A7C15ull;
     h ^= h >> 31;
@@ -242,7 +244,6 @@ std::uint64_t wordSum(std::uint64_t word, std::uint64_t index) {
     return h;
 }
 
-// The checksum of whole words, the first at word `index`.
 std::uint64_t sumOfWords(const std::uint8_t* p, std::size_t words, std::uint64_t index) {
     std::uint64_t a = 0, b = 0;
     std::size_t i = 0;
@@ -261,129 +262,111 @@ std::uint64_t sumOfWords(const std::uint8_t* p, std::size_t words, std::uint64_t
     return a + b;
 }
 
-std::uint64_t sumOfPartialWord(const std::uint8_t* p, std::size_t n, std::uint64_t index) {
-    if (n == 0) return 0;
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    return wordSum(w, index);
-}
-
-// The checksum of a whole file's bytes.
-std::uint64_t fileChecksum(std::span<const std::uint8_t> bytes) {
-    const std::size_t words = bytes.size() / 8;
-    return sumOfWords(bytes.data(), words, 0) +
-           sumOfPartialWord(bytes.data() + 8 * words, bytes.size() % 8, words);
-}
-
-// The temporary file as a producer fills it. Writing to disk starts behind it as it grows, so
-// that the flush at the end has little left to do.
-class TemporaryFileContent : public FileContent {
+// The same checksum over bytes given in pieces.
+class Checksum {
   public:
-    explicit TemporaryFileContent(int fd) : fd_(fd) {}
-
-    bool append(std::span<const std::uint8_t> bytes) override {
-        if (!writeAll(fd_, bytes, err_)) return false;
+    void add(std::span<const std::uint8_t> bytes) {
         std::size_t at = 0;
-        // Fill the partial word first, then whole words, then keep the rest.
-        while (tailSize_ > 0 && tailSize_ < 8 && at < bytes.size()) tail_[tailSize_++] = bytes[at++];
-        if (tailSize_ == 8) {
-            sum_ += sumOfWords(tail_, 1, size_ / 8);
-            size_ += 8;
-            tailSize_ = 0;
+        if (carried_ > 0) {
+            while (carried_ < 8 && at < bytes.size()) carry_[carried_++] = bytes[at++];
+            if (carried_ < 8) return;
+            sum_ += sumOfWords(carry_, 1, words_++);
+            carried_ = 0;
         }
         const std::size_t words = (bytes.size() - at) / 8;
-        sum_ += sumOfWords(bytes.data() + at, words, size_ / 8);
-        size_ += 8 * words;
+        sum_ += sumOfWords(bytes.data() + at, words, words_);
+        words_ += words;
         at += 8 * words;
-        while (at < bytes.size()) tail_[tailSize_++] = bytes[at++];
-        startWriteback();
+        while (at < bytes.size()) carry_[carried_++] = bytes[at++];
+    }
+    std::uint64_t value() const {
+        if (carried_ == 0) return sum_;
+        std::uint64_t w = 0;
+        std::memcpy(&w, carry_, carried_);
+        return sum_ + wordSum(w, words_);
+    }
+
+  private:
+    std::uint64_t sum_ = 0;
+    std::uint64_t words_ = 0;
+    std::uint8_t carry_[8] = {};
+    std::size_t carried_ = 0;
+};
+
+// The temporary file as a producer fills it: its pieces are written, checksummed and hashed on a
+// thread of their own, at most two waiting, so that encoding and writing go on side by side.
+class TemporaryFileContent : public FileContent {
+  public:
+    explicit TemporaryFileContent(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    ~TemporaryFileContent() override { finish(); }
+
+    bool append(Bytes& piece) override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return pending_.size() < 2 || err_ != 0; });
+        if (err_ != 0) return false;
+        size_ += piece.size();
+        pending_.push_back(std::move(piece));
+        piece = Bytes();
+        if (!free_.empty()) {
+            piece = std::move(free_.back());
+            free_.pop_back();
+        }
+        changed_.notify_all();
         return true;
     }
 
-    bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-        const std::uint64_t total = size_ + tailSize_;
-        if (offset > total || bytes.size() > total - offset) {
-            err_ = EINVAL;
-            return false;
+    // Waits for every piece to be written. False when one was not (error() says why).
+    bool finish() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
         }
-        // The whole words it touches are taken out, changed and put in again; bytes of the
-        // partial word are changed where they are kept.
-        const std::uint64_t first = offset / 8 * 8;
-        const std::uint64_t last = std::min<std::uint64_t>((offset + bytes.size() + 7) / 8 * 8, size_);
-        if (first < last) {
-            std::vector<std::uint8_t> words(static_cast<std::size_t>(last - first));
-            if (!readAt(words.data(), words.size(), first)) return false;
-            sum_ -= sumOfWords(words.data(), words.size() / 8, first / 8);
-            for (std::size_t i = 0; i < bytes.size(); ++i) {
-                const std::uint64_t at = offset + i;
-                if (at >= first && at < last) words[static_cast<std::size_t>(at - first)] = bytes[i];
-            }
-            sum_ += sumOfWords(words.data(), words.size() / 8, first / 8);
-        }
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const std::uint64_t at = offset + i;
-            if (at >= size_) tail_[at - size_] = bytes[i];
-        }
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n =
-                ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                err_ = errno;
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return err_ == 0;
     }
 
-    bool restart() override {
-        if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-            err_ = errno;
-            return false;
-        }
-        size_ = 0;
-        tailSize_ = 0;
-        sum_ = 0;
-        started_ = 0;
-        return true;
-    }
-
-    std::uint64_t size() const { return size_ + tailSize_; }
-    std::uint64_t checksum() const { return sum_ + sumOfPartialWord(tail_, tailSize_, size_ / 8); }
+    std::uint64_t size() const { return size_; }
+    std::uint64_t checksum() const { return checksum_.value(); }
+    std::uint64_t hash() const { return hasher_.value(); }
     int error() const { return err_; }
 
   private:
-    bool readAt(std::uint8_t* into, std::size_t n, std::uint64_t offset) {
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(fd_, into + done, n - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                err_ = got < 0 ? errno : EIO;
-                return false;
+    void run() {
+        for (;;) {
+            Bytes piece;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return !pending_.empty() || done_; });
+                if (pending_.empty()) return;
+                piece = std::move(pending_.front());
+                pending_.pop_front();
             }
-            done += static_cast<std::size_t>(got);
+            int err = 0;
+            const bool ok = writeAll(fd_, piece, err);
+            if (ok) {
+                checksum_.add(piece);
+                hasher_.add(piece);
+            }
+            std::lock_guard lock(mutex_);
+            if (!ok && err_ == 0) err_ = err ? err : EIO;
+            piece.clear();
+            free_.push_back(std::move(piece));
+            changed_.notify_all();
         }
-        return true;
-    }
-
-    void startWriteback() {
-        constexpr std::uint64_t kStep = 8u << 20;
-        if (size_ - started_ < kStep) return;
-        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(size_ - started_),
-                          SYNC_FILE_RANGE_WRITE);
-        started_ = size_;
     }
 
     int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Bytes> pending_;
+    std::vector<Bytes> free_;
+    bool done_ = false;
     int err_ = 0;
-    std::uint64_t size_ = 0;  // bytes in whole words counted in sum_
-    std::uint8_t tail_[8] = {};
-    std::size_t tailSize_ = 0;
-    std::uint64_t sum_ = 0;
-    std::uint64_t started_ = 0;
+    std::uint64_t size_ = 0;
+    Checksum checksum_;
+    ContentHasher hasher_;
+    std::thread thread_;
 };
 
 }  // namespace
@@ -685,7 +668,8 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
     ContentSteps steps;
     steps.writeAndCheck = [&](int fd, int& err, std::string& why, AtomicWriteResult& result) {
         TemporaryFileContent content(fd);
-        if (!produce(content)) {
+        const bool produced = produce(content);
+        if (!content.finish() || !produced) {
             err = content.error();
             why = "the document could not be written";
             return WriteFailure::Other;
@@ -700,30 +684,36 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
         void* map =
             size ? ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0) : nullptr;
         struct stat st {};
-        if (size && map == MAP_FAILED) {
+        if (map == MAP_FAILED) {
             err = errno;
             failure = WriteFailure::Other;
         } else if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size) {
             why = "what was written could not be read back unchanged";
             failure = WriteFailure::VerifyFailed;
         } else {
-            const std::span<const std::uint8_t> written(
-                static_cast<const std::uint8_t*>(size ? map : nullptr), static_cast<std::size_t>(size));
-            std::uint64_t hash = 0;
-            std::thread hasher([&hash, written] { hash = contentHash(written); });
+            const std::span<const std::uint8_t> written(static_cast<const std::uint8_t*>(map),
+                                                        static_cast<std::size_t>(size));
+            // The checksum and the caller's check, side by side.
+            std::uint64_t sum = 0;
+            std::thread summing([&sum, written] {
+                Checksum checksum;
+                checksum.add(written);
+                sum = checksum.value();
+            });
             std::string reason;
-            if (fileChecksum(written) != content.checksum()) {
+            const bool verified = !options.verify || options.verify(written, reason);
+            summing.join();
+            if (sum != content.checksum()) {
                 why = "what was written could not be read back unchanged";
                 failure = WriteFailure::VerifyFailed;
-            } else if (options.verify && !options.verify(written, reason)) {
+            } else if (!verified) {
                 why = "the written file does not read back as a document (" + reason + ")";
                 failure = WriteFailure::VerifyFailed;
             }
-            hasher.join();
-            result.contentHash = hash;
+            result.contentHash = content.hash();
         }
         flush.join();
-        if (size && map != MAP_FAILED) ::munmap(map, static_cast<std::size_t>(size));
+        if (map && map != MAP_FAILED) ::munmap(map, static_cast<std::size_t>(size));
         if (failure == WriteFailure::None && flushError) {
             err = flushError;
             failure = WriteFailure::Other;

@@ -68,16 +68,14 @@ struct AtomicWriteOptions {
     bool privateFile = false;
 };
 
-// Where a producer puts a file's content for writeFileAtomically: pieces in order, changes to
-// bytes already given, or a start from nothing. What it was given is what the file is checked
-// against when read back.
+// Where a producer puts a file's content for writeFileAtomically: pieces in order, written to the
+// file while the producer makes the next ones.
 class FileContent {
   public:
     virtual ~FileContent() = default;
-    // False when the system refused (the write then fails with its reason).
-    virtual bool append(std::span<const std::uint8_t> bytes) = 0;
-    virtual bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
-    virtual bool restart() = 0;
+    // Takes the next piece: `piece` is left empty, with room to fill again. False when the system
+    // refused to write an earlier piece (the write then fails with its reason).
+    virtual bool append(Bytes& piece) = 0;
 };
 
 struct AtomicWriteResult {
@@ -102,10 +100,11 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
                                       const AtomicWriteOptions& options);
 
 // The same with the content written by `produce` straight into the temporary file, never held
-// whole (false from it stops the write, with the system's reason when a FileContent call failed).
-// Once written, the file is read back and compared with what was given through a checksum of
-// every byte at its place; `verify` then looks at the bytes read back, and the result carries
-// their contentHash. The flush to disk, the hash and the checks run side by side.
+// whole (false from it stops the write, with the system's reason when a piece could not be
+// written). The pieces are written, checksummed and hashed on a thread of their own while the
+// producer goes on. Once written, the file is read back and compared with what was given through
+// its checksum, beside the flush to disk; `verify` then looks at the bytes read back. The result
+// carries their contentHash.
 AtomicWriteResult writeFileAtomically(const std::string& path,
                                       const std::function<bool(FileContent&)>& produce,
                                       const AtomicWriteOptions& options);

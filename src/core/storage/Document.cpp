@@ -324,11 +324,7 @@ SaveResult writeChecked(const std::string& path, const std::optional<FileStamp>&
 class ArchiveIntoFile : public ArchiveOutput {
   public:
     explicit ArchiveIntoFile(FileContent& file) : file_(file) {}
-    bool append(std::span<const std::uint8_t> bytes) override { return file_.append(bytes); }
-    bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-        return file_.overwrite(offset, bytes);
-    }
-    bool restart() override { return file_.restart(); }
+    bool append(Bytes& piece) override { return file_.append(piece); }
 
   private:
     FileContent& file_;

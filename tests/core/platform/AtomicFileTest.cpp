@@ -181,13 +181,6 @@ TEST_F(AtomicFile, TheSaveLockLetsOnlyOneOfTwoSavesFromTheSameVersionThrough) {
 
 namespace {
 
-// One call a producer makes: append `bytes`, overwrite them at `offset`, or start again.
-struct ContentStep {
-    enum Kind { Append, Overwrite, Restart } kind;
-    std::string bytes;
-    std::uint64_t offset = 0;
-};
-
 std::string pattern(std::size_t n, char first) {
     std::string s(n, ' ');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(first + i % 23);
@@ -196,47 +189,21 @@ std::string pattern(std::size_t n, char first) {
 
 }  // namespace
 
-// Content given in pieces of every alignment, changed afterwards across word edges and the last
-// partial word, or started again: the file holds what was given, the check sees those bytes and
-// the hash is theirs.
+// Content given in pieces of every size and alignment: the file holds what was given, the check
+// sees those bytes and the hash is theirs.
 TEST_F(AtomicFile, ProducedContentIsWhatWasGiven) {
-    using S = ContentStep;
-    const std::vector<std::pair<const char*, std::vector<ContentStep>>> cases = {
-        {"one piece", {{S::Append, pattern(100, 'a')}}},
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"one piece", {pattern(100, 'a')}},
         {"nothing", {}},
-        {"odd pieces",
-         {{S::Append, "a"},
-          {S::Append, pattern(7, 'b')},
-          {S::Append, pattern(9, 'c')},
-          {S::Append, pattern(4099, 'd')},
-          {S::Append, "e"}}},
-        {"head changed last",
-         {{S::Append, pattern(40, 'a')},
-          {S::Append, pattern(5000, 'b')},
-          {S::Overwrite, "HEAD", 0},
-          {S::Overwrite, "mid", 13}}},
-        {"change in the partial word",
-         {{S::Append, pattern(21, 'a')}, {S::Overwrite, "XYZW", 17}, {S::Append, "tail"}}},
-        {"change across every word of a piece",
-         {{S::Append, pattern(64, 'a')}, {S::Overwrite, pattern(63, 'Z'), 1}}},
-        {"started again",
-         {{S::Append, pattern(300, 'a')},
-          {S::Restart, ""},
-          {S::Append, pattern(11, 'q')},
-          {S::Overwrite, "!", 10}}},
-        {"large",
-         {{S::Append, pattern(9u << 20, 'a')},
-          {S::Append, pattern(3, 'b')},
-          {S::Overwrite, "big", 8u << 20}}},
+        {"empty pieces", {"", pattern(5, 'a'), ""}},
+        {"odd pieces", {"a", pattern(7, 'b'), pattern(9, 'c'), pattern(4099, 'd'), "e", pattern(8, 'f')}},
+        {"many pieces", std::vector<std::string>(40, pattern(1001, 'x'))},
+        {"large", {pattern(9u << 20, 'a'), pattern(3, 'b'), pattern(5u << 20, 'c')}},
     };
     const auto target = dir / "doc.quilx";
-    for (const auto& [what, steps] : cases) {
+    for (const auto& [what, pieces] : cases) {
         std::string expected;
-        for (const auto& step : steps) {
-            if (step.kind == S::Append) expected += step.bytes;
-            if (step.kind == S::Overwrite) expected.replace(step.offset, step.bytes.size(), step.bytes);
-            if (step.kind == S::Restart) expected.clear();
-        }
+        for (const auto& piece : pieces) expected += piece;
         AtomicWriteOptions options;
         std::string checked;
         options.verify = [&checked](std::span<const std::uint8_t> written, std::string&) {
@@ -245,14 +212,11 @@ TEST_F(AtomicFile, ProducedContentIsWhatWasGiven) {
         };
         const AtomicWriteResult result = writeFileAtomically(
             target,
-            [&steps](FileContent& content) {
-                for (const auto& step : steps) {
-                    const auto* p = reinterpret_cast<const std::uint8_t*>(step.bytes.data());
-                    const std::span<const std::uint8_t> b(p, step.bytes.size());
-                    const bool ok = step.kind == S::Append      ? content.append(b)
-                                    : step.kind == S::Overwrite ? content.overwrite(step.offset, b)
-                                                                : content.restart();
-                    if (!ok) return false;
+            [&pieces](FileContent& content) {
+                Bytes buffer;
+                for (const auto& piece : pieces) {
+                    buffer.assign(piece.begin(), piece.end());
+                    if (!content.append(buffer) || !buffer.empty()) return false;
                 }
                 return true;
             },
@@ -265,51 +229,60 @@ TEST_F(AtomicFile, ProducedContentIsWhatWasGiven) {
     }
 }
 
-// A producer that gives up, a change beyond what was given, a file that does not hold what was
-// given and a check that refuses: each fails and leaves the old file as it was.
+// A producer that gives up, a file that does not hold what was given and a check that refuses:
+// each fails and leaves the old file as it was.
 TEST_F(AtomicFile, ProducedContentFailuresLeaveTheOldFile) {
     const auto target = dir / "doc.quilx";
     std::string error;
     ASSERT_TRUE(writeFileAtomically(target, bytes("old"), error)) << error;
-    const auto piece = bytes(pattern(1000, 'a'));
-    // Changes the temporary file behind the producer's back, as a fault of the system would.
-    const auto tamper = [this] {
-        for (const auto& e : fs::directory_iterator(dir)) {
-            if (!isTemporarySaveName(e.path().filename().string(), "doc.quilx")) continue;
-            std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
-            f.seekp(500);
-            f.put('!');
+    const std::string piece = pattern(1000, 'a');
+    const auto give = [&piece](FileContent& c) {
+        Bytes b(piece.begin(), piece.end());
+        return c.append(b);
+    };
+    // Changes the temporary file behind the producer's back once the piece is in it, as a fault
+    // of the system would.
+    const auto tamper = [this, &piece] {
+        for (int wait = 0; wait < 5000; ++wait) {
+            for (const auto& e : fs::directory_iterator(dir)) {
+                if (!isTemporarySaveName(e.path().filename().string(), "doc.quilx")) continue;
+                if (fs::file_size(e.path()) < piece.size()) continue;
+                std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
+                f.seekp(500);
+                f.put('!');
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
-    const std::vector<std::pair<const char*, std::function<bool(FileContent&)>>> producers = {
-        {"gives up", [&](FileContent& c) { return c.append(piece) && false; }},
-        {"changes beyond the end",
-         [&](FileContent& c) { return c.append(piece) && c.overwrite(998, bytes("xyz")); }},
-        {"file changed under it",
-         [&](FileContent& c) {
-             if (!c.append(piece)) return false;
-             tamper();
-             return true;
-         }},
-    };
-    for (const auto& [what, produce] : producers) {
-        const AtomicWriteResult result = writeFileAtomically(target, produce, AtomicWriteOptions{});
-        EXPECT_FALSE(result) << what;
-        EXPECT_FALSE(result.error.empty()) << what;
-        EXPECT_EQ(contents(target), "old") << what;
-        EXPECT_EQ(entries(), 1u) << what;
-    }
-    const AtomicWriteResult tampered = writeFileAtomically(target, producers[2].second, AtomicWriteOptions{});
-    EXPECT_EQ(tampered.failure, WriteFailure::VerifyFailed);
-
-    AtomicWriteOptions refusing;
-    refusing.verify = [](std::span<const std::uint8_t>, std::string& why) {
+    const auto refuse = [](std::span<const std::uint8_t>, std::string& why) {
         why = "no";
         return false;
     };
-    const AtomicWriteResult refused = writeFileAtomically(
-        target, [&](FileContent& c) { return c.append(piece); }, refusing);
-    EXPECT_EQ(refused.failure, WriteFailure::VerifyFailed);
-    EXPECT_NE(refused.error.find("(no)"), std::string::npos) << refused.error;
-    EXPECT_EQ(contents(target), "old");
+    struct Case {
+        const char* what;
+        std::function<bool(FileContent&)> produce;
+        std::function<bool(std::span<const std::uint8_t>, std::string&)> verify;
+        WriteFailure failure;
+    };
+    const std::vector<Case> cases = {
+        {"gives up", [&](FileContent& c) { return give(c) && false; }, nullptr, WriteFailure::Other},
+        {"file changed under it",
+         [&](FileContent& c) {
+             if (!give(c)) return false;
+             tamper();
+             return true;
+         },
+         nullptr, WriteFailure::VerifyFailed},
+        {"check refuses", give, refuse, WriteFailure::VerifyFailed},
+    };
+    for (const auto& c : cases) {
+        AtomicWriteOptions options;
+        options.verify = c.verify;
+        const AtomicWriteResult result = writeFileAtomically(target, c.produce, options);
+        EXPECT_EQ(result.failure, c.failure) << c.what;
+        EXPECT_FALSE(result.error.empty()) << c.what;
+        EXPECT_EQ(contents(target), "old") << c.what;
+        EXPECT_EQ(entries(), 1u) << c.what;
+    }
 }
