@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,9 +115,10 @@ class LeafTable {
     }
     // The number of an equal key; kNone when there is none yet, in which case the slot is the
     // key's: set the number through the reference before the next call.
-    Index& at(const LeafKey& key) {
+    Index& at(const LeafKey& key) { return at(key, key.hash()); }
+    // The same with the key's hash already taken.
+    Index& at(const LeafKey& key, std::uint64_t h) {
         if ((count_ + 1) * 2 > slots_.size()) grow();
-        const std::uint64_t h = key.hash();
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
@@ -131,6 +133,10 @@ class LeafTable {
             if (s.hash == h && s.key == key) return s.number;
         }
     }
+
+    // Brings the slot of a key with this hash near: the table is far larger than the caches, and
+    // most leaves of a document are new, so nearly every look-up would otherwise wait for memory.
+    void prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
 
   private:
     struct Slot {
@@ -155,7 +161,19 @@ class LeafTable {
 };
 
 // Property-list leaf kinds, as the table tells them apart.
-enum LeafKind : std::uint8_t { kNull, kBool, kInt, kUInt, kReal, kDate, kData, kString, kPointer, kTag };
+enum LeafKind : std::uint8_t {
+    kNull,
+    kBool,
+    kInt,
+    kUInt,
+    kReal,
+    kDate,
+    kData,
+    kString,
+    kPointer,
+    kTag,
+    kNoLeaf
+};
 
 // ---------------------------------------------------------------------------------------------
 // The `$objects` list
@@ -553,7 +571,9 @@ class ArchiveWriter {
     template <class Write>
     Index leaf(const LeafKey& key, Write&& write) {
         if (numbering_) {
-            Index& n = leaves_.at(key);
+            const bool ahead = aheadKey_.kind == key.kind && aheadKey_.bytes == key.bytes &&
+                               aheadKey_.size == key.size && aheadKey_.single == key.single;
+            Index& n = ahead ? leaves_.at(key, aheadHash_) : leaves_.at(key);
             if (n == kNone) n = next_++;
             decisions_.push_back(n);
             return n;
@@ -880,6 +900,62 @@ class ArchiveWriter {
         return a.number;
     }
 
+    // The leaf an entry is or wraps, the one look-up it makes that is likely new.
+    static std::optional<LeafKey> mainLeaf(const Entry& e) {
+        switch (e.kind) {
+            case EntryKind::Scalar: {
+                const Value& v = *static_cast<const Value*>(e.ptr);
+                switch (v.kind()) {
+                    case Value::Kind::Bool:
+                        return LeafKey::ofBits(kBool, v.toBool() ? 1 : 0);
+                    case Value::Kind::Int:
+                        return LeafKey::ofBits(kInt, v.toUInt64());
+                    case Value::Kind::UInt:
+                        return LeafKey::ofBits(v.toUInt64() <= static_cast<std::uint64_t>(
+                                                                   std::numeric_limits<std::int64_t>::max())
+                                                   ? kInt
+                                                   : kUInt,
+                                               v.toUInt64());
+                    case Value::Kind::Real:
+                        return LeafKey::ofBits(kReal, std::bit_cast<std::uint64_t>(v.toDouble()),
+                                               v.isSingle());
+                    default:
+                        return std::nullopt;
+                }
+            }
+            case EntryKind::String:
+                return LeafKey::ofBytes(kString, static_cast<const std::uint8_t*>(e.ptr), e.size);
+            case EntryKind::MutableString: {
+                const auto& str = *static_cast<const std::string*>(e.ptr);
+                return LeafKey::ofBytes(kString, bytesOf(str), str.size());
+            }
+            case EntryKind::Data:
+            case EntryKind::MutableData: {
+                const auto& bytes = *static_cast<const Bytes*>(e.ptr);
+                return LeafKey::ofBytes(kData, bytes.data(), bytes.size());
+            }
+            case EntryKind::Date:
+                return LeafKey::ofBits(kReal, e.size);
+            default:
+                return std::nullopt;
+        }
+    }
+
+    // While entry `uid` is numbered, the slot of a later entry's leaf is fetched: its hash is
+    // kept until that entry's turn.
+    void lookAhead(std::size_t uid) {
+        constexpr std::size_t kAhead = 8;
+        if (uid + kAhead < entries_.size()) {
+            Ahead& later = ahead_[(uid + kAhead) % kAheadRing];
+            later.key = mainLeaf(entries_[uid + kAhead]).value_or(LeafKey::ofBits(kNoLeaf, 0));
+            later.hash = later.key.kind != kNoLeaf ? later.key.hash() : 0;
+            if (later.key.kind != kNoLeaf) leaves_.prefetch(later.hash);
+        }
+        const Ahead& now = ahead_[uid % kAheadRing];
+        aheadKey_ = uid >= kAhead ? now.key : LeafKey::ofBits(kNoLeaf, 0);
+        aheadHash_ = now.hash;
+    }
+
     bool flush() {
         if (!output_ || out_.empty()) return true;
         base_ += out_.size();
@@ -906,6 +982,7 @@ class ArchiveWriter {
         for (std::size_t uid = 0; uid < entries_.size(); ++uid) setRef(objects, uid, entryNumbers_[uid]);
 
         for (std::size_t uid = 0; uid < entries_.size(); ++uid) {
+            if (numbering_) lookAhead(uid);
             const Index n = writeEntry(entries_[uid]);
             if (numbering_) entryNumbers_[uid] = n;
             if (out_.size() >= pieceSize_ && !flush()) return false;
@@ -970,6 +1047,14 @@ class ArchiveWriter {
     Index topDictNumber_ = 0;
     std::vector<Index> uidNumbers_;
     std::vector<Index> entryNumbers_;
+    struct Ahead {
+        LeafKey key;
+        std::uint64_t hash = 0;
+    };
+    static constexpr std::size_t kAheadRing = 16;
+    Ahead ahead_[kAheadRing];
+    LeafKey aheadKey_ = LeafKey::ofBits(kNoLeaf, 0);
+    std::uint64_t aheadHash_ = 0;
     Index literalNumbers_[kLiteralCount] = {};
     std::vector<std::uint16_t> units_;
 };

@@ -293,19 +293,30 @@ class Checksum {
     std::size_t carried_ = 0;
 };
 
-// The temporary file as a producer fills it: its pieces are written, checksummed and hashed on a
-// thread of their own, at most two waiting, so that encoding and writing go on side by side.
+// The temporary file as a producer fills it: its pieces are written on one thread and
+// checksummed and hashed on another while the producer makes the next ones, at most three
+// waiting.
 class TemporaryFileContent : public FileContent {
   public:
-    explicit TemporaryFileContent(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    explicit TemporaryFileContent(int fd)
+        : fd_(fd),
+          writer_([this] { run(written_, [this](const Bytes& piece) { return write(piece); }); }),
+          hasher_([this] {
+              run(hashed_, [this](const Bytes& piece) {
+                  checksum_.add(piece);
+                  hash_.add(piece);
+                  return true;
+              });
+          }) {}
     ~TemporaryFileContent() override { finish(); }
 
     bool append(Bytes& piece) override {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return pending_.size() < 2 || err_ != 0; });
+        changed_.wait(lock, [this] { return appended_ - std::min(written_, hashed_) < 3 || err_ != 0; });
         if (err_ != 0) return false;
         size_ += piece.size();
-        pending_.push_back(std::move(piece));
+        queue_.push_back(std::move(piece));
+        ++appended_;
         piece = Bytes();
         if (!free_.empty()) {
             piece = std::move(free_.back());
@@ -322,36 +333,46 @@ class TemporaryFileContent : public FileContent {
             done_ = true;
         }
         changed_.notify_all();
-        if (thread_.joinable()) thread_.join();
+        if (writer_.joinable()) writer_.join();
+        if (hasher_.joinable()) hasher_.join();
         return err_ == 0;
     }
 
     std::uint64_t size() const { return size_; }
     std::uint64_t checksum() const { return checksum_.value(); }
-    std::uint64_t hash() const { return hasher_.value(); }
+    std::uint64_t hash() const { return hash_.value(); }
     int error() const { return err_; }
 
   private:
-    void run() {
+    bool write(const Bytes& piece) {
+        int err = 0;
+        if (writeAll(fd_, piece, err)) return true;
+        std::lock_guard lock(mutex_);
+        if (err_ == 0) err_ = err ? err : EIO;
+        return false;
+    }
+
+    // Takes the pieces in order, `done` counting them; a piece both threads are done with is
+    // handed back to the producer. A piece stays where it is in the queue while it is worked on.
+    template <class Work>
+    void run(std::size_t& done, Work&& work) {
         for (;;) {
-            Bytes piece;
+            const Bytes* piece = nullptr;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return !pending_.empty() || done_; });
-                if (pending_.empty()) return;
-                piece = std::move(pending_.front());
-                pending_.pop_front();
+                changed_.wait(lock, [&] { return done < appended_ || done_ || err_ != 0; });
+                if (done == appended_ || err_ != 0) return;
+                piece = &queue_[done - first_];
             }
-            int err = 0;
-            const bool ok = writeAll(fd_, piece, err);
-            if (ok) {
-                checksum_.add(piece);
-                hasher_.add(piece);
-            }
+            work(*piece);
             std::lock_guard lock(mutex_);
-            if (!ok && err_ == 0) err_ = err ? err : EIO;
-            piece.clear();
-            free_.push_back(std::move(piece));
+            ++done;
+            while (first_ < std::min(written_, hashed_)) {
+                queue_.front().clear();
+                free_.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+                ++first_;
+            }
             changed_.notify_all();
         }
     }
@@ -359,14 +380,16 @@ class TemporaryFileContent : public FileContent {
     int fd_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Bytes> pending_;
+    std::deque<Bytes> queue_;  // pieces first_ to appended_
     std::vector<Bytes> free_;
+    std::size_t first_ = 0, appended_ = 0, written_ = 0, hashed_ = 0;
     bool done_ = false;
     int err_ = 0;
     std::uint64_t size_ = 0;
     Checksum checksum_;
-    ContentHasher hasher_;
-    std::thread thread_;
+    ContentHasher hash_;
+    std::thread writer_;
+    std::thread hasher_;
 };
 
 }  // namespace
