@@ -148,7 +148,7 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document,
     noteScroll_ = std::make_unique<ScrollAreaView>(noteView_);
     tableScroll_ = std::make_unique<ScrollAreaView>(table_);
     categoryScroll_ = std::make_unique<ScrollAreaView>(categories_->sheetDialog()->table());
-    infoPanel_ = std::make_unique<gui::DocumentInfoPanel>(*document_, categories_.get(), this);
+    infoPanel_ = std::make_unique<gui::DocumentInfoPanel>(*document_, categories_.get(), fileWatcher, this);
     DocumentWindowViews views{.window = *frameView_,
                               .splitView = *splitter_,
                               .tableColumns = *columnsView_,
@@ -584,7 +584,7 @@ void MainWindow::openLink(const QUrl& url) {
 
 void MainWindow::showNoteFromLink(const RecordPtr& note) {
     runCommand([this, &note] {
-        const RecordArray& shown = document_->noteList.arrangedObjects();
+        const ArrangedObjects& shown = document_->noteList.arrangedObjects();
         if (std::find(shown.begin(), shown.end(), note) == shown.end()) {
             // Hidden by the search or the category: shown again with every note.
             searchField_->clear();
