@@ -954,6 +954,7 @@ void MainWindow::editUndo() {
                field && field->isUndoAvailable()) {
         field->undo();
     } else if (editorHasFocus() && noteView_->document()->isUndoAvailable()) {
+        noteView_->finishListNumbers();
         noteView_->undo();
     } else if (document_->undoManager()->canUndo()) {
         document_->undoManager()->undo();
@@ -968,6 +969,7 @@ void MainWindow::editRedo() {
                field && field->isRedoAvailable()) {
         field->redo();
     } else if (editorHasFocus() && noteView_->document()->isRedoAvailable()) {
+        noteView_->finishListNumbers();
         noteView_->redo();
     } else if (document_->undoManager()->canRedo()) {
         document_->undoManager()->redo();
