@@ -165,6 +165,9 @@ struct ParagraphAttributes {
     int headingLevel = 0;          // 1 to 6 for a heading, 0 for body text
     bool codeBlock = false;        // a paragraph of a block of code
     std::string codeLanguage;      // the code block's language as its source named it ("cpp")
+    // The raw HTML of a Markdown file the paragraph was read from, the same in each paragraph
+    // it gave: written back as it was while the text of those paragraphs is what it gave.
+    std::string htmlSource;
 
     bool operator==(const ParagraphAttributes&) const = default;
 };
@@ -176,6 +179,7 @@ struct Attachment {
     double width = 0;                   // points, 0 when not known
     double height = 0;
     std::string description = {};  // a picture's alternative text (Markdown, HTML), empty when none
+    std::string htmlSource = {};   // the <img> of a Markdown file it was read from, written back so
 
     bool operator==(const Attachment& o) const;
 };

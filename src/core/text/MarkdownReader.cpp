@@ -733,7 +733,7 @@ class Builder {
         } else if (startsWithTag(html, "img")) {
             HtmlReadResult r = readHtml(html, load_);
             warnings_.insert(warnings_.end(), r.warnings.begin(), r.warnings.end());
-            splice(r.note.text, false);
+            splice(r.note.text, false, html);
         } else {
             CharAttributes a = styled();
             a.hidden = true;
@@ -751,7 +751,9 @@ class Builder {
         warnings_.insert(warnings_.end(), r.warnings.begin(), r.warnings.end());
         beginBlock();
         if (!r.note.text.empty()) {
-            splice(r.note.text, true);
+            std::string_view source = html;
+            while (source.ends_with('\n')) source.remove_suffix(1);
+            splice(r.note.text, true, source);
         } else {
             if (html.ends_with('\n')) html.remove_suffix(1);
             CharAttributes a = body();
@@ -771,9 +773,10 @@ class Builder {
         endBlock();
     }
 
-    // Appends styled text read elsewhere: as blocks with its own paragraphs (its lists numbered
-    // after this text's, indented as deep as the quote it is in), or inline in the paragraph here.
-    void splice(const AttributedText& t, bool blocks) {
+    // Appends styled text read from the HTML `source`: as blocks with its own paragraphs (its
+    // lists numbered after this text's, indented as deep as the quote it is in), each keeping
+    // the source, or inline in the paragraph here, a lone picture keeping it.
+    void splice(const AttributedText& t, bool blocks, std::string_view source) {
         const std::u16string& txt = t.text();
         int lists = 0;
         auto paragraph = [&](std::size_t at) {
@@ -786,8 +789,10 @@ class Builder {
             const ParagraphAttributes q = quoteParagraph(quoteDepth_);
             p.headIndent += q.headIndent;
             p.firstLineHeadIndent += q.firstLineHeadIndent;
+            p.htmlSource = std::string(source);
             return p;
         };
+        const bool lonePicture = !blocks && t.attachments().size() == 1 && txt.size() == 1;
         for (const CharRun& r : t.characterRuns()) {
             const std::size_t runEnd = r.start + r.length;
             std::size_t i = r.start;
@@ -797,9 +802,11 @@ class Builder {
                 if (j > i) out_.append(std::u16string_view(txt).substr(i, j - i), r.attributes);
                 if (j == runEnd) break;
                 if (txt[j] == kAttachmentCharacter) {
-                    if (const Attachment* a = t.attachmentAt(j))
-                        out_.appendAttachment(*a, r.attributes);
-                    else
+                    if (const Attachment* a = t.attachmentAt(j)) {
+                        Attachment kept = *a;
+                        if (lonePicture) kept.htmlSource = std::string(source);
+                        out_.appendAttachment(std::move(kept), r.attributes);
+                    } else
                         out_.append(u"\uFFFC", r.attributes);
                 } else {
                     out_.append(u"\n", r.attributes);

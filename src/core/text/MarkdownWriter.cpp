@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/HtmlReader.h"
 #include "core/text/Markdown.h"
 #include "core/util/CivilDate.h"
 #include "core/util/PercentEncoding.h"
@@ -78,6 +79,12 @@ class Writer {
             if (!p.cells.empty() && table_) {
                 pos = table(pos, p.cells.front().table);
                 continue;
+            }
+            if (!p.htmlSource.empty() && p.listItem.list == 0) {
+                if (const std::size_t end = htmlSource(pos, p); end != pos) {
+                    pos = end;
+                    continue;
+                }
             }
             std::size_t end = s.find(u'\n', pos);
             if (end == std::u16string::npos) end = s.size();
@@ -209,6 +216,46 @@ class Writer {
             cmark_node_append_child(container, paragraph_);
         }
         inlines(paragraph_, l.start, l.end, false);
+    }
+
+    // The paragraphs from `pos` read from the same raw HTML, written as that HTML while they hold
+    // the text it gives (its pictures by their names, loaded or not); returns where they end, or
+    // `pos` when they have been changed since.
+    std::size_t htmlSource(std::size_t pos, const ParagraphAttributes& p) {
+        const std::u16string& s = t_.text();
+        std::size_t end = pos;
+        while (end < s.size() && t_.paragraphAttributesAt(end).htmlSource == p.htmlSource) {
+            end = s.find(u'\n', end);
+            if (end == std::u16string::npos) end = s.size();
+            if (end < s.size()) ++end;
+        }
+        const std::u16string_view held =
+            std::u16string_view(s).substr(pos, end - pos - (end > pos && s[end - 1] == u'\n' ? 1 : 0));
+        std::vector<std::string> names;
+        for (const PlacedAttachment& a : t_.attachments()) {
+            if (a.position >= pos && a.position < end) names.push_back(a.attachment.fileName);
+        }
+        auto gives = [&](bool loaded) {
+            const AttributedText read =
+                readHtml(p.htmlSource, [loaded](std::string_view, std::string&) -> std::optional<Bytes> {
+                    if (loaded) return Bytes{};
+                    return std::nullopt;
+                }).note.text;
+            std::u16string text = read.text();
+            if (text.ends_with(u'\n')) text.pop_back();
+            std::vector<std::string> readNames;
+            for (const PlacedAttachment& a : read.attachments()) readNames.push_back(a.attachment.fileName);
+            return text == held && readNames == names;
+        };
+        if (!gives(true) && !gives(false)) return pos;
+        cmark_node* quote = quoteContainer(static_cast<int>(std::lround(p.headIndent / kIndentStep)));
+        closeBlocks();
+        callout_ = nullptr;
+        lists_.clear();
+        // No newline at the end, as for the HTML kept as hidden text.
+        cmark_node* block = textNode(CMARK_NODE_HTML_BLOCK, p.htmlSource);
+        cmark_node_append_child(quote, block);
+        return end;
     }
 
     // A quote's title line that starts with a callout's marker ("[!tip]-", kept hidden by the
@@ -678,6 +725,10 @@ class Writer {
         if (!att || !namer_) return;
         const std::string ref = namer_(*att);
         if (ref.empty()) return;
+        if (!att->htmlSource.empty()) {  // an <img> of a Markdown file, as it was written
+            cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->htmlSource));
+            return;
+        }
         if (isEmbed(*att, ref)) {  // an Obsidian embed, as it was written
             cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->description));
             return;
