@@ -43,6 +43,7 @@ struct CharAttributes {
     int superscript = 0;        // +1 superscript, -1 subscript, 0 neither
     double baselineOffset = 0;  // points, positive raises
     std::string link;           // URL of a link, empty when none
+    std::string linkTitle;      // what the link says of where it leads (a tooltip), empty when none
     bool hidden = false;        // kept in the text but not shown (RTF \v)
 
     bool operator==(const CharAttributes&) const = default;

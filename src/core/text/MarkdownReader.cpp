@@ -425,7 +425,8 @@ class Builder {
             } else if (type == CMARK_NODE_LINK) {
                 if (enter) {
                     const char* url = cmark_node_get_url(n);
-                    links_.emplace_back(url ? url : "");
+                    const char* title = cmark_node_get_title(n);
+                    links_.emplace_back(url ? url : "", title ? title : "");
                 } else {
                     links_.pop_back();
                 }
@@ -457,7 +458,10 @@ class Builder {
             if (s == Style::Strong) a.bold = true;
             if (s == Style::Strike) a.strikethrough = true;
         }
-        if (!links_.empty()) a.link = links_.back();
+        if (!links_.empty()) {
+            a.link = links_.back().first;
+            a.linkTitle = links_.back().second;
+        }
         return a;
     }
 
@@ -831,7 +835,7 @@ class Builder {
     AttributedText out_;
     int footnotes_ = 0;
     std::vector<Style> styles_;
-    std::vector<std::string> links_;
+    std::vector<std::pair<std::string, std::string>> links_;  // address and title
     std::vector<List> lists_;
     int listCount_ = 0;
     int quoteDepth_ = 0;

@@ -534,7 +534,8 @@ class Writer {
         std::size_t start = 0, end = 0;
         std::string literal;  // Raw's
         bool bold = false, italic = false, strike = false;
-        std::string link;    // an address, not a note's (a wiki link is Raw)
+        std::string link;  // an address, not a note's (a wiki link is Raw)
+        std::string linkTitle;
         bool blank = false;  // text of blanks only: never where emphasis starts or ends
     };
     enum class Span : std::uint8_t { Strong, Emph, Strike, Link };
@@ -562,7 +563,10 @@ class Writer {
         atom.bold = a.bold && !inHeading;
         atom.italic = a.italic;
         atom.strike = a.strikethrough && strike_;
-        if (!a.link.starts_with(kNoteAddressPrefix)) atom.link = a.link;
+        if (!a.link.starts_with(kNoteAddressPrefix)) {
+            atom.link = a.link;
+            if (!a.link.empty()) atom.linkTitle = a.linkTitle;
+        }
         return atom;
     }
 
@@ -633,7 +637,7 @@ class Writer {
 
     // Whether the atom is an address shown as itself, which Markdown writes as "<https://…>".
     bool autolink(const Atom& a) const {
-        if (a.kind != Atom::Kind::Text || a.link.empty()) return false;
+        if (a.kind != Atom::Kind::Text || a.link.empty() || !a.linkTitle.empty()) return false;
         const std::string text = toUtf8(std::u16string_view(t_.text()).substr(a.start, a.end - a.start));
         return text == a.link || "mailto:" + text == a.link;
     }
@@ -649,7 +653,10 @@ class Writer {
             const Atom& first = atoms[i];
             std::size_t best = 0;
             Span bestSpan = Span::Strong;
-            const bool bare = autolink(first) && (i + 1 == j || atoms[i + 1].link != first.link);
+            auto sameLink = [&first](const Atom& a) {
+                return a.link == first.link && a.linkTitle == first.linkTitle;
+            };
+            const bool bare = autolink(first) && (i + 1 == j || !sameLink(atoms[i + 1]));
             const std::initializer_list<Span> order = {Span::Strong, Span::Link, Span::Emph, Span::Strike};
             const std::initializer_list<Span> bareOrder = {Span::Strong, Span::Emph, Span::Strike,
                                                            Span::Link};
@@ -659,7 +666,7 @@ class Writer {
                 std::size_t k = i;
                 if (span == Span::Link) {
                     if (inLink) continue;
-                    while (k < j && atoms[k].link == first.link) ++k;
+                    while (k < j && sameLink(atoms[k])) ++k;
                 } else {
                     if (first.blank) continue;
                     while (k < j && inSpan(atoms[k], span)) ++k;
@@ -689,6 +696,7 @@ class Writer {
                 case Span::Link:
                     n = cmark_node_new(CMARK_NODE_LINK);
                     cmark_node_set_url(n, first.link.c_str());
+                    if (!first.linkTitle.empty()) cmark_node_set_title(n, first.linkTitle.c_str());
                     break;
             }
             cmark_node_append_child(parent, n);

@@ -75,6 +75,8 @@ TEST(MarkdownRoundTrip, ShapesOfRealFilesComeBackTheSame) {
         "- **[Obsidian Git](https://x.org/g):** Use\n- Select **[Manage](https://x.org/m)** to\n",
         "**Always [[Back up|back up]] your vault.** **Use [[Wikilinks]]** and **[[Settings]] → Editor**\n",
         "An [*enumeration*](ch06.html)<!-- ignore --> at *<https://a.org>* or [**x** y](u)\n",
+        // Links' titles; a link that differs only by its title is another link.
+        "By [Chanut](https://x.org/u/ \"Designer\") and [a](u 'say \"hi\"')[b](u).\n",
         // Raw HTML that shows something, as the Rust book draws its figures and tables.
         "Text\n\n<img src=\"img/a.svg\" class=\"center\" alt=\"A diagram\" />\n\nMore.\n",
         "> <figure>\n> <img src=\"b.svg\">\n> <figcaption>Figure 1: A flow</figcaption>\n> </figure>\n",
