@@ -9,7 +9,7 @@ namespace quillet {
 
 bool Attachment::operator==(const Attachment& o) const {
     if (fileName != o.fileName || width != o.width || height != o.height || description != o.description ||
-        htmlSource != o.htmlSource)
+        markdownSource != o.markdownSource)
         return false;
     if (!data || !o.data) return !data && !o.data;
     return *data == *o.data;

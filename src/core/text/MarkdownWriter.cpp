@@ -80,8 +80,8 @@ class Writer {
                 pos = table(pos, p.cells.front().table);
                 continue;
             }
-            if (!p.htmlSource.empty() && p.listItem.list == 0) {
-                if (const std::size_t end = htmlSource(pos, p); end != pos) {
+            if (p.markdownSource.starts_with('<') && p.listItem.list == 0) {
+                if (const std::size_t end = rawHtml(pos, p); end != pos) {
                     pos = end;
                     continue;
                 }
@@ -221,10 +221,10 @@ class Writer {
     // The paragraphs from `pos` read from the same raw HTML, written as that HTML while they hold
     // the text it gives (its pictures by their names, loaded or not); returns where they end, or
     // `pos` when they have been changed since.
-    std::size_t htmlSource(std::size_t pos, const ParagraphAttributes& p) {
+    std::size_t rawHtml(std::size_t pos, const ParagraphAttributes& p) {
         const std::u16string& s = t_.text();
         std::size_t end = pos;
-        while (end < s.size() && t_.paragraphAttributesAt(end).htmlSource == p.htmlSource) {
+        while (end < s.size() && t_.paragraphAttributesAt(end).markdownSource == p.markdownSource) {
             end = s.find(u'\n', end);
             if (end == std::u16string::npos) end = s.size();
             if (end < s.size()) ++end;
@@ -237,7 +237,7 @@ class Writer {
         }
         auto gives = [&](bool loaded) {
             const AttributedText read =
-                readHtml(p.htmlSource, [loaded](std::string_view, std::string&) -> std::optional<Bytes> {
+                readHtml(p.markdownSource, [loaded](std::string_view, std::string&) -> std::optional<Bytes> {
                     if (loaded) return Bytes{};
                     return std::nullopt;
                 }).note.text;
@@ -253,7 +253,7 @@ class Writer {
         callout_ = nullptr;
         lists_.clear();
         // No newline at the end, as for the HTML kept as hidden text.
-        cmark_node* block = textNode(CMARK_NODE_HTML_BLOCK, p.htmlSource);
+        cmark_node* block = textNode(CMARK_NODE_HTML_BLOCK, p.markdownSource);
         cmark_node_append_child(quote, block);
         return end;
     }
@@ -272,6 +272,21 @@ class Writer {
         lists_.clear();
         cmark_node* para = cmark_node_new(CMARK_NODE_PARAGRAPH);
         cmark_node_append_child(container, para);
+        calloutParent_ = container;
+        // The title line as it was written (its own emphasis, code, blanks and break), while the
+        // title is what it gives.
+        const std::string& source = t_.paragraphAttributesAt(l.start).markdownSource;
+        if (source.starts_with("[!")) {
+            const std::string line = source.ends_with('\n') ? source.substr(0, source.size() - 1) : source;
+            std::u16string title = readMarkdown("> " + line).note.text.text();
+            title = title.substr(0, title.find(u'\n'));
+            if (title == std::u16string_view(s).substr(l.start, l.end - l.start)) {
+                cmark_node_append_child(para, textNode(CMARK_NODE_HTML_INLINE, line));
+                // Its text went on in the same paragraph, or stood in one of its own.
+                callout_ = source.ends_with('\n') ? para : nullptr;
+                return true;
+            }
+        }
         const bool ownTitle = marker.ends_with(u' ');
         cmark_node* raw = cmark_node_new(CMARK_NODE_HTML_INLINE);
         cmark_node_set_literal(raw, toUtf8(ownTitle ? marker.substr(0, marker.size() - 1) : marker).c_str());
@@ -733,8 +748,8 @@ class Writer {
         if (!att || !namer_) return;
         const std::string ref = namer_(*att);
         if (ref.empty()) return;
-        if (!att->htmlSource.empty()) {  // an <img> of a Markdown file, as it was written
-            cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->htmlSource));
+        if (!att->markdownSource.empty()) {  // an <img> of a Markdown file, as it was written
+            cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->markdownSource));
             return;
         }
         if (isEmbed(*att, ref)) {  // an Obsidian embed, as it was written

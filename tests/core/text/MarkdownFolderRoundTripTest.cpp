@@ -75,6 +75,11 @@ TEST(MarkdownRoundTrip, ShapesOfRealFilesComeBackTheSame) {
         "- **[Obsidian Git](https://x.org/g):** Use\n- Select **[Manage](https://x.org/m)** to\n",
         "**Always [[Back up|back up]] your vault.** **Use [[Wikilinks]]** and **[[Settings]] → Editor**\n",
         "An [*enumeration*](ch06.html)<!-- ignore --> at *<https://a.org>* or [**x** y](u)\n",
+        // Callout titles as written: their own emphasis and code, blanks, a hard break or a
+        // paragraph of their own before the text.
+        "> [!tip] You can **Show hidden** files\n\n> [!note] `publish: true` overrides\n> If a file.\n",
+        "> [!tip] View side-by-side  \n> To open\n\n> [!danger] Migrations\n>\n> **Always**\n",
+        "> > > [!example]  You can even\n",
         // Links' titles; a link that differs only by its title is another link.
         "By [Chanut](https://x.org/u/ \"Designer\") and [a](u 'say \"hi\"')[b](u).\n",
         // Raw HTML that shows something, as the Rust book draws its figures and tables.
@@ -107,6 +112,18 @@ TEST(MarkdownRoundTrip, RawHtmlIsWrittenBackOnlyWhileUnchanged) {
     EXPECT_EQ(written.find("<figure>"), std::string::npos) << written;
     EXPECT_NE(written.find("![](b.svg)  \nfigure 1"), std::string::npos) << written;
     EXPECT_NE(written.find("A <img src=\"c.svg\" alt=\"c\"> inline."), std::string::npos) << written;
+}
+
+// So is a callout's title line: once edited, the title is written as it now reads, a title that
+// starts with code included.
+TEST(MarkdownRoundTrip, CalloutTitleEditedIsWrittenAsItNowReads) {
+    const AttributedText read =
+        readNamingPictures("> [!note] `publish: true` **overrides**\n> Text.\n").note.text;
+    std::u16string text = read.text();
+    text[text.find(u"overrides")] = u'O';
+    const std::string written = writeNamingPictures(
+        AttributedText::fromParts(text, read.characterRuns(), read.paragraphRuns(), read.attachments()));
+    EXPECT_NE(written.find("> [!note] `publish: true` Overrides\n> Text."), std::string::npos) << written;
 }
 
 TEST(MarkdownFolderRoundTrip, RealFilesComeBackTheSame) {
