@@ -130,12 +130,12 @@ class LeafTable {
             if (s.tag == 0) {
                 s.tag = tag;
                 s.key = static_cast<std::uint32_t>(keys_.size());
-                keys_.push_back({key, h, kNone});
+                keys_.push_back({key, static_cast<std::uint32_t>(h), kNone});
                 return keys_.back().number;
             }
             if (s.tag == tag) {
                 Key& k = keys_[s.key];
-                if (k.hash == h && k.key == key) return k.number;
+                if (k.low == static_cast<std::uint32_t>(h) && k.key == key) return k.number;
             }
         }
     }
@@ -149,19 +149,22 @@ class LeafTable {
         std::uint32_t tag = 0;  // 0: empty
         std::uint32_t key = 0;
     };
+    // The slot's tag holds the hash's high half; the low half places the key when the table grows.
     struct Key {
         LeafKey key;
-        std::uint64_t hash;
+        std::uint32_t low;
         Index number;
     };
     static std::uint32_t tagOf(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32) | 1u; }
     void grow() {
-        slots_.assign(slots_.size() * 2, Slot{});
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot{});
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t k = 0; k < keys_.size(); ++k) {
-            std::size_t i = keys_[k].hash & mask;
+        for (const Slot& s : old) {
+            if (s.tag == 0) continue;
+            std::size_t i = keys_[s.key].low & mask;
             while (slots_[i].tag != 0) i = (i + 1) & mask;
-            slots_[i] = {tagOf(keys_[k].hash), static_cast<std::uint32_t>(k)};
+            slots_[i] = s;
         }
     }
     std::vector<Slot> slots_;
@@ -568,9 +571,18 @@ class ArchiveWriter {
         }
     }
 
+    // Offsets are kept in 32 bits, their order giving the high bits back, which holds while no
+    // object is 4 GB or more (a document is read up to 1 GB); one that large would make the table
+    // wrong, and the check of the written file would refuse the save.
+    std::uint64_t offsetAt(std::size_t i) {
+        if (i == 0) readHigh_ = 0;
+        if (i > 0 && offsets_[i] < offsets_[i - 1]) readHigh_ += std::uint64_t{1} << 32;
+        return readHigh_ + offsets_[i];
+    }
+
     // A new object: the next number, starting here.
     Index begin() {
-        if (!numbering_) offsets_.push_back(base_ + out_.size());
+        if (!numbering_) offsets_.push_back(static_cast<std::uint32_t>(base_ + out_.size()));
         return next_++;
     }
 
@@ -1011,7 +1023,7 @@ class ArchiveWriter {
         for (std::size_t i = 0; i < offsets_.size(); i += 4096) {
             const std::size_t n = std::min<std::size_t>(4096, offsets_.size() - i);
             std::uint8_t* t = grow(n * offsetSize);
-            for (std::size_t k = 0; k < n; ++k, t += offsetSize) putBE(t, offsets_[i + k], offsetSize);
+            for (std::size_t k = 0; k < n; ++k, t += offsetSize) putBE(t, offsetAt(i + k), offsetSize);
             if (out_.size() >= pieceSize_ && !flush()) return false;
         }
         std::uint8_t* trailer = grow(32);
@@ -1044,7 +1056,8 @@ class ArchiveWriter {
     std::vector<std::uint8_t> out_;
     std::uint64_t base_ = 0;
     Index next_ = 0;
-    std::vector<std::uint64_t> offsets_;
+    std::vector<std::uint32_t> offsets_;  // low halves (see offsetAt)
+    std::uint64_t readHigh_ = 0;
     LeafTable leaves_;
     bool numbering_ = true;
     // The number each leaf got while numbering, in the order leaves are met.
