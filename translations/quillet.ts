@@ -1389,6 +1389,10 @@ Handled files are: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .not
         <source>&amp;Columns:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Natural Writing Direction</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::MainWindow</name>

@@ -1418,6 +1418,10 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <source>&amp;Columns:</source>
         <translation>&amp;Spalten:</translation>
     </message>
+    <message>
+        <source>&amp;Natural Writing Direction</source>
+        <translation>&amp;Natürliche Schreibrichtung</translation>
+    </message>
 </context>
 <context>
     <name>quillet::gui::MainWindow</name>

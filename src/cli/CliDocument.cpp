@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
+#include "core/model/NoteImport.h"
 #include "core/platform/AtomicFile.h"
 #include "core/platform/StandardStreams.h"
 
@@ -54,6 +57,51 @@ Bytes readInputOrFail(const std::string& path, std::int64_t maxSize) {
     if (!readWholeFile(path, bytes, error, nullptr, maxSize))
         throw Failure{kExitBadFile, "cannot open \"" + path + "\": " + error};
     return bytes;
+}
+
+void requireInputsExist(const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+        std::error_code ec;
+        if (!isStandardStream(path) && !std::filesystem::exists(path, ec))
+            throw Failure{kExitBadFile, path + ": no such file"};
+    }
+}
+
+InputNote readInputNote(const std::string& input, std::optional<NoteInputFormat> format) {
+    const bool fromFile = !isStandardStream(input);
+    const std::filesystem::path path(input);
+    const auto byName = fromFile ? noteInputFormatForName(path.filename().string()) : std::nullopt;
+    InputNote out;
+    if (byName && (!format || format == byName)) {
+        ImportResult result;
+        readImportFile(ImportSource{path, path.parent_path(), {}}, result);
+        for (const auto& w : result.warnings)
+            std::cerr << "quillet-cli: " << w.path << ": " << w.reason << "\n";
+        if (!result.notes.empty())
+            out.note = std::move(result.notes.front());
+        else
+            out.failure = result.failures.empty() ? "nothing to add" : result.failures.front().reason;
+        return out;
+    }
+    Bytes bytes;
+    std::string error;
+    std::error_code ec;
+    const auto maxSize = static_cast<std::int64_t>(kMaxImportFileSize);
+    if (fromFile && !std::filesystem::is_directory(path, ec) &&
+        std::filesystem::file_size(path, ec) > kMaxImportFileSize)
+        error = toEnglish(importFileTooLarge());
+    else if (fromFile ? readWholeFile(input, bytes, error, nullptr, maxSize)
+                      : readStandardInput(bytes, error, maxSize))
+        error.clear();
+    if (!error.empty()) {
+        out.failure = error;
+        return out;
+    }
+    NoteInput in = readNoteInput(bytes, format ? *format : byName.value_or(guessNoteInputFormat(bytes)));
+    for (const auto& w : in.warnings) std::cerr << "quillet-cli: " << input << ": " << w << "\n";
+    if (fromFile && in.note.title.empty()) in.note.title = path.filename().string();
+    out.note = std::move(in.note);
+    return out;
 }
 
 bool isStandardOutput(const std::string& path) {

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Commands.h"
 #include "core/model/DocumentSession.h"
 #include "core/model/NoteAddress.h"
+#include "core/model/NoteInput.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
 #include "core/platform/Workspace.h"
@@ -49,6 +51,26 @@ void requireDocumentFile(const std::string& path, const std::string& command);
 
 // The bytes of a file argument ("-": standard input), at most `maxSize`; throws Failure (1).
 Bytes readInputOrFail(const std::string& path, std::int64_t maxSize);
+
+// How messages name an input: "standard input" for "-".
+inline std::string inputName(const std::string& path) {
+    return isStandardStream(path) ? std::string("standard input") : path;
+}
+
+// Throws Failure (1) "<path>: no such file" for the first path that is neither "-" nor there,
+// so that nothing is read or written before every input is known to exist.
+void requireInputsExist(const std::vector<std::string>& paths);
+
+// One note from a file or "-" (standard input), read the one way add and import read it. A
+// file whose name import knows comes in as import brings it (its pictures beside it), unless
+// `format` names another; anything else is read in `format`, else the one its name says, else
+// RTF or text by its signature. Both are read to at most kMaxImportFileSize. What was left out
+// is said on stderr; a file or stream that cannot be read leaves `note` empty with `failure`.
+struct InputNote {
+    std::optional<ImportedNote> note;
+    std::string failure;
+};
+InputNote readInputNote(const std::string& input, std::optional<NoteInputFormat> format = std::nullopt);
 
 // Writes one output file: "-" (and a name of standard output such as /dev/stdout) after what
 // the command printed; a device, pipe or socket in place; a regular file atomically. Throws

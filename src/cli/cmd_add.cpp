@@ -8,7 +8,6 @@
 #include "Commands.h"
 #include "NoteOutput.h"
 #include "core/model/NoteImport.h"
-#include "core/model/NoteInput.h"
 
 namespace quillet::cli {
 namespace {
@@ -19,39 +18,12 @@ struct AddOptions {
     std::optional<std::string> title, category, format;
 };
 
-NoteInputFormat formatNamed(const std::string& name) {
-    if (name == "md") return NoteInputFormat::Markdown;
-    if (name == "html") return NoteInputFormat::Html;
-    if (name == "rtf") return NoteInputFormat::Rtf;
+std::optional<NoteInputFormat> formatNamed(const std::optional<std::string>& name) {
+    if (!name) return std::nullopt;
+    if (*name == "md") return NoteInputFormat::Markdown;
+    if (*name == "html") return NoteInputFormat::Html;
+    if (*name == "rtf") return NoteInputFormat::Rtf;
     return NoteInputFormat::Text;
-}
-
-// The note the input holds. A file of a kind import reads, with no other format named, comes
-// in as import brings it (its pictures beside it included).
-ImportedNote readNote(const AddOptions& o) {
-    const bool fromFile = !isStandardStream(o.input);
-    const auto byName =
-        fromFile ? noteInputFormatForName(std::filesystem::path(o.input).filename().string()) : std::nullopt;
-    if (fromFile && byName && (!o.format || formatNamed(*o.format) == *byName)) {
-        ImportResult result;
-        ImportSource source{o.input, std::filesystem::path(o.input).parent_path(), {}};
-        readImportFile(source, result);
-        for (const auto& w : result.warnings)
-            std::cerr << "quillet-cli: " << w.path << ": " << w.reason << "\n";
-        if (result.notes.empty()) {
-            const std::string why =
-                result.failures.empty() ? "nothing to add" : result.failures.front().reason;
-            throw Failure{kExitBadFile, o.input + ": not added (" + why + ")"};
-        }
-        return std::move(result.notes.front());
-    }
-    const Bytes bytes = readInputOrFail(o.input, static_cast<std::int64_t>(kMaxImportFileSize));
-    const NoteInputFormat format =
-        o.format ? formatNamed(*o.format) : byName.value_or(guessNoteInputFormat(bytes));
-    NoteInput in = readNoteInput(bytes, format);
-    for (const auto& w : in.warnings) std::cerr << "quillet-cli: " << o.input << ": " << w << "\n";
-    if (fromFile && in.note.title.empty()) in.note.title = std::filesystem::path(o.input).filename().string();
-    return std::move(in.note);
 }
 
 const CommandRegistration reg(145, [](CLI::App& app, int&) {
@@ -73,12 +45,10 @@ const CommandRegistration reg(145, [](CLI::App& app, int&) {
     cmd->callback([o] {
         requireDocumentFile(o->file, "add");
         if (o->category && o->category->empty()) throw Failure{kExitUsage, "--category needs a name"};
-        if (!isStandardStream(o->input)) {
-            std::error_code ec;
-            if (!std::filesystem::exists(o->input, ec))
-                throw Failure{kExitBadFile, o->input + ": no such file"};
-        }
-        ImportedNote note = readNote(*o);
+        requireInputsExist({o->input});
+        InputNote in = readInputNote(o->input, formatNamed(o->format));
+        if (!in.note) throw Failure{kExitBadFile, inputName(o->input) + ": not added (" + in.failure + ")"};
+        ImportedNote note = std::move(*in.note);
         if (o->title) note.title = *o->title;
         if (o->category) note.category = *o->category;
 

@@ -8,7 +8,6 @@
 #include "CliDocument.h"
 #include "Commands.h"
 #include "core/model/NoteImport.h"
-#include "core/model/NoteInput.h"
 
 namespace quillet::cli {
 namespace {
@@ -43,11 +42,7 @@ const CommandRegistration reg(140, [](CLI::App& app, int&) {
     cmd->callback([o] {
         requireDocumentFile(o->file, "import");
         // Every file is looked for before anything is written.
-        for (const auto& path : o->paths) {
-            std::error_code ec;
-            if (!isStandardStream(path) && !std::filesystem::exists(path, ec))
-                throw Failure{kExitBadFile, path + ": no such file"};
-        }
+        requireInputsExist(o->paths);
         if (std::count(o->paths.begin(), o->paths.end(), "-") > 1)
             throw Failure{kExitUsage, "standard input (-) can be read only once"};
 
@@ -68,10 +63,15 @@ const CommandRegistration reg(140, [](CLI::App& app, int&) {
         std::size_t added = 0, refused = 0;
         for (const auto& path : o->paths) {
             if (isStandardStream(path)) {
-                const Bytes bytes = readInputOrFail(path, static_cast<std::int64_t>(kMaxImportFileSize));
-                NoteInput input = readNoteInput(bytes, guessNoteInputFormat(bytes));
-                added += addImportedNotes(doc, {std::move(input.note)});
-                services.mainQueue.drain();
+                InputNote in = readInputNote(path);
+                if (in.note) {
+                    added += addImportedNotes(doc, {std::move(*in.note)});
+                    services.mainQueue.drain();
+                } else {
+                    std::cerr << "quillet-cli: " << inputName(path) << ": not imported (" << in.failure
+                              << ")\n";
+                    ++refused;
+                }
                 continue;
             }
             if (isLegacyImport(path)) {

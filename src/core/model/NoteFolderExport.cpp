@@ -18,6 +18,7 @@
 #include "core/text/Markdown.h"
 #include "core/text/RtfWriter.h"
 #include "core/text/Rtfd.h"
+#include "core/util/PercentEncoding.h"
 
 namespace quillet {
 
@@ -30,25 +31,6 @@ constexpr std::size_t kMaxTitleBytes = 120;
 bool writeBytes(const fs::path& p, std::string_view bytes, std::string& error) {
     const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
     return writeFileAtomically(p.string(), std::span<const std::uint8_t>(b, bytes.size()), error);
-}
-
-// A reference Markdown and HTML read back as this relative path.
-std::string percentEncoded(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : path) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
-        if (plain) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -89,7 +71,7 @@ MarkdownWithPictures markdownWithPictures(const AttributedText& text, const Mark
         if (!a.data) return {};
         std::string name = names.make(a.fileName.empty() ? "attachment" : a.fileName);
         out.pictures.emplace_back(name, a.data);
-        return percentEncoded(pictureFolder + "/" + name);
+        return percentEncoded(pictureFolder + "/" + name, percentsafe::kPath);
     });
     return out;
 }
@@ -211,13 +193,13 @@ class PageLinks {
         if (url.starts_with("quillet:note?title=")) {
             target = url.substr(19);
             const std::size_t hash = target.find('#');
-            name = percentDecodedText(target.substr(0, hash));
+            name = percentDecoded(target.substr(0, std::min(hash, target.find('&'))));
         } else {
             if (url.find(':') != std::string_view::npos && url.find(':') < url.find('/'))
                 return {};  // a scheme
             const std::size_t hash = url.find('#');
             if (hash != std::string_view::npos) fragment = std::string(url.substr(hash));
-            std::string path = percentDecodedText(url.substr(0, hash));
+            std::string path = percentDecoded(url.substr(0, hash));
             const std::size_t slash = path.find_last_of('/');
             std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
             const std::size_t dot = file.find_last_of('.');
@@ -230,13 +212,11 @@ class PageLinks {
         if (it == byTitle_.end()) return {};
         std::string href;
         if (!fromDir.empty()) href = "../";
-        if (!it->second.dir.empty()) href += percentEncoded(it->second.dir) + "/";
-        return href + percentEncoded(it->second.file) + fragment;
+        if (!it->second.dir.empty()) href += percentEncoded(it->second.dir, percentsafe::kPath) + "/";
+        return href + percentEncoded(it->second.file, percentsafe::kPath) + fragment;
     }
 
   private:
-    static std::string percentDecodedText(std::string_view s) { return importtext::percentDecoded(s); }
-
     struct Page {
         std::string dir, file;
     };
@@ -414,7 +394,8 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
                 continue;
             }
             ++result.written;
-            index.push_back({out.category, title.empty() ? "Untitled" : title, percentEncoded(relative)});
+            index.push_back({out.category, title.empty() ? "Untitled" : title,
+                             percentEncoded(relative, percentsafe::kPath)});
         }
     }
 

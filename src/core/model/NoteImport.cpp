@@ -115,10 +115,14 @@ std::string megabytes(std::size_t bytes) {
     return std::to_string(bytes / (1024 * 1024)) + " MB";
 }
 
-Message tooLarge() {
+}  // namespace
+
+Message importFileTooLarge() {
     return translatable("Import", "the file is larger than %1, the most an import reads")
         .arg(megabytes(kMaxImportFileSize));
 }
+
+namespace {
 
 Message notImported() {
     return translatable("Import", "not a kind of file Quillet imports");
@@ -136,7 +140,7 @@ bool readBounded(const fs::path& p, std::string& out, Message& why) {
         return false;
     }
     if (size > kMaxImportFileSize) {
-        why = tooLarge();
+        why = importFileTooLarge();
         return false;
     }
     std::ifstream in(p, std::ios::binary);
@@ -366,7 +370,7 @@ bool readJoplinRawFolder(const fs::path& dir, std::vector<std::pair<std::string,
         if (!readBounded(it->path(), data, why)) return false;
         total += data.size();
         if (total > kMaxImportFileSize) {
-            why = tooLarge();
+            why = importFileTooLarge();
             return false;
         }
         files.emplace_back(it->path().lexically_relative(dir).generic_string(), std::move(data));
@@ -407,7 +411,7 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
         case FileKind::Text: {
             std::error_code ec;
             if (!fs::is_directory(file, ec) && fs::file_size(file, ec) > kMaxImportFileSize) {
-                reason = tooLarge();
+                reason = importFileTooLarge();
                 break;
             }
             auto text = readTextDocument(file, &why);
@@ -458,7 +462,7 @@ bool readImportFile(const ImportSource& source, ImportResult& into) {
         case FileKind::CherryTreeDatabase: {
             std::error_code ec;
             if (fs::file_size(file, ec) > kMaxImportFileSize) {
-                reason = tooLarge();
+                reason = importFileTooLarge();
                 break;
             }
             auto r = readCherryTreeDatabase(file, &why);

@@ -66,6 +66,9 @@ ImportResult readImport(const std::vector<std::filesystem::path>& paths, const I
 // Reads one file into the notes it holds (a CherryTree document holds many).
 bool readImportFile(const ImportSource& source, ImportResult& into);
 
+// Why a file larger than kMaxImportFileSize is not read.
+Message importFileTooLarge();
+
 // The action name of the undo step of an import.
 inline constexpr const char* kImportActionName = "Import";
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/util/PercentEncoding.h"
+
 namespace quillet {
 
 namespace {
@@ -101,20 +103,7 @@ std::string AppSupport::supportEmailURL() {
 }
 
 std::string AppSupport::percentEncodeForURLQuery(const std::string& text) {
-    static constexpr std::string_view kAllowed = "!$&'()*+,-./:;=?@_~";
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (alnum || kAllowed.find(static_cast<char>(c)) != std::string_view::npos) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return percentEncoded(text, percentsafe::kQuery);
 }
 
 const std::string& AppSupport::makerHomePage() {

@@ -1,4 +1,5 @@
 #include "core/text/HtmlReader.h"
+#include "core/util/PercentEncoding.h"
 
 #include <algorithm>
 #include <charconv>
@@ -162,6 +163,8 @@ struct Style {
     int heading = 0;
     std::string codeLanguage;
     std::optional<std::size_t> noteLinkFrom;  // inside a link to a note, where its text began
+    // The paragraphs' base writing direction: dir="rtl", "ltr" or "auto", inherited as in HTML.
+    WritingDirection direction = WritingDirection::Natural;
 };
 
 // The inline CSS properties of a style attribute that styled text can hold.
@@ -361,6 +364,12 @@ class Reader {
             }
         }
         if (auto it = tag.attributes.find("style"); it != tag.attributes.end()) applyCss(it->second, a);
+        if (auto it = tag.attributes.find("dir"); it != tag.attributes.end()) {
+            const std::string dir = lower(trimmed(it->second));
+            if (dir == "rtl") st.direction = WritingDirection::RightToLeft;
+            if (dir == "ltr") st.direction = WritingDirection::LeftToRight;
+            if (dir == "auto") st.direction = WritingDirection::Natural;
+        }
         if (n == "ul" || n == "ol") {
             int start = 1;
             if (auto it = tag.attributes.find("start"); n == "ol" && it != tag.attributes.end()) {
@@ -445,6 +454,7 @@ class Reader {
         }
         const Style& st = styles_.back();
         p.headingLevel = st.heading;
+        p.baseWritingDirection = st.direction;
         if (st.pre) {
             p.codeBlock = true;
             p.codeLanguage = st.codeLanguage;

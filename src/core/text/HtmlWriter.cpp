@@ -479,7 +479,11 @@ std::string writeHtml(const AttributedText& text, std::string_view title, const 
                 q.headIndent = q.firstLineHeadIndent = 0;
                 return q;
             }());
-        out += style.empty() ? "<" + tag + ">" : "<" + tag + " style=\"" + style + "\">";
+        out += "<" + tag;
+        // A paragraph's own direction; a natural one is left to the reader (and its text).
+        if (p.baseWritingDirection == WritingDirection::RightToLeft) out += " dir=\"rtl\"";
+        if (p.baseWritingDirection == WritingDirection::LeftToRight) out += " dir=\"ltr\"";
+        out += style.empty() ? ">" : " style=\"" + style + "\">";
         if (end == from) out += "<br>";
         paragraphContent(out, text, rewrite, from, end, ri);
         out += "</" + tag + ">";

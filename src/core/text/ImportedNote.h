@@ -65,8 +65,6 @@ bool isValidUtf8(std::string_view s);
 Date dateFromUnixSeconds(double seconds);
 // ISO 8601 ("2023-05-01T10:00:00.1234567+02:00", "Z" or no zone: UTC); nothing when malformed.
 std::optional<Date> parseIsoDate(std::string_view s);
-// "%20" and the like decoded (a reference in Markdown or HTML as the path it names).
-std::string percentDecoded(std::string_view s);
 // Trims ASCII blanks.
 std::string_view trimmed(std::string_view s);
 

@@ -11,6 +11,7 @@
 
 #include "core/text/HtmlReader.h"
 #include "core/text/Markdown.h"
+#include "core/util/PercentEncoding.h"
 
 namespace quillet {
 
@@ -262,22 +263,6 @@ std::string tableRefusal(std::string_view md) {
            " columns, far more than can be read in a reasonable time";
 }
 
-std::string percentEncodedFragment(std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '^') {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 bool isTagCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '/' ||
            static_cast<unsigned char>(c) >= 0x80;
@@ -509,11 +494,12 @@ class Builder {
         return p;
     }
 
-    // Blocks outside lists are kept apart by an empty paragraph.
+    // Blocks outside lists are kept apart by an empty paragraph, indented as deep as the quote
+    // that holds both: a gap that is not is where one quote ends and the next begins.
     void beginBlock() {
         if (separate_ && lists_.empty()) {
             out_.append(u"\n", body());
-            out_.endParagraphs(ParagraphAttributes{});
+            out_.endParagraphs(quoteDepth_ > 0 ? quoteParagraph(quoteDepth_) : ParagraphAttributes{});
         }
         separate_ = false;
     }
@@ -673,9 +659,7 @@ class Builder {
             return;
         }
         std::string text;
-        if (!shown.empty()) {
-            text = trimmed(shown);
-        } else if (isMarkdownName(target)) {
+        if (isMarkdownName(target)) {
             text = target.substr(0, target.find_last_of('.'));
         } else {
             for (char c : target) {
@@ -685,8 +669,15 @@ class Builder {
                     text += c;
             }
         }
-        if (isMarkdownName(title)) title = title.substr(0, title.find_last_of('.'));
         if (text.starts_with(" > ")) text.erase(0, 3);  // "[[#Heading]]": a heading of this note
+        // An alias that says what the link would show anyway ("[[Tags view|Tags view]]") is kept
+        // in the address, so that the link is written back with it while it shows that text.
+        std::string alias;
+        if (!shown.empty()) {
+            if (trimmed(shown) == text) alias = text;
+            text = trimmed(shown);
+        }
+        if (isMarkdownName(title)) title = title.substr(0, title.find_last_of('.'));
         if (embed) {
             // A note embedded shows as a link to it; its "!" stays, hidden, for writing it back.
             CharAttributes bang = a;
@@ -696,9 +687,10 @@ class Builder {
         CharAttributes l = a;
         if (!trimmed(title).empty() || target.starts_with('#')) {  // "[[#Heading]]": this note's own
             l.link = noteAddressForTitle(trimmed(title));
+            if (!alias.empty()) l.link += "&alias=" + percentEncoded(alias);
             // A heading or block of that note goes along as the address's fragment.
             if (const std::size_t hash = target.find_first_of("#^"); hash != std::string_view::npos)
-                l.link += "#" + percentEncodedFragment(target.substr(hash + 1));
+                l.link += "#" + percentEncoded(target.substr(hash + 1));
         }
         appendText(text, l);
     }
@@ -896,19 +888,7 @@ MarkdownReadResult readMarkdown(std::string_view markdown, const ResourceLoader&
 }
 
 std::string noteAddressForTitle(std::string_view title) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "quillet:note?title=";
-    for (char ch : title) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return "quillet:note?title=" + percentEncoded(title);
 }
 
 }  // namespace quillet

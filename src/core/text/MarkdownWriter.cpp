@@ -10,11 +10,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/text/Markdown.h"
 #include "core/util/CivilDate.h"
+#include "core/util/PercentEncoding.h"
 
 // The node types of the strikethrough and table extensions; their headers are not installed.
 extern "C" cmark_node_type CMARK_NODE_STRIKETHROUGH;
@@ -120,6 +125,10 @@ class Writer {
         if (empty && !(p.codeBlock && code_)) {  // a gap: the block before it is finished
             closeBlocks();
             lists_.clear();
+            // A gap less indented than the open quotes ends those it is outside of.
+            const auto depth =
+                static_cast<std::size_t>(std::max(0L, std::lround(p.headIndent / kIndentStep)));
+            if (depth < quotes_.size()) quotes_.resize(depth);
             return;
         }
         if (allHidden(l) && !(li0(p) > 0)) {  // raw HTML kept from Markdown: written back as it was
@@ -137,7 +146,9 @@ class Writer {
                 cmark_node_append_child(const_cast<cmark_node*>(quote), html_);
                 htmlText_ = html;
             }
-            cmark_node_set_literal(html_, (htmlText_ + "\n").c_str());
+            // No newline of its own at the end: cmark-gfm writes the blank line after a block whose
+            // text ends in one without the quote's "> ", which would end the quote there.
+            cmark_node_set_literal(html_, htmlText_.c_str());
             return;
         }
         html_ = nullptr;
@@ -468,11 +479,50 @@ class Writer {
         return t_.text().substr(l.start, l.end - l.start).find(kAttachmentCharacter) == std::u16string::npos;
     }
 
+    // A piece of a line as the inline tree holds it: text, code, raw Markdown (HTML kept from
+    // the source, a wiki link), a hard break or a picture, with the spans it sits in.
+    struct Atom {
+        enum class Kind : std::uint8_t { Text, Code, Raw, Break, Picture };
+        Kind kind = Kind::Text;
+        std::size_t start = 0, end = 0;
+        std::string literal;  // Raw's
+        bool bold = false, italic = false, strike = false;
+        std::string link;    // an address, not a note's (a wiki link is Raw)
+        bool blank = false;  // text of blanks only: never where emphasis starts or ends
+    };
+    enum class Span : std::uint8_t { Strong, Emph, Strike, Link };
+
+    static bool inSpan(const Atom& a, Span s) {
+        switch (s) {
+            case Span::Strong:
+                return a.bold;
+            case Span::Emph:
+                return a.italic;
+            case Span::Strike:
+                return a.strike;
+            case Span::Link:
+                return !a.link.empty();
+        }
+        return false;
+    }
+
+    Atom atomOf(Atom::Kind kind, std::size_t start, std::size_t end, const CharAttributes& a,
+                bool inHeading) const {
+        Atom atom;
+        atom.kind = kind;
+        atom.start = start;
+        atom.end = end;
+        atom.bold = a.bold && !inHeading;
+        atom.italic = a.italic;
+        atom.strike = a.strikethrough && strike_;
+        if (!a.link.starts_with(kNoteAddressPrefix)) atom.link = a.link;
+        return atom;
+    }
+
     // The inline nodes of [from, to) under `parent`; a heading's bold is its own.
     void inlines(cmark_node* parent, std::size_t from, std::size_t to, bool inHeading) {
         const std::u16string& s = t_.text();
-        cmark_node* link = nullptr;
-        std::string linkUrl;
+        std::vector<Atom> atoms;
         std::size_t pos = from;
         while (pos < to) {
             const CharAttributes& a = t_.characterAttributesAt(pos);
@@ -491,96 +541,166 @@ class Writer {
                 }
                 std::u16string raw(std::u16string_view(s).substr(pos, end - pos));
                 std::replace(raw.begin(), raw.end(), u'\u2028', u'\n');
-                cmark_node* html = cmark_node_new(CMARK_NODE_HTML_INLINE);
-                cmark_node_set_literal(html, toUtf8(raw).c_str());
-                if (link && a.link != linkUrl) {
-                    link = nullptr;
-                    linkUrl.clear();
-                }
-                cmark_node_append_child(link ? link : parent, html);
+                Atom atom = atomOf(Atom::Kind::Raw, pos, end, a, inHeading);
+                atom.literal = toUtf8(raw);
+                atoms.push_back(std::move(atom));
                 pos = end;
                 continue;
             }
             if (a.link.starts_with(kNoteAddressPrefix)) {  // a link to a note: a wiki link
-                link = nullptr;
-                linkUrl.clear();
                 std::size_t linkEnd = end;
                 while (linkEnd < to && s[linkEnd] != kAttachmentCharacter &&
                        t_.characterAttributesAt(linkEnd).link == a.link)
                     ++linkEnd;
-                wikiLink(parent, a, std::u16string_view(s).substr(pos, linkEnd - pos), inHeading);
+                Atom atom = atomOf(Atom::Kind::Raw, pos, linkEnd, a, inHeading);
+                atom.literal = wikiLink(a, std::u16string_view(s).substr(pos, linkEnd - pos));
+                atoms.push_back(std::move(atom));
                 pos = linkEnd;
                 continue;
             }
-            // An address shown as itself in one style (an autolink, "*<https://…>*"): its style
-            // goes around the link, which then stays an autolink.
-            if (!a.link.empty() && a.link != linkUrl && !isMonospaced(a) &&
-                (a.italic || (a.bold && !inHeading))) {
-                const std::u16string_view shown = std::u16string_view(s).substr(pos, end - pos);
-                const std::string text = toUtf8(shown);
-                const bool runEnds = end >= to || t_.characterAttributesAt(end).link != a.link;
-                if (runEnds && (text == a.link || "mailto:" + text == a.link)) {
-                    cmark_node* n = cmark_node_new(CMARK_NODE_LINK);
-                    cmark_node_set_url(n, a.link.c_str());
-                    cmark_node_append_child(n, textNode(CMARK_NODE_TEXT, text));
-                    auto wrap = [&n](cmark_node* outer) {
-                        cmark_node_append_child(outer, n);
-                        n = outer;
-                    };
-                    if (a.italic) wrap(cmark_node_new(CMARK_NODE_EMPH));
-                    if (a.bold && !inHeading) wrap(cmark_node_new(CMARK_NODE_STRONG));
-                    cmark_node_append_child(parent, n);
-                    link = nullptr;
-                    linkUrl.clear();
-                    pos = end;
-                    continue;
-                }
-            }
-            if (a.link != linkUrl || (link && a.link.empty())) {
-                link = nullptr;
-                linkUrl.clear();
-                if (!a.link.empty()) {
-                    link = cmark_node_new(CMARK_NODE_LINK);
-                    cmark_node_set_url(link, a.link.c_str());
-                    cmark_node_append_child(parent, link);
-                    linkUrl = a.link;
-                }
-            }
-            cmark_node* target = link ? link : parent;
-            if (end == pos && s[pos] == u'\u2028') {  // a line separator: a hard break
-                cmark_node_append_child(target, cmark_node_new(CMARK_NODE_LINEBREAK));
+            if (end == pos) {  // a line separator (a hard break) or an attachment
+                atoms.push_back(atomOf(s[pos] == u'\u2028' ? Atom::Kind::Break : Atom::Kind::Picture, pos,
+                                       pos + 1, a, inHeading));
                 ++pos;
                 continue;
             }
-            if (end == pos) {  // an attachment
-                if (const Attachment* att = t_.attachmentAt(pos); att && namer_) {
-                    std::string ref = namer_(*att);
-                    if (!ref.empty() && isEmbed(*att, ref)) {  // an Obsidian embed, as it was written
-                        cmark_node* embed = cmark_node_new(CMARK_NODE_HTML_INLINE);
-                        cmark_node_set_literal(embed, att->description.c_str());
-                        cmark_node_append_child(target, embed);
-                    } else if (!ref.empty()) {
-                        cmark_node* img = cmark_node_new(CMARK_NODE_IMAGE);
-                        cmark_node_set_url(img, ref.c_str());
-                        // The picture's own description, never its file name, is its alt text.
-                        if (!att->description.empty())
-                            cmark_node_append_child(img, textNode(CMARK_NODE_TEXT, att->description));
-                        cmark_node_append_child(target, img);
-                    }
+            if (isMonospaced(a)) {
+                atoms.push_back(atomOf(Atom::Kind::Code, pos, end, a, inHeading));
+            } else {
+                // Blanks at either end of a piece apart, so that they can stay outside its markers,
+                // where Markdown reads them.
+                std::size_t lead = pos, trail = end;
+                while (lead < trail && isBlank(s[lead])) ++lead;
+                while (trail > lead && isBlank(s[trail - 1])) --trail;
+                for (auto [b, e] : {std::pair{pos, lead}, std::pair{lead, trail}, std::pair{trail, end}}) {
+                    if (e <= b) continue;
+                    Atom atom = atomOf(Atom::Kind::Text, b, e, a, inHeading);
+                    atom.blank = b != lead || lead == trail;
+                    atoms.push_back(std::move(atom));
                 }
-                ++pos;
-                continue;
             }
-            segment(target, std::u16string_view(s).substr(pos, end - pos), a, inHeading);
             pos = end;
+        }
+        nest(parent, atoms, 0, atoms.size(), false);
+    }
+
+    // Whether the atom is an address shown as itself, which Markdown writes as "<https://…>".
+    bool autolink(const Atom& a) const {
+        if (a.kind != Atom::Kind::Text || a.link.empty()) return false;
+        const std::string text = toUtf8(std::u16string_view(t_.text()).substr(a.start, a.end - a.start));
+        return text == a.link || "mailto:" + text == a.link;
+    }
+
+    // The atoms [i, j) under `parent`, each span opened where it starts and taking in as much as
+    // it covers: the span that goes on longest is the outer one, so that "**a `b` c**" and
+    // "**[a](u):**" keep their one strong span around the rest. Of spans as long, as people write
+    // them: bold outside a link ("**[Settings](u)**"), a link outside italics ("[*The Book*](u)"),
+    // except around an address shown as itself ("*<https://…>*").
+    void nest(cmark_node* parent, const std::vector<Atom>& atoms, std::size_t i, std::size_t j, bool inLink,
+              std::uint8_t open = 0) {
+        while (i < j) {
+            const Atom& first = atoms[i];
+            std::size_t best = 0;
+            Span bestSpan = Span::Strong;
+            const bool bare = autolink(first) && (i + 1 == j || atoms[i + 1].link != first.link);
+            const std::initializer_list<Span> order = {Span::Strong, Span::Link, Span::Emph, Span::Strike};
+            const std::initializer_list<Span> bareOrder = {Span::Strong, Span::Emph, Span::Strike,
+                                                           Span::Link};
+            for (Span span : bare ? bareOrder : order) {
+                const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(span));
+                if ((open & bit) || !inSpan(first, span)) continue;
+                std::size_t k = i;
+                if (span == Span::Link) {
+                    if (inLink) continue;
+                    while (k < j && atoms[k].link == first.link) ++k;
+                } else {
+                    if (first.blank) continue;
+                    while (k < j && inSpan(atoms[k], span)) ++k;
+                    while (k > i + 1 && atoms[k - 1].blank) --k;
+                }
+                if (k - i > best) {
+                    best = k - i;
+                    bestSpan = span;
+                }
+            }
+            if (best == 0) {
+                leaf(parent, first);
+                ++i;
+                continue;
+            }
+            cmark_node* n = nullptr;
+            switch (bestSpan) {
+                case Span::Strong:
+                    n = cmark_node_new(CMARK_NODE_STRONG);
+                    break;
+                case Span::Emph:
+                    n = cmark_node_new(CMARK_NODE_EMPH);
+                    break;
+                case Span::Strike:
+                    n = cmark_node_new_with_ext(CMARK_NODE_STRIKETHROUGH, strike_);
+                    break;
+                case Span::Link:
+                    n = cmark_node_new(CMARK_NODE_LINK);
+                    cmark_node_set_url(n, first.link.c_str());
+                    break;
+            }
+            cmark_node_append_child(parent, n);
+            nest(n, atoms, i, i + best, inLink || bestSpan == Span::Link,
+                 static_cast<std::uint8_t>(open | (1u << static_cast<unsigned>(bestSpan))));
+            i += best;
         }
     }
 
+    void leaf(cmark_node* parent, const Atom& atom) {
+        const std::u16string_view s =
+            std::u16string_view(t_.text()).substr(atom.start, atom.end - atom.start);
+        switch (atom.kind) {
+            case Atom::Kind::Text:
+                cmark_node_append_child(parent, textNode(CMARK_NODE_TEXT, toUtf8(s)));
+                break;
+            case Atom::Kind::Code:
+                cmark_node_append_child(parent, textNode(CMARK_NODE_CODE, toUtf8(s)));
+                break;
+            case Atom::Kind::Raw:
+                cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, atom.literal));
+                break;
+            case Atom::Kind::Break:
+                cmark_node_append_child(parent, cmark_node_new(CMARK_NODE_LINEBREAK));
+                break;
+            case Atom::Kind::Picture:
+                picture(parent, atom.start);
+                break;
+        }
+    }
+
+    void picture(cmark_node* parent, std::size_t pos) {
+        const Attachment* att = t_.attachmentAt(pos);
+        if (!att || !namer_) return;
+        const std::string ref = namer_(*att);
+        if (ref.empty()) return;
+        if (isEmbed(*att, ref)) {  // an Obsidian embed, as it was written
+            cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->description));
+            return;
+        }
+        cmark_node* img = cmark_node_new(CMARK_NODE_IMAGE);
+        cmark_node_set_url(img, ref.c_str());
+        // The picture's own description, never its file name, is its alt text.
+        if (!att->description.empty())
+            cmark_node_append_child(img, textNode(CMARK_NODE_TEXT, att->description));
+        cmark_node_append_child(parent, img);
+    }
+
     // "[[Title]]", "[[Title#Heading|shown]]": how Obsidian and the reader write a link to a note.
-    void wikiLink(cmark_node* parent, const CharAttributes& a, std::u16string_view shown, bool inHeading) {
+    static std::string wikiLink(const CharAttributes& a, std::u16string_view shown) {
         std::string_view address = std::string_view(a.link).substr(kNoteAddressPrefix.size());
         const std::size_t hash = address.find('#');
-        std::string target = percentDecoded(address.substr(0, hash));
+        const std::string_view query = address.substr(0, hash);
+        std::string target = percentDecoded(query.substr(0, query.find('&')));
+        std::string alias;  // the alias it was written with, though it showed the same text
+        if (const std::size_t at = query.find("&alias="); at != std::string_view::npos) {
+            const std::string_view value = query.substr(at + 7);
+            alias = percentDecoded(value.substr(0, value.find('&')));
+        }
         const std::string fragment =
             hash == std::string_view::npos ? std::string() : percentDecoded(address.substr(hash + 1));
         std::string display = target;
@@ -597,71 +717,8 @@ class Writer {
         }
         if (display.starts_with(" > ")) display.erase(0, 3);  // a heading of this note
         const std::string text = toUtf8(shown);
-        std::string literal = "[[" + target + (text == display || text == target ? "" : "|" + text) + "]]";
-        cmark_node* n = cmark_node_new(CMARK_NODE_HTML_INLINE);
-        cmark_node_set_literal(n, literal.c_str());
-        // Its style goes around it, and around the text after it in the same style
-        // ("**[[Settings]] → Sync**"), as one piece.
-        cmark_node* inner = parent;
-        auto wrap = [&n, &inner](cmark_node* outer) {
-            cmark_node_append_child(outer, n);
-            if (inner == nullptr || cmark_node_parent(n) == outer) inner = inner == nullptr ? outer : inner;
-            n = outer;
-        };
-        inner = nullptr;
-        if (a.italic) wrap(cmark_node_new(CMARK_NODE_EMPH));
-        if (a.bold && !inHeading) wrap(cmark_node_new(CMARK_NODE_STRONG));
-        cmark_node_append_child(parent, n);
-        if (inner) {
-            group_ = inner;
-            groupParent_ = parent;
-            groupBold_ = a.bold && !inHeading;
-            groupItalic_ = a.italic;
-        }
-    }
-
-    // Blanks at either end of a styled piece stay outside its markers, where Markdown reads them.
-    void segment(cmark_node* parent, std::u16string_view piece, const CharAttributes& a, bool inHeading) {
-        const bool strong = a.bold && !inHeading;
-        const bool code = isMonospaced(a);
-        const bool styled = strong || a.italic || a.strikethrough || code;
-        // More of the styled piece a wiki link began: into it, its last blanks after it.
-        if (group_ && groupParent_ == parent && cmark_node_last_child(parent) &&
-            (cmark_node_last_child(parent) == group_ ||
-             cmark_node_parent(group_) == cmark_node_last_child(parent)) &&
-            strong == groupBold_ && a.italic == groupItalic_ && !code && !a.strikethrough && styled) {
-            std::size_t trail = piece.size();
-            while (trail > 0 && isBlank(piece[trail - 1])) --trail;
-            if (trail > 0)
-                cmark_node_append_child(group_, textNode(CMARK_NODE_TEXT, toUtf8(piece.substr(0, trail))));
-            if (trail < piece.size()) {
-                cmark_node_append_child(parent, textNode(CMARK_NODE_TEXT, toUtf8(piece.substr(trail))));
-                group_ = nullptr;
-            }
-            return;
-        }
-        group_ = nullptr;
-        std::size_t lead = 0, trail = piece.size();
-        if (styled) {
-            while (lead < trail && isBlank(piece[lead])) ++lead;
-            while (trail > lead && isBlank(piece[trail - 1])) --trail;
-        }
-        if (lead > 0)
-            cmark_node_append_child(parent, textNode(CMARK_NODE_TEXT, toUtf8(piece.substr(0, lead))));
-        if (trail > lead) {
-            const std::string body = toUtf8(piece.substr(lead, trail - lead));
-            cmark_node* n = textNode(code ? CMARK_NODE_CODE : CMARK_NODE_TEXT, body);
-            auto wrap = [&n](cmark_node* outer) {
-                cmark_node_append_child(outer, n);
-                n = outer;
-            };
-            if (a.strikethrough && strike_) wrap(cmark_node_new_with_ext(CMARK_NODE_STRIKETHROUGH, strike_));
-            if (a.italic) wrap(cmark_node_new(CMARK_NODE_EMPH));
-            if (strong) wrap(cmark_node_new(CMARK_NODE_STRONG));
-            cmark_node_append_child(parent, n);
-        }
-        if (trail < piece.size())
-            cmark_node_append_child(parent, textNode(CMARK_NODE_TEXT, toUtf8(piece.substr(trail))));
+        const bool redundant = (text == display || text == target) && text != alias;
+        return "[[" + target + (redundant ? "" : "|" + text) + "]]";
     }
 
     const AttributedText& t_;
@@ -677,10 +734,6 @@ class Writer {
     cmark_node* code_ = nullptr;
     cmark_node* html_ = nullptr;
     cmark_node* callout_ = nullptr;  // a callout's marker line, waiting for its text
-    cmark_node* group_ = nullptr;    // the style around a wiki link, open for the text after it
-    cmark_node* groupParent_ = nullptr;
-    bool groupBold_ = false;
-    bool groupItalic_ = false;
     cmark_node* calloutParent_ = nullptr;
     std::string htmlText_;
     std::string codeText_;

@@ -38,6 +38,7 @@ constexpr std::pair<WindowAction, std::string_view> kNames[] = {
     {WindowAction::AlignCenter, action::alignCenter},
     {WindowAction::AlignRight, action::alignRight},
     {WindowAction::Justify, action::alignJustified},
+    {WindowAction::NaturalDirection, action::writingDirectionNatural},
     {WindowAction::LeftToRight, action::writingDirectionLeftToRight},
     {WindowAction::RightToLeft, action::writingDirectionRightToLeft},
     {WindowAction::LineSpacingSingle, action::lineSpacingSingle},
@@ -194,10 +195,13 @@ MenuItemValidation validateUserInterfaceItem(WindowAction a, const MenuValidatio
                                                  (t.alignment == TextAlignment::Natural && t.rightToLeft));
         case WindowAction::Justify:
             return enabledAndCheckedIf(edit, t.alignment == TextAlignment::Justified);
+        // The paragraph's own direction, one of the three: natural until one is set.
+        case WindowAction::NaturalDirection:
+            return enabledAndCheckedIf(edit, t.direction == WritingDirection::Natural);
         case WindowAction::LeftToRight:
-            return enabledAndCheckedIf(edit, !t.rightToLeft);
+            return enabledAndCheckedIf(edit, t.direction == WritingDirection::LeftToRight);
         case WindowAction::RightToLeft:
-            return enabledAndCheckedIf(edit, t.rightToLeft);
+            return enabledAndCheckedIf(edit, t.direction == WritingDirection::RightToLeft);
         case WindowAction::LineSpacingSingle:
         case WindowAction::LineSpacingOneAndAQuarter:
         case WindowAction::LineSpacingOneAndAHalf:

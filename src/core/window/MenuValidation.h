@@ -47,6 +47,7 @@ enum class WindowAction {
     AlignCenter,
     AlignRight,
     Justify,
+    NaturalDirection,
     LeftToRight,
     RightToLeft,
     LineSpacingSingle,
@@ -105,6 +106,7 @@ inline constexpr std::string_view alignLeft = "alignLeft:";
 inline constexpr std::string_view alignCenter = "alignCenter:";
 inline constexpr std::string_view alignRight = "alignRight:";
 inline constexpr std::string_view alignJustified = "alignJustified:";
+inline constexpr std::string_view writingDirectionNatural = "writingDirectionNatural:";
 inline constexpr std::string_view writingDirectionLeftToRight = "writingDirectionLeftToRight:";
 inline constexpr std::string_view writingDirectionRightToLeft = "writingDirectionRightToLeft:";
 inline constexpr std::string_view lineSpacingSingle = "lineSpacingSingle:";
@@ -153,6 +155,9 @@ struct TextCursorState {
     bool underline = false;
     bool strikethrough = false;
     TextAlignment alignment = TextAlignment::Natural;
+    // The paragraph's own writing direction (natural: none of its own), and the one it is
+    // written in (a natural paragraph's follows its first strong character).
+    WritingDirection direction = WritingDirection::Natural;
     bool rightToLeft = false;
     double lineSpacing = 1;  // the paragraph's line-height multiple (1: single)
     enum class List : std::uint8_t { None, Bulleted, Numbered, Checklist };

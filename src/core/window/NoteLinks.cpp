@@ -5,39 +5,13 @@
 #include "core/filter/NoteSearch.h"
 #include "core/storage/Records.h"
 #include "core/util/CivilDate.h"
+#include "core/util/PercentEncoding.h"
 
 namespace quillet {
 
 namespace {
 
 constexpr std::string_view kPrefix = "quillet:note?";
-
-bool unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-std::string percentEncode(std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (unreserved(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::optional<std::string> percentDecode(std::string_view s) {
     std::string out;
@@ -46,7 +20,7 @@ std::optional<std::string> percentDecode(std::string_view s) {
             out += ' ';
         } else if (s[i] == '%') {
             if (i + 2 >= s.size()) return std::nullopt;
-            const int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+            const int hi = hexDigitValue(s[i + 1]), lo = hexDigitValue(s[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;
             out += static_cast<char>(hi * 16 + lo);
             i += 2;
@@ -105,7 +79,7 @@ std::string noteLinkAddress(const Record& note) {
     if (!iso) return {};
     std::string address = std::string(kPrefix) + "created=" + *iso;
     const std::string title = titleOf(note);
-    if (!title.empty()) address += "&title=" + percentEncode(title);
+    if (!title.empty()) address += "&title=" + percentEncoded(title);
     return address;
 }
 

@@ -82,6 +82,9 @@ FormatMenu::FormatMenu(QMenuBar& bar, FormatBar& formatBar, NoteTextEdit& editor
     text->addSeparator();
     auto* directions = new QActionGroup(this);
     directions->addAction(add(
+        text, action::writingDirectionNatural, tr("&Natural Writing Direction"),
+        [this] { setWritingDirection(editor_, Qt::LayoutDirectionAuto); }, true));
+    directions->addAction(add(
         text, action::writingDirectionLeftToRight, tr("Left to Right &Writing"),
         [this] { setWritingDirection(editor_, Qt::LeftToRight); }, true));
     directions->addAction(add(
@@ -220,6 +223,17 @@ TextCursorState FormatMenu::textState(bool editable) const {
         s.alignment = TextAlignment::Right;
     else if (a.testFlag(Qt::AlignLeft))
         s.alignment = TextAlignment::Left;
+    switch (writingDirection(editor_)) {
+        case Qt::LeftToRight:
+            s.direction = WritingDirection::LeftToRight;
+            break;
+        case Qt::RightToLeft:
+            s.direction = WritingDirection::RightToLeft;
+            break;
+        default:
+            s.direction = WritingDirection::Natural;
+            break;
+    }
     s.rightToLeft = isRightToLeft(editor_);
     s.lineSpacing = bf.lineHeightType() == QTextBlockFormat::ProportionalHeight ? bf.lineHeight() / 100 : 1.0;
     if (isChecklistItem(cursor.block()) || isModelChecklistItem(cursor.block())) {

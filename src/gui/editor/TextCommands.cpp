@@ -117,9 +117,31 @@ void applyFont(QTextEdit& editor, const QFont& font) {
 
 void setWritingDirection(QTextEdit& editor, Qt::LayoutDirection direction) {
     if (!editable(editor)) return;
-    QTextBlockFormat f;
-    f.setLayoutDirection(direction);
-    editor.textCursor().mergeBlockFormat(f);
+    QTextCursor cursor = editor.textCursor();
+    if (direction != Qt::LayoutDirectionAuto) {
+        QTextBlockFormat f;
+        f.setLayoutDirection(direction);
+        cursor.mergeBlockFormat(f);
+        return;
+    }
+    // A merge can only add properties: each paragraph loses its own direction by itself.
+    QTextDocument* doc = editor.document();
+    const QTextBlock last = doc->findBlock(cursor.selectionEnd());
+    cursor.beginEditBlock();
+    for (QTextBlock b = doc->findBlock(cursor.selectionStart()); b.isValid(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        if (f.hasProperty(QTextFormat::LayoutDirection)) {
+            f.clearProperty(QTextFormat::LayoutDirection);
+            QTextCursor(b).setBlockFormat(f);
+        }
+        if (b == last) break;
+    }
+    cursor.endEditBlock();
+}
+
+Qt::LayoutDirection writingDirection(const QTextEdit& editor) {
+    const QTextBlockFormat f = editor.textCursor().blockFormat();
+    return f.hasProperty(QTextFormat::LayoutDirection) ? f.layoutDirection() : Qt::LayoutDirectionAuto;
 }
 
 bool isRightToLeft(const QTextEdit& editor) {

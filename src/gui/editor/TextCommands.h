@@ -28,8 +28,11 @@ QFont currentFont(const QTextEdit& editor);
 // Family, size, weight, slant, underline and strikethrough of `font`, on the selection.
 void applyFont(QTextEdit& editor, const QFont& font);
 
-// The writing direction of the selected paragraphs.
+// The writing direction of the selected paragraphs; Qt::LayoutDirectionAuto takes their own
+// away, so that each follows its text again.
 void setWritingDirection(QTextEdit& editor, Qt::LayoutDirection direction);
+// The cursor paragraph's own direction (Qt::LayoutDirectionAuto: none), and the one it is written in.
+Qt::LayoutDirection writingDirection(const QTextEdit& editor);
 bool isRightToLeft(const QTextEdit& editor);
 
 // The link at the cursor: its extent (document positions), its address and text. Empty without one.

@@ -77,6 +77,32 @@ TEST_F(NoteScripting, AddReadsFilesAndStandardInputAndPrintsTheAddress) {
     EXPECT_EQ(cli("add " + doc() + " --format doc " + path("memo")).status, 2);
 }
 
+// add and import read a file or standard input the one way: one limit, one reason, and a
+// refused input writes nothing.
+TEST_F(NoteScripting, AddAndImportRefuseAnInputTheSameWay) {
+    const std::string tooLarge = "the file is larger than 64 MB, the most an import reads";
+    for (const char* name : {"big.md", "big"}) {
+        write(name, "");
+        fs::resize_file(dir / name, 64u * 1024 * 1024 + 1);  // sparse: nothing is written to disk
+    }
+    struct Case {
+        std::string input, command, said;
+    } cases[] = {
+        {path("big.md"), "add", (dir / "big.md").string() + ": not added (" + tooLarge + ")"},
+        {path("big"), "add", (dir / "big").string() + ": not added (" + tooLarge + ")"},
+        {path("big.md"), "import", (dir / "big.md").string() + ": not imported (" + tooLarge + ")"},
+        {"- <" + path("big"), "add", "standard input: not added (standard input holds more than 64 MB)"},
+        {"- <" + path("big"), "import",
+         "standard input: not imported (standard input holds more than 64 MB)"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = cli(c.command + " " + doc() + " " + c.input);
+        EXPECT_EQ(run.status, 1) << c.command << " " << c.input;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.command << " " << c.input << ": " << run.err;
+        EXPECT_FALSE(fs::exists(dir / "doc.quilx")) << c.command << " " << c.input;
+    }
+}
+
 TEST_F(NoteScripting, WhatListShowsCanBeActedOnByIndexOrId) {
     write("a.txt", "alpha");
     write("b.txt", "bravo");

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "core/text/HtmlReader.h"
 #include "core/text/HtmlWriter.h"
+#include "core/text/Markdown.h"
 #include "tests/core/text/TextTestSupport.h"
 
 namespace quillet {
@@ -201,6 +203,86 @@ TEST(HtmlWriter, HeadingsListsTablesAndCodeAreTheirElements) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(body(writeHtml(c.text)), c.expected);
     }
+}
+
+ParagraphAttributes written(WritingDirection d, ParagraphAttributes p = {}) {
+    p.baseWritingDirection = d;
+    return p;
+}
+
+// The base direction of each paragraph of `t`, in order.
+std::vector<WritingDirection> directionsOf(const AttributedText& t) {
+    std::vector<WritingDirection> out;
+    const std::u16string& s = t.text();
+    for (std::size_t i = 0; i < s.size();) {
+        out.push_back(t.paragraphAttributesAt(i).baseWritingDirection);
+        const std::size_t end = s.find(u'\n', i);
+        if (end == std::u16string::npos) break;
+        i = end + 1;
+    }
+    return out;
+}
+
+TEST(HtmlWriter, AParagraphsOwnDirectionIsItsDirAndIsReadBack) {
+    using D = WritingDirection;
+    ParagraphAttributes h1;
+    h1.headingLevel = 1;
+    struct Case {
+        const char* name;
+        AttributedText text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"each of the three",
+         paragraphs({{u"a", written(D::RightToLeft)}, {u"b", written(D::LeftToRight)}, {u"c", {}}}),
+         "<p dir=\"rtl\">a</p>\n<p dir=\"ltr\">b</p>\n<p>c</p>\n"},
+        {"a heading and an empty paragraph",
+         paragraphs({{u"T", written(D::RightToLeft, h1)}, {u"", written(D::RightToLeft)}, {u"z", {}}}),
+         "<h1 dir=\"rtl\">T</h1>\n<p dir=\"rtl\"><br></p>\n<p>z</p>\n"},
+        {"an item of a list and a cell",
+         paragraphs({{u"\t\u2022\tx", written(D::RightToLeft, item(1, 0, "{disc}"))},
+                     {u"y", written(D::RightToLeft, inCell({at(1, 0, 0)}))}}),
+         "<ul>\n<li><p dir=\"rtl\">x</p></li>\n</ul>\n<table style=\"border-collapse:collapse\">\n<tr><td><p "
+         "dir=\"rtl\">y</p>\n</td></tr>\n</table>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string html = writeHtml(c.text);
+        EXPECT_EQ(body(html), c.expected);
+        // Back through the reader (what a paste of the copied HTML does): the same directions.
+        EXPECT_EQ(directionsOf(readHtml(html).note.text), directionsOf(c.text));
+    }
+}
+
+TEST(HtmlReader, DirIsInheritedAndAutoIsNatural) {
+    using D = WritingDirection;
+    struct Case {
+        const char* html;
+        std::vector<D> directions;  // of the paragraphs read
+    };
+    const Case cases[] = {
+        {"<div dir=\"rtl\"><p>a</p><p dir=\"ltr\">b</p><p dir=\"auto\">c</p></div><p>d</p>",
+         {D::RightToLeft, D::LeftToRight, D::Natural, D::Natural}},
+        {"<body dir=\" RTL \">one<br>two</body>", {D::RightToLeft, D::RightToLeft}},
+        {"<p dir=\"sideways\">a</p><ul dir=\"rtl\"><li>x</li></ul>", {D::Natural, D::RightToLeft}},
+        // Text direction inside a paragraph is no paragraph's.
+        {"<p>a <span dir=\"rtl\">b</span></p>", {D::Natural}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(directionsOf(readHtml(c.html).note.text), c.directions);
+    }
+}
+
+// Markdown has no form for a direction, and HTML around a paragraph is no faithful one (it ends
+// a list, cannot stand in a table row and is dropped by renderers that keep raw HTML out): the
+// text goes out as it is, and its direction stays with the note.
+TEST(MarkdownWriter, LeavesAParagraphsDirectionOut) {
+    const AttributedText t =
+        paragraphs({{u"right", written(WritingDirection::RightToLeft)},
+                    {u"\t\u2022\tleft", written(WritingDirection::LeftToRight, item(1, 0, "{disc}"))}});
+    const std::string md = writeMarkdown(t);
+    EXPECT_EQ(md, "right\n\n  - left\n") << md;
 }
 
 }  // namespace

@@ -292,6 +292,9 @@ A claim[^1] and another[^long].
     EXPECT_NE(plain.find("See Internal links, that part and Other."), std::string::npos) << plain;
     EXPECT_EQ(at(t, u"Internal links").link, noteAddressForTitle("Internal links"));
     EXPECT_EQ(at(t, u"that part").link, "quillet:note?title=Internal%20links#Heading");
+    // A block of another note: the ^ no URI allows bare is encoded.
+    EXPECT_EQ(readMarkdown("[[R&D#^b1]]").note.text.characterAttributesAt(0).link,
+              "quillet:note?title=R%26D#%5Eb1");
     EXPECT_EQ(at(t, u"Other").link, noteAddressForTitle("Other"));
     EXPECT_EQ(plain.find("[["), std::string::npos) << plain;
 
@@ -389,6 +392,7 @@ TEST(MarkdownWriter, KeepsWhatTheNoteHolds) {
         {"> [!warning] Careful\n> Hot.\n", "> [!warning] Careful\n> Hot.", "**Careful**"},
         {"See [[Other note]] and [[Other note#Part|that part]].\n",
          "[[Other note]] and [[Other note#Part|that part]]", "quillet:"},
+        {"A [[Q&A = notes#^block-1]] ref.\n", "[[Q&A = notes#^block-1]]", "%"},
         {"Text<!-- a comment --> and more.\n\n<a id=\"anchor\"></a>\n",
          "Text<!-- a comment --> and more.\n\n<a id=\"anchor\"></a>", "\\<"},
     };

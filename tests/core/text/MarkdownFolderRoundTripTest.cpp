@@ -44,6 +44,44 @@ std::string normalForm(std::string md) {
     return s;
 }
 
+// Pictures are named back as they were referred to.
+MarkdownReadResult readNamingPictures(const std::string& md) {
+    MarkdownReadOptions options;
+    options.loadResource = [](std::string_view ref, std::string&) -> std::optional<Bytes> {
+        return Bytes(ref.begin(), ref.end());
+    };
+    options.findInVault = options.loadResource;
+    return readMarkdown(md, options);
+}
+
+std::string writeNamingPictures(const AttributedText& text) {
+    return writeMarkdown(text, std::string_view(),
+                         [](const Attachment& a) { return std::string(a.data->begin(), a.data->end()); });
+}
+
+// The shapes in real files that came back otherwise, each as small as it shows.
+TEST(MarkdownRoundTrip, ShapesOfRealFilesComeBackTheSame) {
+    const char* cases[] = {
+        // Raw HTML blocks in a quote, as mdBook's listings stand in the Rust book.
+        "> Text:\n>\n> <Listing file-name=\"src/main.rs\">\n>\n> <!-- a note -->\n>\n> More.\n",
+        // Two quotes (callouts) apart are two, and a quote's gap stays inside it.
+        "> [!note] One\n> Text.\n\n> [!tip] Two\n> More.\n>\n> Yet more.\n",
+        "> a\n\n> b\n",
+        // A wiki link's alias that repeats what it would show anyway.
+        "See [[Tags view|Tags view]], [[#Status bar|Status bar]], [[Other]] and [[Other|that]].\n",
+        // Emphasis around code, links and wiki links stays one span; a span as long as a link
+        // goes where people put it: bold outside, italics inside, around an autolink outside.
+        "In [the section of *The `rustc` Book*](https://x.org/b).\n\n- **The `use` keyword**: Within\n",
+        "- **[Obsidian Git](https://x.org/g):** Use\n- Select **[Manage](https://x.org/m)** to\n",
+        "**Always [[Back up|back up]] your vault.** **Use [[Wikilinks]]** and **[[Settings]] → Editor**\n",
+        "An [*enumeration*](ch06.html)<!-- ignore --> at *<https://a.org>* or [**x** y](u)\n",
+    };
+    for (const char* md : cases) {
+        const std::string back = writeNamingPictures(readNamingPictures(md).note.text);
+        EXPECT_EQ(normalForm(back), normalForm(md)) << md << "\n--- written ---\n" << back;
+    }
+}
+
 TEST(MarkdownFolderRoundTrip, RealFilesComeBackTheSame) {
     const char* folder = std::getenv("QUILLET_MARKDOWN_FOLDER");
     if (!folder) GTEST_SKIP() << "QUILLET_MARKDOWN_FOLDER names no folder";
@@ -55,16 +93,8 @@ TEST(MarkdownFolderRoundTrip, RealFilesComeBackTheSame) {
         std::ifstream in(e.path(), std::ios::binary);
         const std::string md((std::istreambuf_iterator<char>(in)), {});
         ++files;
-        // Pictures are named back as they were referred to.
-        MarkdownReadOptions options;
-        options.loadResource = [](std::string_view ref, std::string&) -> std::optional<Bytes> {
-            return Bytes(ref.begin(), ref.end());
-        };
-        options.findInVault = options.loadResource;
-        const MarkdownReadResult r = readMarkdown(md, options);
-        const std::string back = writeMarkdown(r.note.text, std::string_view(), [](const Attachment& a) {
-            return std::string(a.data->begin(), a.data->end());
-        });
+        const MarkdownReadResult r = readNamingPictures(md);
+        const std::string back = writeNamingPictures(r.note.text);
         if (normalForm(md) == normalForm(back)) {
             ++same;
         } else {

@@ -158,6 +158,7 @@ TEST(MenuValidation, TheFormatMenuFollowsTheTextAtTheCursor) {
     MenuValidationState styled = plain;
     styled.text.bold = styled.text.strikethrough = true;
     styled.text.alignment = TextAlignment::Natural;
+    styled.text.direction = WritingDirection::RightToLeft;
     styled.text.rightToLeft = true;
     styled.text.lineSpacing = 1.5;
     styled.text.list = List::Checklist;
@@ -167,6 +168,11 @@ TEST(MenuValidation, TheFormatMenuFollowsTheTextAtTheCursor) {
     MenuValidationState centred = plain;
     centred.text.alignment = TextAlignment::Center;
     centred.text.zoom = kMinimumZoom;
+    // A paragraph of its own direction left to right, and a natural one written right to left.
+    MenuValidationState leftToRight = plain;
+    leftToRight.text.direction = WritingDirection::LeftToRight;
+    MenuValidationState naturallyRightToLeft = plain;
+    naturallyRightToLeft.text.rightToLeft = true;
 
     struct Case {
         A action;
@@ -190,8 +196,18 @@ TEST(MenuValidation, TheFormatMenuFollowsTheTextAtTheCursor) {
         {A::AlignLeft, styled, true, false},
         {A::AlignCenter, centred, true, true},
         {A::AlignLeft, centred, true, false},
+        {A::AlignRight, naturallyRightToLeft, true, true},
+        // The paragraph's own direction: one of natural, left to right, right to left.
         {A::RightToLeft, styled, true, true},
         {A::LeftToRight, styled, true, false},
+        {A::NaturalDirection, styled, true, false},
+        {A::NaturalDirection, plain, true, true},
+        {A::LeftToRight, plain, true, false},
+        {A::LeftToRight, leftToRight, true, true},
+        {A::NaturalDirection, leftToRight, true, false},
+        {A::NaturalDirection, naturallyRightToLeft, true, true},
+        {A::RightToLeft, naturallyRightToLeft, true, false},
+        {A::NaturalDirection, locked, false, true},
         {A::LineSpacingOneAndAHalf, styled, true, true},
         {A::LineSpacingSingle, styled, true, false},
         {A::LineSpacingSingle, plain, true, true},

@@ -17,6 +17,8 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <optional>
+
 #include "core/storage/Records.h"
 #include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
@@ -190,6 +192,56 @@ TEST_F(FormatWindowTest, RightToLeftFromTheMenuIsSavedAndReadBackOnReopening) {
     view->moveCursor(QTextCursor::Start);
     w->updateActions();
     EXPECT_TRUE(w->action("writingDirectionRightToLeft")->isChecked());
+}
+
+TEST_F(FormatWindowTest, NaturalWritingDirectionFromTheMenuGivesParagraphsBackTheirOwn) {
+    MainWindow* w = openAt(0);
+    ASSERT_TRUE(w);
+    QTextEdit* view = w->noteView();
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClick(view, Qt::Key_Return);
+    // Hebrew: written right to left once the paragraph follows its text again.
+    QTest::keyClicks(view, QStringLiteral("\u05E9\u05DC\u05D5\u05DD"));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, QStringLiteral("last"));
+    QTextCursor both = view->textCursor();
+    both.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
+    view->setTextCursor(both);
+    const QTextBlock hebrew = view->document()->lastBlock().previous();
+    const QTextBlock last = view->document()->lastBlock();
+
+    struct Step {
+        const char* action;
+        std::optional<Qt::LayoutDirection> own;  // none: the paragraphs have no direction of their own
+        const char* checked;
+    };
+    const Step steps[] = {
+        {"writingDirectionLeftToRight", Qt::LeftToRight, "writingDirectionLeftToRight"},
+        {"writingDirectionNatural", std::nullopt, "writingDirectionNatural"},
+        {"writingDirectionRightToLeft", Qt::RightToLeft, "writingDirectionRightToLeft"},
+        {"writingDirectionNatural", std::nullopt, "writingDirectionNatural"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        w->action(QString::fromLatin1(step.action))->trigger();
+        w->updateActions();
+        for (const QTextBlock& b : {hebrew, last}) {
+            EXPECT_EQ(b.blockFormat().hasProperty(QTextFormat::LayoutDirection), step.own.has_value());
+            if (step.own) EXPECT_EQ(b.blockFormat().layoutDirection(), *step.own);
+        }
+        for (const char* item :
+             {"writingDirectionNatural", "writingDirectionLeftToRight", "writingDirectionRightToLeft"})
+            EXPECT_EQ(w->action(QString::fromLatin1(item))->isChecked(), qstrcmp(item, step.checked) == 0)
+                << item;
+    }
+    // Natural again: each paragraph is written the way its text goes, and the note keeps no direction.
+    EXPECT_EQ(hebrew.textDirection(), Qt::RightToLeft);
+    EXPECT_EQ(last.textDirection(), Qt::LeftToRight);
+    const AttributedText text = w->editor().noteViewText();
+    EXPECT_EQ(text.paragraphAttributesAt(hebrew.position()).baseWritingDirection, WritingDirection::Natural);
+    EXPECT_EQ(text.paragraphAttributesAt(last.position()).baseWritingDirection, WritingDirection::Natural);
+    // Only the selected paragraphs: the note's first keeps what it had.
+    EXPECT_FALSE(view->document()->firstBlock().blockFormat().hasProperty(QTextFormat::LayoutDirection));
 }
 
 TEST_F(FormatWindowTest, ZoomChangesTheViewOnlyAndStaysFromNoteToNote) {

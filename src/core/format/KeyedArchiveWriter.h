@@ -1,0 +1,37 @@
+#pragma once
+
+// Writes a value graph as a keyed archive in binary property-list form straight to bytes, in
+// the macOS archiver's layout: `$objects` numbered as the graph is walked (an object before its
+// members, equal immutable leaves and one class entry per class shared), then the property list
+// numbered depth-first from its top with equal leaves written once, smallest widths.
+//
+// No property-list objects are built on the way: the graph is walked once to number the
+// archive's objects, and once more to write them. Strings and data are hashed where they lie to
+// find equal ones, never copied but into the output.
+
+#include <cstdint>
+#include <span>
+
+#include "core/value/Value.h"
+
+namespace quillet {
+
+// Where an archive's bytes go while they are written: pieces in file order, and at the end one
+// overwrite of bytes given earlier (the `$objects` list, whose members are numbered last).
+class ArchiveOutput {
+  public:
+    virtual ~ArchiveOutput() = default;
+    // The next bytes. False stops the writing.
+    virtual bool append(std::span<const std::uint8_t> bytes) = 0;
+    // Replaces bytes already appended, from `offset` on.
+    virtual bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+    // Drops everything appended: the writing starts again from the first byte. Happens for some
+    // small archives, whose reference width is known only once every object is numbered.
+    virtual bool restart() = 0;
+};
+
+// Writes the archive of `root` to `output` in pieces of about `pieceSize` bytes (a piece holds at
+// least one whole object of `$objects`). Returns the archive's size, or -1 when the output failed.
+std::int64_t writeKeyedArchive(const Value& root, ArchiveOutput& output, std::size_t pieceSize = 1 << 22);
+
+}  // namespace quillet
