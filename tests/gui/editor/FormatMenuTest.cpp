@@ -227,7 +227,9 @@ TEST_F(FormatWindowTest, NaturalWritingDirectionFromTheMenuGivesParagraphsBackTh
         w->updateActions();
         for (const QTextBlock& b : {hebrew, last}) {
             EXPECT_EQ(b.blockFormat().hasProperty(QTextFormat::LayoutDirection), step.own.has_value());
-            if (step.own) EXPECT_EQ(b.blockFormat().layoutDirection(), *step.own);
+            if (step.own) {
+                EXPECT_EQ(b.blockFormat().layoutDirection(), *step.own);
+            }
         }
         for (const char* item :
              {"writingDirectionNatural", "writingDirectionLeftToRight", "writingDirectionRightToLeft"})
