@@ -6,6 +6,9 @@
 //   bench_gui_window [benchmark options]
 //   bench_gui_window --write-document=PATH [--notes=N]   writes a generated document and exits
 //                                                         (scripts/bench-startup times the app on it)
+//   BENCH_DOCUMENTS=DIR   keeps the generated documents in DIR for the next run (delete it after)
+//   BENCH_PERF_CTL=FIFO   profiles only the timed part (BM_AtScale: the opening, or the first
+//                         keystroke with BENCH_PERF_FIRST_KEY, or the steady ones with BENCH_PERF_KEYS)
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,6 +19,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -26,6 +30,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -80,7 +85,13 @@ const QString& documentWith(int notes, int bodySize = 960) {
     static std::map<std::pair<int, int>, QString> made;
     auto it = made.find({notes, bodySize});
     if (it != made.end()) return it->second;
-    const QString path = scratch().filePath(QString("notes-%1-%2.quilx").arg(notes).arg(bodySize));
+    // BENCH_DOCUMENTS names a folder where the documents are kept from run to run (the same
+    // generated notes: made once).
+    const QString kept = qEnvironmentVariable("BENCH_DOCUMENTS");
+    const QString name = QString("notes-%1-%2.quilx").arg(notes).arg(bodySize);
+    const QString path = kept.isEmpty() ? scratch().filePath(name) : QDir(kept).filePath(name);
+    if (!kept.isEmpty() && QFileInfo::exists(path))
+        return made.emplace(std::make_pair(notes, bodySize), path).first->second;
     // Made by a process of its own, so that building it counts in no peak measured here.
     QProcess::execute(QCoreApplication::applicationFilePath(),
                       {QString("--write-document=%1").arg(path), QString("--notes=%1").arg(notes),
@@ -144,6 +155,16 @@ void BM_OpenToPaintedWindow(benchmark::State& state) {
     state.counters["fileMB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
 }
 BENCHMARK(BM_OpenToPaintedWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The CPU time of the whole process so far (every thread), in milliseconds.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // The resident bytes of the process now, from /proc.
 double residentBytes() {
@@ -655,11 +676,12 @@ void BM_SearchKeystrokeLeavingLargeNote(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystrokeLeavingLargeNote)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
 
-// One window at 10,000, 50,000, 200,000 or 1,000,000 notes of about 500 bytes of RTF each (a
+// One window at 10,000, 50,000, 200,000, 500,000 or 1,000,000 notes of about 500 bytes of RTF each (a
 // million make a 0.7 GB file, within the 1 GB a document may have), measured once each: run one
 // size a process (--benchmark_filter=BM_AtScale/N), as the peak is the process's.
 //   openMs       open to the first painted window (the iteration's time)
 //   readyMs      after the paint, until the search texts of every note are made
+//   settledMs    after the paint, until the process is quiet (under a tenth of a core for 0.2 s)
 //   firstKeyMs   a keystroke 0.4 s after the paint (a letter no note has), to the repainted table
 //   keyMedianMs, keyMaxMs   typing "17 holds" and taking it back, once the texts are made
 //   saveMs       the window's save (snapshot, encode, write, fsync, read back, check, rename)
@@ -677,7 +699,11 @@ void BM_AtScale(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer open;
         open.start();
+        const bool profileOpen = !qEnvironmentVariableIsSet("BENCH_PERF_FIRST_KEY") &&
+                                 !qEnvironmentVariableIsSet("BENCH_PERF_KEYS");
+        if (profileOpen) perfControl("enable");
         MainWindow* w = openPainted(documents, path);
+        if (profileOpen) perfControl("disable");
         if (!w || w->document().document().notes.size() != static_cast<std::size_t>(notes)) {
             state.SkipWithError("open failed");
             return;
@@ -692,13 +718,34 @@ void BM_AtScale(benchmark::State& state) {
         QLineEdit* field = w->searchField();
         QWidget* viewport = w->noteTable()->viewport();
         QElapsedTimer key;
+        if (qEnvironmentVariableIsSet("BENCH_PERF_FIRST_KEY")) perfControl("enable");
         key.start();
         field->setText(QStringLiteral("q"));
         viewport->repaint();
+        if (qEnvironmentVariableIsSet("BENCH_PERF_FIRST_KEY")) perfControl("disable");
         state.counters["firstKeyMs"] = static_cast<double>(key.nsecsElapsed()) / 1e6;
         while (cache.unanswered() > 0 || cache.preparing())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.counters["readyMs"] = static_cast<double>(sincePaint.elapsed());
+        // Then until the process is quiet: less than a tenth of a core over a fifth of a second,
+        // the event loop waiting for events meanwhile (a loop that polls would count itself).
+        {
+            constexpr int kWindowMs = 200;
+            double cpuBefore = processCpuMs();
+            QElapsedTimer window;
+            window.start();
+            while (sincePaint.elapsed() < 60000) {
+                QEventLoop wait;
+                QTimer::singleShot(kWindowMs / 4, &wait, &QEventLoop::quit);
+                wait.exec();
+                if (window.elapsed() < kWindowMs) continue;
+                const double cpu = processCpuMs();
+                if (cpu - cpuBefore < 0.1 * static_cast<double>(window.elapsed())) break;
+                cpuBefore = cpu;
+                window.restart();
+            }
+            state.counters["settledMs"] = static_cast<double>(sincePaint.elapsed() - window.elapsed());
+        }
         field->clear();
         settle();
 
@@ -709,9 +756,11 @@ void BM_AtScale(benchmark::State& state) {
         for (int k = query.size() - 1; k >= 0; --k) steps << query.left(k);
         for (int round = 0; round < 3; ++round) {
             for (const QString& text : steps) {
+                if (qEnvironmentVariableIsSet("BENCH_PERF_KEYS")) perfControl("enable");
                 key.restart();
                 field->setText(text);
                 viewport->repaint();
+                if (qEnvironmentVariableIsSet("BENCH_PERF_KEYS")) perfControl("disable");
                 keys.push_back(static_cast<double>(key.nsecsElapsed()) / 1e6);
             }
         }
@@ -754,6 +803,7 @@ BENCHMARK(BM_AtScale)
     ->Arg(10000)
     ->Arg(50000)
     ->Arg(200000)
+    ->Arg(500000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -245,7 +245,9 @@ class Decoder {
                 std::all_of(keys.begin(), keys.end(), [](const Value& k) { return k.asString(); });
             if (stringKeys) {
                 auto rec = Record::make(name == "NSMutableDictionary");
-                rec->reserve(keys.size());
+                // Room for one more: a note read from a document is given the link to its
+                // category next, which would otherwise move every entry of every note.
+                rec->reserve(keys.size() + 1);
                 KeySeen seen(keys.size());
                 for (std::size_t i = 0; i < keys.size(); ++i) {
                     const std::string& k = *keys[i].asString();

@@ -8,15 +8,29 @@
 
 namespace quillet {
 
-ArrayController::ArrayController() : content_(std::make_shared<RecordArray>()) {}
+const RecordPtr& ArrangedObjects::lookUp(const Record* record) const {
+    // The content changed behind the controller: the record is looked for where it is now.
+    static const RecordPtr none;
+    if (!record) return none;
+    for (const RecordPtr& r : *content_) {
+        if (r.get() == record) return r;
+    }
+    return none;
+}
+
+ArrayController::ArrayController() : content_(std::make_shared<RecordArray>()) {
+    arranged_.content_ = content_.get();
+}
 
 ArrayController::ArrayController(RecordArrayPtr content) : content_(std::move(content)) {
     if (!content_) content_ = std::make_shared<RecordArray>();
+    arranged_.content_ = content_.get();
     rearrangeObjects();
 }
 
 // An aliasing pointer that owns nothing: the list's owner keeps it alive.
 ArrayController::ArrayController(RecordArray& content) : content_(RecordArrayPtr(), &content) {
+    arranged_.content_ = content_.get();
     rearrangeObjects();
 }
 
@@ -28,6 +42,9 @@ void ArrayController::setContent(RecordArray& content) {
 
 void ArrayController::setContent(RecordArrayPtr content) {
     content_ = content ? std::move(content) : std::make_shared<RecordArray>();
+    // The rows counted in the old content: nothing of them holds in the new one.
+    arranged_.content_ = content_.get();
+    arranged_.rows_.assign(arranged_.records_.size(), UINT32_MAX);
     rearrangeObjects();
 }
 
@@ -119,15 +136,20 @@ void ArrayController::arrange(const RecordArray& content, std::vector<std::uint3
 }
 
 void ArrayController::rearrangeObjects() {
-    RecordArray previouslySelected = selectedObjects();
+    // The selected records by address: only compared, never read through.
+    std::vector<const Record*> previouslySelected;
+    previouslySelected.reserve(selection_.size());
+    for (std::size_t i : selection_) previouslySelected.push_back(arranged_.records_[i]);
     std::vector<std::uint32_t> rows;
     rows.reserve(arranged_.size());
     arrange(*content_, rows);
     const RecordArray& content = *content_;
-    // Keeping the list when nothing changed spares the reference counts of every record.
+    // The new list by address. Rows and addresses are all that moves: no record is touched, so
+    // a list that narrows or widens by most of a million rows costs a pass over two arrays.
+    std::vector<const Record*> next(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) next[k] = content[rows[k]].get();
+    const std::vector<const Record*>& old = arranged_.records_;
     ArrangedChange change;
-    bool same = rows.size() == arranged_.size();
-    for (std::size_t k = 0; same && k < rows.size(); ++k) same = content[rows[k]].get() == arranged_[k].get();
     // Appends row `at` to the last run or starts a new one.
     auto addRow = [&change](std::size_t at) {
         if (!change.runs.empty() && change.runs.back().first + change.runs.back().count == at) {
@@ -139,116 +161,76 @@ void ArrayController::rearrangeObjects() {
     // The same records with one of them in another place (a renamed note in a list ordered by
     // title): from the first row that differs to the last, the list is turned by one.
     auto oneMoved = [&]() -> bool {
-        if (same || rows.size() != arranged_.size()) return false;
-        std::size_t first = 0, last = rows.size() - 1;
-        while (content[rows[first]].get() == arranged_[first].get()) ++first;
-        while (content[rows[last]].get() == arranged_[last].get()) --last;
-        auto matches = [&](std::size_t k, std::size_t p) {
-            return content[rows[k]].get() == arranged_[p].get();
-        };
-        bool down = matches(last, first), up = matches(first, last);
-        for (std::size_t k = first; down && k < last; ++k) down = matches(k, k + 1);
-        for (std::size_t k = first + 1; up && k <= last; ++k) up = matches(k, k - 1);
+        if (next.size() != old.size() || next.empty()) return false;
+        std::size_t first = 0, last = next.size() - 1;
+        while (next[first] == old[first]) ++first;
+        while (next[last] == old[last]) --last;
+        bool down = next[last] == old[first], up = next[first] == old[last];
+        for (std::size_t k = first; down && k < last; ++k) down = next[k] == old[k + 1];
+        for (std::size_t k = first + 1; up && k <= last; ++k) up = next[k] == old[k - 1];
         if (!down && !up) return false;
         change.kind = ArrangedChange::Kind::Moved;
         change.moveFrom = down ? first : last;
         change.moveTo = down ? last : first;
-        if (down) {
-            std::rotate(arranged_.begin() + static_cast<std::ptrdiff_t>(first),
-                        arranged_.begin() + static_cast<std::ptrdiff_t>(first + 1),
-                        arranged_.begin() + static_cast<std::ptrdiff_t>(last + 1));
-        } else {
-            std::rotate(arranged_.begin() + static_cast<std::ptrdiff_t>(first),
-                        arranged_.begin() + static_cast<std::ptrdiff_t>(last),
-                        arranged_.begin() + static_cast<std::ptrdiff_t>(last + 1));
-        }
         return true;
     };
-    if (same) {
+    if (next == old) {
         change.kind = ArrangedChange::Kind::Unchanged;
     } else if (oneMoved()) {
-        // arranged_ is the new list.
-    } else {
-        // Records that stay are moved, not copied: a copy or a release touches the record's
-        // reference count, which is a cache miss per record in a long list.
-        auto recordAt = [&](std::size_t k) { return content[rows[k]].get(); };
+        // Told as one move.
+    } else if (next.size() < old.size()) {
         // Typing on in the search field mostly narrows the list: the new one is the old one
-        // with records left out.
-        bool narrowed = rows.size() < arranged_.size();
-        for (std::size_t k = 0, p = 0; narrowed && k < rows.size(); ++k, ++p) {
-            while (p < arranged_.size() && arranged_[p].get() != recordAt(k)) ++p;
-            narrowed = p < arranged_.size();
+        // with records left out (the runs are rows of the old list).
+        change.kind = ArrangedChange::Kind::Narrowed;
+        std::size_t p = 0;
+        for (std::size_t k = 0; k < next.size(); ++k, ++p) {
+            for (; p < old.size() && old[p] != next[k]; ++p) addRow(p);
+            if (p == old.size()) {
+                change.kind = ArrangedChange::Kind::Rebuilt;
+                break;
+            }
         }
-        if (narrowed) {
-            change.kind = ArrangedChange::Kind::Narrowed;
-            std::size_t w = 0, p = 0;
-            for (std::size_t k = 0; k < rows.size(); ++k, ++p, ++w) {
-                for (; arranged_[p].get() != recordAt(k); ++p) {
-                    // Letting go touches the record's reference count: fetched ahead, as the
-                    // list's order is not memory order.
-                    if (p + 16 < arranged_.size()) __builtin_prefetch(arranged_[p + 16].get(), 1);
-                    arranged_[p].reset();
-                    addRow(p);
-                }
-                if (w != p) arranged_[w] = std::move(arranged_[p]);
-            }
-            for (; p < arranged_.size(); ++p) addRow(p);
-            for (std::size_t k = w; k < arranged_.size(); ++k) {
-                if (k + 16 < arranged_.size()) __builtin_prefetch(arranged_[k + 16].get(), 1);
-                arranged_[k].reset();
-            }
-            arranged_.resize(w);
+        if (change.kind == ArrangedChange::Kind::Narrowed) {
+            for (; p < old.size(); ++p) addRow(p);
         } else {
-            // Otherwise records of the old list are taken over where they come in the same order.
-            RecordArray next;
-            next.reserve(rows.size());
-            std::size_t p = 0;
-            for (std::size_t k = 0; k < rows.size(); ++k) {
-                if (p < arranged_.size() && arranged_[p].get() == recordAt(k)) {
-                    next.push_back(std::move(arranged_[p++]));
-                } else {
-                    if (k + 8 < rows.size()) __builtin_prefetch(content[rows[k + 8]].get(), 1);
-                    next.push_back(content[rows[k]]);
-                    addRow(k);
-                }
-            }
-            // Every old record taken over in order, and some new ones: the old list widened.
-            if (p == arranged_.size()) {
-                change.kind = ArrangedChange::Kind::Widened;
+            change.runs.clear();
+        }
+    } else {
+        // Every old record in the new list in the same order, and some new ones: the old list
+        // widened (the runs are rows of the new list).
+        change.kind = ArrangedChange::Kind::Widened;
+        std::size_t p = 0;
+        for (std::size_t k = 0; k < next.size(); ++k) {
+            if (p < old.size() && old[p] == next[k]) {
+                ++p;
             } else {
-                change.runs.clear();
+                addRow(k);
             }
-            // Let go of the rest of the old list with its records fetched ahead: its order is
-            // not memory order.
-            for (std::size_t k = 0; k < arranged_.size(); ++k) {
-                if (k + 8 < arranged_.size() && arranged_[k + 8])
-                    __builtin_prefetch(arranged_[k + 8].get(), 1);
-                arranged_[k].reset();
-            }
-            arranged_ = std::move(next);
+        }
+        if (p != old.size()) {
+            change.kind = ArrangedChange::Kind::Rebuilt;
+            change.runs.clear();
         }
     }
+    arranged_.rows_ = std::move(rows);
+    arranged_.records_ = std::move(next);
 
     IndexSet kept;
+    const std::vector<const Record*>& now = arranged_.records_;
     if (previouslySelected.size() <= 4) {
         // A row or a few: comparing is cheaper than hashing every row of a long list.
-        for (std::size_t i = 0; i < arranged_.size(); ++i) {
-            const Record* r = arranged_[i].get();
-            for (const auto& s : previouslySelected) {
-                if (s.get() == r) {
-                    kept.push_back(i);
-                    break;
-                }
-            }
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (std::find(previouslySelected.begin(), previouslySelected.end(), now[i]) !=
+                previouslySelected.end())
+                kept.push_back(i);
         }
     } else {
-        std::unordered_set<const Record*> wanted;
-        for (const auto& r : previouslySelected) wanted.insert(r.get());
-        for (std::size_t i = 0; i < arranged_.size(); ++i) {
-            if (wanted.count(arranged_[i].get())) kept.push_back(i);
+        std::unordered_set<const Record*> wanted(previouslySelected.begin(), previouslySelected.end());
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (wanted.count(now[i])) kept.push_back(i);
         }
     }
-    if (kept.empty() && avoidsEmptySelection_ && !arranged_.empty()) kept.push_back(0);
+    if (kept.empty() && avoidsEmptySelection_ && !now.empty()) kept.push_back(0);
     const bool selectionMoved = kept != selection_ || !previouslySelected.empty() || !kept.empty();
     selection_ = std::move(kept);
     notifyRowsRearranged(change);
@@ -286,8 +268,9 @@ bool ArrayController::setSelectedObjects(const RecordArray& records) {
     std::unordered_set<const Record*> wanted;
     for (const auto& r : records) wanted.insert(r.get());
     IndexSet rows;
-    for (std::size_t i = 0; i < arranged_.size(); ++i) {
-        if (wanted.count(arranged_[i].get())) rows.push_back(i);
+    const std::vector<const Record*>& shown = arranged_.records_;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (wanted.count(shown[i])) rows.push_back(i);
     }
     return setSelectionIndexes(std::move(rows));
 }
@@ -321,7 +304,8 @@ void ArrayController::add() {
 void ArrayController::addObject(const RecordPtr& record) {
     if (!record) return;
     content_->push_back(record);
-    arranged_.push_back(record);
+    arranged_.rows_.push_back(static_cast<std::uint32_t>(content_->size() - 1));
+    arranged_.records_.push_back(record.get());
     notifyRowsInserted(arranged_.size() - 1, 1);
     selection_ = {arranged_.size() - 1};
     notifySelectionChanged();
@@ -345,22 +329,43 @@ void ArrayController::removeObjects(const RecordArray& records) {
 
 void ArrayController::removeIdentities(const std::vector<const Record*>& gone) {
     std::unordered_set<const Record*> set(gone.begin(), gone.end());
-    auto isGone = [&](const RecordPtr& r) { return set.count(r.get()) != 0; };
-    std::erase_if(*content_, isGone);
+    auto isGone = [&](const Record* r) { return set.count(r) != 0; };
+    // Where each content index goes once the gone records are out (UINT32_MAX: out).
+    RecordArray& content = *content_;
+    std::vector<std::uint32_t> newIndex(content.size(), UINT32_MAX);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        if (!isGone(content[i].get())) newIndex[i] = static_cast<std::uint32_t>(kept++);
+    }
+    std::erase_if(content, [&](const RecordPtr& r) { return isGone(r.get()); });
     // The remembered order counts rows of the content as it was.
     orderedAt_ = 0;
     ordered_.clear();
     orderedFrom_.clear();
 
     // Rows to take out, reported from the bottom up in contiguous runs.
+    std::vector<const Record*>& shown = arranged_.records_;
+    std::vector<std::uint32_t>& at = arranged_.rows_;
     IndexSet rows;
-    for (std::size_t i = 0; i < arranged_.size(); ++i) {
-        if (isGone(arranged_[i])) rows.push_back(i);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (isGone(shown[i])) rows.push_back(i);
     }
-    if (rows.empty()) return;
+    if (rows.empty()) {
+        for (std::uint32_t& r : at) r = r < newIndex.size() ? newIndex[r] : UINT32_MAX;
+        return;
+    }
 
-    RecordArray selected = selectedObjects();
-    std::erase_if(arranged_, isGone);
+    std::vector<const Record*> selected;
+    for (std::size_t i : selection_) selected.push_back(shown[i]);
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (isGone(shown[i])) continue;
+        shown[w] = shown[i];
+        at[w] = at[i] < newIndex.size() ? newIndex[at[i]] : UINT32_MAX;
+        ++w;
+    }
+    shown.resize(w);
+    at.resize(w);
     std::size_t end = rows.size();
     while (end > 0) {
         std::size_t begin = end - 1;
@@ -371,32 +376,34 @@ void ArrayController::removeIdentities(const std::vector<const Record*>& gone) {
 
     // Remaining selected records keep their selection at their new rows.
     std::unordered_map<const Record*, std::size_t> rowOf;
-    for (std::size_t i = 0; i < arranged_.size(); ++i) rowOf.emplace(arranged_[i].get(), i);
-    IndexSet kept;
-    for (const auto& r : selected) {
-        auto it = rowOf.find(r.get());
-        if (it != rowOf.end()) kept.push_back(it->second);
+    for (std::size_t i = 0; i < shown.size(); ++i) rowOf.emplace(shown[i], i);
+    IndexSet keptRows;
+    for (const Record* r : selected) {
+        auto it = rowOf.find(r);
+        if (it != rowOf.end()) keptRows.push_back(it->second);
     }
-    std::sort(kept.begin(), kept.end());
-    if (kept.empty() && avoidsEmptySelection_ && !arranged_.empty()) {
-        kept.push_back(std::min(rows.front(), arranged_.size() - 1));
+    std::sort(keptRows.begin(), keptRows.end());
+    if (keptRows.empty() && avoidsEmptySelection_ && !shown.empty()) {
+        keptRows.push_back(std::min(rows.front(), shown.size() - 1));
     }
     // Rows moved up, so listeners hear of the selection whether or not the numbers match.
-    selection_ = std::move(kept);
+    selection_ = std::move(keptRows);
     notifySelectionChanged();
 }
 
 void ArrayController::objectDidChange(const Record& record) {
-    for (std::size_t i = 0; i < arranged_.size(); ++i) {
-        if (arranged_[i].get() == &record) {
+    const std::vector<const Record*>& shown = arranged_.records_;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == &record) {
             forEachListener([i](ArrayControllerListener& l) { l.rowsChanged(i, 1); });
         }
     }
 }
 
 std::optional<std::size_t> ArrayController::arrangedIndexOfObject(const Record& record) const {
-    for (std::size_t i = 0; i < arranged_.size(); ++i) {
-        if (arranged_[i].get() == &record) return i;
+    const std::vector<const Record*>& shown = arranged_.records_;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == &record) return i;
     }
     return std::nullopt;
 }

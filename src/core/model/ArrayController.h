@@ -6,9 +6,12 @@
 //
 // Everything runs on the main thread.
 
+#include <algorithm>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,6 +74,105 @@ class ArrayControllerListener {
     virtual void selectionChanged() {}
 };
 
+// The arranged list as its readers see it: the content's records in arranged order. It reads
+// them through the content, which owns them, so that arranging a long list again moves row
+// numbers and addresses, never references (each reference counted in or out is a cache miss
+// on its record).
+class ArrangedObjects {
+  public:
+    class const_iterator {
+      public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = RecordPtr;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const RecordPtr*;
+        using reference = const RecordPtr&;
+
+        const_iterator() = default;
+        const_iterator(const ArrangedObjects* list, std::size_t row) : list_(list), row_(row) {}
+        reference operator*() const { return (*list_)[row_]; }
+        pointer operator->() const { return &(*list_)[row_]; }
+        reference operator[](difference_type n) const { return (*list_)[row_ + static_cast<std::size_t>(n)]; }
+        const_iterator& operator++() {
+            ++row_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++row_;
+            return before;
+        }
+        const_iterator& operator--() {
+            --row_;
+            return *this;
+        }
+        const_iterator operator--(int) {
+            const_iterator before = *this;
+            --row_;
+            return before;
+        }
+        const_iterator& operator+=(difference_type n) {
+            row_ += static_cast<std::size_t>(n);
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            row_ -= static_cast<std::size_t>(n);
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+            return static_cast<difference_type>(a.row_) - static_cast<difference_type>(b.row_);
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.row_ == b.row_; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+            return a.row_ <=> b.row_;
+        }
+
+      private:
+        const ArrangedObjects* list_ = nullptr;
+        std::size_t row_ = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = RecordPtr;
+    using size_type = std::size_t;
+
+    std::size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    // The record of a row; null for a record that left the content behind the controller's back
+    // (until the next arrangement).
+    const RecordPtr& operator[](std::size_t row) const {
+        const std::uint32_t at = rows_[row];
+        if (at < content_->size() && (*content_)[at].get() == records_[row]) return (*content_)[at];
+        return lookUp(records_[row]);
+    }
+    const RecordPtr& front() const { return (*this)[0]; }
+    const RecordPtr& back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    // The rows' records by address alone (for identity: nothing is read through them).
+    const std::vector<const Record*>& identities() const { return records_; }
+    // The content index of each row, as of the last arrangement.
+    const std::vector<std::uint32_t>& contentRows() const { return rows_; }
+    // A list of the records, each counted.
+    RecordArray toArray() const { return RecordArray(begin(), end()); }
+
+    friend bool operator==(const ArrangedObjects& a, const RecordArray& b) {
+        return a.size() == b.size() &&
+               std::equal(b.begin(), b.end(), a.records_.begin(),
+                          [](const RecordPtr& r, const Record* p) { return r.get() == p; });
+    }
+
+  private:
+    friend class ArrayController;
+    const RecordPtr& lookUp(const Record* record) const;
+
+    const RecordArray* content_ = nullptr;
+    std::vector<std::uint32_t> rows_;
+    std::vector<const Record*> records_;
+};
+
 class ArrayController {
   public:
     // Decides whether a content record is arranged. Not set: every record is.
@@ -97,7 +199,7 @@ class ArrayController {
     void setContent(RecordArrayPtr content);
     void setContent(RecordArray& content);
 
-    const RecordArray& arrangedObjects() const { return arranged_; }
+    const ArrangedObjects& arrangedObjects() const { return arranged_; }
 
     const FilterPredicate& filterPredicate() const { return filter_; }
     // Replacing the predicate arranges the list again.
@@ -174,7 +276,7 @@ class ArrayController {
     void forEachListener(F&& f);
 
     RecordArrayPtr content_;
-    RecordArray arranged_;
+    ArrangedObjects arranged_;
     IndexSet selection_;
     FilterPredicate filter_;
     ListFilter listFilter_;

@@ -1,9 +1,11 @@
 #include "core/model/DocumentLifecycle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
+#include "core/filter/ParallelFor.h"
 #include "core/platform/FileSystem.h"
 #include "core/util/ContentHash.h"
 
@@ -14,6 +16,21 @@ namespace {
 std::int64_t elapsedNanoseconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since)
         .count();
+}
+
+// A snapshot of a large document copies every note's entries: a few threads share the copying,
+// which holds the main thread (at opening, or when a save begins) a fraction as long. The main
+// thread only waits meanwhile, so nothing changes the notes.
+Value snapshotOf(const Document& document) {
+    constexpr std::size_t kNotesPerThread = 16384;
+    const std::size_t threads = std::min<std::size_t>(
+        {4, std::max(1u, std::thread::hardware_concurrency()), document.notes.size() / kNotesPerThread + 1});
+    if (threads < 2) return document.saveSnapshot();
+    return document.saveSnapshot(
+        [threads](std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+            parallelFor(count, threads, 1024,
+                        [&](std::size_t begin, std::size_t end, std::size_t) { work(begin, end); });
+        });
 }
 
 }  // namespace
@@ -169,7 +186,7 @@ void DocumentLifecycle::startSave(const std::string& to, bool asked, SaveDone do
     job->asked = asked;
     if (done) job->done.push_back(std::move(done));
     // The one step that reads the document; the rest reads only the snapshot.
-    job->snapshot = document_.saveSnapshot();
+    job->snapshot = snapshotOf(document_);
     job->expected = document_.expectedStampForSave(path, SaveOptions{});
     job->backups = document_.backups();
     job->generation = generation_;
@@ -433,7 +450,7 @@ void DocumentLifecycle::takeBase() {
     base_ = {};
     baseStamp_ = document_.fileStamp();
     baseHash_ = document_.fileHash();
-    if (baseStamp_ && !document_.isDocumentEdited()) base_ = document_.saveSnapshot();
+    if (baseStamp_ && !document_.isDocumentEdited()) base_ = snapshotOf(document_);
 }
 
 void DocumentLifecycle::dropJournal() {
@@ -486,7 +503,7 @@ void DocumentLifecycle::journalInBackground() {
     if (!document_.isDocumentEdited() || !ensureJournalName()) return;
     auto job = std::make_shared<Job>();
     job->kind = Job::Kind::Journal;
-    job->snapshot = document_.saveSnapshot();
+    job->snapshot = snapshotOf(document_);
     job->content = journalHeader();
     job->base = journalBase(&job->readBase);
     job->name = journalName_;

@@ -111,21 +111,45 @@ RecordPtr Document::catInArrayWithUniqueName(const RecordArray& categoryRecords,
 
 namespace {
 
+// `lookup` gives the index of a note's category in `categories`, or kNoCategory.
+constexpr std::size_t kNoCategory = SIZE_MAX;
+
 template <class Lookup>
 void linkNotes(RecordArray& notes, RecordArray& categories, Lookup lookup) {
-    for (auto& cat : categories) {
-        cat->set(key::records, Value::list(ValueList::make()));
-        cat->set(key::cat_howManyUsingThis, Value::integer(0));
+    // Each category's member list and count are gathered first and set once: setting them note
+    // by note would search the category's keys (and take the change log's lock) twice a note.
+    std::vector<std::size_t> categoryOf(notes.size(), kNoCategory);
+    std::vector<std::size_t> counts(categories.size(), 0);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        categoryOf[i] = lookup(*notes[i]);
+        if (categoryOf[i] != kNoCategory) ++counts[categoryOf[i]];
     }
-    for (auto& note : notes) {
-        RecordPtr cat = lookup(*note);
-        if (!cat) {
-            note->remove(key::categoryPtr);
+    std::vector<ListPtr> members(categories.size());
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        members[c] = ValueList::make();
+        members[c]->items.reserve(counts[c]);
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        Record& note = *notes[i];
+        if (categoryOf[i] == kNoCategory) {
+            note.remove(key::categoryPtr);
             continue;
         }
-        note->set(key::categoryPtr, Value::strongReference(cat));
-        cat->get(key::records).asList()->items.push_back(Value::weakReference(note));
-        cat->set(key::cat_howManyUsingThis, Value::integer(cat->intForKey(key::cat_howManyUsingThis) + 1));
+        Value link = Value::strongReference(categories[categoryOf[i]]);
+        // A note just read holds no link yet: appended without a search of its keys.
+        if (note.contains(key::categoryPtr)) {
+            note.set(key::categoryPtr, std::move(link));
+        } else {
+            note.appendNew(std::string(key::categoryPtr), std::move(link));
+        }
+        members[categoryOf[i]]->items.push_back(Value::weakReference(notes[i]));
+    }
+    std::unordered_set<const Record*> done;
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+        // A category listed twice keeps the members its first place gathered.
+        if (!done.insert(categories[c].get()).second) continue;
+        categories[c]->set(key::records, Value::list(std::move(members[c])));
+        categories[c]->set(key::cat_howManyUsingThis, Value::integer(static_cast<std::int64_t>(counts[c])));
     }
 }
 
@@ -136,25 +160,27 @@ void linkNotes(RecordArray& notes, RecordArray& categories, Lookup lookup) {
 // categories does not take quadratic time.
 void Document::restoreFromSaveOperationContentCategoryArray(RecordArray& noteRecords,
                                                             RecordArray& categoryRecords) {
-    std::unordered_map<std::int64_t, RecordPtr> byID;
-    for (const auto& cat : categoryRecords) byID.emplace(cat->intForKey(key::cat_uniqueID), cat);
-    linkNotes(noteRecords, categoryRecords, [&](const Record& note) -> RecordPtr {
+    std::unordered_map<std::int64_t, std::size_t> byID;
+    for (std::size_t c = 0; c < categoryRecords.size(); ++c)
+        byID.emplace(categoryRecords[c]->intForKey(key::cat_uniqueID), c);
+    linkNotes(noteRecords, categoryRecords, [&](const Record& note) {
         auto it = byID.find(note.intForKey(key::cat_uniqueID));
-        return it == byID.end() ? nullptr : it->second;
+        return it == byID.end() ? kNoCategory : it->second;
     });
 }
 
 void Document::restoreFromSaveOperationContentUsingCategoryNameCategoryArray(RecordArray& noteRecords,
                                                                              RecordArray& categoryRecords) {
-    std::unordered_map<std::string, RecordPtr> byName;
-    for (const auto& cat : categoryRecords) {
-        if (const std::string* name = cat->get(key::cat_category).asString()) byName.emplace(*name, cat);
+    std::unordered_map<std::string, std::size_t> byName;
+    for (std::size_t c = 0; c < categoryRecords.size(); ++c) {
+        if (const std::string* name = categoryRecords[c]->get(key::cat_category).asString())
+            byName.emplace(*name, c);
     }
-    linkNotes(noteRecords, categoryRecords, [&](const Record& note) -> RecordPtr {
+    linkNotes(noteRecords, categoryRecords, [&](const Record& note) {
         const std::string* name = note.get(key::cat_category).asString();
-        if (!name) return nullptr;
+        if (!name) return kNoCategory;
         auto it = byName.find(*name);
-        return it == byName.end() ? nullptr : it->second;
+        return it == byName.end() ? kNoCategory : it->second;
     });
 }
 
@@ -209,36 +235,45 @@ class CategoryIDs {
 
 }  // namespace
 
-ListPtr Document::getCopyOfContentArrayForSaveOperation() const {
+ListPtr Document::getCopyOfContentArrayForSaveOperation(const RangeRunner& runner) const {
     auto list = ValueList::make({}, true);
-    list->items.reserve(notes.size());
+    list->items.resize(notes.size());
     const CategoryIDs ids(categories);
     Record::CopyBlock block(notes.size());
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        prefetchRecordsAhead(notes, i);
-        const Record& note = *notes[i];
-        const std::int64_t catID = ids.of(note);
-        // The note's entries in their order, the category's identifier in place of a stored one
-        // (or last), without the run-time link. Most notes hold that already, but for their last
-        // link: their copy shares their entries. Neither kind of copy counts as a change.
-        if (auto prefix = savedPrefix(note, catID)) {
-            list->items.push_back(Value::map(block.sharedPrefix(note, *prefix)));
-            continue;
-        }
-        auto copy = Record::makeUncounted(true);
-        copy->reserve(note.size() + 1);
-        bool hasID = false;
-        for (const auto& [k, v] : note.entries()) {
-            if (k == key::categoryPtr) continue;
-            if (k == key::cat_uniqueID) {
-                copy->appendNew(k, Value::integer(catID));
-                hasID = true;
-            } else {
-                copy->appendNew(k, v);
+    // Only reads the notes and writes the copies' own places: safe on several threads at once.
+    auto copyNotes = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            prefetchRecordsAhead(notes, i);
+            const Record& note = *notes[i];
+            const std::int64_t catID = ids.of(note);
+            // The note's entries in their order, the category's identifier in place of a stored
+            // one (or last), without the run-time link. Most notes hold that already, but for
+            // their last link: their copy shares their entries. Neither kind of copy counts as a
+            // change.
+            if (auto prefix = savedPrefix(note, catID)) {
+                list->items[i] = Value::map(block.sharedPrefix(i, note, *prefix));
+                continue;
             }
+            auto copy = Record::makeUncounted(true);
+            copy->reserve(note.size() + 1);
+            bool hasID = false;
+            for (const auto& [k, v] : note.entries()) {
+                if (k == key::categoryPtr) continue;
+                if (k == key::cat_uniqueID) {
+                    copy->appendNew(k, Value::integer(catID));
+                    hasID = true;
+                } else {
+                    copy->appendNew(k, v);
+                }
+            }
+            if (!hasID) copy->appendNew(key::cat_uniqueID, Value::integer(catID));
+            list->items[i] = Value::map(std::move(copy));
         }
-        if (!hasID) copy->appendNew(key::cat_uniqueID, Value::integer(catID));
-        list->items.push_back(Value::map(std::move(copy)));
+    };
+    if (runner) {
+        runner(notes.size(), copyNotes);
+    } else {
+        copyNotes(0, notes.size());
     }
     return list;
 }
@@ -347,9 +382,13 @@ Bytes Document::dataOfType(std::string_view) const {
 }
 
 Value Document::saveSnapshot() const {
+    return saveSnapshot({});
+}
+
+Value Document::saveSnapshot(const RangeRunner& runner) const {
     auto root = Record::makeUncounted(true);
     root->appendNew(kAppVersion, Value::integer(static_cast<std::int64_t>(kFormatVersion)));
-    root->appendNew(kContentArray, Value::list(getCopyOfContentArrayForSaveOperation()));
+    root->appendNew(kContentArray, Value::list(getCopyOfContentArrayForSaveOperation(runner)));
     root->appendNew(kCategoryArray, Value::list(getCopyOfCategoryArrayForSaveOperation()));
     root->appendNew(kPlatformDictionary, Value::map(layoutForSave()));
     return Value::map(root);

@@ -127,6 +127,12 @@ class Document {
     // The archive's root as dataOfType encodes it, made of copies of the records (their values are
     // shared, not copied), so that another thread can encode it while the document changes.
     Value saveSnapshot() const;
+    // Runs work(begin, end) over ranges that cover [0, count), perhaps on several threads at once
+    // (each range touches only its own indexes).
+    using RangeRunner =
+        std::function<void(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work)>;
+    // The same, the notes copied by `runner`.
+    Value saveSnapshot(const RangeRunner& runner) const;
     // The bytes of a snapshot; any thread.
     static Bytes encodeSaveSnapshot(const Value& snapshot);
     // Replaces the document's content with the file's. On anything but Ok nothing is taken over.
@@ -174,7 +180,7 @@ class Document {
     // The release number of the file last read (0 for a new document).
     std::uint64_t appversionRead() const { return appversionRead_; }
 
-    ListPtr getCopyOfContentArrayForSaveOperation() const;
+    ListPtr getCopyOfContentArrayForSaveOperation(const RangeRunner& runner = {}) const;
     ListPtr getCopyOfCategoryArrayForSaveOperation() const;
     // Links notes to categories by the notes' stored cat_uniqueID, rebuilding every category's
     // `records` and count.

@@ -374,13 +374,13 @@ RecordPtr Record::sharedPrefix(std::size_t count) const {
     return r;
 }
 
-Record::CopyBlock::CopyBlock(std::size_t capacity) : records_(std::make_shared<std::vector<Record>>()) {
-    records_->reserve(capacity);
+Record::CopyBlock::CopyBlock(std::size_t count) : records_(std::make_shared<std::vector<Record>>()) {
+    records_->reserve(count);
+    for (std::size_t i = 0; i < count; ++i) records_->emplace_back(Uncounted{});
 }
 
-RecordPtr Record::CopyBlock::sharedPrefix(const Record& source, std::size_t count) {
-    if (records_->size() == records_->capacity()) return source.sharedPrefix(count);
-    Record& r = records_->emplace_back(Uncounted{});
+RecordPtr Record::CopyBlock::sharedPrefix(std::size_t slot, const Record& source, std::size_t count) {
+    Record& r = (*records_)[slot];
     r.body_ = source.body_;
     r.size_ = static_cast<std::uint32_t>(std::min<std::size_t>(count, source.size_));
     return RecordPtr(records_, &r);

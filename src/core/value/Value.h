@@ -238,9 +238,10 @@ class Record {
     // them does: what a snapshot of a whole document makes.
     class CopyBlock {
       public:
-        explicit CopyBlock(std::size_t capacity);
-        // As source.sharedPrefix(count), from the block's room (a copy of its own beyond it).
-        RecordPtr sharedPrefix(const Record& source, std::size_t count);
+        explicit CopyBlock(std::size_t count);
+        // As source.sharedPrefix(count), made in place `slot` (below the block's count; each
+        // slot once). Distinct slots may be filled on several threads at once.
+        RecordPtr sharedPrefix(std::size_t slot, const Record& source, std::size_t count);
 
       private:
         std::shared_ptr<std::vector<Record>> records_;

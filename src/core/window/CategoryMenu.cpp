@@ -74,7 +74,7 @@ std::optional<std::size_t> CategoryMenus::categoryPopupIndexForCurrentNote() con
 
 void CategoryMenus::categoryWasSet(std::optional<std::size_t> selectedIndex) {
     if (window) window->redrawCategoryColumn();
-    const RecordArray& categories = doc_.categoryList.arrangedObjects();
+    const ArrangedObjects& categories = doc_.categoryList.arrangedObjects();
     if (!selectedIndex || *selectedIndex >= categories.size()) return;
     // With no note selected there is nothing to file, and nothing changed.
     if (!doc_.noteList.canRemove()) return;

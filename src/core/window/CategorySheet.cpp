@@ -53,7 +53,7 @@ std::size_t CategorySheet::numberOfRows() const {
 }
 
 std::optional<LabelContent> CategorySheet::willDisplayCell(std::string_view column, std::size_t row) const {
-    const RecordArray& categories = doc_.categoryList.arrangedObjects();
+    const ArrangedObjects& categories = doc_.categoryList.arrangedObjects();
     if (column != kNameColumn || row >= categories.size()) return std::nullopt;
     return labelContentForCategory(categories[row].get());
 }
@@ -69,12 +69,12 @@ std::optional<std::size_t> CategorySheet::selectedRow() const {
 
 RecordPtr CategorySheet::selectedCategory() const {
     auto row = selectedRow();
-    const RecordArray& categories = doc_.categoryList.arrangedObjects();
+    const ArrangedObjects& categories = doc_.categoryList.arrangedObjects();
     return row && *row < categories.size() ? categories[*row] : nullptr;
 }
 
 void CategorySheet::categoryNameEdited(std::size_t row, std::string text) {
-    const RecordArray& categories = doc_.categoryList.arrangedObjects();
+    const ArrangedObjects& categories = doc_.categoryList.arrangedObjects();
     if (row >= categories.size()) return;
     categories[row]->set(key::cat_category, Value::string(std::move(text)));
     controlTextDidChange();

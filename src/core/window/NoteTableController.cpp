@@ -125,7 +125,7 @@ void NoteTableController::importDroppedFile(const std::string& path) {
 
 std::optional<CategoryCellLabel> NoteTableController::categoryCellLabel(std::size_t row, double columnWidth,
                                                                         double rowHeight) const {
-    const RecordArray& rows = document_.noteList.arrangedObjects();
+    const ArrangedObjects& rows = document_.noteList.arrangedObjects();
     if (row >= rows.size()) return std::nullopt;
     const double w = std::trunc(columnWidth - 2);
     const double h = std::trunc(rowHeight - 2);
@@ -160,7 +160,7 @@ std::optional<CategoryCellLabel> NoteTableController::categoryCellLabel(std::siz
 }
 
 std::string_view NoteTableController::editableCellImageName(std::size_t row) const {
-    const RecordArray& rows = document_.noteList.arrangedObjects();
+    const ArrangedObjects& rows = document_.noteList.arrangedObjects();
     const bool editable = row < rows.size() && rows[row]->boolForKey(key::isEditable);
     return editable ? kEditableYesImage : kEditableNoImage;
 }

@@ -36,7 +36,7 @@ int CategoryTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 RecordPtr CategoryTableModel::categoryAt(int row) const {
-    const RecordArray& list = categories_.arrangedObjects();
+    const ArrangedObjects& list = categories_.arrangedObjects();
     if (row < 0 || static_cast<std::size_t>(row) >= list.size()) return nullptr;
     return list[static_cast<std::size_t>(row)];
 }

@@ -584,7 +584,7 @@ void MainWindow::openLink(const QUrl& url) {
 
 void MainWindow::showNoteFromLink(const RecordPtr& note) {
     runCommand([this, &note] {
-        const RecordArray& shown = document_->noteList.arrangedObjects();
+        const ArrangedObjects& shown = document_->noteList.arrangedObjects();
         if (std::find(shown.begin(), shown.end(), note) == shown.end()) {
             // Hidden by the search or the category: shown again with every note.
             searchField_->clear();

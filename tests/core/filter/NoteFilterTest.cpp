@@ -37,7 +37,8 @@ RecordPtr note(std::optional<std::string> title, std::optional<std::string> body
     return n;
 }
 
-std::vector<std::string> titles(const RecordArray& list) {
+template <class List>
+std::vector<std::string> titles(const List& list) {
     std::vector<std::string> out;
     for (const auto& r : list) out.push_back(r->stringForKey("name").value_or("<none>"));
     return out;

@@ -16,7 +16,8 @@ struct FakeDocument : NoteListDocument {
     void markEdited() override { ++edits; }
 };
 
-std::vector<std::string> titles(const RecordArray& list) {
+template <class List>
+std::vector<std::string> titles(const List& list) {
     std::vector<std::string> out;
     for (const auto& r : list) out.push_back(r->stringForKey("name").value_or("<none>"));
     return out;

@@ -15,7 +15,8 @@ RecordPtr named(const std::string& name) {
     return r;
 }
 
-std::vector<std::string> names(const RecordArray& list) {
+template <class List>
+std::vector<std::string> names(const List& list) {
     std::vector<std::string> out;
     for (const auto& r : list) out.push_back(r->stringForKey("name").value_or("<none>"));
     return out;
@@ -262,6 +263,44 @@ TEST_F(ArrayControllerTest, RemovingKeepsOtherSelectedRowsOrSelectsTheNextOne) {
     EXPECT_EQ(names(ctl.selectedObjects()), (std::vector<std::string>{"a"}));
 }
 
+// The arranged list reads its records through the content and counts no reference of its own:
+// narrowing or widening a long list then touches no record. The rows stay right while the
+// controller changes the content (removals shift the content's indexes), and a record the
+// owner took out behind the controller's back reads as none until the next arrangement.
+TEST_F(ArrayControllerTest, TheArrangedListCountsNoReferencesAndFollowsTheContent) {
+    auto counts = [&] {
+        std::vector<long> out;
+        for (const auto& r : *content) out.push_back(r.use_count());
+        return out;
+    };
+    const std::vector<long> alone = counts();
+    ctl.setSortDescriptors({{"name", true, TextComparison::Plain}});
+    ctl.setFilterPredicate([](const Record& r) { return r.stringForKey("name") != "b"; });
+    EXPECT_EQ(counts(), alone) << "narrowed";
+    ctl.setFilterPredicate({});
+    EXPECT_EQ(counts(), alone) << "widened";
+    ASSERT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"a", "b", "c", "d"}));
+
+    // "d" is content row 0 and "b" row 1: taking "d" out moves every other record up a row.
+    ctl.removeObject((*content)[0]);
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(ctl.arrangedObjects().contentRows(), (std::vector<std::uint32_t>{1, 0, 2}));
+    ctl.addObject(named("e"));
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"a", "b", "c", "e"}));
+    EXPECT_EQ(ctl.arrangedObjects().back(), content->back());
+    EXPECT_EQ(ctl.arrangedObjects(),
+              (RecordArray{(*content)[1], (*content)[0], (*content)[2], (*content)[3]}));
+
+    // Behind its back: a record moved within the content is still found, one taken out is none.
+    std::swap((*content)[0], (*content)[2]);
+    const RecordPtr c = (*content)[0];
+    content->pop_back();
+    EXPECT_EQ(ctl.arrangedObjects()[2], c);
+    EXPECT_EQ(ctl.arrangedObjects()[3], nullptr);
+    ctl.rearrangeObjects();
+    EXPECT_EQ(names(ctl.arrangedObjects()), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST_F(ArrayControllerTest, RemovingARecordThatIsNotShownTouchesOnlyTheContent) {
     ctl.setFilterPredicate([](const Record& r) { return r.stringForKey("name") != "a"; });
     ctl.setSelectionIndex(0);
@@ -357,7 +396,7 @@ TEST(ArrayControllerRearrangeTest, ReportsHowTheArrangedListChanged) {
         ArrayController ctl(content);
         ctl.setFilterPredicate(
             [&shown](const Record& r) { return std::find(shown.begin(), shown.end(), &r) != shown.end(); });
-        const RecordArray old = ctl.arrangedObjects();
+        const RecordArray old = ctl.arrangedObjects().toArray();
         Heard heard;
         ctl.addListener(&heard);
         show(c.after);
@@ -377,7 +416,7 @@ TEST(ArrayControllerRearrangeTest, ReportsHowTheArrangedListChanged) {
         EXPECT_EQ(heard.resets, c.kind == Kind::Unchanged ? 0 : 1);
         // The runs turn the old list into the new one.
         RecordArray replay = old;
-        const RecordArray& now = ctl.arrangedObjects();
+        const ArrangedObjects& now = ctl.arrangedObjects();
         if (got.kind == Kind::Narrowed) {
             for (auto r = got.runs.rbegin(); r != got.runs.rend(); ++r)
                 replay.erase(replay.begin() + static_cast<std::ptrdiff_t>(r->first),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/format/KeyedArchive.h"
 #include "core/storage/ColorConversion.h"
 #include "tests/core/storage/DocumentFixture.h"
@@ -96,6 +98,35 @@ TEST_F(DocumentIO, LinkingByIdentifierRecomputesCountsAndMembers) {
     auto member = cats[0]->get(key::records).asList()->items[0];
     EXPECT_TRUE(member.isWeakReference()) << "members are weak, so notes and categories form no cycle";
     EXPECT_EQ(member.asRecord(), doc->document().notes[0]);
+}
+
+TEST_F(DocumentIO, ASnapshotCopiedInRangesOnSeveralThreadsIsTheSnapshot) {
+    auto category = doc->categoryList.addWithName("Work");
+    for (int i = 0; i < 3000; ++i) {
+        auto note = makeNote("note " + std::to_string(i), 0);
+        if (i % 3 == 0) note->set(key::categoryPtr, Value::strongReference(category));
+        if (i % 7 == 0) note->remove(key::cat_uniqueID);
+        doc->document().notes.push_back(note);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    const Document::RangeRunner runner = [&](std::size_t count,
+                                             const std::function<void(std::size_t, std::size_t)>& work) {
+        // Uneven ranges, the last first, three at a time.
+        for (std::size_t begin = 0; begin < count; begin += 997)
+            ranges.emplace_back(begin, std::min(count, begin + 997));
+        std::vector<std::thread> threads;
+        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
+            threads.emplace_back([&work, range = *it] { work(range.first, range.second); });
+            if (threads.size() == 3) {
+                for (auto& t : threads) t.join();
+                threads.clear();
+            }
+        }
+        for (auto& t : threads) t.join();
+    };
+    const Bytes inRanges = Document::encodeSaveSnapshot(doc->document().saveSnapshot(runner));
+    EXPECT_EQ(ranges.size(), 4u);
+    EXPECT_EQ(inRanges, Document::encodeSaveSnapshot(doc->document().saveSnapshot()));
 }
 
 TEST_F(DocumentIO, WritingStoresIdentifiersAndLeavesTheModelAlone) {

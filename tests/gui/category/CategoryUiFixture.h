@@ -85,7 +85,8 @@ class CategoryUi : public ::testing::Test {
         return copy;
     }
 
-    static std::vector<std::string> namesOf(const RecordArray& categories) {
+    template <class List>
+    static std::vector<std::string> namesOf(const List& categories) {
         std::vector<std::string> names;
         for (const auto& c : categories)
             names.push_back(c->stringForKey(key::cat_category).value_or("<none>"));

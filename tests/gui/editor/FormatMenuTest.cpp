@@ -201,7 +201,7 @@ TEST_F(FormatWindowTest, NaturalWritingDirectionFromTheMenuGivesParagraphsBackTh
     view->moveCursor(QTextCursor::End);
     QTest::keyClick(view, Qt::Key_Return);
     // Hebrew: written right to left once the paragraph follows its text again.
-    QTest::keyClicks(view, QStringLiteral("\u05E9\u05DC\u05D5\u05DD"));
+    view->textCursor().insertText(QStringLiteral("\u05E9\u05DC\u05D5\u05DD"));  // no keys for it offscreen
     QTest::keyClick(view, Qt::Key_Return);
     QTest::keyClicks(view, QStringLiteral("last"));
     QTextCursor both = view->textCursor();
