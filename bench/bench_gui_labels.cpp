@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/GuiBench.h"
 #include "core/window/LabelDrawer.h"
 #include "gui/window/CategoryLabelDelegate.h"
 
@@ -92,11 +93,5 @@ BENCHMARK(BM_CategoryColumnRepaint)->Arg(12)->Arg(kRows)->Unit(benchmark::kMilli
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillet::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "bench/BenchInputs.h"
+#include "bench/support/GuiBench.h"
 #include "gui/app/DocumentManager.h"
 #include "gui/window/MainWindow.h"
 
@@ -75,16 +75,8 @@ struct TypingWindow {
 
     // One key typed into the note's text, until the editor has been repainted (ms).
     double keystroke() {
-        QTextEdit* text = window->noteView();
-        QElapsedTimer timer;
-        timer.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(text->viewport(), &press);
-        QApplication::sendEvent(text->viewport(), &release);
-        QCoreApplication::processEvents();
-        text->viewport()->repaint();
-        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        QWidget* text = window->noteView()->viewport();
+        return bench::typeKey(text, Qt::Key_A, QStringLiteral("a"), text).painted;
     }
     // The pause between two keys, events handled meanwhile.
     static void pause() {
@@ -94,13 +86,9 @@ struct TypingWindow {
     }
 };
 
-void report(benchmark::State& state, const std::vector<double>& keys, double slowest) {
+void report(benchmark::State& state, const std::vector<double>& keys) {
     state.counters["keystrokes"] = static_cast<double>(keys.size());
-    state.counters["max_ms"] = slowest;
-    std::vector<double> sorted = keys;
-    std::sort(sorted.begin(), sorted.end());
-    if (!sorted.empty())
-        state.counters["p99_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    bench::reportLatencies(state, keys, "");
 }
 
 // Manual time: the mean keystroke while the save is written.
@@ -112,7 +100,7 @@ void BM_KeystrokeDuringSave200k(benchmark::State& state) {
     }
     DocumentLifecycle& lifecycle = typing.window->lifecycle();
     std::vector<double> all;
-    double slowest = 0, snapshots = 0, saves = 0;
+    double snapshots = 0, saves = 0;
     for (auto _ : state) {
         typing.keystroke();  // an edit to save
         QElapsedTimer whole;
@@ -131,14 +119,11 @@ void BM_KeystrokeDuringSave200k(benchmark::State& state) {
             break;
         }
         double sum = 0;
-        for (double k : keys) {
-            sum += k;
-            slowest = std::max(slowest, k);
-        }
+        for (double k : keys) sum += k;
         state.SetIterationTime(sum / static_cast<double>(keys.size()) / 1e3);
         all.insert(all.end(), keys.begin(), keys.end());
     }
-    report(state, all, slowest);
+    report(state, all);
     state.counters["snapshot_ms"] = snapshots / static_cast<double>(state.iterations());
     state.counters["save_ms"] = saves / static_cast<double>(state.iterations());
 }
@@ -152,26 +137,18 @@ void BM_Keystroke200k(benchmark::State& state) {
         return;
     }
     std::vector<double> all;
-    double slowest = 0;
     for (auto _ : state) {
         TypingWindow::pause();
         const double k = typing.keystroke();
-        slowest = std::max(slowest, k);
         all.push_back(k);
         state.SetIterationTime(k / 1e3);
     }
-    report(state, all, slowest);
+    report(state, all);
 }
 BENCHMARK(BM_Keystroke200k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillet::bench::runWidgetBenchmarks(argc, argv);
 }

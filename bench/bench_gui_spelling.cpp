@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/GuiBench.h"
 #include "gui/editor/SpellChecker.h"
 
 using namespace quillet::gui;
@@ -126,34 +126,20 @@ void BM_TypingWhileChecking(benchmark::State& state) {
         int typedWhileBusy = 0;
         for (int k = 0; k < kKeystrokes; ++k) {
             const bool busy = state.range(0) && !checker.isIdle();
-            const QString letter(QChar(u'a' + k % 26));
-            const Qt::Key key = static_cast<Qt::Key>(Qt::Key_A + k % 26);
-            QElapsedTimer clock;
-            clock.start();
-            QApplication::processEvents();
-            const double queued = clock.nsecsElapsed() / 1e6;
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, letter);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, letter);
-            QApplication::sendEvent(&edit, &press);
-            QApplication::sendEvent(&edit, &release);
-            const double keyed = clock.nsecsElapsed() / 1e6;
-            edit.viewport()->repaint();
-            latencies.push_back(clock.nsecsElapsed() / 1e6);
+            const quillet::bench::Keystroke t =
+                quillet::bench::typeKey(&edit, quillet::bench::letterKey(k), quillet::bench::letterText(k),
+                                        edit.viewport(), quillet::bench::WaitingEvents::BeforeTheKey);
+            latencies.push_back(t.painted);
             if (qEnvironmentVariableIsSet("BENCH_TRACE") && latencies.back() > 16)
                 fprintf(stderr, "key %d: %.1f ms (queue %.1f, key %.1f) busy=%d\n", k, latencies.back(),
-                        queued, keyed - queued, busy ? 1 : 0);
+                        t.queued, t.keyed - t.queued, busy ? 1 : 0);
             if (busy) ++typedWhileBusy;
             // A quick typist: a key every few milliseconds.
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
         state.counters["typed_while_busy"] = typedWhileBusy;
     }
-    std::sort(latencies.begin(), latencies.end());
-    double sum = 0;
-    for (double l : latencies) sum += l;
-    state.counters["key_mean_ms"] = sum / static_cast<double>(latencies.size());
-    state.counters["key_p99_ms"] = latencies[latencies.size() * 99 / 100];
-    state.counters["key_max_ms"] = latencies.back();
+    quillet::bench::reportLatencies(state, latencies, "key_");
 }
 
 BENCHMARK(BM_SpellCheckLongNote)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -163,11 +149,5 @@ BENCHMARK(BM_TypingWhileChecking)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillet::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/GuiBench.h"
 #include "core/model/DocumentSession.h"
 #include "core/text/Body.h"
 #include "gui/app/DocumentManager.h"
@@ -95,33 +96,18 @@ void typeInto(benchmark::State& state, const AttributedText& text, bool returns)
         latencies.clear();
         for (int k = 0; k < kKeystrokes; ++k) {
             const bool enter = returns && k % 25 == 24;
-            const Qt::Key key = enter ? Qt::Key_Return : static_cast<Qt::Key>(Qt::Key_A + k % 26);
-            const QString typed = enter ? QStringLiteral("\r") : QString(QChar(u'a' + k % 26));
-            QElapsedTimer clock;
-            clock.start();
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
-            QApplication::sendEvent(edit, &press);
-            QApplication::sendEvent(edit, &release);
-            const double keyed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            // The window's work after the event (validation on going idle, timers due).
-            QApplication::processEvents();
-            const double queued = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            edit->viewport()->repaint();
-            latencies.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            const Qt::Key key = enter ? Qt::Key_Return : bench::letterKey(k);
+            const QString typed = enter ? QStringLiteral("\r") : bench::letterText(k);
+            const bench::Keystroke t = bench::typeKey(edit, key, typed, edit->viewport());
+            latencies.push_back(t.painted);
             if (qEnvironmentVariableIsSet("BENCH_TRACE") && latencies.back() > 16)
                 fprintf(stderr, "key %d: %.1f ms (key %.1f, queue %.1f, paint %.1f)\n", k, latencies.back(),
-                        keyed, queued - keyed, latencies.back() - queued);
+                        t.keyed, t.queued - t.keyed, t.painted - t.queued);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             // What waited meanwhile (the body written after a pause) counts for the next key.
         }
     }
-    std::sort(latencies.begin(), latencies.end());
-    double sum = 0;
-    for (double l : latencies) sum += l;
-    state.counters["key_mean_ms"] = sum / static_cast<double>(latencies.size());
-    state.counters["key_p99_ms"] = latencies[latencies.size() * 99 / 100];
-    state.counters["key_max_ms"] = latencies.back();
+    bench::reportLatencies(state, latencies, "key_");
     w->document().document().updateChangeCount(ChangeType::Cleared);
     w->close();
     QApplication::processEvents();
@@ -140,11 +126,5 @@ BENCHMARK(BM_TypingInA5000ItemList)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchma
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillet::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/platform/DataFolders.h"
+#include "core/util/PercentEncoding.h"
 
 namespace quillet {
 
@@ -32,24 +33,6 @@ namespace {
 
 std::string reason(const std::string& what) {
     return what + ": " + std::strerror(errno);
-}
-
-// The Path key is a URL-escaped path: everything but unreserved characters and '/' as %XX.
-std::string escapedPath(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 std::string localDeletionDate() {
@@ -139,8 +122,8 @@ bool moveToTrash(const std::string& path, std::string& error, TrashedFile* trash
     const std::string name = absolute.filename().string();
     const fs::path stem = fs::path(name).stem();
     const std::string extension = fs::path(name).extension().string();
-    const std::string info =
-        "[Trash Info]\nPath=" + escapedPath(infoPathValue) + "\nDeletionDate=" + localDeletionDate() + "\n";
+    const std::string info = "[Trash Info]\nPath=" + percentEncoded(infoPathValue, percentsafe::kPath) +
+                             "\nDeletionDate=" + localDeletionDate() + "\n";
     for (int n = 1; n < 10000; ++n) {
         const std::string candidate = n == 1 ? name : stem.string() + "." + std::to_string(n) + extension;
         const std::string infoPath = trash + "/info/" + candidate + ".trashinfo";

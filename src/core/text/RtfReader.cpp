@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/text/CodePage.h"
+#include "core/util/PercentEncoding.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -815,10 +816,7 @@ inline bool isDigit(std::uint8_t c) {
     return c >= '0' && c <= '9';
 }
 inline int hexValue(std::uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return hexDigitValue(static_cast<char>(c));
 }
 
 // A code point in UTF-16; nothing for 0.

@@ -28,6 +28,11 @@ std::string percentEncoded(std::string_view text, std::string_view alsoSafe = pe
 std::string percentDecoded(std::string_view text);
 
 // 0..15 for a hexadecimal digit, else -1.
-int hexDigitValue(char c);
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 }  // namespace quillet

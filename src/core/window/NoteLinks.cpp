@@ -13,22 +13,18 @@ namespace {
 
 constexpr std::string_view kPrefix = "quillet:note?";
 
-std::optional<std::string> percentDecode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%') {
-            if (i + 2 >= s.size()) return std::nullopt;
-            const int hi = hexDigitValue(s[i + 1]), lo = hexDigitValue(s[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += s[i];
-        }
+// A value of the address's query: '+' stands for a space, and a '%' without two hexadecimal
+// digits makes the address no note link.
+std::optional<std::string> queryValueDecoded(std::string_view s) {
+    std::string spaced(s);
+    for (std::size_t i = 0; i < spaced.size(); ++i) {
+        if (spaced[i] == '+')
+            spaced[i] = ' ';
+        else if (spaced[i] == '%' && (i + 2 >= spaced.size() || hexDigitValue(spaced[i + 1]) < 0 ||
+                                      hexDigitValue(spaced[i + 2]) < 0))
+            return std::nullopt;
     }
-    return out;
+    return percentDecoded(spaced);
 }
 
 // "2024-03-07T10:00:00.123Z" (the milliseconds may be left out) as milliseconds since 1970.
@@ -96,7 +92,7 @@ std::optional<NoteLinkTarget> parseNoteLink(std::string_view address) {
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
         const std::size_t eq = pair.find('=');
         if (eq == std::string_view::npos) continue;
-        const std::optional<std::string> value = percentDecode(pair.substr(eq + 1));
+        const std::optional<std::string> value = queryValueDecoded(pair.substr(eq + 1));
         if (!value) return std::nullopt;
         const std::string_view name = pair.substr(0, eq);
         if (name == "created") {

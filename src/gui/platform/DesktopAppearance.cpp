@@ -82,6 +82,15 @@ QPalette DesktopAppearance::darkPalette() {
     p.setColor(QPalette::Disabled, QPalette::Text, disabled);
     p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    // The bevel shades follow the dark window (a default palette keeps them light), and a
+    // disabled text's etched shadow, drawn in Light, melts into the window instead of showing
+    // as a bright double of every disabled menu item.
+    p.setColor(QPalette::Light, window.lighter(130));
+    p.setColor(QPalette::Midlight, window.lighter(115));
+    p.setColor(QPalette::Mid, window.darker(130));
+    p.setColor(QPalette::Dark, window.darker(160));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Disabled, QPalette::Light, window);
     return p;
 }
 

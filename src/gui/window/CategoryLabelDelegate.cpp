@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QStyle>
 
 #include <cmath>
@@ -32,6 +33,16 @@ CategoryLabelDelegate::PictureKey keyOf(const LabelContent& label, const LabelCe
             g.imageWidth,
             g.imageHeight,
             ratio};
+}
+
+// The picture's shape in one colour: what is drawn of the label, every pixel `color` at the
+// label's own coverage (its antialiased edges stay soft).
+QImage silhouette(const QImage& picture, const QColor& color) {
+    QImage shape = picture;
+    QPainter p(&shape);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(QPointF(0, 0), picture.deviceIndependentSize()), color);
+    return shape;
 }
 
 Color colorRole(const QModelIndex& index, int role) {
@@ -130,6 +141,18 @@ void CategoryLabelDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QSizeF size = image.deviceIndependentSize();
     const QPointF at(cell.left() + (cell.width() - size.width()) / 2,
                      cell.top() + (cell.height() - size.height()) / 2);
+    if (opt.state & QStyle::State_Selected) {
+        // A band of the selection's own colour would vanish into it: on a selected row the
+        // label is ringed, one logical pixel wide at any pixel ratio, in the selection's text
+        // colour, in the room the cell leaves around the picture.
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                                : QPalette::Inactive;
+        const QImage ring = silhouette(image, opt.palette.color(group, QPalette::HighlightedText));
+        for (const QPointF step : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1),
+                                   QPointF(-1, -1), QPointF(1, -1), QPointF(-1, 1), QPointF(1, 1)})
+            painter->drawImage(at + step, ring);
+    }
     painter->drawImage(at, image);
 }
 

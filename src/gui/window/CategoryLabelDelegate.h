@@ -13,8 +13,9 @@
 // the table font given with setTableFont (labelCellFont of the preferences).
 //
 // The label picture is two pixels narrower and shorter than the cell and centred in it; cells
-// narrower or shorter than 3 pixels keep only their background. Pictures are made at the
-// painting device's pixel ratio and kept for reuse.
+// narrower or shorter than 3 pixels keep only their background. On a selected row the picture
+// is ringed in the selection's text colour, so that a band of the selection's colour still
+// shows. Pictures are made at the painting device's pixel ratio and kept for reuse.
 
 #include <QHash>
 #include <QImage>

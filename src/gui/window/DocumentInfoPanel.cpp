@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -131,8 +130,8 @@ void MainWindowTracker::check() {
 // --- The panel ------------------------------------------------------------------------------------
 
 DocumentInfoPanel::DocumentInfoPanel(DocumentSession& document, DocumentCategories* categories,
-                                     QWidget* window)
-    : QWidget(window, Qt::Tool), document_(document), window_(window) {
+                                     FileWatcher& fileWatcher, QWidget* window)
+    : QWidget(window, Qt::Tool), document_(document), window_(window), fileWatcher_(fileWatcher) {
     setObjectName(QStringLiteral("documentInfoPanel"));
     setAccessibleName(tr("Document information"));
     setWindowTitle(tr("Document Info"));
@@ -148,20 +147,13 @@ DocumentInfoPanel::DocumentInfoPanel(DocumentSession& document, DocumentCategori
         connect(categories, &DocumentCategories::categoryViewNeedsDisplay, this,
                 &DocumentInfoPanel::contentsChanged);
     }
-    // Saved, saved elsewhere, written by another program: the file's part follows.
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] {
-        if (QWidget::isVisible())
-            refreshFile();
-        else
-            stale_ = true;
-    });
     if (window_) window_->installEventFilter(this);
     refresh();
     resize(sizeHint().expandedTo(QSize(360, 0)));
 }
 
 DocumentInfoPanel::~DocumentInfoPanel() {
+    if (watch_) fileWatcher_.unwatch(*watch_);
     if (window_) window_->removeEventFilter(this);
     document_.categoryList.removeListener(this);
     document_.noteList.removeListener(this);
@@ -343,12 +335,8 @@ bool DocumentInfoPanel::eventFilter(QObject* watched, QEvent* event) {
     // under another name), and it comes back active from the save dialog.
     if (watched == window_ &&
         (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ModifiedChange ||
-         event->type() == QEvent::WindowActivate)) {
-        if (QWidget::isVisible())
-            refreshFile();
-        else
-            stale_ = true;
-    }
+         event->type() == QEvent::WindowActivate))
+        fileChanged();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -361,6 +349,14 @@ void DocumentInfoPanel::contentsChanged() {
     }
     refreshContents();
     refreshNote();
+}
+
+void DocumentInfoPanel::fileChanged() {
+    if (!QWidget::isVisible()) {
+        stale_ = true;
+        return;
+    }
+    refreshFile();
 }
 
 void DocumentInfoPanel::noteChanged() {
@@ -399,12 +395,17 @@ void DocumentInfoPanel::refreshFile() {
     setField(QStringLiteral("formatRelease"),
              readRelease.empty() ? QStringLiteral("—") : QString::fromStdString(readRelease));
 
-    // A file replaced by a save is a new file to watch.
-    if (!watchedPath_.isEmpty() && (watchedPath_ != path || !watcher_->files().contains(watchedPath_))) {
-        watcher_->removePath(watchedPath_);
-        watchedPath_.clear();
+    // Saved, written by another program, replaced or removed: the file's part follows. A save
+    // under another name moves the watch.
+    const std::string file = path.toStdString();
+    if (watch_ && watchedPath_ != file) {
+        fileWatcher_.unwatch(*watch_);
+        watch_.reset();
     }
-    if (watchedPath_.isEmpty() && info.exists() && watcher_->addPath(path)) watchedPath_ = path;
+    if (!watch_ && !file.empty()) {
+        watchedPath_ = file;
+        watch_ = fileWatcher_.watch(file, [this] { fileChanged(); });
+    }
 }
 
 void DocumentInfoPanel::refreshContents() {

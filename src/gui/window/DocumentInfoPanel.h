@@ -9,22 +9,24 @@
 // reports the document window's activation to that logic, so that the panel goes away while
 // another window is in use and comes back with its document window.
 //
-//     auto panel = std::make_unique<gui::DocumentInfoPanel>(document, &categories, window);
+//     auto panel = std::make_unique<gui::DocumentInfoPanel>(document, &categories, fileWatcher, window);
 //     // views.infoWindow = panel.get();  then the DocumentWindowController is made
 //     panel->followMainWindowChanges(controller);
 //
-// The document must outlive the panel.
+// The document and the file watcher must outlive the panel.
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/model/ArrayController.h"
+#include "core/platform/FileWatcher.h"
 #include "core/window/WindowViews.h"
 
-class QFileSystemWatcher;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -68,8 +70,10 @@ class DocumentInfoPanel : public QWidget, public Panel, private ArrayControllerL
     Q_OBJECT
   public:
     // `window` is the document window, the panel's parent. `categories` (may be null) tells of
-    // changes to the categories' names and colours.
-    DocumentInfoPanel(DocumentSession& document, DocumentCategories* categories, QWidget* window);
+    // changes to the categories' names and colours; `fileWatcher` (the one the document's life
+    // cycle uses) of changes to its file.
+    DocumentInfoPanel(DocumentSession& document, DocumentCategories* categories, FileWatcher& fileWatcher,
+                      QWidget* window);
     ~DocumentInfoPanel() override;
 
     // Reports the parent window's activation to the window logic. The panel coming back with
@@ -116,6 +120,7 @@ class DocumentInfoPanel : public QWidget, public Panel, private ArrayControllerL
     void refreshNote();
     // Refreshes at once when shown; otherwise when next shown.
     void contentsChanged();
+    void fileChanged();
     void noteChanged();
 
     // ArrayControllerListener (the note list and the category list)
@@ -130,8 +135,9 @@ class DocumentInfoPanel : public QWidget, public Panel, private ArrayControllerL
     DocumentSession& document_;
     QPointer<QWidget> window_;
     MainWindowTracker* tracker_ = nullptr;
-    QFileSystemWatcher* watcher_ = nullptr;
-    QString watchedPath_;
+    FileWatcher& fileWatcher_;
+    std::optional<FileWatcher::WatchId> watch_;
+    std::string watchedPath_;
     QGridLayout* grid_ = nullptr;
     std::map<QString, QLineEdit*> fields_;
     // The selected note's rows, hidden unless one note is selected.

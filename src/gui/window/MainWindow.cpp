@@ -148,7 +148,7 @@ MainWindow::MainWindow(std::unique_ptr<DocumentSession> document,
     noteScroll_ = std::make_unique<ScrollAreaView>(noteView_);
     tableScroll_ = std::make_unique<ScrollAreaView>(table_);
     categoryScroll_ = std::make_unique<ScrollAreaView>(categories_->sheetDialog()->table());
-    infoPanel_ = std::make_unique<gui::DocumentInfoPanel>(*document_, categories_.get(), this);
+    infoPanel_ = std::make_unique<gui::DocumentInfoPanel>(*document_, categories_.get(), fileWatcher, this);
     DocumentWindowViews views{.window = *frameView_,
                               .splitView = *splitter_,
                               .tableColumns = *columnsView_,

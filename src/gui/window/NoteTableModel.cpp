@@ -11,6 +11,7 @@
 #include "core/util/CivilDate.h"
 #include "core/window/LabelDrawer.h"
 #include "gui/window/CategoryLabelDelegate.h"
+#include "gui/window/SelectedRowIcon.h"
 
 namespace quillet::gui {
 
@@ -38,8 +39,8 @@ QString NoteTableModel::dateText(const Value& v) {
 NoteTableModel::NoteTableModel(ArrayController& notes, QObject* parent)
     : QAbstractTableModel(parent),
       notes_(notes),
-      editableYes_(QStringLiteral(":/icons/editableYes.svg")),
-      editableNo_(QStringLiteral(":/icons/editableNo.svg")) {
+      editableYes_(selectedRowIcon(QStringLiteral(":/icons/editableYes.svg"))),
+      editableNo_(selectedRowIcon(QStringLiteral(":/icons/editableNo.svg"))) {
     takeSnapshot();
     notes_.addListener(this);
 }

@@ -40,7 +40,7 @@ TEST(NoteLinks, MalformedAndForeignAddressesNameNothing) {
     for (const char* address :
          {"https://example.org/", "quillet:note?title=", "quillet:note?created=2001-01-01",
           "quillet:note?created=2001-13-01T00:00:00Z", "quillet:note?created=2001-01-01T00:00:00.Z",
-          "quillet:note?created=2001-01-01T00:00:00Z&title=%4",
+          "quillet:note?created=2001-01-01T00:00:00Z&title=%4", "quillet:note?title=a%zz",
           "quillet:note?created=2001-01-01T00:00:00+01:00", "quillet:other?created=2001-01-01T00:00:00Z",
           ""}) {
         EXPECT_EQ(noteForLink(notes, address), nullptr) << address;

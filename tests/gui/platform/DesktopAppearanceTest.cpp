@@ -1,4 +1,5 @@
 #include "gui/platform/DesktopAppearance.h"
+#include "gui/window/SelectedRowIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,16 @@
 #include <QDBusVirtualObject>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <cmath>
+#include <memory>
 
 namespace quillet::gui {
 namespace {
@@ -174,22 +178,33 @@ double contrast(QColor a, QColor b) {
 
 }  // namespace
 
-// The lock icons of the note table read on the light rows and on the dark palette's rows: most of
-// each icon stands 3:1 or more from the row behind it, as a control's picture should.
-TEST(DesktopAppearance, TheLockIconsStandOutOnLightAndDarkRows) {
+// The lock icons of the note table read on the light rows and on the dark palette's rows, and
+// on a selected row of either: most of each icon stands 3:1 or more from the row behind it, as
+// a control's picture should.
+TEST(DesktopAppearance, TheLockIconsStandOutOnLightDarkAndSelectedRows) {
     const QPalette dark = quillet::gui::DesktopAppearance::darkPalette();
-    const QColor rows[] = {Qt::white, QColor(245, 245, 245), dark.color(QPalette::Base),
-                           dark.color(QPalette::AlternateBase), dark.color(QPalette::Window)};
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_TRUE(fusion);
+    const std::pair<QColor, QIcon::Mode> rows[] = {
+        {Qt::white, QIcon::Normal},
+        {QColor(245, 245, 245), QIcon::Normal},
+        {dark.color(QPalette::Base), QIcon::Normal},
+        {dark.color(QPalette::AlternateBase), QIcon::Normal},
+        {dark.color(QPalette::Window), QIcon::Normal},
+        {fusion->standardPalette().color(QPalette::Highlight), QIcon::Selected},
+        {dark.color(QPalette::Highlight), QIcon::Selected},
+    };
     for (const char* icon : {":/icons/editableNo.svg", ":/icons/editableYes.svg"}) {
-        const QIcon picture{QString::fromLatin1(icon)};
+        const QIcon picture = quillet::gui::selectedRowIcon(QString::fromLatin1(icon));
         ASSERT_FALSE(picture.isNull()) << icon;
-        for (const QColor& row : rows) {
-            SCOPED_TRACE(std::string(icon) + " on " + row.name().toStdString());
+        for (const auto& [row, mode] : rows) {
+            SCOPED_TRACE(std::string(icon) + " on " + row.name().toStdString() +
+                         (mode == QIcon::Selected ? " (selected)" : ""));
             QImage image(32, 32, QImage::Format_ARGB32);
             image.fill(row);
             {
                 QPainter p(&image);
-                picture.paint(&p, image.rect());
+                picture.paint(&p, image.rect(), Qt::AlignCenter, mode);
             }
             int drawn = 0, standing = 0;
             for (int y = 0; y < image.height(); ++y)
@@ -203,4 +218,30 @@ TEST(DesktopAppearance, TheLockIconsStandOutOnLightAndDarkRows) {
             EXPECT_GE(standing * 2, drawn) << standing << " of " << drawn;
         }
     }
+}
+
+// A disabled menu item of the dark palette reads as one dim text: no bright etched double of
+// it (Fusion draws a disabled item's shadow in the palette's Light colour).
+TEST(DesktopAppearance, DisabledMenuItemsOfTheDarkPaletteHaveNoBrightShadow) {
+    const QPalette dark = quillet::gui::DesktopAppearance::darkPalette();
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_TRUE(fusion);
+    QMenu menu;
+    menu.setStyle(fusion.get());
+    menu.setPalette(dark);
+    menu.addAction(QStringLiteral("Insert Row Above"))->setEnabled(false);
+    menu.ensurePolished();
+    QImage image(menu.sizeHint(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    menu.render(&image);
+    const int dim = dark.color(QPalette::Disabled, QPalette::Text).lightness();
+    int text = 0, bright = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int l = image.pixelColor(x, y).lightness();
+            text += l >= dim - 20 && l <= dim + 20;
+            bright += l > dim + 40;
+        }
+    EXPECT_GT(text, 20) << "the item's text is drawn";
+    EXPECT_EQ(bright, 0);
 }

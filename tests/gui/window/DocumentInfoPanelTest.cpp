@@ -2,6 +2,7 @@
 // selection and the file, and going away with its document window.
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,8 +13,10 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include "core/platform/FileWatcher.h"
 #include "core/window/DocumentWindowController.h"
 #include "gui/window/DocumentInfoPanel.h"
+#include "tests/core/storage/DocumentFixture.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace quillet::test {
@@ -166,6 +169,46 @@ TEST_F(WindowTest, DocumentInfoOfANewDocumentFollowsItsFirstSave) {
     EXPECT_EQ(panel->fieldText("folder"), QFileInfo(file).absolutePath());
     EXPECT_TRUE(panel->fieldText("fileSize").contains(QLocale().toString(QFileInfo(file).size())))
         << panel->fieldText("fileSize").toStdString();
+}
+
+// The panel hears of its file from the file watcher it is given (the one the life cycle and the
+// conflict-copy prompt use), not from one of its own: another program's write shows once that
+// watcher tells, a save under another name moves the watch, and the watch ends with the panel.
+TEST_F(WindowTest, DocumentInfoFollowsItsFileThroughTheFileWatcherItIsGiven) {
+    const QString file = path("Notes.quilx");
+    quillet::testing::DocumentServices services;
+    auto doc = services.makeDocument();
+    ASSERT_TRUE(doc->document().saveToFile(file.toStdString()));
+    HeadlessFileWatcher watcher;
+    QWidget window;
+    auto panel = std::make_unique<DocumentInfoPanel>(*doc, nullptr, watcher, &window);
+    panel->show();
+    settle();
+    EXPECT_TRUE(watcher.watches(file.toStdString()));
+    EXPECT_EQ(watcher.watchCount(), 1u);
+    const QString size = panel->fieldText("fileSize");
+
+    {
+        QFile other(file);
+        ASSERT_TRUE(other.open(QIODevice::Append));
+        other.write(QByteArray(5000, 'x'));
+    }
+    settle();
+    EXPECT_EQ(panel->fieldText("fileSize"), size) << "the headless watcher told nothing yet";
+    watcher.fileChanged(file.toStdString());
+    EXPECT_TRUE(panel->fieldText("fileSize").contains(QLocale().toString(QFileInfo(file).size())))
+        << panel->fieldText("fileSize").toStdString();
+
+    const QString moved = path("Renamed.quilx");
+    ASSERT_TRUE(doc->document().saveToFile(moved.toStdString()));
+    panel->refresh();
+    EXPECT_EQ(panel->fieldText("fileName"), "Renamed.quilx");
+    EXPECT_TRUE(watcher.watches(moved.toStdString()));
+    EXPECT_FALSE(watcher.watches(file.toStdString()));
+    EXPECT_EQ(watcher.watchCount(), 1u);
+
+    panel.reset();
+    EXPECT_EQ(watcher.watchCount(), 0u);
 }
 
 TEST_F(WindowTest, DocumentInfoGoesAwayWithItsWindowAndComesBackUnlessClosed) {
