@@ -16,8 +16,10 @@
 #include "core/text/HtmlWriter.h"
 #include "core/text/ImportedNote.h"
 #include "core/text/Markdown.h"
+#include "core/text/NoteLinkAddress.h"
 #include "core/text/RtfWriter.h"
 #include "core/text/Rtfd.h"
+#include "core/util/CivilDate.h"
 #include "core/util/PercentEncoding.h"
 
 namespace quillet {
@@ -176,6 +178,34 @@ MarkdownFrontMatter frontMatterOf(const Record& note, const std::string& categor
     return front;
 }
 
+// The titles of the notes by creation date (milliseconds since 1970).
+using CreatedTitles = std::multimap<std::int64_t, std::string>;
+
+// A link made in the window names its note by creation date, whatever the note has been called
+// since; the exported files know each other by name, so such a link takes the note's title as
+// it is now (of notes created in the same millisecond, the one the link names).
+void giveNoteLinksTheirTitles(AttributedText& text, const CreatedTitles& titles) {
+    std::vector<CharRun> runs = text.characterRuns();
+    bool changed = false;
+    for (CharRun& run : runs) {
+        const std::optional<NoteLinkTarget> link = parseNoteLink(run.attributes.link);
+        if (!link || !link->createdMilliseconds) continue;
+        const auto [from, to] = titles.equal_range(*link->createdMilliseconds);
+        if (from == to) continue;
+        auto named = from;
+        for (auto it = from; it != to; ++it) {
+            if (it->second == link->title) named = it;
+        }
+        const std::size_t hash = run.attributes.link.find('#');
+        run.attributes.link = noteAddressForTitle(named->second) +
+                              (hash == std::string::npos ? std::string() : run.attributes.link.substr(hash));
+        changed = true;
+    }
+    if (changed)
+        text =
+            AttributedText::fromParts(text.text(), std::move(runs), text.paragraphRuns(), text.attachments());
+}
+
 // Where a link of an exported page points: to the page of the note it names (a link to a note,
 // or a relative link to a Markdown or HTML file of an imported folder whose name is a note's),
 // else where it pointed.
@@ -187,13 +217,10 @@ class PageLinks {
     }
 
     std::string rewrite(std::string_view url, const std::string& fromDir) const {
-        std::string_view target;
         std::string fragment;
         std::string name;
-        if (url.starts_with("quillet:note?title=")) {
-            target = url.substr(19);
-            const std::size_t hash = target.find('#');
-            name = percentDecoded(target.substr(0, std::min(hash, target.find('&'))));
+        if (const std::optional<NoteLinkTarget> link = parseNoteLink(url)) {
+            name = link->title;
         } else {
             if (url.find(':') != std::string_view::npos && url.find(':') < url.find('/'))
                 return {};  // a scheme
@@ -210,10 +237,11 @@ class PageLinks {
         }
         auto it = byTitle_.find(name);
         if (it == byTitle_.end()) return {};
+        const Page* page = &it->second;
         std::string href;
         if (!fromDir.empty()) href = "../";
-        if (!it->second.dir.empty()) href += percentEncoded(it->second.dir, percentsafe::kPath) + "/";
-        return href + percentEncoded(it->second.file, percentsafe::kPath) + fragment;
+        if (!page->dir.empty()) href += percentEncoded(page->dir, percentsafe::kPath) + "/";
+        return href + percentEncoded(page->file, percentsafe::kPath) + fragment;
     }
 
   private:
@@ -305,6 +333,7 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
     // is split, and a page can link to any other.
     std::vector<ExportedNote> planned(notes.size());
     PageLinks pages;
+    CreatedTitles titles;
     for (std::size_t first = 0; first < notes.size(); first += kBatch) {
         const std::size_t count = std::min(kBatch, notes.size() - first);
         for (std::size_t i = 0; i < count; ++i) {
@@ -330,6 +359,8 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
             out.stem = names.claim(fileNameForTitle(title.empty() ? "Untitled" : title), ext,
                                    html ? std::string() : pictureSuffix);
             if (html && !out.folderMissing) pages.add(title, out.dir, out.stem + ext);
+            if (const Date* created = note.get(key::creationDate).asDate())
+                if (const auto ms = unixMillisecondsOfDate(*created)) titles.emplace(*ms, title);
         }
     }
     for (std::size_t first = 0; first < notes.size(); first += kBatch) {
@@ -347,6 +378,7 @@ FolderExportResult exportNotesToFolder(const RecordArray& notes, const fs::path&
                     body ? attributedTextFromBody(ByteView(body->data(), body->size())) : AttributedText();
                 if (!text) continue;
                 out.decoded = true;
+                giveNoteLinksTheirTitles(*text, titles);
                 const std::string title = note.stringForKey(key::name).value_or("");
                 const fs::path dir = out.dir.empty() ? folder : folder / out.dir;
                 std::string bytes;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/text/Markdown.h"
+#include "core/text/NoteLinkAddress.h"
 #include "core/util/CivilDate.h"
 #include "core/util/PercentEncoding.h"
 
@@ -515,7 +516,7 @@ class Writer {
         atom.bold = a.bold && !inHeading;
         atom.italic = a.italic;
         atom.strike = a.strikethrough && strike_;
-        if (!a.link.starts_with(kNoteAddressPrefix)) atom.link = a.link;
+        if (!isWikiLinked(a.link)) atom.link = a.link;
         return atom;
     }
 
@@ -547,7 +548,7 @@ class Writer {
                 pos = end;
                 continue;
             }
-            if (a.link.starts_with(kNoteAddressPrefix)) {  // a link to a note: a wiki link
+            if (isWikiLinked(a.link)) {  // a link to a note: a wiki link
                 std::size_t linkEnd = end;
                 while (linkEnd < to && s[linkEnd] != kAttachmentCharacter &&
                        t_.characterAttributesAt(linkEnd).link == a.link)
@@ -690,9 +691,24 @@ class Writer {
         cmark_node_append_child(parent, img);
     }
 
+    // Whether a link is written as a wiki link: one to a note by its title, or one made in the
+    // window, which names its note by creation date and title (files know only the title).
+    static bool isWikiLinked(std::string_view link) {
+        if (link.starts_with(kNoteAddressPrefix)) return true;
+        const std::optional<NoteLinkTarget> target = parseNoteLink(link);
+        return target && !target->title.empty();
+    }
+
     // "[[Title]]", "[[Title#Heading|shown]]": how Obsidian and the reader write a link to a note.
     static std::string wikiLink(const CharAttributes& a, std::u16string_view shown) {
-        std::string_view address = std::string_view(a.link).substr(kNoteAddressPrefix.size());
+        std::string byTitle;
+        if (!a.link.starts_with(kNoteAddressPrefix)) {
+            const std::size_t hash = a.link.find('#');
+            byTitle = noteAddressForTitle(parseNoteLink(a.link)->title) +
+                      (hash == std::string::npos ? std::string() : a.link.substr(hash));
+        }
+        std::string_view address =
+            std::string_view(byTitle.empty() ? a.link : byTitle).substr(kNoteAddressPrefix.size());
         const std::size_t hash = address.find('#');
         const std::string_view query = address.substr(0, hash);
         std::string target = percentDecoded(query.substr(0, query.find('&')));

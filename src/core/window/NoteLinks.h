@@ -14,23 +14,12 @@
 #include <vector>
 
 #include "core/storage/Records.h"
+#include "core/text/NoteLinkAddress.h"
 
 namespace quillet {
 
-inline constexpr std::string_view kNoteLinkScheme = "quillet";
-
 // The address of a link to `note`; empty for a note without a creation date.
 std::string noteLinkAddress(const Record& note);
-
-struct NoteLinkTarget {
-    // Since 1970-01-01 UTC; none for an address that names its note by title alone (what
-    // imported wiki links carry, "quillet:note?title=Book%20ideas").
-    std::optional<std::int64_t> createdMilliseconds;
-    std::string title;  // as the link gives it, possibly empty
-};
-// What a "quillet:" address names; none for any other address or a malformed one.
-std::optional<NoteLinkTarget> parseNoteLink(std::string_view address);
-bool isNoteLink(std::string_view address);
 
 // The note `address` names among `notes`: the one created in that millisecond (of several,
 // the one with the link's title, else the first); for an address without a date, the first

@@ -144,9 +144,27 @@ TEST_F(FolderExport, HtmlPagesLinkToEachOther) {
              "[the web](https://example.org/a.md)."),
         note("ch01-getting-started", "Back to [the start](index%20page.md)."),
         note("Other note", "x"),
+        // A link made in the window names its note by creation date: renamed since, it is found.
+        note("From the window",
+             "[Renamed one](quillet:note?created=2024-03-07T10:00:00.123Z&title=Old%20name), "
+             "[a twin](quillet:note?created=2024-03-07T10:00:00.123Z&title=Twin)."),
+        note("Renamed one", "y"),
+        note("Twin", "z"),
     };
     notes[1]->set(key::categoryPtr, Value::strongReference(cat));
-    ASSERT_EQ(exportNotesToFolder(notes, dir / "html", FolderExportFormat::Html).written, 3u);
+    for (std::size_t i : {4u, 5u})  // 2024-03-07T10:00:00.123Z, seconds since 2001
+        notes[i]->set(key::creationDate, Value::date(731498400.123));
+    ASSERT_EQ(exportNotesToFolder(notes, dir / "html", FolderExportFormat::Html).written, 6u);
+    const std::string window = quillet::testing::readTextFile(dir / "html/From the window.html");
+    EXPECT_NE(window.find("href=\"Renamed%20one.html\""), std::string::npos) << window;
+    EXPECT_NE(window.find("href=\"Twin.html\""), std::string::npos) << window;
+    EXPECT_EQ(window.find("quillet:"), std::string::npos) << window;
+    // In Markdown the same links are wiki links to the notes by title.
+    ASSERT_EQ(exportNotesToFolder(notes, dir / "md", FolderExportFormat::Markdown).written, 6u);
+    const std::string md = quillet::testing::readTextFile(dir / "md/From the window.md");
+    EXPECT_NE(md.find("[[Renamed one]]"), std::string::npos) << md;  // by its title now
+    EXPECT_NE(md.find("[[Twin|a twin]]"), std::string::npos) << md;
+    EXPECT_EQ(md.find("quillet:"), std::string::npos) << md;
     const std::string first = quillet::testing::readTextFile(dir / "html/index page.html");
     EXPECT_NE(first.find("href=\"Chapters/ch01-getting-started.html#install\""), std::string::npos) << first;
     EXPECT_NE(first.find("href=\"Other%20note.html\""), std::string::npos) << first;

@@ -419,6 +419,19 @@ TEST(MarkdownWriter, KeepsWhatTheNoteHolds) {
         << md;  // a code block (cmark indents one without a language)
 }
 
+// A link made in the window (by creation date and title) is written as a wiki link by the
+// title, as a Markdown file knows notes by name; other "quillet:" addresses stay links.
+TEST(MarkdownWriter, NoteLinksMadeInTheWindowAreWikiLinks) {
+    AttributedText t(u"See ", importtext::body());
+    CharAttributes linked = importtext::body();
+    linked.link = "quillet:note?created=2024-03-07T10:00:00.123Z&title=Book%20ideas#Plot";
+    t.append(u"the plot", linked);
+    t.endParagraphs({});
+    const std::string md = writeMarkdown(t);
+    EXPECT_NE(md.find("[[Book ideas#Plot|the plot]]"), std::string::npos) << md;
+    EXPECT_EQ(md.find("quillet:"), std::string::npos) << md;
+}
+
 TEST(MarkdownWriter, EscapesWhatMarkdownWouldReadAsMarkup) {
     AttributedText t(u"*not emphasis* # not a heading [x](y) <b>", importtext::body());
     const std::string md = writeMarkdown(t);
