@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +104,66 @@ void BM_Save50k(benchmark::State& state) {
     state.counters["save_per_write_fsync"] = median(save) / median(write);
 }
 BENCHMARK(BM_Save50k)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// The save of 10,000 to 1,000,000 notes of about 500 bytes of RTF each (a million make a 0.7 GB
+// file), against the same bytes written with one write and fsync (what `dd conv=fsync` does), in
+// the same run: medians of three of each. Run one size a process (--benchmark_filter=
+// BM_SaveAtScale/N) for its peak: peak_per_file is the process's peak resident size over the
+// file's size, taken after the saves (the document itself included).
+void BM_SaveAtScale(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    Services services;
+    DocumentSession session{services.context()};
+    bench::fill(session, notes, 500);
+    Document& doc = session.document();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quillet-bench-scale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "notes.quilx").string();
+    const std::string raw = (folder / "raw.bin").string();
+    std::vector<double> save, write;
+    double fileBytes = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            save.push_back(timeMs([&] {
+                if (!doc.saveToFile(path).ok()) state.SkipWithError("save failed");
+            }));
+        }
+        struct rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        fileBytes = static_cast<double>(std::filesystem::file_size(path));
+        state.counters["peak_per_file"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / fileBytes;
+        {
+            const Bytes bytes = doc.dataOfType();
+            for (int round = 0; round < 3; ++round) {
+                write.push_back(timeMs([&] {
+                    const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                    const bool ok =
+                        fd >= 0 &&
+                        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                        ::fsync(fd) == 0;
+                    if (fd >= 0) ::close(fd);
+                    if (!ok) state.SkipWithError("write failed");
+                }));
+            }
+        }
+        state.SetIterationTime(median(save) / 1e3);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    state.counters["fileMB"] = fileBytes / 1e6;
+    state.counters["save_ms"] = median(save);
+    state.counters["write_fsync_ms"] = median(write);
+    state.counters["save_per_write_fsync"] = median(save) / median(write);
+}
+BENCHMARK(BM_SaveAtScale)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // plistlib reading and writing the same file, timed inside Python (no interpreter start-up).
 void BM_Save50kPlistlib(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,9 +115,10 @@ class LeafTable {
     }
     // The number of an equal key; kNone when there is none yet, in which case the slot is the
     // key's: set the number through the reference before the next call.
-    Index& at(const LeafKey& key) {
+    Index& at(const LeafKey& key) { return at(key, key.hash()); }
+    // The same with the key's hash already taken.
+    Index& at(const LeafKey& key, std::uint64_t h) {
         if ((count_ + 1) * 2 > slots_.size()) grow();
-        const std::uint64_t h = key.hash();
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
@@ -131,6 +133,10 @@ class LeafTable {
             if (s.hash == h && s.key == key) return s.number;
         }
     }
+
+    // Brings the slot of a key with this hash near: the table is far larger than the caches, and
+    // most leaves of a document are new, so nearly every look-up would otherwise wait for memory.
+    void prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
 
   private:
     struct Slot {
@@ -155,7 +161,19 @@ class LeafTable {
 };
 
 // Property-list leaf kinds, as the table tells them apart.
-enum LeafKind : std::uint8_t { kNull, kBool, kInt, kUInt, kReal, kDate, kData, kString, kPointer, kTag };
+enum LeafKind : std::uint8_t {
+    kNull,
+    kBool,
+    kInt,
+    kUInt,
+    kReal,
+    kDate,
+    kData,
+    kString,
+    kPointer,
+    kTag,
+    kNoLeaf
+};
 
 // ---------------------------------------------------------------------------------------------
 // The `$objects` list
@@ -284,16 +302,13 @@ class ArchiveWriter {
     bool write(ArchiveOutput* output, std::size_t pieceSize) {
         output_ = output;
         pieceSize_ = pieceSize;
-        // The reference width follows from the object count, known only at the end: when the
-        // bounds leave it open, the guess is checked and the writing done again if it was wrong.
-        refSize_ = byteCount(upperBound_);
-        for (;;) {
-            if (!writeAll()) return false;
-            const unsigned needed = byteCount(next_);
-            if (needed == refSize_) return true;
-            refSize_ = needed;
-            if (output_ && !output_->restart()) return false;
-        }
+        // The first pass numbers the objects, which gives the reference width and the numbers
+        // of `$objects`, written near the start; the second writes every byte in order.
+        numbering_ = true;
+        writeAll();
+        refSize_ = byteCount(next_);
+        numbering_ = false;
+        return writeAll();
     }
 
     Bytes take() { return std::move(out_); }
@@ -320,7 +335,6 @@ class ArchiveWriter {
         Index& uid = classes_.at(LeafKey::ofBytes(kTag, bytesOf(name), name.size()));
         if (uid != kNone) return uid;
         const Index made = add(EntryKind::Class, &chains_.emplace_back(chain));
-        upperBound_ += 8 + chain.names.size() + chain.hints.size();
         contentBytes_ += 64;
         for (auto n : chain.names) contentBytes_ += n.size() + 2;
         for (auto n : chain.hints) contentBytes_ += n.size() + 2;
@@ -338,7 +352,6 @@ class ArchiveWriter {
         Index& uid = scalars_.at(LeafKey::ofBits(static_cast<std::uint8_t>(tag), bits));
         if (uid != kNone) return uid;
         uid = add(EntryKind::Scalar, &v);
-        upperBound_ += 1;
         contentBytes_ += 17;
         return uid;
     }
@@ -347,7 +360,6 @@ class ArchiveWriter {
         Index& uid = strings_.at(LeafKey::ofBytes(kString, bytesOf(s), s.size()));
         if (uid != kNone) return uid;
         uid = add(EntryKind::String, s.data(), s.size());
-        upperBound_ += 1;
         contentBytes_ += 2 * s.size() + 10;
         return uid;
     }
@@ -357,10 +369,8 @@ class ArchiveWriter {
         return &pointers_.at(LeafKey::ofBits(kPointer, reinterpret_cast<std::uintptr_t>(p)));
     }
 
-    void classed(Index uid, Index cls, std::uint64_t objects, std::uint64_t bytes) {
+    void classed(Index uid, Index cls, std::uint64_t bytes) {
         entries_[uid].cls = cls;
-        upperBound_ += objects;
-        containers_ += 1;
         contentBytes_ += bytes;
     }
 
@@ -381,21 +391,20 @@ class ArchiveWriter {
                 const std::string& s = *v.asString();
                 if (!v.isMutable()) return stringUid(s);
                 const Index uid = add(EntryKind::MutableString, &s);
-                classed(uid, classUid(kMutableString), 5, 2 * s.size() + 40);
+                classed(uid, classUid(kMutableString), 2 * s.size() + 40);
                 return uid;
             }
             case Value::Kind::Data: {
                 const Bytes* bytes = v.dataBytes();
                 if (v.isMutable()) {
                     const Index uid = add(EntryKind::MutableData, bytes);
-                    classed(uid, classUid(kMutableData), 5, bytes->size() + 40);
+                    classed(uid, classUid(kMutableData), bytes->size() + 40);
                     return uid;
                 }
                 Index* slot = pointerSlot(bytes);
                 if (*slot != kNone) return *slot;
                 const Index uid = add(EntryKind::Data, bytes);
                 *slot = uid;
-                upperBound_ += 1;
                 contentBytes_ += bytes->size() + 10;
                 return uid;
             }
@@ -405,7 +414,7 @@ class ArchiveWriter {
                 if (shared != kNone) return shared;
                 const Index uid = add(EntryKind::Date, nullptr, bits);
                 shared = uid;
-                classed(uid, classUid(kDateClass), 5, 40);
+                classed(uid, classUid(kDateClass), 40);
                 return uid;
             }
             case Value::Kind::Rect: {
@@ -417,7 +426,7 @@ class ArchiveWriter {
                 entries_[uid].members = static_cast<Index>(members_.size());
                 entries_[uid].size = 1;
                 members_.push_back(textUid);
-                classed(uid, classUid(kValueClass), 7, 60);
+                classed(uid, classUid(kValueClass), 60);
                 return uid;
             }
             case Value::Kind::List:
@@ -443,8 +452,7 @@ class ArchiveWriter {
         }
         takeMembers(uid, start);
         const std::uint64_t n = entries_[uid].size;
-        classed(uid, classUid(list.isMutable ? kMutableArray : kArray), 5 + n, 40 + 10 * n);
-        containers_ += 1;
+        classed(uid, classUid(list.isMutable ? kMutableArray : kArray), 40 + 10 * n);
         return uid;
     }
 
@@ -467,8 +475,7 @@ class ArchiveWriter {
         takeMembers(uid, start);
         entries_[uid].size /= 2;
         const std::uint64_t n = entries_[uid].size;
-        classed(uid, classUid(rec.isMutable() ? kMutableDictionary : kDictionary), 7 + 2 * n, 50 + 20 * n);
-        containers_ += 2;
+        classed(uid, classUid(rec.isMutable() ? kMutableDictionary : kDictionary), 50 + 20 * n);
         return uid;
     }
 
@@ -480,7 +487,6 @@ class ArchiveWriter {
                     const Index member = encode(item);
                     arena_.push_back(member);
                 }
-                upperBound_ += 1 + v.asList()->items.size();
                 contentBytes_ += 10 + 10 * v.asList()->items.size();
                 break;
             case Value::Kind::Map:
@@ -489,7 +495,6 @@ class ArchiveWriter {
                     arena_.push_back(member);
                     contentBytes_ += 2 * std::string_view(k).size() + 20;
                 }
-                upperBound_ += 1 + 2 * v.asMap()->size();
                 contentBytes_ += 10;
                 break;
             case Value::Kind::None:
@@ -498,12 +503,10 @@ class ArchiveWriter {
             case Value::Kind::Object: {
                 const Index member = encode(v);
                 arena_.push_back(member);
-                upperBound_ += 1;
                 contentBytes_ += 10;
                 break;
             }
             default:
-                upperBound_ += 1;
                 contentBytes_ += 20;
                 if (const std::string* s = v.asString()) contentBytes_ += 2 * s->size();
                 if (const Bytes* b = v.dataBytes()) contentBytes_ += b->size();
@@ -523,7 +526,6 @@ class ArchiveWriter {
             } else {
                 const Index member = encode(f.value);
                 arena_.push_back(member);
-                upperBound_ += 1;
                 contentBytes_ += 10;
             }
             contentBytes_ += 2 * f.key.size() + 20;
@@ -533,7 +535,7 @@ class ArchiveWriter {
         for (const auto& c : obj.classes) chain.names.emplace_back(c);
         if (chain.names.empty()) chain.names.emplace_back("NSObject");
         for (const auto& h : obj.classHints) chain.hints.emplace_back(h);
-        classed(uid, classUid(chain.names.front(), chain), 3 + obj.fields.size(), 40);
+        classed(uid, classUid(chain.names.front(), chain), 40);
         return uid;
     }
 
@@ -543,19 +545,45 @@ class ArchiveWriter {
         out_.clear();
         base_ = 0;
         next_ = 0;
-        offsets_.clear();
-        leaves_ = LeafTable(entries_.size() + 64);
-        uidNumbers_.assign(entries_.size(), kNone);
+        decided_ = 0;
         for (auto& n : literalNumbers_) n = kNone;
-        entryNumbers_.assign(entries_.size(), kNone);
-        if (!output_) out_.reserve(contentBytes_ + upperBound_ * (refSize_ + 1) + 4096);
-        offsets_.reserve(entries_.size() + containers_ * 2 + 64);
+        if (numbering_) {
+            leaves_ = LeafTable(entries_.size() + 64);
+            uidNumbers_.assign(entries_.size(), kNone);
+            entryNumbers_.assign(entries_.size(), kNone);
+            decisions_.clear();
+            decisions_.reserve(entries_.size() * 2);
+        } else {
+            offsets_.clear();
+            offsets_.reserve(objectCount_);
+            if (!output_) out_.reserve(contentBytes_ + objectCount_ * (refSize_ + 9) + 4096);
+        }
     }
 
     // A new object: the next number, starting here.
     Index begin() {
-        offsets_.push_back(base_ + out_.size());
+        if (!numbering_) offsets_.push_back(base_ + out_.size());
         return next_++;
+    }
+
+    // A leaf's number. Numbering, it is an equal leaf's (found by `key`) or the next one;
+    // writing, it is what the numbering found, and a new leaf is written by `write`.
+    template <class Write>
+    Index leaf(const LeafKey& key, Write&& write) {
+        if (numbering_) {
+            const bool ahead = aheadKey_.kind == key.kind && aheadKey_.bytes == key.bytes &&
+                               aheadKey_.size == key.size && aheadKey_.single == key.single;
+            Index& n = ahead ? leaves_.at(key, aheadHash_) : leaves_.at(key);
+            if (n == kNone) n = next_++;
+            decisions_.push_back(n);
+            return n;
+        }
+        const Index n = decisions_[decided_++];
+        if (n == next_) {
+            begin();
+            write();
+        }
+        return n;
     }
 
     std::uint8_t* grow(std::size_t n) {
@@ -592,11 +620,7 @@ class ArchiveWriter {
 
     // Leaves: the number of an equal one written before, else a new one written here.
     Index stringLeaf(std::string_view s) {
-        Index& n = leaves_.at(LeafKey::ofBytes(kString, bytesOf(s), s.size()));
-        if (n != kNone) return n;
-        n = begin();
-        writeString(s);
-        return n;
+        return leaf(LeafKey::ofBytes(kString, bytesOf(s), s.size()), [&] { writeString(s); });
     }
 
     Index literal(Literal l) {
@@ -606,88 +630,76 @@ class ArchiveWriter {
     }
 
     Index dataLeaf(const Bytes& bytes) {
-        Index& n = leaves_.at(LeafKey::ofBytes(kData, bytes.data(), bytes.size()));
-        if (n != kNone) return n;
-        n = begin();
-        appendMarker(0x40, bytes.size());
-        appendBytes(bytes.data(), bytes.size());
-        return n;
+        return leaf(LeafKey::ofBytes(kData, bytes.data(), bytes.size()), [&] {
+            appendMarker(0x40, bytes.size());
+            appendBytes(bytes.data(), bytes.size());
+        });
     }
 
     Index intLeaf(std::int64_t i) {
-        Index& n = leaves_.at(LeafKey::ofBits(kInt, static_cast<std::uint64_t>(i)));
-        if (n != kNone) return n;
-        n = begin();
-        if (i < 0) {
-            out_.push_back(0x13);
-            appendBE(static_cast<std::uint64_t>(i), 8);
-        } else {
-            appendInt(static_cast<std::uint64_t>(i));
-        }
-        return n;
+        return leaf(LeafKey::ofBits(kInt, static_cast<std::uint64_t>(i)), [&] {
+            if (i < 0) {
+                out_.push_back(0x13);
+                appendBE(static_cast<std::uint64_t>(i), 8);
+            } else {
+                appendInt(static_cast<std::uint64_t>(i));
+            }
+        });
     }
 
     Index unsignedLeaf(std::uint64_t u) {
         if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return intLeaf(static_cast<std::int64_t>(u));
-        Index& n = leaves_.at(LeafKey::ofBits(kUInt, u));
-        if (n != kNone) return n;
-        n = begin();
-        out_.push_back(0x14);
-        appendBE(0, 8);
-        appendBE(u, 8);
-        return n;
+        return leaf(LeafKey::ofBits(kUInt, u), [&] {
+            out_.push_back(0x14);
+            appendBE(0, 8);
+            appendBE(u, 8);
+        });
     }
 
     Index realLeaf(double d, bool single) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(d);
-        Index& n = leaves_.at(LeafKey::ofBits(kReal, bits, single));
-        if (n != kNone) return n;
-        n = begin();
-        if (single) {
-            out_.push_back(0x22);
-            appendBE(std::bit_cast<std::uint32_t>(static_cast<float>(d)), 4);
-        } else {
-            out_.push_back(0x23);
-            appendBE(bits, 8);
-        }
-        return n;
+        return leaf(LeafKey::ofBits(kReal, bits, single), [&] {
+            if (single) {
+                out_.push_back(0x22);
+                appendBE(std::bit_cast<std::uint32_t>(static_cast<float>(d)), 4);
+            } else {
+                out_.push_back(0x23);
+                appendBE(bits, 8);
+            }
+        });
     }
 
     Index dateLeaf(double seconds) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(seconds);
-        Index& n = leaves_.at(LeafKey::ofBits(kDate, bits));
-        if (n != kNone) return n;
-        n = begin();
-        out_.push_back(0x33);
-        appendBE(bits, 8);
-        return n;
+        return leaf(LeafKey::ofBits(kDate, bits), [&] {
+            out_.push_back(0x33);
+            appendBE(bits, 8);
+        });
     }
 
     Index boolLeaf(bool b) {
-        Index& n = leaves_.at(LeafKey::ofBits(kBool, b ? 1 : 0));
-        if (n != kNone) return n;
-        n = begin();
-        out_.push_back(b ? 0x09 : 0x08);
-        return n;
+        return leaf(LeafKey::ofBits(kBool, b ? 1 : 0), [&] { out_.push_back(b ? 0x09 : 0x08); });
     }
 
     Index nullLeaf() {
-        Index& n = leaves_.at(LeafKey::ofBits(kNull, 0));
-        if (n != kNone) return n;
-        n = begin();
-        out_.push_back(0x00);
-        return n;
+        return leaf(LeafKey::ofBits(kNull, 0), [&] { out_.push_back(0x00); });
     }
 
+    // UIDs are numbered by value: the first one of each value is the new one.
     Index uidLeaf(Index uid) {
         Index& n = uidNumbers_[uid];
-        if (n != kNone) return n;
-        n = begin();
-        const unsigned w = uid <= 0xFF ? 1 : uid <= 0xFFFF ? 2 : 4;
-        std::uint8_t* p = grow(1 + w);
-        p[0] = static_cast<std::uint8_t>(0x80 | (w - 1));
-        putBE(p + 1, uid, w);
+        if (numbering_) {
+            if (n == kNone) n = next_++;
+            return n;
+        }
+        if (n == next_) {
+            begin();
+            const unsigned w = uid <= 0xFF ? 1 : uid <= 0xFFFF ? 2 : 4;
+            std::uint8_t* p = grow(1 + w);
+            p[0] = static_cast<std::uint8_t>(0x80 | (w - 1));
+            putBE(p + 1, uid, w);
+        }
         return n;
     }
 
@@ -738,6 +750,7 @@ class ArchiveWriter {
 
     Open openContainer(std::uint8_t marker, std::uint64_t count, std::uint64_t refs) {
         const Index n = begin();
+        if (numbering_) return {n, 0};
         appendMarker(marker, count);
         const std::size_t at = out_.size();
         grow(refs * refSize_);
@@ -745,7 +758,7 @@ class ArchiveWriter {
     }
 
     void setRef(const Open& c, std::size_t i, Index number) {
-        putBE(out_.data() + c.at + i * refSize_, number, refSize_);
+        if (!numbering_) putBE(out_.data() + c.at + i * refSize_, number, refSize_);
     }
 
     Index uidArray(const Index* uids, std::size_t n) {
@@ -877,17 +890,73 @@ class ArchiveWriter {
         return a.number;
     }
 
+    // The leaf an entry is or wraps, the one look-up it makes that is likely new.
+    static std::optional<LeafKey> mainLeaf(const Entry& e) {
+        switch (e.kind) {
+            case EntryKind::Scalar: {
+                const Value& v = *static_cast<const Value*>(e.ptr);
+                switch (v.kind()) {
+                    case Value::Kind::Bool:
+                        return LeafKey::ofBits(kBool, v.toBool() ? 1 : 0);
+                    case Value::Kind::Int:
+                        return LeafKey::ofBits(kInt, v.toUInt64());
+                    case Value::Kind::UInt:
+                        return LeafKey::ofBits(v.toUInt64() <= static_cast<std::uint64_t>(
+                                                                   std::numeric_limits<std::int64_t>::max())
+                                                   ? kInt
+                                                   : kUInt,
+                                               v.toUInt64());
+                    case Value::Kind::Real:
+                        return LeafKey::ofBits(kReal, std::bit_cast<std::uint64_t>(v.toDouble()),
+                                               v.isSingle());
+                    default:
+                        return std::nullopt;
+                }
+            }
+            case EntryKind::String:
+                return LeafKey::ofBytes(kString, static_cast<const std::uint8_t*>(e.ptr), e.size);
+            case EntryKind::MutableString: {
+                const auto& str = *static_cast<const std::string*>(e.ptr);
+                return LeafKey::ofBytes(kString, bytesOf(str), str.size());
+            }
+            case EntryKind::Data:
+            case EntryKind::MutableData: {
+                const auto& bytes = *static_cast<const Bytes*>(e.ptr);
+                return LeafKey::ofBytes(kData, bytes.data(), bytes.size());
+            }
+            case EntryKind::Date:
+                return LeafKey::ofBits(kReal, e.size);
+            default:
+                return std::nullopt;
+        }
+    }
+
+    // While entry `uid` is numbered, the slot of a later entry's leaf is fetched: its hash is
+    // kept until that entry's turn.
+    void lookAhead(std::size_t uid) {
+        constexpr std::size_t kAhead = 8;
+        if (uid + kAhead < entries_.size()) {
+            Ahead& later = ahead_[(uid + kAhead) % kAheadRing];
+            later.key = mainLeaf(entries_[uid + kAhead]).value_or(LeafKey::ofBits(kNoLeaf, 0));
+            later.hash = later.key.kind != kNoLeaf ? later.key.hash() : 0;
+            if (later.key.kind != kNoLeaf) leaves_.prefetch(later.hash);
+        }
+        const Ahead& now = ahead_[uid % kAheadRing];
+        aheadKey_ = uid >= kAhead ? now.key : LeafKey::ofBits(kNoLeaf, 0);
+        aheadHash_ = now.hash;
+    }
+
     bool flush() {
         if (!output_ || out_.empty()) return true;
-        if (!output_->append(out_)) return false;
         base_ += out_.size();
+        const bool ok = output_->append(out_);
         out_.clear();
-        return true;
+        return ok;
     }
 
     bool writeAll() {
         reset();
-        appendBytes(bytesOf("bplist00"), 8);
+        if (!numbering_) appendBytes(bytesOf("bplist00"), 8);
         // The top: {$version: 100000, $objects: [...], $archiver: "NSKeyedArchiver", $top: {root}}.
         const Open top = openContainer(0xD0, 4, 8);
         setRef(top, 0, literal(kVersionKey));
@@ -897,28 +966,35 @@ class ArchiveWriter {
         setRef(top, 4, intLeaf(100000));
         const Open objects = openContainer(0xA0, entries_.size(), entries_.size());
         setRef(top, 5, objects.number);
-        // The head ends with the `$objects` list; its slots and the top's last two are filled in
-        // at the end.
-        if (output_) head_.assign(out_.begin(), out_.end());
-        if (!flush()) return false;
+        // Known from the numbering: what `$objects` holds and the top's last two objects.
+        setRef(top, 6, archiverNumber_);
+        setRef(top, 7, topDictNumber_);
+        for (std::size_t uid = 0; uid < entries_.size(); ++uid) setRef(objects, uid, entryNumbers_[uid]);
 
         for (std::size_t uid = 0; uid < entries_.size(); ++uid) {
-            entryNumbers_[uid] = writeEntry(entries_[uid]);
+            if (numbering_) lookAhead(uid);
+            const Index n = writeEntry(entries_[uid]);
+            if (numbering_) entryNumbers_[uid] = n;
             if (out_.size() >= pieceSize_ && !flush()) return false;
         }
-        const Index archiver = literal(kArchiverName);
+        archiverNumber_ = literal(kArchiverName);
         const Open topDict = openContainer(0xD0, 1, 2);
+        topDictNumber_ = topDict.number;
         setRef(topDict, 0, literal(kRootKey));
         setRef(topDict, 1, uidLeaf(root_));
-        if (byteCount(next_) != refSize_) return true;  // written again with the right width
+        if (numbering_) {
+            objectCount_ = next_;
+            return true;
+        }
 
         // The offset table and the trailer.
         const std::uint64_t tableOffset = base_ + out_.size();
         const unsigned offsetSize = byteCount(tableOffset);
-        std::uint8_t* t = grow(offsets_.size() * offsetSize);
-        for (std::uint64_t off : offsets_) {
-            putBE(t, off, offsetSize);
-            t += offsetSize;
+        for (std::size_t i = 0; i < offsets_.size(); i += 4096) {
+            const std::size_t n = std::min<std::size_t>(4096, offsets_.size() - i);
+            std::uint8_t* t = grow(n * offsetSize);
+            for (std::size_t k = 0; k < n; ++k, t += offsetSize) putBE(t, offsets_[i + k], offsetSize);
+            if (out_.size() >= pieceSize_ && !flush()) return false;
         }
         std::uint8_t* trailer = grow(32);
         std::memset(trailer, 0, 6);
@@ -927,24 +1003,7 @@ class ArchiveWriter {
         putBE(trailer + 8, next_, 8);
         putBE(trailer + 16, 0, 8);
         putBE(trailer + 24, tableOffset, 8);
-
-        // The head, complete.
-        auto fillHead = [&](std::uint8_t* head) {
-            putBE(head + top.at + 6 * refSize_, archiver, refSize_);
-            putBE(head + top.at + 7 * refSize_, topDict.number, refSize_);
-            std::uint8_t* slot = head + objects.at;
-            for (Index n : entryNumbers_) {
-                putBE(slot, n, refSize_);
-                slot += refSize_;
-            }
-        };
-        if (!output_) {
-            fillHead(out_.data());
-            return true;
-        }
-        if (!flush()) return false;
-        fillHead(head_.data());
-        return output_->overwrite(0, head_);
+        return flush();
     }
 
     std::vector<Entry> entries_;
@@ -958,22 +1017,34 @@ class ArchiveWriter {
     LeafTable classes_{16};
     Index fixedClasses_[kFixedClassCount] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
     Index root_ = 0;
-    // Bounds on the number of property-list objects and the bytes they take.
-    std::uint64_t upperBound_ = 16;
-    std::uint64_t containers_ = 0;
+    // About the bytes the archive takes, to make room for it at once.
     std::uint64_t contentBytes_ = 0;
 
     ArchiveOutput* output_ = nullptr;
     std::size_t pieceSize_ = 0;
     unsigned refSize_ = 1;
     std::vector<std::uint8_t> out_;
-    std::vector<std::uint8_t> head_;
     std::uint64_t base_ = 0;
     Index next_ = 0;
     std::vector<std::uint64_t> offsets_;
     LeafTable leaves_;
+    bool numbering_ = true;
+    // The number each leaf got while numbering, in the order leaves are met.
+    std::vector<Index> decisions_;
+    std::size_t decided_ = 0;
+    std::uint64_t objectCount_ = 0;
+    Index archiverNumber_ = 0;
+    Index topDictNumber_ = 0;
     std::vector<Index> uidNumbers_;
     std::vector<Index> entryNumbers_;
+    struct Ahead {
+        LeafKey key;
+        std::uint64_t hash = 0;
+    };
+    static constexpr std::size_t kAheadRing = 16;
+    Ahead ahead_[kAheadRing];
+    LeafKey aheadKey_ = LeafKey::ofBits(kNoLeaf, 0);
+    std::uint64_t aheadHash_ = 0;
     Index literalNumbers_[kLiteralCount] = {};
     std::vector<std::uint16_t> units_;
 };

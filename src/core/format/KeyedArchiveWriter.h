@@ -6,8 +6,9 @@
 // numbered depth-first from its top with equal leaves written once, smallest widths.
 //
 // No property-list objects are built on the way: the graph is walked once to number the
-// archive's objects, and once more to write them. Strings and data are hashed where they lie to
-// find equal ones, never copied but into the output.
+// archive's objects, and its `$objects` twice more, once to number the property list's objects
+// and once to write them from the first byte to the last. Strings and data are hashed where they
+// lie to find equal ones, never copied but into the output.
 
 #include <cstdint>
 #include <span>
@@ -16,18 +17,13 @@
 
 namespace quillet {
 
-// Where an archive's bytes go while they are written: pieces in file order, and at the end one
-// overwrite of bytes given earlier (the `$objects` list, whose members are numbered last).
+// Where an archive's bytes go while they are written: pieces in file order.
 class ArchiveOutput {
   public:
     virtual ~ArchiveOutput() = default;
-    // The next bytes. False stops the writing.
-    virtual bool append(std::span<const std::uint8_t> bytes) = 0;
-    // Replaces bytes already appended, from `offset` on.
-    virtual bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
-    // Drops everything appended: the writing starts again from the first byte. Happens for some
-    // small archives, whose reference width is known only once every object is numbered.
-    virtual bool restart() = 0;
+    // Takes the next piece: `piece` is left empty (with room the output may hand back, to be
+    // filled next). False stops the writing.
+    virtual bool append(Bytes& piece) = 0;
 };
 
 // Writes the archive of `root` to `output` in pieces of about `pieceSize` bytes (a piece holds at

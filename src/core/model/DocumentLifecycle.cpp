@@ -203,10 +203,8 @@ void DocumentLifecycle::runOnWorker(std::shared_ptr<Job> job) {
     worker_ = std::thread([job, alive, &queue, journal, this] {
         lowerCurrentThreadPriority();
         if (job->kind == Job::Kind::Save) {
-            const Bytes bytes = Document::encodeSaveSnapshot(job->snapshot);
-            job->result =
-                Document::writeSaveData(bytes, job->path, job->expected, true, job->backups, &job->stamp);
-            if (job->result) job->hash = contentHash(bytes);
+            job->result = Document::writeSaveSnapshot(job->snapshot, job->path, job->expected, true,
+                                                      job->backups, &job->stamp, &job->hash);
         } else {
             // The file's notes, read here once, when the document was edited before its snapshot
             // was kept: the first write is as small as the ones after it.

@@ -12,10 +12,13 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -231,6 +234,164 @@ bool readBackEquals(int fd, std::span<const std::uint8_t> meant, bool& same, int
     return true;
 }
 
+// A checksum of a file's bytes: each eight-byte word (the last one padded with zeros) mixed with
+// its index and summed, on two lanes.
+std::uint64_t wordSum(std::uint64_t word, std::uint64_t index) {
+    std::uint64_t h = word + index * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return h;
+}
+
+std::uint64_t sumOfWords(const std::uint8_t* p, std::size_t words, std::uint64_t index) {
+    std::uint64_t a = 0, b = 0;
+    std::size_t i = 0;
+    for (; i + 2 <= words; i += 2) {
+        std::uint64_t w0, w1;
+        std::memcpy(&w0, p + 8 * i, 8);
+        std::memcpy(&w1, p + 8 * i + 8, 8);
+        a += wordSum(w0, index + i);
+        b += wordSum(w1, index + i + 1);
+    }
+    if (i < words) {
+        std::uint64_t w;
+        std::memcpy(&w, p + 8 * i, 8);
+        a += wordSum(w, index + i);
+    }
+    return a + b;
+}
+
+// The same checksum over bytes given in pieces.
+class Checksum {
+  public:
+    void add(std::span<const std::uint8_t> bytes) {
+        std::size_t at = 0;
+        if (carried_ > 0) {
+            while (carried_ < 8 && at < bytes.size()) carry_[carried_++] = bytes[at++];
+            if (carried_ < 8) return;
+            sum_ += sumOfWords(carry_, 1, words_++);
+            carried_ = 0;
+        }
+        const std::size_t words = (bytes.size() - at) / 8;
+        sum_ += sumOfWords(bytes.data() + at, words, words_);
+        words_ += words;
+        at += 8 * words;
+        while (at < bytes.size()) carry_[carried_++] = bytes[at++];
+    }
+    std::uint64_t value() const {
+        if (carried_ == 0) return sum_;
+        std::uint64_t w = 0;
+        std::memcpy(&w, carry_, carried_);
+        return sum_ + wordSum(w, words_);
+    }
+
+  private:
+    std::uint64_t sum_ = 0;
+    std::uint64_t words_ = 0;
+    std::uint8_t carry_[8] = {};
+    std::size_t carried_ = 0;
+};
+
+// The temporary file as a producer fills it: its pieces are written on one thread and
+// checksummed and hashed on another while the producer makes the next ones, at most three
+// waiting.
+class TemporaryFileContent : public FileContent {
+  public:
+    explicit TemporaryFileContent(int fd)
+        : fd_(fd),
+          writer_([this] { run(written_, [this](const Bytes& piece) { return write(piece); }); }),
+          hasher_([this] {
+              run(hashed_, [this](const Bytes& piece) {
+                  checksum_.add(piece);
+                  hash_.add(piece);
+                  return true;
+              });
+          }) {}
+    ~TemporaryFileContent() override { finish(); }
+
+    bool append(Bytes& piece) override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return appended_ - std::min(written_, hashed_) < 3 || err_ != 0; });
+        if (err_ != 0) return false;
+        size_ += piece.size();
+        queue_.push_back(std::move(piece));
+        ++appended_;
+        piece = Bytes();
+        if (!free_.empty()) {
+            piece = std::move(free_.back());
+            free_.pop_back();
+        }
+        changed_.notify_all();
+        return true;
+    }
+
+    // Waits for every piece to be written. False when one was not (error() says why).
+    bool finish() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        if (writer_.joinable()) writer_.join();
+        if (hasher_.joinable()) hasher_.join();
+        return err_ == 0;
+    }
+
+    std::uint64_t size() const { return size_; }
+    std::uint64_t checksum() const { return checksum_.value(); }
+    std::uint64_t hash() const { return hash_.value(); }
+    int error() const { return err_; }
+
+  private:
+    bool write(const Bytes& piece) {
+        int err = 0;
+        if (writeAll(fd_, piece, err)) return true;
+        std::lock_guard lock(mutex_);
+        if (err_ == 0) err_ = err ? err : EIO;
+        return false;
+    }
+
+    // Takes the pieces in order, `done` counting them; a piece both threads are done with is
+    // handed back to the producer. A piece stays where it is in the queue while it is worked on.
+    template <class Work>
+    void run(std::size_t& done, Work&& work) {
+        for (;;) {
+            const Bytes* piece = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return done < appended_ || done_ || err_ != 0; });
+                if (done == appended_ || err_ != 0) return;
+                piece = &queue_[done - first_];
+            }
+            work(*piece);
+            std::lock_guard lock(mutex_);
+            ++done;
+            while (first_ < std::min(written_, hashed_)) {
+                queue_.front().clear();
+                free_.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+                ++first_;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Bytes> queue_;  // pieces first_ to appended_
+    std::vector<Bytes> free_;
+    std::size_t first_ = 0, appended_ = 0, written_ = 0, hashed_ = 0;
+    bool done_ = false;
+    int err_ = 0;
+    std::uint64_t size_ = 0;
+    Checksum checksum_;
+    ContentHasher hash_;
+    std::thread writer_;
+    std::thread hasher_;
+};
+
 }  // namespace
 
 FileStamp FileStamp::ofStat(const struct stat& st) {
@@ -360,8 +521,16 @@ bool isTemporarySaveName(const std::string& entryName, const std::string& fileNa
     });
 }
 
-AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                                      const AtomicWriteOptions& options) {
+namespace {
+
+// The part of an atomic write that puts the content into the temporary file, flushes it and
+// checks what it holds: None, or the failure (with errno in `err`, or else a reason in `why`).
+struct ContentSteps {
+    std::function<WriteFailure(int fd, int& err, std::string& why, AtomicWriteResult& result)> writeAndCheck;
+};
+
+AtomicWriteResult writeAtomically(const std::string& path, const AtomicWriteOptions& options,
+                                  const ContentSteps& steps) {
     AtomicWriteResult result;
     auto refuse = [&](WriteFailure failure, std::string why, int err = 0) {
         result.failure = failure;
@@ -434,20 +603,11 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
     if (replacesFile && !options.privateFile && (st.st_uid != geteuid() || st.st_gid != getegid())) {
         if (fchown(fd, st.st_uid, st.st_gid) == 0) fchmod(fd, mode);
     }
-    if (!writeAll(fd, bytes, err)) return failErr(err);
-    if (fsync(fd) != 0) return failErr(errno);
-
-    // What the system holds for the file, not what we meant to write, is what gets checked: it
-    // is read back and compared with the bytes meant, which are then what the check looks at.
-    bool same = false;
-    if (!readBackEquals(fd, bytes, same, err)) return failErr(err ? err : errno);
-    if (!same) return fail(WriteFailure::VerifyFailed, "what was written could not be read back unchanged");
-    if (options.verify) {
-        std::string why;
-        if (!options.verify(bytes, why)) {
-            return fail(WriteFailure::VerifyFailed,
-                        "the written file does not read back as a document (" + why + ")");
-        }
+    std::string why;
+    const WriteFailure failed = steps.writeAndCheck(fd, err, why, result);
+    if (failed != WriteFailure::None) {
+        if (err) return failErr(err);
+        return fail(failed, why);
     }
     struct stat written {};
     if (fstat(fd, &written) != 0) return failErr(errno);
@@ -488,6 +648,102 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
     }
     result.written = FileStamp::ofStat(written);
     return result;
+}
+
+}  // namespace
+
+AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                      const AtomicWriteOptions& options) {
+    ContentSteps steps;
+    steps.writeAndCheck = [&](int fd, int& err, std::string& why, AtomicWriteResult&) {
+        if (!writeAll(fd, bytes, err)) return WriteFailure::Other;
+        if (fsync(fd) != 0) {
+            err = errno;
+            return WriteFailure::Other;
+        }
+        // What the system holds for the file, not what we meant to write, is what gets checked:
+        // it is read back and compared with the bytes meant, which are then what the check
+        // looks at.
+        bool same = false;
+        if (!readBackEquals(fd, bytes, same, err)) {
+            if (!err) err = errno;
+            return WriteFailure::Other;
+        }
+        if (!same) {
+            why = "what was written could not be read back unchanged";
+            return WriteFailure::VerifyFailed;
+        }
+        if (options.verify) {
+            std::string reason;
+            if (!options.verify(bytes, reason)) {
+                why = "the written file does not read back as a document (" + reason + ")";
+                return WriteFailure::VerifyFailed;
+            }
+        }
+        return WriteFailure::None;
+    };
+    return writeAtomically(path, options, steps);
+}
+
+AtomicWriteResult writeFileAtomically(const std::string& path,
+                                      const std::function<bool(FileContent&)>& produce,
+                                      const AtomicWriteOptions& options) {
+    ContentSteps steps;
+    steps.writeAndCheck = [&](int fd, int& err, std::string& why, AtomicWriteResult& result) {
+        TemporaryFileContent content(fd);
+        const bool produced = produce(content);
+        if (!content.finish() || !produced) {
+            err = content.error();
+            why = "the document could not be written";
+            return WriteFailure::Other;
+        }
+        const std::uint64_t size = content.size();
+        // The flush runs beside the read-back: both see what the system holds for the file.
+        int flushError = 0;
+        std::thread flush([fd, &flushError] {
+            if (fsync(fd) != 0) flushError = errno;
+        });
+        WriteFailure failure = WriteFailure::None;
+        void* map =
+            size ? ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0) : nullptr;
+        struct stat st {};
+        if (map == MAP_FAILED) {
+            err = errno;
+            failure = WriteFailure::Other;
+        } else if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size) {
+            why = "what was written could not be read back unchanged";
+            failure = WriteFailure::VerifyFailed;
+        } else {
+            const std::span<const std::uint8_t> written(static_cast<const std::uint8_t*>(map),
+                                                        static_cast<std::size_t>(size));
+            // The checksum and the caller's check, side by side.
+            std::uint64_t sum = 0;
+            std::thread summing([&sum, written] {
+                Checksum checksum;
+                checksum.add(written);
+                sum = checksum.value();
+            });
+            std::string reason;
+            const bool verified = !options.verify || options.verify(written, reason);
+            summing.join();
+            if (sum != content.checksum()) {
+                why = "what was written could not be read back unchanged";
+                failure = WriteFailure::VerifyFailed;
+            } else if (!verified) {
+                why = "the written file does not read back as a document (" + reason + ")";
+                failure = WriteFailure::VerifyFailed;
+            }
+            result.contentHash = content.hash();
+        }
+        flush.join();
+        if (map && map != MAP_FAILED) ::munmap(map, static_cast<std::size_t>(size));
+        if (failure == WriteFailure::None && flushError) {
+            err = flushError;
+            failure = WriteFailure::Other;
+        }
+        return failure;
+    };
+    return writeAtomically(path, options, steps);
 }
 
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error,

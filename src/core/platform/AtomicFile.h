@@ -68,11 +68,23 @@ struct AtomicWriteOptions {
     bool privateFile = false;
 };
 
+// Where a producer puts a file's content for writeFileAtomically: pieces in order, written to the
+// file while the producer makes the next ones.
+class FileContent {
+  public:
+    virtual ~FileContent() = default;
+    // Takes the next piece: `piece` is left empty, with room to fill again. False when the system
+    // refused to write an earlier piece (the write then fails with its reason).
+    virtual bool append(Bytes& piece) = 0;
+};
+
 struct AtomicWriteResult {
     WriteFailure failure = WriteFailure::None;
     int systemError = 0;  // errno, when the system refused
     std::string error;    // names the file and says why; empty on success
     FileStamp written;    // the stamp of the new file
+    // The contentHash of the bytes written, when the content was produced in pieces.
+    std::uint64_t contentHash = 0;
 
     bool ok() const { return failure == WriteFailure::None; }
     explicit operator bool() const { return ok(); }
@@ -85,6 +97,16 @@ struct AtomicWriteResult {
 // Temporary files of the same target left by an earlier write that died are removed first. On
 // failure the old file is untouched and the temporary file is removed.
 AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                      const AtomicWriteOptions& options);
+
+// The same with the content written by `produce` straight into the temporary file, never held
+// whole (false from it stops the write, with the system's reason when a piece could not be
+// written). The pieces are written, checksummed and hashed on a thread of their own while the
+// producer goes on. Once written, the file is read back and compared with what was given through
+// its checksum, beside the flush to disk; `verify` then looks at the bytes read back. The result
+// carries their contentHash.
+AtomicWriteResult writeFileAtomically(const std::string& path,
+                                      const std::function<bool(FileContent&)>& produce,
                                       const AtomicWriteOptions& options);
 
 // The same without checks. On failure returns false and `error` says what failed (with the

@@ -8,6 +8,7 @@
 
 #include "core/format/BinaryPlist.h"
 #include "core/format/KeyedArchive.h"
+#include "core/format/KeyedArchiveWriter.h"
 #include "core/platform/AtomicFile.h"
 #include "core/platform/Clock.h"
 #include "core/storage/AppSupport.h"
@@ -323,9 +324,12 @@ std::optional<FileStamp> Document::expectedStampForSave(const std::string& path,
     return std::nullopt;
 }
 
-SaveResult Document::writeSaveData(std::span<const std::uint8_t> bytes, const std::string& path,
-                                   const std::optional<FileStamp>& expected, bool overwrite,
-                                   DocumentBackups* backups, FileStamp* writtenStamp) {
+namespace {
+
+// A save's checks and its backup, for either form of the content.
+template <class Write>
+SaveResult writeChecked(const std::string& path, const std::optional<FileStamp>& expected, bool overwrite,
+                        DocumentBackups* backups, FileStamp* writtenStamp, Write&& write) {
     AtomicWriteOptions options;
     options.overwrite = overwrite;
     options.expected = expected;
@@ -343,7 +347,7 @@ SaveResult Document::writeSaveData(std::span<const std::uint8_t> bytes, const st
             if (!backups->keep(path, old, oldStamp, error)) result.warning = error;
         };
     }
-    AtomicWriteResult written = writeFileAtomically(path, bytes, options);
+    AtomicWriteResult written = write(options);
     result.failure = written.failure;
     if (!written) {
         result.status = written.failure == WriteFailure::ChangedOnDisk ? SaveResult::Status::ChangedOnDisk
@@ -356,15 +360,54 @@ SaveResult Document::writeSaveData(std::span<const std::uint8_t> bytes, const st
     return result;
 }
 
+// The archive's pieces go to the temporary file as they are made.
+class ArchiveIntoFile : public ArchiveOutput {
+  public:
+    explicit ArchiveIntoFile(FileContent& file) : file_(file) {}
+    bool append(Bytes& piece) override { return file_.append(piece); }
+
+  private:
+    FileContent& file_;
+};
+
+}  // namespace
+
+SaveResult Document::writeSaveData(std::span<const std::uint8_t> bytes, const std::string& path,
+                                   const std::optional<FileStamp>& expected, bool overwrite,
+                                   DocumentBackups* backups, FileStamp* writtenStamp) {
+    return writeChecked(
+        path, expected, overwrite, backups, writtenStamp,
+        [&](const AtomicWriteOptions& options) { return writeFileAtomically(path, bytes, options); });
+}
+
+SaveResult Document::writeSaveSnapshot(const Value& snapshot, const std::string& path,
+                                       const std::optional<FileStamp>& expected, bool overwrite,
+                                       DocumentBackups* backups, FileStamp* writtenStamp,
+                                       std::uint64_t* hash) {
+    return writeChecked(path, expected, overwrite, backups, writtenStamp,
+                        [&](const AtomicWriteOptions& options) {
+                            AtomicWriteResult written = writeFileAtomically(
+                                path,
+                                [&snapshot](FileContent& file) {
+                                    ArchiveIntoFile output(file);
+                                    return writeKeyedArchive(snapshot, output) >= 0;
+                                },
+                                options);
+                            if (written && hash) *hash = written.contentHash;
+                            return written;
+                        });
+}
+
 SaveResult Document::saveToFile(const std::string& path, const SaveOptions& saveOptions) {
-    const Bytes bytes = dataOfType();
+    const Value snapshot = saveSnapshot();
     FileStamp stamp;
-    SaveResult result = writeSaveData(bytes, path, expectedStampForSave(path, saveOptions),
-                                      saveOptions.overwrite, backups_, &stamp);
+    std::uint64_t hash = 0;
+    SaveResult result = writeSaveSnapshot(snapshot, path, expectedStampForSave(path, saveOptions),
+                                          saveOptions.overwrite, backups_, &stamp, &hash);
     if (!result) return result;
     fileURL_ = path;
     fileStamp_ = stamp;
-    fileHash_ = contentHash(bytes);
+    fileHash_ = hash;
     return result;
 }
 

@@ -157,6 +157,11 @@ class Document {
     static SaveResult writeSaveData(std::span<const std::uint8_t> bytes, const std::string& path,
                                     const std::optional<FileStamp>& expected, bool overwrite,
                                     DocumentBackups* backups, FileStamp* written);
+    // The same for a snapshot (saveSnapshot), encoded straight into the file as it is written:
+    // the bytes are never held whole. `hash` receives the contentHash of what was written.
+    static SaveResult writeSaveSnapshot(const Value& snapshot, const std::string& path,
+                                        const std::optional<FileStamp>& expected, bool overwrite,
+                                        DocumentBackups* backups, FileStamp* written, std::uint64_t* hash);
     // saveToFile with the default options. On failure returns false and sets `error`.
     bool writeToFile(const std::string& path, std::string& error);
 

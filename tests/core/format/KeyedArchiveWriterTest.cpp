@@ -27,24 +27,14 @@ namespace fs = std::filesystem;
 // Collects the pieces as a file would hold them.
 class RecordingOutput : public ArchiveOutput {
   public:
-    bool append(std::span<const std::uint8_t> bytes) override {
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    bool append(Bytes& piece) override {
+        bytes_.insert(bytes_.end(), piece.begin(), piece.end());
+        piece.clear();
         ++pieces;
-        return true;
-    }
-    bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-        if (offset + bytes.size() > bytes_.size()) return false;
-        std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
-        return true;
-    }
-    bool restart() override {
-        bytes_.clear();
-        ++restarts;
         return true;
     }
     const Bytes& bytes() const { return bytes_; }
     int pieces = 0;
-    int restarts = 0;
 
   private:
     Bytes bytes_;
@@ -61,7 +51,7 @@ void expectSameBytes(const Value& root, const std::string& what) {
         ADD_FAILURE() << what << ": first difference at byte " << at << " of " << direct.size();
         return;
     }
-    // In small pieces: the head is written last, over what was given first.
+    // In small pieces.
     RecordingOutput output;
     EXPECT_EQ(writeKeyedArchive(root, output, 64), static_cast<std::int64_t>(expected.size())) << what;
     EXPECT_EQ(output.bytes(), expected) << what << " (in pieces)";
@@ -340,39 +330,26 @@ TEST(KeyedArchiveWriter, MacArchivesMatchTheReference) {
     EXPECT_GT(decoded, 10);
 }
 
-// The output's failures stop the writing and are reported; a width guessed wrong starts over.
-TEST(KeyedArchiveWriter, OutputFailuresAndRestarts) {
+// The output's failures stop the writing and are reported.
+TEST(KeyedArchiveWriter, OutputFailuresStopTheWriting) {
     class FailingOutput : public RecordingOutput {
       public:
         explicit FailingOutput(int failAt) : failAt_(failAt) {}
-        bool append(std::span<const std::uint8_t> bytes) override {
-            return ++calls_ != failAt_ && RecordingOutput::append(bytes);
-        }
-        bool overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-            return failAt_ != 0 && RecordingOutput::overwrite(offset, bytes);
-        }
+        bool append(Bytes& piece) override { return ++calls_ != failAt_ && RecordingOutput::append(piece); }
 
       private:
         int failAt_;
         int calls_ = 0;
     };
     const Value doc = fixtures::largeArchiveFixture(200);
-    for (int failAt : {0, 1, 2, 5}) {
+    for (int failAt : {1, 2, 5}) {
         FailingOutput output(failAt);
         EXPECT_EQ(writeKeyedArchive(doc, output, 1024), -1) << failAt;
+        EXPECT_EQ(output.pieces, failAt - 1) << "nothing is given after the failure";
     }
-    // 112 numbers make fewer than 256 objects, though the writer's bounds allow more: it starts
-    // with 2-byte references and has to start again with 1-byte ones, the pieces given so far
-    // dropped. Its neighbours need no second start.
-    for (int n : {111, 112, 116}) {
-        std::vector<Value> items;
-        for (int i = 0; i < n; ++i) items.push_back(Value::integer(1000 + i));
-        const Value list = listOf(std::move(items));
-        RecordingOutput output;
-        ASSERT_GT(writeKeyedArchive(list, output, 16), 0);
-        EXPECT_EQ(output.bytes(), testing::referenceKeyedArchive(list)) << n;
-        EXPECT_EQ(output.restarts, n == 112 ? 1 : 0) << n;
-    }
+    FailingOutput output(-1);
+    EXPECT_GT(writeKeyedArchive(doc, output, 1024), 0);
+    EXPECT_GT(output.pieces, 5);
 }
 
 }  // namespace

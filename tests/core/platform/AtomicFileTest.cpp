@@ -4,10 +4,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include "core/platform/AtomicFile.h"
+#include "core/util/ContentHash.h"
 
 using namespace quillet;
 namespace fs = std::filesystem;
@@ -176,3 +178,111 @@ TEST_F(AtomicFile, TheSaveLockLetsOnlyOneOfTwoSavesFromTheSameVersionThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string pattern(std::size_t n, char first) {
+    std::string s(n, ' ');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(first + i % 23);
+    return s;
+}
+
+}  // namespace
+
+// Content given in pieces of every size and alignment: the file holds what was given, the check
+// sees those bytes and the hash is theirs.
+TEST_F(AtomicFile, ProducedContentIsWhatWasGiven) {
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"one piece", {pattern(100, 'a')}},
+        {"nothing", {}},
+        {"empty pieces", {"", pattern(5, 'a'), ""}},
+        {"odd pieces", {"a", pattern(7, 'b'), pattern(9, 'c'), pattern(4099, 'd'), "e", pattern(8, 'f')}},
+        {"many pieces", std::vector<std::string>(40, pattern(1001, 'x'))},
+        {"large", {pattern(9u << 20, 'a'), pattern(3, 'b'), pattern(5u << 20, 'c')}},
+    };
+    const auto target = dir / "doc.quilx";
+    for (const auto& [what, pieces] : cases) {
+        std::string expected;
+        for (const auto& piece : pieces) expected += piece;
+        AtomicWriteOptions options;
+        std::string checked;
+        options.verify = [&checked](std::span<const std::uint8_t> written, std::string&) {
+            checked.assign(written.begin(), written.end());
+            return true;
+        };
+        const AtomicWriteResult result = writeFileAtomically(
+            target,
+            [&pieces](FileContent& content) {
+                Bytes buffer;
+                for (const auto& piece : pieces) {
+                    buffer.assign(piece.begin(), piece.end());
+                    if (!content.append(buffer) || !buffer.empty()) return false;
+                }
+                return true;
+            },
+            options);
+        ASSERT_TRUE(result) << what << ": " << result.error;
+        EXPECT_EQ(contents(target) == expected, true) << what;
+        EXPECT_EQ(checked == expected, true) << what;
+        EXPECT_EQ(result.contentHash, contentHash(bytes(expected))) << what;
+        EXPECT_EQ(entries(), 1u) << what;
+    }
+}
+
+// A producer that gives up, a file that does not hold what was given and a check that refuses:
+// each fails and leaves the old file as it was.
+TEST_F(AtomicFile, ProducedContentFailuresLeaveTheOldFile) {
+    const auto target = dir / "doc.quilx";
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(target, bytes("old"), error)) << error;
+    const std::string piece = pattern(1000, 'a');
+    const auto give = [&piece](FileContent& c) {
+        Bytes b(piece.begin(), piece.end());
+        return c.append(b);
+    };
+    // Changes the temporary file behind the producer's back once the piece is in it, as a fault
+    // of the system would.
+    const auto tamper = [this, &piece] {
+        for (int wait = 0; wait < 5000; ++wait) {
+            for (const auto& e : fs::directory_iterator(dir)) {
+                if (!isTemporarySaveName(e.path().filename().string(), "doc.quilx")) continue;
+                if (fs::file_size(e.path()) < piece.size()) continue;
+                std::fstream f(e.path(), std::ios::in | std::ios::out | std::ios::binary);
+                f.seekp(500);
+                f.put('!');
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const auto refuse = [](std::span<const std::uint8_t>, std::string& why) {
+        why = "no";
+        return false;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(FileContent&)> produce;
+        std::function<bool(std::span<const std::uint8_t>, std::string&)> verify;
+        WriteFailure failure;
+    };
+    const std::vector<Case> cases = {
+        {"gives up", [&](FileContent& c) { return give(c) && false; }, nullptr, WriteFailure::Other},
+        {"file changed under it",
+         [&](FileContent& c) {
+             if (!give(c)) return false;
+             tamper();
+             return true;
+         },
+         nullptr, WriteFailure::VerifyFailed},
+        {"check refuses", give, refuse, WriteFailure::VerifyFailed},
+    };
+    for (const auto& c : cases) {
+        AtomicWriteOptions options;
+        options.verify = c.verify;
+        const AtomicWriteResult result = writeFileAtomically(target, c.produce, options);
+        EXPECT_EQ(result.failure, c.failure) << c.what;
+        EXPECT_FALSE(result.error.empty()) << c.what;
+        EXPECT_EQ(contents(target), "old") << c.what;
+        EXPECT_EQ(entries(), 1u) << c.what;
+    }
+}
