@@ -120,6 +120,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # checker needs it: without the checker only quillet-cli update-check --url does, so it is
 # suggested.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+# The note editor's layout derives from a private class of Qt's: it holds only with the Qt it was
+# built against (Debian's Qt provides its version as qt6-base-abi).
+if(TARGET Qt6::GuiPrivate)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-base-abi (= ${Qt6Gui_VERSION})")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, hunspell-en-us | hunspell-dictionary")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
 if(QUILLET_UPDATE_CHECK)

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/HtmlReader.h"
 #include "core/text/Markdown.h"
 #include "core/text/NoteLinkAddress.h"
 #include "core/util/CivilDate.h"
@@ -79,6 +80,12 @@ class Writer {
             if (!p.cells.empty() && table_) {
                 pos = table(pos, p.cells.front().table);
                 continue;
+            }
+            if (p.markdownSource.starts_with('<') && p.listItem.list == 0) {
+                if (const std::size_t end = rawHtml(pos, p); end != pos) {
+                    pos = end;
+                    continue;
+                }
             }
             std::size_t end = s.find(u'\n', pos);
             if (end == std::u16string::npos) end = s.size();
@@ -212,6 +219,46 @@ class Writer {
         inlines(paragraph_, l.start, l.end, false);
     }
 
+    // The paragraphs from `pos` read from the same raw HTML, written as that HTML while they hold
+    // the text it gives (its pictures by their names, loaded or not); returns where they end, or
+    // `pos` when they have been changed since.
+    std::size_t rawHtml(std::size_t pos, const ParagraphAttributes& p) {
+        const std::u16string& s = t_.text();
+        std::size_t end = pos;
+        while (end < s.size() && t_.paragraphAttributesAt(end).markdownSource == p.markdownSource) {
+            end = s.find(u'\n', end);
+            if (end == std::u16string::npos) end = s.size();
+            if (end < s.size()) ++end;
+        }
+        const std::u16string_view held =
+            std::u16string_view(s).substr(pos, end - pos - (end > pos && s[end - 1] == u'\n' ? 1 : 0));
+        std::vector<std::string> names;
+        for (const PlacedAttachment& a : t_.attachments()) {
+            if (a.position >= pos && a.position < end) names.push_back(a.attachment.fileName);
+        }
+        auto gives = [&](bool loaded) {
+            const AttributedText read =
+                readHtml(p.markdownSource, [loaded](std::string_view, std::string&) -> std::optional<Bytes> {
+                    if (loaded) return Bytes{};
+                    return std::nullopt;
+                }).note.text;
+            std::u16string text = read.text();
+            if (text.ends_with(u'\n')) text.pop_back();
+            std::vector<std::string> readNames;
+            for (const PlacedAttachment& a : read.attachments()) readNames.push_back(a.attachment.fileName);
+            return text == held && readNames == names;
+        };
+        if (!gives(true) && !gives(false)) return pos;
+        cmark_node* quote = quoteContainer(static_cast<int>(std::lround(p.headIndent / kIndentStep)));
+        closeBlocks();
+        callout_ = nullptr;
+        lists_.clear();
+        // No newline at the end, as for the HTML kept as hidden text.
+        cmark_node* block = textNode(CMARK_NODE_HTML_BLOCK, p.markdownSource);
+        cmark_node_append_child(quote, block);
+        return end;
+    }
+
     // A quote's title line that starts with a callout's marker ("[!tip]-", kept hidden by the
     // reader): written as "[!tip]- Title", its title left out when it is the type's own.
     bool callout(Line l, cmark_node* container) {
@@ -226,6 +273,21 @@ class Writer {
         lists_.clear();
         cmark_node* para = cmark_node_new(CMARK_NODE_PARAGRAPH);
         cmark_node_append_child(container, para);
+        calloutParent_ = container;
+        // The title line as it was written (its own emphasis, code, blanks and break), while the
+        // title is what it gives.
+        const std::string& source = t_.paragraphAttributesAt(l.start).markdownSource;
+        if (source.starts_with("[!")) {
+            const std::string line = source.ends_with('\n') ? source.substr(0, source.size() - 1) : source;
+            std::u16string title = readMarkdown("> " + line).note.text.text();
+            title = title.substr(0, title.find(u'\n'));
+            if (title == std::u16string_view(s).substr(l.start, l.end - l.start)) {
+                cmark_node_append_child(para, textNode(CMARK_NODE_HTML_INLINE, line));
+                // Its text went on in the same paragraph, or stood in one of its own.
+                callout_ = source.ends_with('\n') ? para : nullptr;
+                return true;
+            }
+        }
         const bool ownTitle = marker.ends_with(u' ');
         cmark_node* raw = cmark_node_new(CMARK_NODE_HTML_INLINE);
         cmark_node_set_literal(raw, toUtf8(ownTitle ? marker.substr(0, marker.size() - 1) : marker).c_str());
@@ -488,7 +550,8 @@ class Writer {
         std::size_t start = 0, end = 0;
         std::string literal;  // Raw's
         bool bold = false, italic = false, strike = false;
-        std::string link;    // an address, not a note's (a wiki link is Raw)
+        std::string link;  // an address, not a note's (a wiki link is Raw)
+        std::string linkTitle;
         bool blank = false;  // text of blanks only: never where emphasis starts or ends
     };
     enum class Span : std::uint8_t { Strong, Emph, Strike, Link };
@@ -516,7 +579,10 @@ class Writer {
         atom.bold = a.bold && !inHeading;
         atom.italic = a.italic;
         atom.strike = a.strikethrough && strike_;
-        if (!isWikiLinked(a.link)) atom.link = a.link;
+        if (!isWikiLinked(a.link)) {
+            atom.link = a.link;
+            if (!a.link.empty()) atom.linkTitle = a.linkTitle;
+        }
         return atom;
     }
 
@@ -587,7 +653,7 @@ class Writer {
 
     // Whether the atom is an address shown as itself, which Markdown writes as "<https://…>".
     bool autolink(const Atom& a) const {
-        if (a.kind != Atom::Kind::Text || a.link.empty()) return false;
+        if (a.kind != Atom::Kind::Text || a.link.empty() || !a.linkTitle.empty()) return false;
         const std::string text = toUtf8(std::u16string_view(t_.text()).substr(a.start, a.end - a.start));
         return text == a.link || "mailto:" + text == a.link;
     }
@@ -603,7 +669,10 @@ class Writer {
             const Atom& first = atoms[i];
             std::size_t best = 0;
             Span bestSpan = Span::Strong;
-            const bool bare = autolink(first) && (i + 1 == j || atoms[i + 1].link != first.link);
+            auto sameLink = [&first](const Atom& a) {
+                return a.link == first.link && a.linkTitle == first.linkTitle;
+            };
+            const bool bare = autolink(first) && (i + 1 == j || !sameLink(atoms[i + 1]));
             const std::initializer_list<Span> order = {Span::Strong, Span::Link, Span::Emph, Span::Strike};
             const std::initializer_list<Span> bareOrder = {Span::Strong, Span::Emph, Span::Strike,
                                                            Span::Link};
@@ -613,7 +682,7 @@ class Writer {
                 std::size_t k = i;
                 if (span == Span::Link) {
                     if (inLink) continue;
-                    while (k < j && atoms[k].link == first.link) ++k;
+                    while (k < j && sameLink(atoms[k])) ++k;
                 } else {
                     if (first.blank) continue;
                     while (k < j && inSpan(atoms[k], span)) ++k;
@@ -643,6 +712,7 @@ class Writer {
                 case Span::Link:
                     n = cmark_node_new(CMARK_NODE_LINK);
                     cmark_node_set_url(n, first.link.c_str());
+                    if (!first.linkTitle.empty()) cmark_node_set_title(n, first.linkTitle.c_str());
                     break;
             }
             cmark_node_append_child(parent, n);
@@ -679,6 +749,10 @@ class Writer {
         if (!att || !namer_) return;
         const std::string ref = namer_(*att);
         if (ref.empty()) return;
+        if (!att->markdownSource.empty()) {  // an <img> of a Markdown file, as it was written
+            cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->markdownSource));
+            return;
+        }
         if (isEmbed(*att, ref)) {  // an Obsidian embed, as it was written
             cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->description));
             return;

@@ -40,6 +40,7 @@ enum class Dest : std::uint8_t {
     ColorTable,
     ExpandedColorTable,
     FieldInst,
+    LinkTitle,  // a hyperlink field's title
     Pict,
     NeXTGraphic,
     ListTable,
@@ -65,6 +66,7 @@ enum class W : std::uint16_t {
     Field,
     FldInst,
     FldRslt,
+    LinkTitle,
     Pict,
     NeXTGraphic,
     Upr,
@@ -274,6 +276,7 @@ const WordTable& wordTable() {
             {"field", W::Field},
             {"fldinst", W::FldInst},
             {"fldrslt", W::FldRslt},
+            {"linktitle", W::LinkTitle},
             {"pict", W::Pict},
             {"NeXTGraphic", W::NeXTGraphic},
             {"upr", W::Upr},
@@ -840,6 +843,7 @@ bool readsStarredGroup(W w) {
         case W::Footnote:
         case W::Pn:
         case W::FldInst:
+        case W::LinkTitle:
         case W::ExpandedColorTbl:
         case W::ListTable:
         case W::ListOverrideTable:
@@ -1084,7 +1088,8 @@ class Parser {
     std::vector<ExpandedEntry> expanded_;
     ExpandedEntry curExpanded_;
     std::vector<std::u16string> fieldInst_;
-    std::vector<std::size_t> fieldStart_;  // charactersPut_ when each field began
+    std::vector<std::u16string> fieldTitles_;  // {\*\linktitle} of each field
+    std::vector<std::size_t> fieldStart_;      // charactersPut_ when each field began
     std::vector<PnMarker> pnMarkers_;
     std::int32_t footnoteCount_ = 0;
     std::int32_t endnoteCount_ = 0;
@@ -1094,6 +1099,7 @@ class Parser {
     std::optional<OpenFootnote> openFootnote_;
     std::vector<Footnote> footnotes_;
     std::vector<std::string> links_;
+    std::vector<std::string> linkTitles_;  // each link's, empty when it has none
     std::vector<Graphic> graphics_;
     std::vector<Picture> pictures_;
     int pictureCount_ = 0;
@@ -1602,6 +1608,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             return;
         case W::Field:
             fieldInst_.emplace_back();
+            fieldTitles_.emplace_back();
             fieldStart_.push_back(charactersPut_);
             g.field = static_cast<std::int32_t>(fieldInst_.size() - 1);
             g.own |= kOwnField;
@@ -1625,6 +1632,10 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
         case W::FldInst:
             if (g.field < 0) return skipRestOfGroup();
             g.dest = Dest::FieldInst;
+            return;
+        case W::LinkTitle:
+            if (g.dest != Dest::FieldInst || g.field < 0) return skipRestOfGroup();
+            g.dest = Dest::LinkTitle;
             return;
         case W::FldRslt: {
             g.dest = Dest::Text;
@@ -1669,6 +1680,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             if (!anchor.empty()) url += "#" + anchor;
             if (url.empty()) return;
             links_.push_back(std::move(url));
+            linkTitles_.push_back(toUtf8(fieldTitles_[static_cast<std::size_t>(g.field)]));
             g.chr.link = static_cast<std::int32_t>(links_.size() - 1);
             charChange();
             return;
@@ -1932,6 +1944,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
                     return;
             }
         case Dest::FieldInst:
+        case Dest::LinkTitle:
         case Dest::Upr:
         case Dest::CodeBlock:
             return;
@@ -2674,6 +2687,12 @@ void Parser::put(char16_t u) {
                 if (inst.size() < 65536) inst.push_back(u);
             }
             return;
+        case Dest::LinkTitle:
+            if (g.field >= 0) {
+                auto& title = fieldTitles_[static_cast<std::size_t>(g.field)];
+                if (title.size() < 65536) title.push_back(u);
+            }
+            return;
         case Dest::NeXTGraphic:
             if (graphicNameOpen_ && g.graphic >= 0) {
                 auto& name = graphics_[static_cast<std::size_t>(g.graphic)].name;
@@ -2823,8 +2842,10 @@ CharAttributes Parser::convert(const CharState& s) const {
     a.strikethroughColor = colorAt(s.strikeColor);
     a.superscript = s.supersub;
     a.baselineOffset = s.baseline / 2.0;
-    if (s.link >= 0 && static_cast<std::size_t>(s.link) < links_.size())
+    if (s.link >= 0 && static_cast<std::size_t>(s.link) < links_.size()) {
         a.link = links_[static_cast<std::size_t>(s.link)];
+        a.linkTitle = linkTitles_[static_cast<std::size_t>(s.link)];
+    }
     return a;
 }
 
@@ -3459,6 +3480,7 @@ bool PlainScanner::word(W w, std::int32_t param) {
         case W::Itap:
             return param <= 1;
         case W::CodeBlock:
+        case W::LinkTitle:
             skipGroup();
             return true;
         case W::SkipDest:

@@ -137,7 +137,7 @@ class Writer {
     void writeUnit(char16_t u);
     void writeParagraph(const ParagraphAttributes& p);
     void writeCharDiff(const CharAttributes& from, const CharAttributes& to, bool full);
-    void openLink(const std::string& url);
+    void openLink(const std::string& url, const std::string& title);
     void closeLink();
     void writePicture(const Attachment& a);
     // tables
@@ -560,7 +560,9 @@ void Writer::writeCharDiff(const CharAttributes& from, const CharAttributes& to,
     out_ += w;
 }
 
-void Writer::openLink(const std::string& url) {
+// A link's title goes in a group of its own inside the field's instruction, which other readers
+// skip: in Word's \o "title" a quote of the title would cut the address short for LibreOffice.
+void Writer::openLink(const std::string& url, const std::string& title) {
     out_ += "{\\field{\\*\\fldinst{HYPERLINK \"";
     std::u16string u = fromUtf8(url);
     for (char16_t c : u) {
@@ -571,7 +573,13 @@ void Writer::openLink(const std::string& url) {
         else
             writeUnit(c);
     }
-    out_ += "\"}}{\\fldrslt ";
+    out_ += "\"}";
+    if (!title.empty()) {
+        out_ += "{\\*\\linktitle ";
+        for (char16_t c : fromUtf8(title)) writeUnit(c < 0x20 ? u' ' : c);
+        out_ += '}';
+    }
+    out_ += "}{\\fldrslt ";
     inLink_ = true;
     outsideLink_ = written_;
 }
@@ -789,10 +797,11 @@ std::string Writer::run() {
         while (ri < runs.size() && runs[ri].start + runs[ri].length <= i) ++ri;
         if (ri < runs.size() && (runs[ri].start == i || paraStart)) {
             const CharAttributes& a = runs[ri].attributes;
-            if (inLink_ && written_.link != a.link) closeLink();
-            if (!inLink_ && !a.link.empty()) openLink(a.link);
+            if (inLink_ && (written_.link != a.link || written_.linkTitle != a.linkTitle)) closeLink();
+            if (!inLink_ && !a.link.empty()) openLink(a.link, a.linkTitle);
             CharAttributes target = a;
             target.link = inLink_ ? a.link : std::string();
+            target.linkTitle = inLink_ ? a.linkTitle : std::string();
             writeCharDiff(written_, target, first);
             first = false;
             written_ = target;

@@ -1238,6 +1238,7 @@ QTextCharFormat charFormatForAttributes(const CharAttributes& a) {
     if (!a.link.empty()) {
         f.setAnchor(true);
         f.setAnchorHref(qs(a.link));
+        if (!a.linkTitle.empty()) f.setToolTip(qs(a.linkTitle));
         // Links show in the link colour, underlined, unless the text says otherwise; readers
         // take the decoration off again.
         if (!a.foreground) {
@@ -1329,7 +1330,10 @@ CharAttributes charAttributesFromFormat(const QTextCharFormat& f, const QTextDoc
     else
         a.baselineOffset = percent * a.fontSize / 100;
 
-    if (f.isAnchor()) a.link = f.anchorHref().toStdString();
+    if (f.isAnchor()) {
+        a.link = f.anchorHref().toStdString();
+        a.linkTitle = f.toolTip().toStdString();
+    }
     return a;
 }
 

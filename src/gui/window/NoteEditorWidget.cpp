@@ -3,6 +3,7 @@
 #include "gui/text/NoteTextEdit.h"
 
 #include "gui/text/LayoutPacer.h"
+#include "gui/text/NoteTextLayout.h"
 
 #include <QLineEdit>
 #include <QTextCursor>
@@ -88,6 +89,7 @@ QTextDocument* NoteEditorWidget::documentFor(const RecordPtr& note) {
         return it->document;
     }
     auto* document = new QTextDocument(this);
+    document->setDocumentLayout(new NoteTextLayout(document));
     document->setUndoRedoEnabled(false);
     const AttributedText text = bodyText(*note);
     if (text.empty()) applyTypingFont(document);

@@ -75,11 +75,55 @@ TEST(MarkdownRoundTrip, ShapesOfRealFilesComeBackTheSame) {
         "- **[Obsidian Git](https://x.org/g):** Use\n- Select **[Manage](https://x.org/m)** to\n",
         "**Always [[Back up|back up]] your vault.** **Use [[Wikilinks]]** and **[[Settings]] → Editor**\n",
         "An [*enumeration*](ch06.html)<!-- ignore --> at *<https://a.org>* or [**x** y](u)\n",
+        // Callout titles as written: their own emphasis and code, blanks, a hard break or a
+        // paragraph of their own before the text.
+        "> [!tip] You can **Show hidden** files\n\n> [!note] `publish: true` overrides\n> If a file.\n",
+        "> [!tip] View side-by-side  \n> To open\n\n> [!danger] Migrations\n>\n> **Always**\n",
+        "> > > [!example]  You can even\n",
+        // Links' titles; a link that differs only by its title is another link.
+        "By [Chanut](https://x.org/u/ \"Designer\") and [a](u 'say \"hi\"')[b](u).\n",
+        // Raw HTML that shows something, as the Rust book draws its figures and tables.
+        "Text\n\n<img src=\"img/a.svg\" class=\"center\" alt=\"A diagram\" />\n\nMore.\n",
+        "> <figure>\n> <img src=\"b.svg\">\n> <figcaption>Figure 1: A flow</figcaption>\n> </figure>\n",
+        "| <img src=\"f.svg\" alt=\"Ferris\"/> | Does not compile |\n|---|---|\n| a | b |\n",
+        "<pre><code>match <em>VALUE</em> {\n    <em>PATTERN</em> => x,\n}</code></pre>\n",
     };
     for (const char* md : cases) {
         const std::string back = writeNamingPictures(readNamingPictures(md).note.text);
         EXPECT_EQ(normalForm(back), normalForm(md)) << md << "\n--- written ---\n" << back;
     }
+}
+
+// Raw HTML goes back as it was only while the note holds what it gave: an edited figure is
+// written as what it now shows.
+TEST(MarkdownRoundTrip, RawHtmlIsWrittenBackOnlyWhileUnchanged) {
+    const std::string md =
+        "<figure>\n<img src=\"b.svg\">\n<figcaption>Figure 1</figcaption>\n</figure>\n\n"
+        "A <img src=\"c.svg\" alt=\"c\"> inline.\n";
+    const AttributedText read = readNamingPictures(md).note.text;
+    ASSERT_EQ(read.attachments().size(), 2u);  // still pictures in the note
+    EXPECT_EQ(normalForm(writeNamingPictures(read)), normalForm(md));
+
+    std::u16string text = read.text();
+    text[text.find(u"Figure 1")] = u'f';
+    const AttributedText edited =
+        AttributedText::fromParts(text, read.characterRuns(), read.paragraphRuns(), read.attachments());
+    const std::string written = writeNamingPictures(edited);
+    EXPECT_EQ(written.find("<figure>"), std::string::npos) << written;
+    EXPECT_NE(written.find("![](b.svg)  \nfigure 1"), std::string::npos) << written;
+    EXPECT_NE(written.find("A <img src=\"c.svg\" alt=\"c\"> inline."), std::string::npos) << written;
+}
+
+// So is a callout's title line: once edited, the title is written as it now reads, a title that
+// starts with code included.
+TEST(MarkdownRoundTrip, CalloutTitleEditedIsWrittenAsItNowReads) {
+    const AttributedText read =
+        readNamingPictures("> [!note] `publish: true` **overrides**\n> Text.\n").note.text;
+    std::u16string text = read.text();
+    text[text.find(u"overrides")] = u'O';
+    const std::string written = writeNamingPictures(
+        AttributedText::fromParts(text, read.characterRuns(), read.paragraphRuns(), read.attachments()));
+    EXPECT_NE(written.find("> [!note] `publish: true` Overrides\n> Text."), std::string::npos) << written;
 }
 
 TEST(MarkdownFolderRoundTrip, RealFilesComeBackTheSame) {

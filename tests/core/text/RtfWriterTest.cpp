@@ -161,6 +161,25 @@ TEST(RtfWriter, WritesInTheTextSystemsStyle) {
     ASSERT_TRUE(asciiBack);
     EXPECT_EQ(asciiBack->characterAttributesAt(0).link, linked.link);
     EXPECT_EQ(asciiBack->attachments().at(0).attachment.fileName, "caf\u00e9.png");
+    // A link's title in a group other readers skip; a link that differs only by its title is a
+    // link of its own.
+    AttributedText titled;
+    CharAttributes tip = a;
+    tip.link = "https://example.org/t";
+    tip.linkTitle = "Say \"hi\" \\ caf\u00e9";
+    titled.append(u"x", tip);
+    tip.linkTitle.clear();
+    titled.append(u"y", tip);
+    const std::string titledRtf = str(writeRtf(titled));
+    EXPECT_NE(titledRtf.find("{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/t\"}"
+                             "{\\*\\linktitle Say \"hi\" \\\\ caf\\u233 }}{\\fldrslt "),
+              std::string::npos)
+        << titledRtf;
+    const AttributedText titledBack = readRtf(view(writeRtf(titled)));
+    ASSERT_EQ(titledBack.length(), 2u);
+    EXPECT_EQ(titledBack.characterAttributesAt(0).linkTitle, "Say \"hi\" \\ caf\u00e9");
+    EXPECT_EQ(titledBack.characterAttributesAt(1).link, tip.link);
+    EXPECT_EQ(titledBack.characterAttributesAt(1).linkTitle, "");
 
     // A list item's marker is written as the text system writes it.
     AttributedText list;

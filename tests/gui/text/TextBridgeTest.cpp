@@ -82,6 +82,7 @@ AttributedText richText() {
     all.superscript = 1;
     all.baselineOffset = 2.7;
     all.link = "https://example.org/a?b=1&c=%20";
+    all.linkTitle = "The example";
     all.hidden = true;
     CharAttributes plain = defaultCharAttributes();
     CharAttributes noFont;
