@@ -130,7 +130,8 @@ class Writer {
         const ParagraphAttributes& p = t_.paragraphAttributesAt(l.start);
         const bool empty = std::all_of(s.begin() + static_cast<std::ptrdiff_t>(l.start),
                                        s.begin() + static_cast<std::ptrdiff_t>(l.end), isBlank);
-        if (empty && !(p.codeBlock && code_)) {  // a gap: the block before it is finished
+        if (empty &&
+            !p.codeBlock) {  // a gap: the block before it is finished (an empty line of code is code)
             closeBlocks();
             lists_.clear();
             // A gap less indented than the open quotes ends those it is outside of.

@@ -40,7 +40,10 @@ enum class Dest : std::uint8_t {
     ColorTable,
     ExpandedColorTable,
     FieldInst,
-    LinkTitle,  // a hyperlink field's title
+    LinkTitle,           // a hyperlink field's title
+    MarkdownSource,      // the Markdown a paragraph was read from
+    GraphicSource,       // the Markdown an attachment was read from
+    GraphicDescription,  // an attachment's description (a picture's alternative text)
     Pict,
     NeXTGraphic,
     ListTable,
@@ -67,6 +70,8 @@ enum class W : std::uint16_t {
     FldInst,
     FldRslt,
     LinkTitle,
+    MarkdownSource,
+    AttachmentDescription,
     Pict,
     NeXTGraphic,
     Upr,
@@ -277,6 +282,8 @@ const WordTable& wordTable() {
             {"fldinst", W::FldInst},
             {"fldrslt", W::FldRslt},
             {"linktitle", W::LinkTitle},
+            {"markdownsource", W::MarkdownSource},
+            {"attachmentdescription", W::AttachmentDescription},
             {"pict", W::Pict},
             {"NeXTGraphic", W::NeXTGraphic},
             {"upr", W::Upr},
@@ -605,6 +612,7 @@ struct ParaState {
     std::int32_t pn = -1;      // a Word 6 marker each paragraph starts with
     std::int32_t pnList = -1;  // the Word 6 numbering the paragraph is in (bullets or numbers)
     std::int32_t code = -1;    // a code block's language (index into the parser's), -1: not code
+    std::int32_t source = -1;  // the Markdown it was read from (index into the parser's), -1: none
     std::int16_t itap = 0;     // table nesting (\intbl: at least 1)
     std::int8_t outline = -1;
     bool intbl = false;
@@ -613,7 +621,7 @@ struct ParaState {
     std::shared_ptr<std::vector<TabTw>> tabs;  // shared between groups, copied before a change
 };
 
-enum Own : std::uint8_t {
+enum Own : std::uint16_t {
     kOwnPict = 1,
     kOwnGraphic = 2,
     kOwnFont = 4,
@@ -622,6 +630,7 @@ enum Own : std::uint8_t {
     kOwnPn = 32,
     kOwnListText = 64,
     kOwnCode = 128,
+    kOwnSource = 256,
 };
 
 struct Group {
@@ -629,7 +638,7 @@ struct Group {
     ParaState para;
     Dest dest = Dest::Text;
     std::uint8_t uc = 1;
-    std::uint8_t own = 0;
+    std::uint16_t own = 0;
     codepage::SymbolFont symbol = codepage::SymbolFont::None;
     std::int32_t fontCp = 0;    // 0: the document's page
     std::int32_t footnote = 0;  // number of the footnote the group is in, 0 outside
@@ -663,7 +672,11 @@ struct ExpandedEntry {
 struct Graphic {
     std::u16string name;
     std::int32_t width = 0, height = 0;  // twips
+    std::u16string description, source;
 };
+
+// The longest Markdown source or description kept (UTF-16 units); a longer one is cut there.
+constexpr std::size_t kMaxKeptSource = 1u << 20;
 
 struct Picture {
     enum class Type : std::uint8_t { Other, Png, Jpeg } type = Type::Other;
@@ -844,6 +857,8 @@ bool readsStarredGroup(W w) {
         case W::Pn:
         case W::FldInst:
         case W::LinkTitle:
+        case W::MarkdownSource:
+        case W::AttachmentDescription:
         case W::ExpandedColorTbl:
         case W::ListTable:
         case W::ListOverrideTable:
@@ -1089,7 +1104,8 @@ class Parser {
     ExpandedEntry curExpanded_;
     std::vector<std::u16string> fieldInst_;
     std::vector<std::u16string> fieldTitles_;  // {\*\linktitle} of each field
-    std::vector<std::size_t> fieldStart_;      // charactersPut_ when each field began
+    std::vector<std::u16string> markdownSources_;
+    std::vector<std::size_t> fieldStart_;  // charactersPut_ when each field began
     std::vector<PnMarker> pnMarkers_;
     std::int32_t footnoteCount_ = 0;
     std::int32_t endnoteCount_ = 0;
@@ -1265,6 +1281,7 @@ void Parser::popGroup() {
         }
     }
     if (closing.own & kOwnCode) top().para.code = closing.para.code;
+    if (closing.own & kOwnSource) top().para.source = closing.para.source;
     if ((closing.own & kOwnPn) && closing.para.pn >= 0) top().para.pnList = closing.para.pn;
     if ((closing.own & kOwnPn) && closing.para.pn >= 0 &&
         pnMarkers_[static_cast<std::size_t>(closing.para.pn)].bullet)
@@ -1637,6 +1654,21 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             if (g.dest != Dest::FieldInst || g.field < 0) return skipRestOfGroup();
             g.dest = Dest::LinkTitle;
             return;
+        case W::MarkdownSource:
+            if (g.dest == Dest::NeXTGraphic && g.graphic >= 0) {
+                g.dest = Dest::GraphicSource;
+                return;
+            }
+            if (g.dest != Dest::Text) return skipRestOfGroup();
+            markdownSources_.emplace_back();
+            g.para.source = static_cast<std::int32_t>(markdownSources_.size() - 1);
+            g.dest = Dest::MarkdownSource;
+            g.own |= kOwnSource;
+            return;
+        case W::AttachmentDescription:
+            if (g.dest != Dest::NeXTGraphic || g.graphic < 0) return skipRestOfGroup();
+            g.dest = Dest::GraphicDescription;
+            return;
         case W::FldRslt: {
             g.dest = Dest::Text;
             if (!styled_ || g.field < 0) return;
@@ -1945,6 +1977,9 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             }
         case Dest::FieldInst:
         case Dest::LinkTitle:
+        case Dest::MarkdownSource:
+        case Dest::GraphicSource:
+        case Dest::GraphicDescription:
         case Dest::Upr:
         case Dest::CodeBlock:
             return;
@@ -2693,6 +2728,20 @@ void Parser::put(char16_t u) {
                 if (title.size() < 65536) title.push_back(u);
             }
             return;
+        case Dest::MarkdownSource:
+            if (g.para.source >= 0) {
+                auto& source = markdownSources_[static_cast<std::size_t>(g.para.source)];
+                if (source.size() < kMaxKeptSource) source.push_back(u);
+            }
+            return;
+        case Dest::GraphicSource:
+        case Dest::GraphicDescription:
+            if (g.graphic >= 0) {
+                Graphic& gr = graphics_[static_cast<std::size_t>(g.graphic)];
+                auto& kept = g.dest == Dest::GraphicSource ? gr.source : gr.description;
+                if (kept.size() < kMaxKeptSource) kept.push_back(u);
+            }
+            return;
         case Dest::NeXTGraphic:
             if (graphicNameOpen_ && g.graphic >= 0) {
                 auto& name = graphics_[static_cast<std::size_t>(g.graphic)].name;
@@ -2776,6 +2825,8 @@ void Parser::emitGraphic(std::int32_t index) {
         a.fileName = toUtf8(name);
         a.width = gr.width / 20.0;
         a.height = gr.height / 20.0;
+        a.description = toUtf8(gr.description);
+        a.markdownSource = toUtf8(gr.source);
         if (lookup_ && *lookup_) a.data = (*lookup_)(a.fileName);
     }
     emitAttachment(std::move(a));
@@ -2901,6 +2952,7 @@ ParagraphAttributes Parser::convert(const ParaState& s, std::uint32_t path) cons
         p.codeBlock = true;
         p.codeLanguage = codeLanguages_[static_cast<std::size_t>(s.code)];
     }
+    if (s.source >= 0) p.markdownSource = toUtf8(markdownSources_[static_cast<std::size_t>(s.source)]);
     if (path > 0) {
         for (std::uint32_t rec : paths_[path]) p.cells.push_back(cellOf(rec));
     }
@@ -3481,6 +3533,8 @@ bool PlainScanner::word(W w, std::int32_t param) {
             return param <= 1;
         case W::CodeBlock:
         case W::LinkTitle:
+        case W::MarkdownSource:
+        case W::AttachmentDescription:
             skipGroup();
             return true;
         case W::SkipDest:

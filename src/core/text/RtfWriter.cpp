@@ -138,6 +138,9 @@ class Writer {
     void writeParagraph(const ParagraphAttributes& p);
     void writeCharDiff(const CharAttributes& from, const CharAttributes& to, bool full);
     void openLink(const std::string& url, const std::string& title);
+    // {\*\word text}, its line ends as \u10 (a paragraph end there would be one of the text's);
+    // nothing for empty text.
+    void writeKept(std::string_view word, const std::string& text);
     void closeLink();
     void writePicture(const Attachment& a);
     // tables
@@ -495,6 +498,8 @@ void Writer::writeParagraph(const ParagraphAttributes& p) {
         }
         out_ += '}';
     }
+    // The Markdown the paragraph was read from, for writing it back: a group other readers skip.
+    writeKept("markdownsource", p.markdownSource);
     out_ += '\n';
     afterParagraphWords_ = true;
 }
@@ -605,6 +610,20 @@ void Writer::writePicture(const Attachment& a) {
             out_ += '\n';
             column = 0;
         }
+    }
+    out_ += '}';
+}
+
+void Writer::writeKept(std::string_view word, const std::string& text) {
+    if (text.empty()) return;
+    out_ += "{\\*\\";
+    out_ += word;
+    out_ += ' ';
+    for (char16_t c : fromUtf8(text)) {
+        if (c == u'\n')
+            out_ += "\\u10 ";
+        else
+            writeUnit(c);
     }
     out_ += '}';
 }
@@ -822,7 +841,11 @@ std::string Writer::run() {
                 writeEscaped(fromUtf8((*names_)[ai]), true);
                 out_ += " \\width" + std::to_string(twips(a.width)) + " \\height" +
                         std::to_string(twips(a.height)) +
-                        " \\appleattachmentpadding0 \\appleembedtype0 \\appleaqc\n}";
+                        " \\appleattachmentpadding0 \\appleembedtype0 \\appleaqc";
+                // What Markdown or HTML said of a picture, in groups other readers skip.
+                writeKept("attachmentdescription", a.description);
+                writeKept("markdownsource", a.markdownSource);
+                out_ += "\n}";
                 out_ += static_cast<char>(0xAC);
                 out_ += '}';
             } else {

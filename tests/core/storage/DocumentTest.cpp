@@ -365,6 +365,19 @@ TEST_F(DocumentIO, RemovedCategoryKeepsItsNotesUntilSaved) {
     EXPECT_EQ(again->document().notes[0]->get(key::categoryPtr).asRecord(), again->document().categories[0]);
 }
 
+// What the table shows comes first, from its top row down, then what it hides, as stored.
+TEST_F(DocumentIO, SearchTextsAreMadeInTheTablesOrder) {
+    RecordArray notes;
+    for (int i = 0; i < 10; ++i) notes.push_back(makeNote("Note " + std::to_string(i), 0));
+    ASSERT_TRUE(doc->document().readFromData(archive(currentRoot(notes, {}))).ok());
+    services.mainQueue.drain();
+    EXPECT_EQ(doc->searchPreparationOrder(), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    doc->noteList.setSortDescriptors({{std::string(key::name), false, TextComparison::Plain}});
+    doc->noteList.setFilterPredicate(
+        [](const Record& note) { return (note.stringForKey(key::name).value_or("").back() - '0') % 2 == 1; });
+    EXPECT_EQ(doc->searchPreparationOrder(), (std::vector<std::uint32_t>{9, 7, 5, 3, 1, 0, 2, 4, 6, 8}));
+}
+
 TEST_F(DocumentIO, OpeningMakesTheSearchTextsAhead) {
     RecordArray notes;
     for (int i = 0; i < 3000; ++i) {

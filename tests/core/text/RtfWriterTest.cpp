@@ -75,6 +75,7 @@ AttributedText richText() {
                      {100, TabStop::Kind::Right},
                      {150, TabStop::Kind::Center},
                      {200, TabStop::Kind::Decimal}};
+    body.markdownSource = "<figure>\n\t<img src=\"a {1}.svg\" alt=\"caf\u00e9 \\ x\">\n</figure>";
     t.endParagraphs(body);
 
     // A link running across a paragraph end, with its own colour.
@@ -117,7 +118,8 @@ AttributedText richText() {
     t.appendAttachment({"logo@1x copy.png", std::make_shared<const Bytes>(bytesOf("L")), 200, 60}, base);
     t.appendAttachment({"n\u00e4me {x}.gif", std::make_shared<const Bytes>(bytesOf("G")), 1, 2}, base);
     t.appendAttachment({"missing.tiff", nullptr, 10, 10}, base);
-    t.appendAttachment({"linked.png", std::make_shared<const Bytes>(bytesOf("K")), 5, 5},
+    t.appendAttachment({"linked.png", std::make_shared<const Bytes>(bytesOf("K")), 5, 5,
+                        "K {in} \\ caf\u00e9", "<img src=\"linked.png\"\nalt=\"K\">"},
                        with([](CharAttributes& a) { a.link = "https://example.org/img"; }));
     t.append(u" end", base);
     t.endParagraphs(ParagraphAttributes{});
@@ -229,6 +231,8 @@ TEST(RtfWriter, RichTextRoundTripsThroughRtfdAndRtf) {
         EXPECT_EQ(b.attachment.fileName, names[i]);
         EXPECT_EQ(b.attachment.width, o.attachment.width);
         EXPECT_EQ(b.attachment.height, o.attachment.height);
+        EXPECT_EQ(b.attachment.description, o.attachment.description);
+        EXPECT_EQ(b.attachment.markdownSource, o.attachment.markdownSource);
         if (o.attachment.data) {
             ASSERT_TRUE(b.attachment.data);
             EXPECT_EQ(*b.attachment.data, *o.attachment.data);
