@@ -22,9 +22,9 @@
 #include <utility>
 
 #include "core/filter/ParallelFor.h"
-#include "core/filter/RecordPrefetch.h"
 #include "core/platform/FileSystem.h"
 #include "core/text/Body.h"
+#include "core/value/RecordPrefetch.h"
 
 namespace quillet {
 
