@@ -752,17 +752,7 @@ class ArchiveWriter {
             appendBytes(bytesOf(s), s.size());
             return;
         }
-        units_.clear();
-        for (std::size_t i = 0; i < s.size();) {
-            std::uint32_t cp = plist::nextCodePoint(s, i);
-            if (cp >= 0x10000 && cp <= 0x10FFFF) {
-                cp -= 0x10000;
-                units_.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-                units_.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-            } else {
-                units_.push_back(static_cast<std::uint16_t>(cp > 0xFFFF ? 0xFFFD : cp));
-            }
-        }
+        plist::utf16UnitsOf(s, units_);
         appendMarker(0x60, units_.size());
         std::uint8_t* p = grow(2 * units_.size());
         for (std::uint16_t u : units_) {
