@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -63,6 +64,10 @@ double timeMs(F&& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+double heapInUse() {
+    return static_cast<double>(mallinfo2().uordblks);
+}
+
 // The figures of every step are medians over the iterations, reported side by side.
 void BM_Save50k(benchmark::State& state) {
     Fixture& f = fixture();
@@ -109,7 +114,8 @@ BENCHMARK(BM_Save50k)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisec
 // file), against the same bytes written with one write and fsync (what `dd conv=fsync` does), in
 // the same run: medians of three of each. Run one size a process (--benchmark_filter=
 // BM_SaveAtScale/N) for its peak: peak_per_file is the process's peak resident size over the
-// file's size, taken after the saves (the document itself included).
+// file's size, taken after the saves (the document itself included), save_peak_per_file what the
+// saves added to it.
 void BM_SaveAtScale(benchmark::State& state) {
     const int notes = static_cast<int>(state.range(0));
     Services services;
@@ -123,6 +129,8 @@ void BM_SaveAtScale(benchmark::State& state) {
     const std::string raw = (folder / "raw.bin").string();
     std::vector<double> save, write;
     double fileBytes = 0;
+    struct rusage filled {};
+    ::getrusage(RUSAGE_SELF, &filled);
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
             save.push_back(timeMs([&] {
@@ -133,6 +141,9 @@ void BM_SaveAtScale(benchmark::State& state) {
         ::getrusage(RUSAGE_SELF, &usage);
         fileBytes = static_cast<double>(std::filesystem::file_size(path));
         state.counters["peak_per_file"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / fileBytes;
+        // What the saves added to the peak of the filled document.
+        state.counters["save_peak_per_file"] =
+            static_cast<double>(usage.ru_maxrss - filled.ru_maxrss) * 1024.0 / fileBytes;
         {
             const Bytes bytes = doc.dataOfType();
             for (int round = 0; round < 3; ++round) {
@@ -212,6 +223,57 @@ void BM_Save50kPlistlib(benchmark::State& state) {
     state.counters["plistlib_ms"] = median(times);
 }
 BENCHMARK(BM_Save50kPlistlib)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The hold of the main thread when Save is pressed: the snapshot of a document of N notes read
+// from its file (bodies of about 500 bytes), one note edited between two snapshots; the median of
+// the iterations, the slowest in "max_ms". "first_ms" is the first snapshot after the read (it
+// also pays the allocator's tidying of what the reader freed), "changes" how far a snapshot moves
+// the records' change count (what makes the search and order caches look at every note again),
+// "heldBytes" what a held snapshot costs a note (the heap in use while one is held, less before).
+void BM_SnapshotHold(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    Services services;
+    DocumentSession session{services.context()};
+    {
+        Services making;
+        DocumentSession made{making.context()};
+        bench::fill(made, notes, 500);
+        const Bytes bytes = made.document().dataOfType();
+        if (!session.document().readFromData(bytes).ok()) {
+            state.SkipWithError("read failed");
+            return;
+        }
+    }
+    Document& doc = session.document();
+    std::vector<double> times;
+    double changes = 0, held = 0;
+    {
+        const double before = heapInUse();
+        Value kept;
+        state.counters["first_ms"] = timeMs([&] { kept = doc.saveSnapshot(); });
+        held = (heapInUse() - before) / notes;
+    }
+    for (auto _ : state) {
+        const std::uint64_t count = Record::changeCount();
+        Value taken;
+        times.push_back(timeMs([&] { taken = doc.saveSnapshot(); }));
+        changes = static_cast<double>(Record::changeCount() - count);
+        state.SetIterationTime(times.back() / 1e3);
+        // A keystroke's edit between two saves.
+        doc.notes[static_cast<std::size_t>(times.size()) % doc.notes.size()]->set(
+            key::name, Value::string("edited " + std::to_string(times.size())));
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["max_ms"] = *std::max_element(times.begin(), times.end());
+    state.counters["changes"] = changes;
+    state.counters["heldBytes"] = held;
+}
+BENCHMARK(BM_SnapshotHold)
+    ->Arg(200000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

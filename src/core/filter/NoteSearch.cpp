@@ -22,9 +22,9 @@
 #include <utility>
 
 #include "core/filter/ParallelFor.h"
-#include "core/filter/RecordPrefetch.h"
 #include "core/platform/FileSystem.h"
 #include "core/text/Body.h"
+#include "core/value/RecordPrefetch.h"
 
 namespace quillet {
 
@@ -367,32 +367,40 @@ void NoteSearchCache::absorbPrepared() {
 }
 
 bool NoteSearchCache::prepare(const std::vector<RecordPtr>& notes, std::size_t& next, std::size_t count) {
+    return prepare(notes, {}, next, count);
+}
+
+bool NoteSearchCache::prepare(const std::vector<RecordPtr>& notes, const std::vector<std::uint32_t>& order,
+                              std::size_t& next, std::size_t count) {
     const std::uint64_t changes = Record::changeCount();
-    const std::size_t end = std::min(notes.size(), next + count);
+    const std::size_t places = order.empty() ? notes.size() : order.size();
+    const std::size_t end = std::min(places, next + count);
     if (next == 0) {
         // Room for every note at once: growing the table on the way would take one piece long.
         entries_.reserve(std::max(entries_.size(), notes.size()) + 64);
         index_.reserve(std::max(index_.size(), notes.size()) + 64);
-    }
-    if (next == 0) {
-        preparedNotes_.clear();
-        preparedSlots_.clear();
+        // The list as the first search will see it, in the list's own order whatever the order
+        // of the pieces, so that it needs no hashing.
+        preparedNotes_.assign(notes.size(), nullptr);
+        preparedSlots_.assign(notes.size(), kNoEntry);
         preparedTaken_.clear();
         preparedHasDuplicates_ = false;
+        preparedCount_ = 0;
     }
     std::vector<std::uint32_t> wanted;
     for (; next < end; ++next) {
-        const Record* note = notes[next].get();
-        // The list as the first search will see it, so that it needs no hashing.
-        const bool inOrder = preparedNotes_.size() == next;
-        if (inOrder) preparedNotes_.push_back(note);
-        if (!note) {
-            if (inOrder) preparedSlots_.push_back(kNoEntry);
-            continue;
-        }
+        const std::size_t at = order.empty() ? next : order[next];
+        if (at >= notes.size()) continue;
+        const Record* note = notes[at].get();
+        // Set once per place: a list that changed between the pieces is not taken for the list.
+        const bool listed =
+            at < preparedNotes_.size() && !preparedNotes_[at] && preparedSlots_[at] == kNoEntry;
+        if (listed) ++preparedCount_;
+        if (!note) continue;
         const std::uint32_t slot = slotFor(note);
-        if (inOrder) {
-            preparedSlots_.push_back(slot);
+        if (listed) {
+            preparedNotes_[at] = note;
+            preparedSlots_[at] = slot;
             if (preparedTaken_.size() <= slot)
                 preparedTaken_.resize(std::max(entries_.capacity(), slot + std::size_t{1}));
             preparedHasDuplicates_ = preparedHasDuplicates_ || preparedTaken_[slot];
@@ -417,11 +425,11 @@ bool NoteSearchCache::prepare(const std::vector<RecordPtr>& notes, std::size_t& 
         batches_.push_back(std::move(batch));
     }
     lastPiece_ = std::chrono::steady_clock::now();
-    piecesLeft_ = next < notes.size();
+    piecesLeft_ = next < places;
     if (piecesLeft_) return true;
     // Through: the entries of the list are the ones searches will want, unless the list changed
-    // between the pieces.
-    const bool same = preparedNotes_.size() == notes.size() &&
+    // between the pieces (or the order left some of it out).
+    const bool same = preparedCount_ == notes.size() && preparedNotes_.size() == notes.size() &&
                       std::equal(notes.begin(), notes.end(), preparedNotes_.begin(),
                                  [](const RecordPtr& r, const Record* p) { return r.get() == p; });
     const bool searched = lastNotes_.size() == notes.size() &&
@@ -732,9 +740,16 @@ void NoteSearchCache::matchAll(const std::vector<RecordPtr>& notes, std::string_
             lastSlots_.resize(n);
             lastHasDuplicates_ = false;
             std::vector<char> taken;
+            // A preparation under way knows the entries of the places it has been through: only
+            // the others are looked up (a search just after opening a large document).
+            const bool prepared = preparedNotes_.size() == n;
             for (std::size_t i = 0; i < n; ++i) {
                 lastNotes_[i] = notes[i].get();
-                lastSlots_[i] = notes[i] ? slotFor(notes[i].get()) : kNoEntry;
+                if (prepared && preparedSlots_[i] != kNoEntry && preparedNotes_[i] == lastNotes_[i]) {
+                    lastSlots_[i] = preparedSlots_[i];
+                } else {
+                    lastSlots_[i] = notes[i] ? slotFor(notes[i].get()) : kNoEntry;
+                }
                 if (lastSlots_[i] == kNoEntry) continue;
                 if (taken.size() <= lastSlots_[i]) taken.resize(entries_.size());
                 lastHasDuplicates_ = lastHasDuplicates_ || taken[lastSlots_[i]];

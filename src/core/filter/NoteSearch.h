@@ -93,6 +93,11 @@ class NoteSearchCache {
     // same answers: they take the texts made so far and make the others themselves, on all
     // their threads.
     bool prepare(const std::vector<RecordPtr>& notes, std::size_t& next, std::size_t count);
+    // The same in the order `order` gives (indexes into `notes`, each at most once; `next`
+    // counts places in it), so that what the user sees first is ready first. Indexes past the
+    // end of the list are passed over.
+    bool prepare(const std::vector<RecordPtr>& notes, const std::vector<std::uint32_t>& order,
+                 std::size_t& next, std::size_t count);
     // The most threads prepare() makes bodies on.
     static constexpr unsigned kMostPreparingThreads = 3;
     // Waits until every body handed over is made (for benchmarks and tests).
@@ -208,6 +213,7 @@ class NoteSearchCache {
     std::vector<std::uint32_t> preparedSlots_;
     std::vector<char> preparedTaken_;
     bool preparedHasDuplicates_ = false;
+    std::size_t preparedCount_ = 0;  // places of the list set so far
     // The answers of the last few matchAll calls, newest last, all for the list, the admission
     // and the record change count below.
     static constexpr std::size_t kRemembered = 12;

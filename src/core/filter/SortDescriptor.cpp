@@ -1,7 +1,7 @@
 #include "core/filter/SortDescriptor.h"
 
 #include "core/filter/ParallelFor.h"
-#include "core/filter/RecordPrefetch.h"
+#include "core/value/RecordPrefetch.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

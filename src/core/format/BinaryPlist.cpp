@@ -183,6 +183,20 @@ std::uint32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+void utf16UnitsOf(std::string_view s, std::vector<std::uint16_t>& units) {
+    units.clear();
+    for (std::size_t i = 0; i < s.size();) {
+        std::uint32_t cp = nextCodePoint(s, i);
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            cp -= 0x10000;
+            units.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
+            units.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            units.push_back(static_cast<std::uint16_t>(cp > 0xFFFF ? 0xFFFD : cp));
+        }
+    }
+}
+
 std::string validUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
@@ -205,7 +219,8 @@ bool isBinaryPlist(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 7 && std::memcmp(bytes.data(), "bplist0", 7) == 0;
 }
 
-bool checkWrittenBinaryPlist(std::span<const std::uint8_t> bytes, std::string& why) {
+bool checkWrittenBinaryPlist(std::span<const std::uint8_t> bytes, std::string& why,
+                             const std::function<void(std::span<const std::uint8_t>)>& passed) {
     auto fail = [&why](const char* reason) {
         why = reason;
         return false;
@@ -226,7 +241,16 @@ bool checkWrittenBinaryPlist(std::span<const std::uint8_t> bytes, std::string& w
         return fail("file length does not match its trailer");
     // Where object i ends, from its marker; false when it runs past the table.
     std::uint64_t next = kHeaderSize;
+    constexpr std::uint64_t kPassedStep = 8u << 20;
+    std::uint64_t objectsPassed = 0, tablePassed = table;
     for (std::uint64_t i = 0; i < count; ++i) {
+        if (passed && next - objectsPassed >= kPassedStep) {
+            passed(bytes.subspan(objectsPassed, next - objectsPassed));
+            objectsPassed = next;
+            const std::uint64_t tableAt = table + i * offsetSize;
+            passed(bytes.subspan(tablePassed, tableAt - tablePassed));
+            tablePassed = tableAt;
+        }
         const std::uint64_t off = readBE(p + table + i * offsetSize, offsetSize);
         if (off != next) return fail("objects do not lie back to back");
         if (off >= table) return fail("object offset out of range");
@@ -883,17 +907,7 @@ class BinaryWriter {
             out_.insert(out_.end(), s.begin(), s.end());
             return;
         }
-        units_.clear();
-        for (std::size_t i = 0; i < s.size();) {
-            std::uint32_t cp = nextCodePoint(s, i);
-            if (cp >= 0x10000 && cp <= 0x10FFFF) {
-                cp -= 0x10000;
-                units_.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-                units_.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-            } else {
-                units_.push_back(static_cast<std::uint16_t>(cp > 0xFFFF ? 0xFFFD : cp));
-            }
-        }
+        utf16UnitsOf(s, units_);
         appendMarker(0x60, units_.size());
         for (std::uint16_t u : units_) appendBE(u, 2);
     }

@@ -69,7 +69,7 @@ class KeySeen {
     bool first(const Record& soFar, std::string_view key) {
         if (soFar.size() < kLinear && set_.empty()) return !soFar.contains(key);
         if (set_.empty()) {
-            for (const auto& e : soFar.entries()) set_.insert(e.first);
+            for (const auto& e : soFar.entries()) set_.insert(std::string_view(e.first));
         }
         return set_.insert(key).second;
     }
@@ -150,6 +150,16 @@ class Decoder {
     bool fail(const char* why) {
         error_ = why;
         return false;
+    }
+
+    // Every note of a file names the same few keys: each is looked up in the shared table once.
+    const RecordKey& keyFor(std::string_view text) {
+        auto it = keys_.find(text);
+        if (it == keys_.end()) {
+            RecordKey key(text);
+            it = keys_.emplace(std::string_view(key), std::move(key)).first;
+        }
+        return it->second;
     }
 
     const ClassInfo* classOf(Ref dict) {
@@ -242,7 +252,7 @@ class Decoder {
                 for (std::size_t i = 0; i < keys.size(); ++i) {
                     const std::string& k = *keys[i].asString();
                     if (seen.first(*rec, k)) {
-                        rec->appendNew(k, std::move(values[i]));
+                        rec->appendNew(keyFor(k), std::move(values[i]));
                     } else {
                         rec->set(k, std::move(values[i]));  // a repeated key: the last value wins
                     }
@@ -336,7 +346,7 @@ class Decoder {
                 if (!decodeField(p_.dictValue(v, i), item, unused, nesting + 1)) return false;
                 std::string_view k = p_.string(p_.dictKey(v, i));
                 if (seen.first(*rec, k)) {
-                    rec->appendNew(std::string(k), std::move(item));
+                    rec->appendNew(keyFor(k), std::move(item));
                 } else {
                     rec->set(k, std::move(item));
                 }
@@ -370,6 +380,7 @@ class Decoder {
     std::vector<Value> memo_;
     std::vector<std::uint8_t> state_;  // 0 not seen, 1 being decoded, 2 done
     std::unordered_map<std::uint64_t, ClassInfo> classes_;
+    std::unordered_map<std::string_view, RecordKey> keys_;  // viewing the keys' own text
     int depth_ = 0;
     std::size_t copyBudget_;
 };

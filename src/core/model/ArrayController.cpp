@@ -1,6 +1,6 @@
 #include "core/model/ArrayController.h"
 
-#include "core/filter/RecordPrefetch.h"
+#include "core/value/RecordPrefetch.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -110,22 +110,43 @@ ReadResult DocumentSession::replaceKeepingSelection(const std::function<ReadResu
     return result;
 }
 
+std::vector<std::uint32_t> DocumentSession::searchPreparationOrder() const {
+    // The table's rows from the top, then the notes it does not show, in stored order.
+    const std::size_t n = document_.notes.size();
+    std::vector<std::uint32_t> order;
+    order.reserve(n);
+    std::vector<char> placed(n, 0);
+    for (std::uint32_t at : noteList.arrangedObjects().contentRows()) {
+        if (at >= n || placed[at]) continue;
+        placed[at] = 1;
+        order.push_back(at);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!placed[i]) order.push_back(static_cast<std::uint32_t>(i));
+    }
+    return order;
+}
+
 void DocumentSession::prepareSearchAfterThisEvent() {
     // Pieces small enough that the main thread is never held for long: a piece reads and folds
-    // titles, the bodies are made on the search's own thread.
+    // titles, the bodies are made on the search's own thread. They go in the table's order, so
+    // that the first search fills the table from the top as they come.
     constexpr std::size_t kPiece = 512;
     struct Step {
         DocumentSession* doc;
         std::weak_ptr<int> alive;
         std::uint64_t generation;
+        std::shared_ptr<const std::vector<std::uint32_t>> order;
         std::size_t next = 0;
         void operator()() {
             if (!alive.lock() || doc->searchPreparation_ != generation) return;
-            if (doc->noteFilter.searchCache().prepare(doc->document_.notes, next, kPiece))
+            if (!order)
+                order = std::make_shared<const std::vector<std::uint32_t>>(doc->searchPreparationOrder());
+            if (doc->noteFilter.searchCache().prepare(doc->document_.notes, *order, next, kPiece))
                 doc->mainQueue().post(*this);
         }
     };
-    mainQueue().post(Step{this, alive_, ++searchPreparation_});
+    mainQueue().post(Step{this, alive_, ++searchPreparation_, nullptr});
 }
 
 // --- Category commands -------------------------------------------------------------------------

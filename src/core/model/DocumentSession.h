@@ -67,6 +67,9 @@ class DocumentSession : public NoteListDocument, private DocumentObserver {
     // a thread of the search's own), so that the first keystroke in the search field finds them
     // made. Reading a file starts it.
     void prepareSearchAfterThisEvent();
+    // The order they are made in: the note table's rows from the top, then the notes it does not
+    // show, in stored order (indexes into the document's notes).
+    std::vector<std::uint32_t> searchPreparationOrder() const;
 
     // --- Category commands ----------------------------------------------------------------
     // Appends and selects a default category, then scrolls the category table to its end once

@@ -16,6 +16,7 @@
 #include "core/storage/DocumentCheck.h"
 #include "core/storage/LegacyVersions.h"
 #include "core/util/ContentHash.h"
+#include "core/value/RecordPrefetch.h"
 
 namespace quillet {
 
@@ -186,19 +187,75 @@ void Document::restoreFromSaveOperationContentUsingCategoryNameCategoryArray(Rec
 
 // --- Writing -------------------------------------------------------------------------------------
 
+namespace {
+
+// How many leading entries of a note are its saved form as they stand: every entry but a last
+// categoryPtr, when no other entry is one and the stored identifier is the category's. Such a
+// note's snapshot shares its entries; nullopt: the saved form must be made.
+std::optional<std::size_t> savedPrefix(const Record& note, std::int64_t catID) {
+    static const RecordKey link(key::categoryPtr), identifier(key::cat_uniqueID);
+    const auto entries = note.entries();
+    std::size_t count = entries.size();
+    if (count > 0 && entries[count - 1].first == link) --count;
+    bool hasID = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& [k, v] = entries[i];
+        if (k == link) return std::nullopt;
+        if (k == identifier) {
+            if (v.kind() != Value::Kind::Int || v.toInt64() != catID) return std::nullopt;
+            hasID = true;
+        }
+    }
+    if (!hasID) return std::nullopt;
+    return count;
+}
+
+// The identifier a note's category gives it (0 without one). The document's categories are
+// known ahead; the note's link is read without taking a share of its target.
+class CategoryIDs {
+  public:
+    explicit CategoryIDs(const RecordArray& categories) {
+        for (const auto& cat : categories) ids_.emplace(cat.get(), cat->intForKey(key::cat_uniqueID));
+    }
+    std::int64_t of(const Record& note) const {
+        const auto entries = note.entries();
+        // Linked notes hold their link last.
+        const Value& last = entries.empty() ? noneValue() : entries.back().second;
+        const Record* cat = last.strongTarget();
+        if (!cat || !(entries.back().first == key::categoryPtr)) {
+            auto held = note.get(key::categoryPtr).asRecord();
+            return held ? held->intForKey(key::cat_uniqueID) : 0;
+        }
+        auto it = ids_.find(cat);
+        return it != ids_.end() ? it->second : cat->intForKey(key::cat_uniqueID);
+    }
+
+  private:
+    std::unordered_map<const Record*, std::int64_t> ids_;
+};
+
+}  // namespace
+
 ListPtr Document::getCopyOfContentArrayForSaveOperation(const RangeRunner& runner) const {
     auto list = ValueList::make({}, true);
     list->items.resize(notes.size());
+    const CategoryIDs ids(categories);
+    Record::CopyBlock block(notes.size());
     // Only reads the notes and writes the copies' own places: safe on several threads at once.
     auto copyNotes = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
+            prefetchRecordsAhead(notes, i);
             const Record& note = *notes[i];
-            std::int64_t catID = 0;
-            if (auto cat = note.get(key::categoryPtr).asRecord()) catID = cat->intForKey(key::cat_uniqueID);
+            const std::int64_t catID = ids.of(note);
             // The note's entries in their order, the category's identifier in place of a stored
-            // one (or last), without the run-time link: filled as a new map, which changes no
-            // record.
-            auto copy = Record::make(true);
+            // one (or last), without the run-time link. Most notes hold that already, but for
+            // their last link: their copy shares their entries. Neither kind of copy counts as a
+            // change.
+            if (auto prefix = savedPrefix(note, catID)) {
+                list->items[i] = Value::map(block.sharedPrefix(i, note, *prefix));
+                continue;
+            }
+            auto copy = Record::makeUncounted(true);
             copy->reserve(note.size() + 1);
             bool hasID = false;
             for (const auto& [k, v] : note.entries()) {
@@ -210,7 +267,7 @@ ListPtr Document::getCopyOfContentArrayForSaveOperation(const RangeRunner& runne
                     copy->appendNew(k, v);
                 }
             }
-            if (!hasID) copy->appendNew(std::string(key::cat_uniqueID), Value::integer(catID));
+            if (!hasID) copy->appendNew(key::cat_uniqueID, Value::integer(catID));
             list->items[i] = Value::map(std::move(copy));
         }
     };
@@ -226,61 +283,99 @@ ListPtr Document::getCopyOfCategoryArrayForSaveOperation() const {
     auto list = ValueList::make({}, true);
     list->items.reserve(categories.size());
     for (const auto& cat : categories) {
-        auto copy = cat->shallowCopy();
-        copy->setMutable(true);
-        copy->remove(key::records);
+        auto copy = Record::makeUncounted(true);
+        copy->reserve(cat->size());
+        for (const auto& [k, v] : cat->entries()) {
+            if (k != key::records) copy->appendNew(k, v);
+        }
         list->items.push_back(Value::map(std::move(copy)));
     }
     return list;
 }
 
+namespace {
+
+// A map being made for a snapshot, as a record would be made with set() and remove(), but
+// becoming one only at the end: a snapshot changes no record anyone has seen.
+class SnapshotMap {
+  public:
+    SnapshotMap() = default;
+    explicit SnapshotMap(const Record& from) : entries_(from.entries()) {}
+    const Value& get(std::string_view key) const {
+        for (const auto& [k, v] : entries_) {
+            if (k == key) return v;
+        }
+        return noneValue();
+    }
+    void set(std::string_view key, Value value) {
+        if (value.isNone()) return remove(key);
+        for (auto& [k, v] : entries_) {
+            if (k == key) {
+                v = std::move(value);
+                return;
+            }
+        }
+        entries_.emplace_back(RecordKey(key), std::move(value));
+    }
+    void remove(std::string_view key) {
+        std::erase_if(entries_, [&](const Record::Entry& e) { return e.first == key; });
+    }
+    RecordPtr record() {
+        auto r = Record::makeUncounted(true);
+        r->reserve(entries_.size());
+        for (auto& [k, v] : entries_) r->appendNew(std::move(k), std::move(v));
+        return r;
+    }
+
+  private:
+    std::vector<Record::Entry> entries_;
+};
+
+}  // namespace
+
 RecordPtr Document::layoutForSave() const {
-    auto layout = Record::make(true);
+    SnapshotMap layout;
     if (windowLayout_) {
         // Keys this release does not know stay as they were read.
-        if (storedLayout) {
-            layout = storedLayout->shallowCopy();
-            layout->setMutable(true);
-        }
+        if (storedLayout) layout = SnapshotMap(*storedLayout);
         const WindowLayout& window = *windowLayout_;
-        layout->set(key::windowFrame, Value::rect(window.windowFrame));
-        layout->set(key::splitLeftFrame, Value::rect(window.splitLeftFrame));
-        layout->set(key::splitRightFrame, Value::rect(window.splitRightFrame));
-        layout->set(key::columnSizes, Value::list(window.columnSizes ? window.columnSizes : emptyList()));
-        layout->set(key::columnVisibilities,
-                    Value::list(window.columnVisibilities ? window.columnVisibilities : emptyList()));
+        layout.set(key::windowFrame, Value::rect(window.windowFrame));
+        layout.set(key::splitLeftFrame, Value::rect(window.splitLeftFrame));
+        layout.set(key::splitRightFrame, Value::rect(window.splitRightFrame));
+        layout.set(key::columnSizes, Value::list(window.columnSizes ? window.columnSizes : emptyList()));
+        layout.set(key::columnVisibilities,
+                   Value::list(window.columnVisibilities ? window.columnVisibilities : emptyList()));
     } else if (storedLayout) {
         // Without a window the stored layout is kept as it was read, so that a save from the
         // command line does not wipe the user's window set-up.
-        layout = storedLayout->shallowCopy();
-        layout->setMutable(true);
+        layout = SnapshotMap(*storedLayout);
     } else {
         // An older file's layout (all zero where it had none), or a new document's.
-        layout->set(key::windowFrame, Value::rect(hasLegacyWindowFrame ? legacyWindowFrame : Rect{}));
-        layout->set(key::splitLeftFrame, Value::rect(hasLegacyLeftPaneFrame ? legacyLeftPaneFrame : Rect{}));
-        layout->set(key::splitRightFrame,
-                    Value::rect(hasLegacyRightPaneFrame ? legacyRightPaneFrame : Rect{}));
-        layout->set(key::columnSizes, Value::list(emptyList()));
-        layout->set(key::columnVisibilities, Value::list(emptyList()));
+        layout.set(key::windowFrame, Value::rect(hasLegacyWindowFrame ? legacyWindowFrame : Rect{}));
+        layout.set(key::splitLeftFrame, Value::rect(hasLegacyLeftPaneFrame ? legacyLeftPaneFrame : Rect{}));
+        layout.set(key::splitRightFrame,
+                   Value::rect(hasLegacyRightPaneFrame ? legacyRightPaneFrame : Rect{}));
+        layout.set(key::columnSizes, Value::list(emptyList()));
+        layout.set(key::columnVisibilities, Value::list(emptyList()));
     }
 
     if (latestOrderedColumn) {
-        const std::string* stored = layout->get(key::latestOrderedColumn).asString();
+        const std::string* stored = layout.get(key::latestOrderedColumn).asString();
         if (!stored || *stored != *latestOrderedColumn) {
-            layout->set(key::latestOrderedColumn, Value::string(*latestOrderedColumn));
+            layout.set(key::latestOrderedColumn, Value::string(*latestOrderedColumn));
         }
     } else {
-        layout->remove(key::latestOrderedColumn);
+        layout.remove(key::latestOrderedColumn);
     }
     if (latestOrderedColumnAscending) {
-        const Value& stored = layout->get(key::latestOrderedColumnAscending);
+        const Value& stored = layout.get(key::latestOrderedColumnAscending);
         if (!(stored.kind() == Value::Kind::Bool && stored.toBool())) {
-            layout->set(key::latestOrderedColumnAscending, Value::boolean(true));
+            layout.set(key::latestOrderedColumnAscending, Value::boolean(true));
         }
     } else {
-        layout->remove(key::latestOrderedColumnAscending);
+        layout.remove(key::latestOrderedColumnAscending);
     }
-    return layout;
+    return layout.record();
 }
 
 Bytes Document::dataOfType(std::string_view) const {
@@ -292,11 +387,11 @@ Value Document::saveSnapshot() const {
 }
 
 Value Document::saveSnapshot(const RangeRunner& runner) const {
-    auto root = Record::make(true);
-    root->set(kAppVersion, Value::integer(static_cast<std::int64_t>(kFormatVersion)));
-    root->set(kContentArray, Value::list(getCopyOfContentArrayForSaveOperation(runner)));
-    root->set(kCategoryArray, Value::list(getCopyOfCategoryArrayForSaveOperation()));
-    root->set(kPlatformDictionary, Value::map(layoutForSave()));
+    auto root = Record::makeUncounted(true);
+    root->appendNew(kAppVersion, Value::integer(static_cast<std::int64_t>(kFormatVersion)));
+    root->appendNew(kContentArray, Value::list(getCopyOfContentArrayForSaveOperation(runner)));
+    root->appendNew(kCategoryArray, Value::list(getCopyOfCategoryArrayForSaveOperation()));
+    root->appendNew(kPlatformDictionary, Value::map(layoutForSave()));
     return Value::map(root);
 }
 
@@ -337,8 +432,10 @@ SaveResult writeChecked(const std::string& path, const std::optional<FileStamp>&
     // The bytes read back are the ones encoded (the atomic write compares them); what is left to
     // check is that they make a whole property list, which a pass over its object table tells
     // without decoding the document again.
-    options.verify = [](std::span<const std::uint8_t> written, std::string& why) {
-        return plist::checkWrittenBinaryPlist(written, why);
+    options.verifyInPasses = [](std::span<const std::uint8_t> written,
+                                const std::function<void(std::span<const std::uint8_t>)>& passed,
+                                std::string& why) {
+        return plist::checkWrittenBinaryPlist(written, why, passed);
     };
     SaveResult result;
     if (backups) {

@@ -8,7 +8,8 @@
 namespace quillet {
 
 bool Attachment::operator==(const Attachment& o) const {
-    if (fileName != o.fileName || width != o.width || height != o.height || description != o.description)
+    if (fileName != o.fileName || width != o.width || height != o.height || description != o.description ||
+        markdownSource != o.markdownSource)
         return false;
     if (!data || !o.data) return !data && !o.data;
     return *data == *o.data;

@@ -43,6 +43,7 @@ struct CharAttributes {
     int superscript = 0;        // +1 superscript, -1 subscript, 0 neither
     double baselineOffset = 0;  // points, positive raises
     std::string link;           // URL of a link, empty when none
+    std::string linkTitle;      // what the link says of where it leads (a tooltip), empty when none
     bool hidden = false;        // kept in the text but not shown (RTF \v)
 
     bool operator==(const CharAttributes&) const = default;
@@ -165,6 +166,10 @@ struct ParagraphAttributes {
     int headingLevel = 0;          // 1 to 6 for a heading, 0 for body text
     bool codeBlock = false;        // a paragraph of a block of code
     std::string codeLanguage;      // the code block's language as its source named it ("cpp")
+    // The Markdown the paragraph was read from where its text cannot say all of it (raw HTML,
+    // the same in each paragraph it gave; a callout's title line): written back as it was while
+    // the paragraphs hold the text it gives.
+    std::string markdownSource;
 
     bool operator==(const ParagraphAttributes&) const = default;
 };
@@ -175,7 +180,8 @@ struct Attachment {
     std::shared_ptr<const Bytes> data;  // null when the file is missing from the body
     double width = 0;                   // points, 0 when not known
     double height = 0;
-    std::string description = {};  // a picture's alternative text (Markdown, HTML), empty when none
+    std::string description = {};     // a picture's alternative text (Markdown, HTML), empty when none
+    std::string markdownSource = {};  // the <img> of a Markdown file it was read from, written back so
 
     bool operator==(const Attachment& o) const;
 };

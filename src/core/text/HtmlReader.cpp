@@ -361,6 +361,8 @@ class Reader {
                 st.noteLinkFrom = out_.length();
             } else if (it != tag.attributes.end() && !it->second.empty() && isSafeLink(it->second)) {
                 a.link = it->second;
+                if (auto title = tag.attributes.find("title"); title != tag.attributes.end())
+                    a.linkTitle = title->second;
             }
         }
         if (auto it = tag.attributes.find("style"); it != tag.attributes.end()) applyCss(it->second, a);

@@ -232,6 +232,10 @@ void paragraphContent(std::string& out, const AttributedText& text, const LinkRe
         if (link) {
             out += "<a href=\"";
             escapeInto(out, href);
+            if (!a.linkTitle.empty()) {
+                out += "\" title=\"";
+                escapeInto(out, a.linkTitle);
+            }
             out += "\">";
         }
         out += "<span style=\"" + charStyle(a) + "\">";

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "core/text/HtmlReader.h"
 #include "core/text/Markdown.h"
@@ -174,11 +175,33 @@ cmark_node* newText(const std::string& s) {
     return n;
 }
 
+// The line of `md` a block starts on, from where it starts (after its quotes' markers).
+std::string_view sourceLine(std::string_view md, cmark_node* n) {
+    const int line = cmark_node_get_start_line(n);
+    const int column = cmark_node_get_start_column(n);
+    std::size_t pos = 0;
+    for (int i = 1; i < line && pos != std::string_view::npos; ++i) {
+        pos = md.find('\n', pos);
+        if (pos != std::string_view::npos) ++pos;
+    }
+    if (pos == std::string_view::npos || column < 1) return {};
+    std::string_view l = md.substr(
+        pos, md.find('\n', pos) == std::string_view::npos ? md.size() - pos : md.find('\n', pos) - pos);
+    if (l.ends_with('\r')) l.remove_suffix(1);
+    const auto from = static_cast<std::size_t>(column - 1);
+    return from <= l.size() ? l.substr(from) : std::string_view();
+}
+
+// A callout's title paragraph and its line as written, "\n" after it when the callout's text
+// went on in the same paragraph.
+using CalloutTitles = std::unordered_map<cmark_node*, std::string>;
+
 // A quote that starts with a callout's marker line becomes a quote whose first paragraph is its
 // title in bold: the line after the marker is the text, not more of the title. The texts moved
 // keep pointing into the characters of the paragraph they came from: a paragraph left empty is
 // taken out of the tree and put in `emptied`, to be freed only when the tree is.
-void rewriteCallouts(cmark_node* doc, std::vector<cmark_node*>& emptied) {
+void rewriteCallouts(cmark_node* doc, std::string_view md, std::vector<cmark_node*>& emptied,
+                     CalloutTitles& titles) {
     std::vector<cmark_node*> quotes;
     {
         std::unique_ptr<cmark_iter, IterDeleter> it(cmark_iter_new(doc));
@@ -211,12 +234,16 @@ void rewriteCallouts(cmark_node* doc, std::vector<cmark_node*>& emptied) {
         rest.erase(
             0, rest.find_first_not_of(" \t"));  // the blank after the marker; a blank before more text stays
         if (rest.find_first_not_of(" \t") == std::string::npos) rest.clear();
+        cmark_node* after = cmark_node_next(first);  // what follows the texts (code, emphasis)
+        const bool ownTitle = !rest.empty() || (after && cmark_node_get_type(after) != CMARK_NODE_SOFTBREAK &&
+                                                cmark_node_get_type(after) != CMARK_NODE_LINEBREAK);
         cmark_node* title = cmark_node_new(CMARK_NODE_PARAGRAPH);
+        std::string& line = titles[title] = std::string(sourceLine(md, para));
         // The marker stays as hidden raw text ahead of the title: what kind of callout it was,
         // for writing it back.
         cmark_node* marker = cmark_node_new(CMARK_NODE_HTML_INLINE);
         // A blank after the marker says the title is the callout's own, not its type's.
-        cmark_node_set_literal(marker, (joined.substr(0, length) + (rest.empty() ? "" : " ")).c_str());
+        cmark_node_set_literal(marker, (joined.substr(0, length) + (ownTitle ? " " : "")).c_str());
         cmark_node_append_child(title, marker);
         cmark_node* strong = cmark_node_new(CMARK_NODE_STRONG);
         cmark_node_append_child(title, strong);
@@ -228,7 +255,10 @@ void rewriteCallouts(cmark_node* doc, std::vector<cmark_node*>& emptied) {
             cmark_node_append_child(strong, n);
             n = next;
         }
-        if (n) cmark_node_free(n);
+        if (n) {
+            cmark_node_free(n);
+            line += '\n';
+        }
         cmark_node_free(first);
         if (!cmark_node_first_child(strong)) cmark_node_append_child(strong, newText(calloutTitle(type)));
         cmark_node_insert_before(para, title);
@@ -287,6 +317,8 @@ class Builder {
     Builder(const MarkdownReadOptions& options, MarkdownReadResult& result)
         : options_(options), load_(options.loadResource), warnings_(result.warnings), note_(result.note) {}
 
+    void setCalloutTitles(CalloutTitles titles) { calloutTitles_ = std::move(titles); }
+
     void run(cmark_node* doc) {
         std::unique_ptr<cmark_iter, IterDeleter> it(cmark_iter_new(doc));
         cmark_event_type ev;
@@ -330,8 +362,11 @@ class Builder {
             } else if (type == CMARK_NODE_PARAGRAPH) {
                 if (enter) {
                     if (!inItemFirstParagraph()) beginBlock();
+                    if (const auto title = calloutTitles_.find(n); title != calloutTitles_.end())
+                        titleSource_ = title->second;
                 } else {
                     endParagraph(blockParagraph());
+                    titleSource_.clear();
                     endBlock();
                 }
             } else if (type == CMARK_NODE_HEADING) {
@@ -425,7 +460,8 @@ class Builder {
             } else if (type == CMARK_NODE_LINK) {
                 if (enter) {
                     const char* url = cmark_node_get_url(n);
-                    links_.emplace_back(url ? url : "");
+                    const char* title = cmark_node_get_title(n);
+                    links_.emplace_back(url ? url : "", title ? title : "");
                 } else {
                     links_.pop_back();
                 }
@@ -457,7 +493,10 @@ class Builder {
             if (s == Style::Strong) a.bold = true;
             if (s == Style::Strike) a.strikethrough = true;
         }
-        if (!links_.empty()) a.link = links_.back();
+        if (!links_.empty()) {
+            a.link = links_.back().first;
+            a.linkTitle = links_.back().second;
+        }
         return a;
     }
 
@@ -486,6 +525,7 @@ class Builder {
             }
         }
         p.headingLevel = headingLevel_;
+        p.markdownSource = titleSource_;
         if (quoteDepth_ > 0) {
             const ParagraphAttributes q = quoteParagraph(quoteDepth_);
             p.headIndent += q.headIndent;
@@ -733,7 +773,7 @@ class Builder {
         } else if (startsWithTag(html, "img")) {
             HtmlReadResult r = readHtml(html, load_);
             warnings_.insert(warnings_.end(), r.warnings.begin(), r.warnings.end());
-            splice(r.note.text, false);
+            splice(r.note.text, false, html);
         } else {
             CharAttributes a = styled();
             a.hidden = true;
@@ -751,7 +791,9 @@ class Builder {
         warnings_.insert(warnings_.end(), r.warnings.begin(), r.warnings.end());
         beginBlock();
         if (!r.note.text.empty()) {
-            splice(r.note.text, true);
+            std::string_view source = html;
+            while (source.ends_with('\n')) source.remove_suffix(1);
+            splice(r.note.text, true, source);
         } else {
             if (html.ends_with('\n')) html.remove_suffix(1);
             CharAttributes a = body();
@@ -771,9 +813,10 @@ class Builder {
         endBlock();
     }
 
-    // Appends styled text read elsewhere: as blocks with its own paragraphs (its lists numbered
-    // after this text's, indented as deep as the quote it is in), or inline in the paragraph here.
-    void splice(const AttributedText& t, bool blocks) {
+    // Appends styled text read from the HTML `source`: as blocks with its own paragraphs (its
+    // lists numbered after this text's, indented as deep as the quote it is in), each keeping
+    // the source, or inline in the paragraph here, a lone picture keeping it.
+    void splice(const AttributedText& t, bool blocks, std::string_view source) {
         const std::u16string& txt = t.text();
         int lists = 0;
         auto paragraph = [&](std::size_t at) {
@@ -786,8 +829,10 @@ class Builder {
             const ParagraphAttributes q = quoteParagraph(quoteDepth_);
             p.headIndent += q.headIndent;
             p.firstLineHeadIndent += q.firstLineHeadIndent;
+            p.markdownSource = std::string(source);
             return p;
         };
+        const bool lonePicture = !blocks && t.attachments().size() == 1 && txt.size() == 1;
         for (const CharRun& r : t.characterRuns()) {
             const std::size_t runEnd = r.start + r.length;
             std::size_t i = r.start;
@@ -797,9 +842,11 @@ class Builder {
                 if (j > i) out_.append(std::u16string_view(txt).substr(i, j - i), r.attributes);
                 if (j == runEnd) break;
                 if (txt[j] == kAttachmentCharacter) {
-                    if (const Attachment* a = t.attachmentAt(j))
-                        out_.appendAttachment(*a, r.attributes);
-                    else
+                    if (const Attachment* a = t.attachmentAt(j)) {
+                        Attachment kept = *a;
+                        if (lonePicture) kept.markdownSource = std::string(source);
+                        out_.appendAttachment(std::move(kept), r.attributes);
+                    } else
                         out_.append(u"\uFFFC", r.attributes);
                 } else {
                     out_.append(u"\n", r.attributes);
@@ -819,12 +866,14 @@ class Builder {
 
     const MarkdownReadOptions& options_;
     const ResourceLoader& load_;
+    CalloutTitles calloutTitles_;
+    std::string titleSource_;  // the callout title's line while its paragraph is read
     std::vector<std::string>& warnings_;
     ImportedNote& note_;
     AttributedText out_;
     int footnotes_ = 0;
     std::vector<Style> styles_;
-    std::vector<std::string> links_;
+    std::vector<std::pair<std::string, std::string>> links_;  // address and title
     std::vector<List> lists_;
     int listCount_ = 0;
     int quoteDepth_ = 0;
@@ -872,7 +921,9 @@ MarkdownReadResult readMarkdown(std::string_view markdown, const MarkdownReadOpt
     Builder builder(options, result);
     if (doc) {
         std::vector<cmark_node*> emptied;
-        rewriteCallouts(doc.get(), emptied);
+        CalloutTitles titles;
+        rewriteCallouts(doc.get(), markdown, emptied, titles);
+        builder.setCalloutTitles(std::move(titles));
         builder.run(doc.get());
         doc.reset();
         for (cmark_node* n : emptied) cmark_node_free(n);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/HtmlReader.h"
 #include "core/text/Markdown.h"
 #include "core/text/NoteLinkAddress.h"
 #include "core/util/CivilDate.h"
@@ -80,6 +81,15 @@ class Writer {
                 pos = table(pos, p.cells.front().table);
                 continue;
             }
+            // Raw HTML from its first paragraph on (once changed, each of its paragraphs is
+            // written as what it holds).
+            if (p.markdownSource.starts_with('<') && p.listItem.list == 0 &&
+                (pos == 0 || t_.paragraphAttributesAt(pos - 1).markdownSource != p.markdownSource)) {
+                if (const std::size_t end = rawHtml(pos, p); end != pos) {
+                    pos = end;
+                    continue;
+                }
+            }
             std::size_t end = s.find(u'\n', pos);
             if (end == std::u16string::npos) end = s.size();
             line(Line{pos, end});
@@ -99,6 +109,7 @@ class Writer {
         cmark_node* lastItem = nullptr;
         cmark_node* lastParagraph = nullptr;  // the item's paragraph a continued line joins
         cmark_node* lastCode = nullptr;       // the item's code block a continued code line joins
+        std::vector<cmark_node*> quotes;      // the quotes open inside the item, outermost first
     };
 
     void closeBlocks() {
@@ -123,7 +134,8 @@ class Writer {
         const ParagraphAttributes& p = t_.paragraphAttributesAt(l.start);
         const bool empty = std::all_of(s.begin() + static_cast<std::ptrdiff_t>(l.start),
                                        s.begin() + static_cast<std::ptrdiff_t>(l.end), isBlank);
-        if (empty && !(p.codeBlock && code_)) {  // a gap: the block before it is finished
+        if (empty &&
+            !p.codeBlock) {  // a gap: the block before it is finished (an empty line of code is code)
             closeBlocks();
             lists_.clear();
             // A gap less indented than the open quotes ends those it is outside of.
@@ -212,6 +224,47 @@ class Writer {
         inlines(paragraph_, l.start, l.end, false);
     }
 
+    // The paragraphs from `pos` read from the same raw HTML, written as that HTML while they hold
+    // the text it gives (its pictures by their names, loaded or not); returns where they end, or
+    // `pos` when they have been changed since.
+    std::size_t rawHtml(std::size_t pos, const ParagraphAttributes& p) {
+        const std::u16string& s = t_.text();
+        std::size_t end = pos;
+        while (end < s.size() && t_.paragraphAttributesAt(end).markdownSource == p.markdownSource) {
+            end = s.find(u'\n', end);
+            if (end == std::u16string::npos) end = s.size();
+            if (end < s.size()) ++end;
+        }
+        const std::u16string_view held =
+            std::u16string_view(s).substr(pos, end - pos - (end > pos && s[end - 1] == u'\n' ? 1 : 0));
+        // Where the pictures are written: the HTML must name them so.
+        std::vector<std::string> references;
+        for (const PlacedAttachment& a : t_.attachments()) {
+            if (a.position >= pos && a.position < end)
+                references.push_back(namer_ ? namer_(a.attachment) : "");
+        }
+        auto gives = [&](bool loaded) {
+            std::vector<std::string> asked;
+            std::u16string text =
+                readHtml(p.markdownSource, [&](std::string_view ref, std::string&) -> std::optional<Bytes> {
+                    if (!loaded) return std::nullopt;
+                    asked.emplace_back(ref);
+                    return Bytes{};
+                }).note.text.text();
+            if (text.ends_with(u'\n')) text.pop_back();
+            return text == held && asked == references;
+        };
+        if (!gives(true) && !gives(false)) return pos;
+        cmark_node* quote = quoteContainer(static_cast<int>(std::lround(p.headIndent / kIndentStep)));
+        closeBlocks();
+        callout_ = nullptr;
+        lists_.clear();
+        // No newline at the end, as for the HTML kept as hidden text.
+        cmark_node* block = textNode(CMARK_NODE_HTML_BLOCK, p.markdownSource);
+        cmark_node_append_child(quote, block);
+        return end;
+    }
+
     // A quote's title line that starts with a callout's marker ("[!tip]-", kept hidden by the
     // reader): written as "[!tip]- Title", its title left out when it is the type's own.
     bool callout(Line l, cmark_node* container) {
@@ -226,6 +279,21 @@ class Writer {
         lists_.clear();
         cmark_node* para = cmark_node_new(CMARK_NODE_PARAGRAPH);
         cmark_node_append_child(container, para);
+        calloutParent_ = container;
+        // The title line as it was written (its own emphasis, code, blanks and break), while the
+        // title is what it gives.
+        const std::string& source = t_.paragraphAttributesAt(l.start).markdownSource;
+        if (source.starts_with("[!")) {
+            const std::string line = source.ends_with('\n') ? source.substr(0, source.size() - 1) : source;
+            std::u16string title = readMarkdown("> " + line).note.text.text();
+            title = title.substr(0, title.find(u'\n'));
+            if (title == std::u16string_view(s).substr(l.start, l.end - l.start)) {
+                cmark_node_append_child(para, textNode(CMARK_NODE_HTML_INLINE, line));
+                // Its text went on in the same paragraph, or stood in one of its own.
+                callout_ = source.ends_with('\n') ? para : nullptr;
+                return true;
+            }
+        }
         const bool ownTitle = marker.ends_with(u' ');
         cmark_node* raw = cmark_node_new(CMARK_NODE_HTML_INLINE);
         cmark_node_set_literal(raw, toUtf8(ownTitle ? marker.substr(0, marker.size() - 1) : marker).c_str());
@@ -291,21 +359,44 @@ class Writer {
         for (std::size_t level = lists_.size(); level-- > 0;) {
             const double indent = kIndentStep * static_cast<double>(level + 1) +
                                   kIndentStep * static_cast<double>(quotes_.size());
-            if (std::abs(p.headIndent - indent) > 1 || !lists_[level].lastItem) continue;
+            if (!lists_[level].lastItem) continue;
+            // Indented deeper than the innermost item, with nothing between: a quote inside it
+            // (after a list there is always a gap).
+            const long depth = std::lround((p.headIndent - indent) / kIndentStep);
+            if (std::abs(p.headIndent - indent - kIndentStep * static_cast<double>(depth)) > 1) continue;
+            if (depth != 0 && (depth < 0 || level + 1 != lists_.size())) continue;
             lists_.resize(level + 1);
             OpenList& open = lists_.back();
+            open.quotes.resize(std::min(open.quotes.size(), static_cast<std::size_t>(depth)));
+            while (open.quotes.size() < static_cast<std::size_t>(depth)) {
+                cmark_node* q = cmark_node_new(CMARK_NODE_BLOCK_QUOTE);
+                cmark_node_append_child(open.quotes.empty() ? open.lastItem : open.quotes.back(), q);
+                open.quotes.push_back(q);
+            }
+            cmark_node* holder = open.quotes.empty() ? open.lastItem : open.quotes.back();
+            if (open.lastParagraph && cmark_node_parent(open.lastParagraph) != holder)
+                open.lastParagraph = nullptr;
+            if (open.lastCode && cmark_node_parent(open.lastCode) != holder) open.lastCode = nullptr;
             if (isCode(l, p)) {
                 open.lastParagraph = nullptr;
-                open.lastCode = codeLine(l, p, open.lastItem, open.lastCode);
+                open.lastCode = codeLine(l, p, holder, open.lastCode);
                 return true;
             }
             open.lastCode = nullptr;
+            if (const int heading = headingOf(l, p); heading > 0) {
+                open.lastParagraph = nullptr;
+                cmark_node* h = cmark_node_new(CMARK_NODE_HEADING);
+                cmark_node_set_heading_level(h, heading);
+                cmark_node_append_child(holder, h);
+                inlines(h, l.start, l.end, true);
+                return true;
+            }
             // In a list whose items stand apart, a later paragraph is a paragraph of its own.
             if (open.lastParagraph && p.spacingAfter <= 0) {
                 cmark_node_append_child(open.lastParagraph, cmark_node_new(CMARK_NODE_LINEBREAK));
             } else {
                 open.lastParagraph = cmark_node_new(CMARK_NODE_PARAGRAPH);
-                cmark_node_append_child(open.lastItem, open.lastParagraph);
+                cmark_node_append_child(holder, open.lastParagraph);
             }
             inlines(open.lastParagraph, l.start, l.end, false);
             return true;
@@ -360,12 +451,13 @@ class Writer {
                 !lists_.empty() && lists_.back().lastItem ? lists_.back().lastItem : container;
             if (parent == container) lists_.clear();
             cmark_node_append_child(parent, list);
-            lists_.push_back(OpenList{list, li.list, ordered});
+            lists_.push_back(OpenList{list, li.list, ordered, nullptr, nullptr, nullptr, {}});
         }
         cmark_node* item = cmark_node_new(CMARK_NODE_ITEM);
         cmark_node_append_child(lists_.back().list, item);
         lists_.back().lastItem = item;
         lists_.back().lastCode = nullptr;
+        lists_.back().quotes.clear();
         std::u16string_view rest = std::u16string_view(s).substr(content, l.end - content);
         bool task = style == ListMarkerStyle::CheckBox;
         bool checked = li.checked;
@@ -488,7 +580,8 @@ class Writer {
         std::size_t start = 0, end = 0;
         std::string literal;  // Raw's
         bool bold = false, italic = false, strike = false;
-        std::string link;    // an address, not a note's (a wiki link is Raw)
+        std::string link;  // an address, not a note's (a wiki link is Raw)
+        std::string linkTitle;
         bool blank = false;  // text of blanks only: never where emphasis starts or ends
     };
     enum class Span : std::uint8_t { Strong, Emph, Strike, Link };
@@ -516,7 +609,10 @@ class Writer {
         atom.bold = a.bold && !inHeading;
         atom.italic = a.italic;
         atom.strike = a.strikethrough && strike_;
-        if (!isWikiLinked(a.link)) atom.link = a.link;
+        if (!isWikiLinked(a.link)) {
+            atom.link = a.link;
+            if (!a.link.empty()) atom.linkTitle = a.linkTitle;
+        }
         return atom;
     }
 
@@ -587,7 +683,7 @@ class Writer {
 
     // Whether the atom is an address shown as itself, which Markdown writes as "<https://…>".
     bool autolink(const Atom& a) const {
-        if (a.kind != Atom::Kind::Text || a.link.empty()) return false;
+        if (a.kind != Atom::Kind::Text || a.link.empty() || !a.linkTitle.empty()) return false;
         const std::string text = toUtf8(std::u16string_view(t_.text()).substr(a.start, a.end - a.start));
         return text == a.link || "mailto:" + text == a.link;
     }
@@ -603,7 +699,10 @@ class Writer {
             const Atom& first = atoms[i];
             std::size_t best = 0;
             Span bestSpan = Span::Strong;
-            const bool bare = autolink(first) && (i + 1 == j || atoms[i + 1].link != first.link);
+            auto sameLink = [&first](const Atom& a) {
+                return a.link == first.link && a.linkTitle == first.linkTitle;
+            };
+            const bool bare = autolink(first) && (i + 1 == j || !sameLink(atoms[i + 1]));
             const std::initializer_list<Span> order = {Span::Strong, Span::Link, Span::Emph, Span::Strike};
             const std::initializer_list<Span> bareOrder = {Span::Strong, Span::Emph, Span::Strike,
                                                            Span::Link};
@@ -613,7 +712,7 @@ class Writer {
                 std::size_t k = i;
                 if (span == Span::Link) {
                     if (inLink) continue;
-                    while (k < j && atoms[k].link == first.link) ++k;
+                    while (k < j && sameLink(atoms[k])) ++k;
                 } else {
                     if (first.blank) continue;
                     while (k < j && inSpan(atoms[k], span)) ++k;
@@ -643,6 +742,7 @@ class Writer {
                 case Span::Link:
                     n = cmark_node_new(CMARK_NODE_LINK);
                     cmark_node_set_url(n, first.link.c_str());
+                    if (!first.linkTitle.empty()) cmark_node_set_title(n, first.linkTitle.c_str());
                     break;
             }
             cmark_node_append_child(parent, n);
@@ -679,6 +779,18 @@ class Writer {
         if (!att || !namer_) return;
         const std::string ref = namer_(*att);
         if (ref.empty()) return;
+        if (!att->markdownSource.empty()) {  // an <img> of a Markdown file, as it was written
+            std::string asked;
+            readHtml(att->markdownSource, [&asked](std::string_view r, std::string&) -> std::optional<Bytes> {
+                asked = std::string(r);
+                return std::nullopt;
+            });
+            // while it names the picture where it is written
+            if (asked == ref) {
+                cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->markdownSource));
+                return;
+            }
+        }
         if (isEmbed(*att, ref)) {  // an Obsidian embed, as it was written
             cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->description));
             return;

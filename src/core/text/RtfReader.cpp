@@ -40,6 +40,10 @@ enum class Dest : std::uint8_t {
     ColorTable,
     ExpandedColorTable,
     FieldInst,
+    LinkTitle,           // a hyperlink field's title
+    MarkdownSource,      // the Markdown a paragraph was read from
+    GraphicSource,       // the Markdown an attachment was read from
+    GraphicDescription,  // an attachment's description (a picture's alternative text)
     Pict,
     NeXTGraphic,
     ListTable,
@@ -65,6 +69,9 @@ enum class W : std::uint16_t {
     Field,
     FldInst,
     FldRslt,
+    LinkTitle,
+    MarkdownSource,
+    AttachmentDescription,
     Pict,
     NeXTGraphic,
     Upr,
@@ -274,6 +281,9 @@ const WordTable& wordTable() {
             {"field", W::Field},
             {"fldinst", W::FldInst},
             {"fldrslt", W::FldRslt},
+            {"linktitle", W::LinkTitle},
+            {"markdownsource", W::MarkdownSource},
+            {"attachmentdescription", W::AttachmentDescription},
             {"pict", W::Pict},
             {"NeXTGraphic", W::NeXTGraphic},
             {"upr", W::Upr},
@@ -602,6 +612,7 @@ struct ParaState {
     std::int32_t pn = -1;      // a Word 6 marker each paragraph starts with
     std::int32_t pnList = -1;  // the Word 6 numbering the paragraph is in (bullets or numbers)
     std::int32_t code = -1;    // a code block's language (index into the parser's), -1: not code
+    std::int32_t source = -1;  // the Markdown it was read from (index into the parser's), -1: none
     std::int16_t itap = 0;     // table nesting (\intbl: at least 1)
     std::int8_t outline = -1;
     bool intbl = false;
@@ -610,7 +621,7 @@ struct ParaState {
     std::shared_ptr<std::vector<TabTw>> tabs;  // shared between groups, copied before a change
 };
 
-enum Own : std::uint8_t {
+enum Own : std::uint16_t {
     kOwnPict = 1,
     kOwnGraphic = 2,
     kOwnFont = 4,
@@ -619,6 +630,7 @@ enum Own : std::uint8_t {
     kOwnPn = 32,
     kOwnListText = 64,
     kOwnCode = 128,
+    kOwnSource = 256,
 };
 
 struct Group {
@@ -626,7 +638,7 @@ struct Group {
     ParaState para;
     Dest dest = Dest::Text;
     std::uint8_t uc = 1;
-    std::uint8_t own = 0;
+    std::uint16_t own = 0;
     codepage::SymbolFont symbol = codepage::SymbolFont::None;
     std::int32_t fontCp = 0;    // 0: the document's page
     std::int32_t footnote = 0;  // number of the footnote the group is in, 0 outside
@@ -660,7 +672,11 @@ struct ExpandedEntry {
 struct Graphic {
     std::u16string name;
     std::int32_t width = 0, height = 0;  // twips
+    std::u16string description, source;
 };
+
+// The longest Markdown source or description kept (UTF-16 units); a longer one is cut there.
+constexpr std::size_t kMaxKeptSource = 1u << 20;
 
 struct Picture {
     enum class Type : std::uint8_t { Other, Png, Jpeg } type = Type::Other;
@@ -840,6 +856,9 @@ bool readsStarredGroup(W w) {
         case W::Footnote:
         case W::Pn:
         case W::FldInst:
+        case W::LinkTitle:
+        case W::MarkdownSource:
+        case W::AttachmentDescription:
         case W::ExpandedColorTbl:
         case W::ListTable:
         case W::ListOverrideTable:
@@ -1084,6 +1103,8 @@ class Parser {
     std::vector<ExpandedEntry> expanded_;
     ExpandedEntry curExpanded_;
     std::vector<std::u16string> fieldInst_;
+    std::vector<std::u16string> fieldTitles_;  // {\*\linktitle} of each field
+    std::vector<std::u16string> markdownSources_;
     std::vector<std::size_t> fieldStart_;  // charactersPut_ when each field began
     std::vector<PnMarker> pnMarkers_;
     std::int32_t footnoteCount_ = 0;
@@ -1094,6 +1115,7 @@ class Parser {
     std::optional<OpenFootnote> openFootnote_;
     std::vector<Footnote> footnotes_;
     std::vector<std::string> links_;
+    std::vector<std::string> linkTitles_;  // each link's, empty when it has none
     std::vector<Graphic> graphics_;
     std::vector<Picture> pictures_;
     int pictureCount_ = 0;
@@ -1259,6 +1281,7 @@ void Parser::popGroup() {
         }
     }
     if (closing.own & kOwnCode) top().para.code = closing.para.code;
+    if (closing.own & kOwnSource) top().para.source = closing.para.source;
     if ((closing.own & kOwnPn) && closing.para.pn >= 0) top().para.pnList = closing.para.pn;
     if ((closing.own & kOwnPn) && closing.para.pn >= 0 &&
         pnMarkers_[static_cast<std::size_t>(closing.para.pn)].bullet)
@@ -1602,6 +1625,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             return;
         case W::Field:
             fieldInst_.emplace_back();
+            fieldTitles_.emplace_back();
             fieldStart_.push_back(charactersPut_);
             g.field = static_cast<std::int32_t>(fieldInst_.size() - 1);
             g.own |= kOwnField;
@@ -1625,6 +1649,25 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
         case W::FldInst:
             if (g.field < 0) return skipRestOfGroup();
             g.dest = Dest::FieldInst;
+            return;
+        case W::LinkTitle:
+            if (g.dest != Dest::FieldInst || g.field < 0) return skipRestOfGroup();
+            g.dest = Dest::LinkTitle;
+            return;
+        case W::MarkdownSource:
+            if (g.dest == Dest::NeXTGraphic && g.graphic >= 0) {
+                g.dest = Dest::GraphicSource;
+                return;
+            }
+            if (g.dest != Dest::Text) return skipRestOfGroup();
+            markdownSources_.emplace_back();
+            g.para.source = static_cast<std::int32_t>(markdownSources_.size() - 1);
+            g.dest = Dest::MarkdownSource;
+            g.own |= kOwnSource;
+            return;
+        case W::AttachmentDescription:
+            if (g.dest != Dest::NeXTGraphic || g.graphic < 0) return skipRestOfGroup();
+            g.dest = Dest::GraphicDescription;
             return;
         case W::FldRslt: {
             g.dest = Dest::Text;
@@ -1669,6 +1712,7 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
             if (!anchor.empty()) url += "#" + anchor;
             if (url.empty()) return;
             links_.push_back(std::move(url));
+            linkTitles_.push_back(toUtf8(fieldTitles_[static_cast<std::size_t>(g.field)]));
             g.chr.link = static_cast<std::int32_t>(links_.size() - 1);
             charChange();
             return;
@@ -1932,6 +1976,10 @@ void Parser::word(std::string_view name, bool hasParam, std::int32_t param) {
                     return;
             }
         case Dest::FieldInst:
+        case Dest::LinkTitle:
+        case Dest::MarkdownSource:
+        case Dest::GraphicSource:
+        case Dest::GraphicDescription:
         case Dest::Upr:
         case Dest::CodeBlock:
             return;
@@ -2674,6 +2722,26 @@ void Parser::put(char16_t u) {
                 if (inst.size() < 65536) inst.push_back(u);
             }
             return;
+        case Dest::LinkTitle:
+            if (g.field >= 0) {
+                auto& title = fieldTitles_[static_cast<std::size_t>(g.field)];
+                if (title.size() < 65536) title.push_back(u);
+            }
+            return;
+        case Dest::MarkdownSource:
+            if (g.para.source >= 0) {
+                auto& source = markdownSources_[static_cast<std::size_t>(g.para.source)];
+                if (source.size() < kMaxKeptSource) source.push_back(u);
+            }
+            return;
+        case Dest::GraphicSource:
+        case Dest::GraphicDescription:
+            if (g.graphic >= 0) {
+                Graphic& gr = graphics_[static_cast<std::size_t>(g.graphic)];
+                auto& kept = g.dest == Dest::GraphicSource ? gr.source : gr.description;
+                if (kept.size() < kMaxKeptSource) kept.push_back(u);
+            }
+            return;
         case Dest::NeXTGraphic:
             if (graphicNameOpen_ && g.graphic >= 0) {
                 auto& name = graphics_[static_cast<std::size_t>(g.graphic)].name;
@@ -2757,6 +2825,8 @@ void Parser::emitGraphic(std::int32_t index) {
         a.fileName = toUtf8(name);
         a.width = gr.width / 20.0;
         a.height = gr.height / 20.0;
+        a.description = toUtf8(gr.description);
+        a.markdownSource = toUtf8(gr.source);
         if (lookup_ && *lookup_) a.data = (*lookup_)(a.fileName);
     }
     emitAttachment(std::move(a));
@@ -2823,8 +2893,10 @@ CharAttributes Parser::convert(const CharState& s) const {
     a.strikethroughColor = colorAt(s.strikeColor);
     a.superscript = s.supersub;
     a.baselineOffset = s.baseline / 2.0;
-    if (s.link >= 0 && static_cast<std::size_t>(s.link) < links_.size())
+    if (s.link >= 0 && static_cast<std::size_t>(s.link) < links_.size()) {
         a.link = links_[static_cast<std::size_t>(s.link)];
+        a.linkTitle = linkTitles_[static_cast<std::size_t>(s.link)];
+    }
     return a;
 }
 
@@ -2880,6 +2952,7 @@ ParagraphAttributes Parser::convert(const ParaState& s, std::uint32_t path) cons
         p.codeBlock = true;
         p.codeLanguage = codeLanguages_[static_cast<std::size_t>(s.code)];
     }
+    if (s.source >= 0) p.markdownSource = toUtf8(markdownSources_[static_cast<std::size_t>(s.source)]);
     if (path > 0) {
         for (std::uint32_t rec : paths_[path]) p.cells.push_back(cellOf(rec));
     }
@@ -3459,6 +3532,9 @@ bool PlainScanner::word(W w, std::int32_t param) {
         case W::Itap:
             return param <= 1;
         case W::CodeBlock:
+        case W::LinkTitle:
+        case W::MarkdownSource:
+        case W::AttachmentDescription:
             skipGroup();
             return true;
         case W::SkipDest:

@@ -137,7 +137,10 @@ class Writer {
     void writeUnit(char16_t u);
     void writeParagraph(const ParagraphAttributes& p);
     void writeCharDiff(const CharAttributes& from, const CharAttributes& to, bool full);
-    void openLink(const std::string& url);
+    void openLink(const std::string& url, const std::string& title);
+    // {\*\word text}, its line ends as \u10 (a paragraph end there would be one of the text's);
+    // nothing for empty text.
+    void writeKept(std::string_view word, const std::string& text);
     void closeLink();
     void writePicture(const Attachment& a);
     // tables
@@ -495,6 +498,8 @@ void Writer::writeParagraph(const ParagraphAttributes& p) {
         }
         out_ += '}';
     }
+    // The Markdown the paragraph was read from, for writing it back: a group other readers skip.
+    writeKept("markdownsource", p.markdownSource);
     out_ += '\n';
     afterParagraphWords_ = true;
 }
@@ -560,7 +565,9 @@ void Writer::writeCharDiff(const CharAttributes& from, const CharAttributes& to,
     out_ += w;
 }
 
-void Writer::openLink(const std::string& url) {
+// A link's title goes in a group of its own inside the field's instruction, which other readers
+// skip: in Word's \o "title" a quote of the title would cut the address short for LibreOffice.
+void Writer::openLink(const std::string& url, const std::string& title) {
     out_ += "{\\field{\\*\\fldinst{HYPERLINK \"";
     std::u16string u = fromUtf8(url);
     for (char16_t c : u) {
@@ -571,7 +578,9 @@ void Writer::openLink(const std::string& url) {
         else
             writeUnit(c);
     }
-    out_ += "\"}}{\\fldrslt ";
+    out_ += "\"}";
+    writeKept("linktitle", title);
+    out_ += "}{\\fldrslt ";
     inLink_ = true;
     outsideLink_ = written_;
 }
@@ -597,6 +606,21 @@ void Writer::writePicture(const Attachment& a) {
             out_ += '\n';
             column = 0;
         }
+    }
+    out_ += '}';
+}
+
+void Writer::writeKept(std::string_view word, const std::string& text) {
+    if (text.empty()) return;
+    // \uc0 of its own: its \u have no fallback characters, whatever the body says.
+    out_ += "{\\*\\";
+    out_ += word;
+    out_ += "\\uc0 ";
+    for (char16_t c : fromUtf8(text)) {
+        if (c == u'\n')
+            out_ += "\\u10 ";
+        else
+            writeUnit(c);
     }
     out_ += '}';
 }
@@ -789,10 +813,11 @@ std::string Writer::run() {
         while (ri < runs.size() && runs[ri].start + runs[ri].length <= i) ++ri;
         if (ri < runs.size() && (runs[ri].start == i || paraStart)) {
             const CharAttributes& a = runs[ri].attributes;
-            if (inLink_ && written_.link != a.link) closeLink();
-            if (!inLink_ && !a.link.empty()) openLink(a.link);
+            if (inLink_ && (written_.link != a.link || written_.linkTitle != a.linkTitle)) closeLink();
+            if (!inLink_ && !a.link.empty()) openLink(a.link, a.linkTitle);
             CharAttributes target = a;
             target.link = inLink_ ? a.link : std::string();
+            target.linkTitle = inLink_ ? a.linkTitle : std::string();
             writeCharDiff(written_, target, first);
             first = false;
             written_ = target;
@@ -813,7 +838,11 @@ std::string Writer::run() {
                 writeEscaped(fromUtf8((*names_)[ai]), true);
                 out_ += " \\width" + std::to_string(twips(a.width)) + " \\height" +
                         std::to_string(twips(a.height)) +
-                        " \\appleattachmentpadding0 \\appleembedtype0 \\appleaqc\n}";
+                        " \\appleattachmentpadding0 \\appleembedtype0 \\appleaqc";
+                // What Markdown or HTML said of a picture, in groups other readers skip.
+                writeKept("attachmentdescription", a.description);
+                writeKept("markdownsource", a.markdownSource);
+                out_ += "\n}";
                 out_ += static_cast<char>(0xAC);
                 out_ += '}';
             } else {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <ostream>
+#include <unordered_set>
 
 namespace quillet {
 
@@ -177,6 +179,11 @@ RecordPtr Value::asReference() const {
     return nullptr;
 }
 
+const Record* Value::strongTarget() const {
+    if (auto* r = std::get_if<RefV>(&v_)) return r->strong.get();
+    return nullptr;
+}
+
 RecordPtr Value::asRecord() const {
     if (auto m = asMap()) return m;
     return asReference();
@@ -261,21 +268,148 @@ ListPtr ValueList::make(std::vector<Value> items, bool isMutable) {
     return l;
 }
 
+// --- Keys ------------------------------------------------------------------------------------
+
+namespace {
+
+// The shared copies of keys. Nodes never move, so a key may point at its text; the table only
+// grows, within bounds that no real document comes near.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct KeyTable {
+    static constexpr std::size_t kMostKeys = 1u << 16;
+    static constexpr std::size_t kLongestKey = 256;
+    std::mutex mutex;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> keys;
+};
+
+KeyTable& keyTable() {
+    static KeyTable* table = new KeyTable;  // outlives every static record
+    return *table;
+}
+
+}  // namespace
+
+std::uintptr_t RecordKey::emptyBits() {
+    static const std::uintptr_t empty = RecordKey(std::string_view{}).bits_;
+    return empty;
+}
+
+RecordKey::RecordKey(std::string_view text) {
+    KeyTable& table = keyTable();
+    if (text.size() <= KeyTable::kLongestKey) {
+        std::lock_guard lock(table.mutex);
+        auto it = table.keys.find(text);
+        if (it == table.keys.end() && table.keys.size() < KeyTable::kMostKeys) {
+            it = table.keys.emplace(text).first;
+        }
+        if (it != table.keys.end()) {
+            bits_ = reinterpret_cast<std::uintptr_t>(&*it);
+            return;
+        }
+    }
+    bits_ = reinterpret_cast<std::uintptr_t>(new std::string(text)) | kOwned;
+}
+
+RecordKey::RecordKey(const RecordKey& other) : bits_(other.bits_) {
+    if (bits_ & kOwned) bits_ = reinterpret_cast<std::uintptr_t>(new std::string(other.str())) | kOwned;
+}
+
+RecordKey& RecordKey::operator=(const RecordKey& other) {
+    if (this != &other) {
+        RecordKey copy(other);
+        std::swap(bits_, copy.bits_);
+    }
+    return *this;
+}
+
+RecordKey& RecordKey::operator=(RecordKey&& other) noexcept {
+    std::swap(bits_, other.bits_);
+    return *this;
+}
+
+RecordKey::~RecordKey() {
+    if (bits_ & kOwned) delete reinterpret_cast<std::string*>(bits_ & ~kOwned);
+}
+
+std::ostream& operator<<(std::ostream& out, const RecordKey& key) {
+    return out << key.str();
+}
+
+// --- Records -----------------------------------------------------------------------------------
+
+bool Record::Entries::operator==(const Entries& other) const {
+    if (size() != other.size()) return false;
+    if (data() == other.data()) return true;
+    return std::equal(begin(), end(), other.begin());
+}
+
 RecordPtr Record::make(bool isMutable) {
     auto r = std::make_shared<Record>();
     r->mutable_ = isMutable;
     return r;
 }
 
+RecordPtr Record::makeUncounted(bool isMutable) {
+    auto r = std::make_shared<Record>(Uncounted{});
+    r->mutable_ = isMutable;
+    return r;
+}
+
 RecordPtr Record::shallowCopy() const {
     auto r = std::make_shared<Record>();
-    r->entries_ = entries_;
+    r->body_ = body_;
+    r->size_ = size_;
     r->mutable_ = true;
     return r;
 }
 
+RecordPtr Record::sharedPrefix(std::size_t count) const {
+    auto r = makeUncounted(true);
+    r->body_ = body_;
+    r->size_ = static_cast<std::uint32_t>(std::min<std::size_t>(count, size_));
+    return r;
+}
+
+Record::CopyBlock::CopyBlock(std::size_t count) : records_(std::make_shared<std::vector<Record>>()) {
+    records_->reserve(count);
+    for (std::size_t i = 0; i < count; ++i) records_->emplace_back(Uncounted{});
+}
+
+RecordPtr Record::CopyBlock::sharedPrefix(std::size_t slot, const Record& source, std::size_t count) {
+    Record& r = (*records_)[slot];
+    r.body_ = source.body_;
+    r.size_ = static_cast<std::uint32_t>(std::min<std::size_t>(count, source.size_));
+    return RecordPtr(records_, &r);
+}
+
+std::vector<Record::Entry>& Record::own() {
+    if (!body_) {
+        body_ = std::make_shared<std::vector<Entry>>();
+    } else if (body_.use_count() == 1) {
+        // Whoever shared the entries let go: what they read happened before (as with any
+        // reference count reaching one).
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (body_->size() > size_) body_->erase(body_->begin() + size_, body_->end());
+    } else {
+        // Room for one more, which is what a write after a copy most often adds.
+        auto copy = std::make_shared<std::vector<Entry>>();
+        copy->reserve(size_ + 1);
+        copy->assign(body_->begin(), body_->begin() + size_);
+        body_ = std::move(copy);
+    }
+    return *body_;
+}
+
+void Record::reserve(std::size_t entries) {
+    own().reserve(entries);
+}
+
 const Value* Record::find(std::string_view key) const {
-    for (const auto& e : entries_) {
+    for (const auto& e : entries()) {
         if (e.first == key) return &e.second;
     }
     return nullptr;
@@ -340,8 +474,12 @@ std::optional<std::vector<Record::Change>> Record::changesSince(std::uint64_t si
 
 Value* Record::find(std::string_view key) {
     // The caller may write through the pointer.
+    if (!static_cast<const Record*>(this)->find(key)) {
+        noteChangeOf(key);
+        return nullptr;
+    }
     noteChangeOf(key);
-    for (auto& e : entries_) {
+    for (auto& e : own()) {
         if (e.first == key) return &e.second;
     }
     return nullptr;
@@ -360,21 +498,29 @@ void Record::set(std::string_view key, Value value) {
     if (auto* v = find(key)) {
         *v = std::move(value);
     } else {
-        entries_.emplace_back(std::string(key), std::move(value));  // find() counted the change
+        // find() counted the change. A few entries of room at a time: records are many and small.
+        auto& entries = own();
+        if (entries.size() == entries.capacity()) entries.reserve(entries.size() + 1 + entries.size() / 4);
+        entries.emplace_back(RecordKey(key), std::move(value));
+        ++size_;
     }
 }
 
-void Record::appendNew(std::string key, Value value) {
+void Record::appendNew(RecordKey key, Value value) {
     if (value.isNone()) return;
     // A map being filled: its making counted as the change.
-    entries_.emplace_back(std::move(key), std::move(value));
+    own().emplace_back(std::move(key), std::move(value));
+    ++size_;
 }
 
 void Record::remove(std::string_view key) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->first == key) {
+    const auto held = entries();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (held[i].first == key) {
             noteChangeOf(key);
-            entries_.erase(it);
+            auto& entries = own();
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+            --size_;
             return;
         }
     }

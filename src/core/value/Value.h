@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,6 +88,9 @@ class Value {
     // The target of a reference, or of a map value (key paths walk through both).
     RecordPtr asRecord() const;
     RecordPtr asReference() const;
+    // The target of a strong reference without taking a share of it (null for anything else):
+    // valid while this value holds it. For reads in hot loops.
+    const Record* strongTarget() const;
     const Rect* asRect() const;
     ObjectPtr asObject() const;
     const Date* asDate() const;
@@ -128,16 +133,73 @@ struct ValueList {
     static ListPtr make(std::vector<Value> items = {}, bool isMutable = true);
 };
 
+// A record's key. Records hold few distinct keys many times over (every note has the same
+// handful), so a key is a pointer to one shared copy of its text, kept for the life of the
+// process; beyond a bound (a file with very many distinct or long keys) a key holds its own
+// copy. Either way it is exactly the text it was made from.
+class RecordKey {
+  public:
+    RecordKey() : RecordKey(std::string_view{}) {}
+    explicit RecordKey(std::string_view text);
+    explicit RecordKey(const std::string& text) : RecordKey(std::string_view(text)) {}
+    explicit RecordKey(const char* text) : RecordKey(std::string_view(text)) {}
+    RecordKey(const RecordKey& other);
+    RecordKey(RecordKey&& other) noexcept : bits_(other.bits_) { other.bits_ = emptyBits(); }
+    RecordKey& operator=(const RecordKey& other);
+    RecordKey& operator=(RecordKey&& other) noexcept;
+    ~RecordKey();
+
+    const std::string& str() const { return *reinterpret_cast<const std::string*>(bits_ & ~kOwned); }
+    operator const std::string&() const { return str(); }
+    operator std::string_view() const { return str(); }
+    const char* data() const { return str().data(); }
+    std::size_t size() const { return str().size(); }
+    bool empty() const { return str().empty(); }
+
+    friend bool operator==(const RecordKey& a, const RecordKey& b) {
+        // Shared keys are equal exactly when they are the same copy.
+        if (a.bits_ == b.bits_) return true;
+        if (!(a.bits_ & kOwned) && !(b.bits_ & kOwned)) return false;
+        return a.str() == b.str();
+    }
+    friend bool operator==(const RecordKey& a, std::string_view b) { return a.str() == b; }
+    friend std::string operator+(const std::string& a, const RecordKey& b) { return a + b.str(); }
+    friend std::string operator+(const char* a, const RecordKey& b) { return a + b.str(); }
+    friend std::string operator+(const RecordKey& a, const std::string& b) { return a.str() + b; }
+    friend std::string operator+(const RecordKey& a, const char* b) { return a.str() + b; }
+
+  private:
+    static constexpr std::uintptr_t kOwned = 1;
+    static std::uintptr_t emptyBits();
+    std::uintptr_t bits_;
+};
+
+std::ostream& operator<<(std::ostream& out, const RecordKey& key);
+
 // An ordered key/value map (NSMutableDictionary, or NSDictionary when mutable() is false).
-// Keys keep the order in which they were first set.
+// Keys keep the order in which they were first set. A copy of a record shares its entries
+// with the original until either is written (the first write copies them), so that a save
+// snapshot of many records costs a pointer each.
 class Record {
   public:
-    using Entry = std::pair<std::string, Value>;
+    using Entry = std::pair<RecordKey, Value>;
+    // A record's entries in their order: valid until the record is next written.
+    class Entries : public std::span<const Entry> {
+      public:
+        using std::span<const Entry>::span;
+        Entries(std::span<const Entry> s) : std::span<const Entry>(s) {}
+        bool operator==(const Entries& other) const;
+        bool operator==(const std::vector<Entry>& other) const { return *this == Entries(other); }
+        operator std::vector<Entry>() const { return {begin(), end()}; }
+    };
 
     Record() { noteChange(); }
-    Record(const Record& other) : entries_(other.entries_), mutable_(other.mutable_) { noteChange(); }
+    Record(const Record& other) : body_(other.body_), size_(other.size_), mutable_(other.mutable_) {
+        noteChange();
+    }
     Record& operator=(const Record& other) {
-        entries_ = other.entries_;
+        body_ = other.body_;
+        size_ = other.size_;
         mutable_ = other.mutable_;
         noteChangeOf({});
         return *this;
@@ -164,11 +226,33 @@ class Record {
     static std::optional<std::vector<Change>> changesSince(std::uint64_t since, std::size_t limit);
 
     static RecordPtr make(bool isMutable = true);
+    // A new map that nothing has read yet, as make() does, but not counted as a change: for
+    // copies made only to be written out (a save snapshot), which no one derives anything from.
+    static RecordPtr makeUncounted(bool isMutable = true);
     // A new map holding the same keys and values (values are shared, not copied).
     RecordPtr shallowCopy() const;
+    // A new map holding the first `count` entries, sharing them with this record until either
+    // is written; not counted as a change (see makeUncounted).
+    RecordPtr sharedPrefix(std::size_t count) const;
+    // Room for many such copies made at once, in one block of memory that lives while any of
+    // them does: what a snapshot of a whole document makes.
+    class CopyBlock {
+      public:
+        explicit CopyBlock(std::size_t count);
+        // As source.sharedPrefix(count), made in place `slot` (below the block's count; each
+        // slot once). Distinct slots may be filled on several threads at once.
+        RecordPtr sharedPrefix(std::size_t slot, const Record& source, std::size_t count);
 
-    const std::vector<Entry>& entries() const { return entries_; }
-    std::size_t size() const { return entries_.size(); }
+      private:
+        std::shared_ptr<std::vector<Record>> records_;
+    };
+
+    Entries entries() const { return body_ ? Entries(body_->data(), size_) : Entries(); }
+    // A hint for a pass over many records: fetch the table that locates this record's entries.
+    void prefetchEntryTable() const {
+        if (body_) __builtin_prefetch(body_.get());
+    }
+    std::size_t size() const { return size_; }
     bool contains(std::string_view key) const { return find(key) != nullptr; }
     const Value* find(std::string_view key) const;
     Value* find(std::string_view key);
@@ -180,9 +264,10 @@ class Record {
     // Adds an entry without looking for the key (the caller knows it is new): lets a reader fill a
     // large map in linear time. Only for a map being filled, before anyone has read it: this
     // does not count as a change.
-    void appendNew(std::string key, Value value);
+    void appendNew(RecordKey key, Value value);
+    void appendNew(std::string_view key, Value value) { appendNew(RecordKey(key), std::move(value)); }
     // Room for this many entries, for a reader that knows how many come.
-    void reserve(std::size_t entries) { entries_.reserve(entries); }
+    void reserve(std::size_t entries);
 
     // Reads as the model reads them: a missing key is 0 / false / none.
     std::int64_t intForKey(std::string_view key) const { return get(key).toInt64(); }
@@ -200,12 +285,23 @@ class Record {
     void setMutable(bool m) { mutable_ = m; }
 
   private:
+    struct Uncounted {};
+
+  public:
+    // For makeUncounted (its tag cannot be named elsewhere).
+    explicit Record(Uncounted) {}
+
+  private:
     static void noteChange() { changes_.fetch_add(1, std::memory_order_acq_rel); }
     // Counts the change and remembers it (keyHash as Change::keyHash).
     void noteChangeOf(std::optional<std::string_view> key);
+    // The entries, this record's own from now on (copied when shared), for writing.
+    std::vector<Entry>& own();
 
     static std::atomic<std::uint64_t> changes_;
-    std::vector<Entry> entries_;
+    // Shared with copies of this record; this record holds the first size_ of them.
+    std::shared_ptr<std::vector<Entry>> body_;
+    std::uint32_t size_ = 0;
     bool mutable_ = true;
 };
 

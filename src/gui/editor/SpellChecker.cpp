@@ -17,6 +17,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -530,9 +531,18 @@ std::pair<QTextBlock, int> SpellChecker::visibleBlocks() {
                                   viewport->height(), document()->revision()};
     if (view != visibleKey_ || !visibleFirst_.isValid()) {
         visibleKey_ = view;
-        visibleFirst_ = editor_->cursorForPosition(QPoint(0, 0)).block();
-        const QPoint corner(viewport->width() - 1, viewport->height() - 1);
-        visibleCount_ = editor_->cursorForPosition(corner).blockNumber() - visibleFirst_.blockNumber() + 1;
+        // Asked of the layout at points within the text: in the document's margin a layout that
+        // is still catching up (a long note shown again) answers with a paragraph far down, and
+        // a cursor put there would lay out everything above it at once. A paragraph showing
+        // only within the margin is taken in by stepping back one.
+        QAbstractTextDocumentLayout* layout = document()->documentLayout();
+        const qreal margin = document()->documentMargin();
+        const QPointF top(editor_->horizontalScrollBar()->value() + margin, view[0] + margin);
+        const QPointF bottom(top.x(), view[0] + std::max<qreal>(margin, viewport->height() - 1 - margin));
+        const QTextBlock first = document()->findBlock(std::max(0, layout->hitTest(top, Qt::FuzzyHit)));
+        const QTextBlock last = document()->findBlock(std::max(0, layout->hitTest(bottom, Qt::FuzzyHit)));
+        visibleFirst_ = first.previous().isValid() ? first.previous() : first;
+        visibleCount_ = std::max(1, last.blockNumber() - visibleFirst_.blockNumber() + 1);
     }
     return {visibleFirst_, visibleCount_};
 }

@@ -250,6 +250,7 @@ QTextBlockFormat blockFormatWithTerminator(const ParagraphAttributes& p, char16_
         if (!p.codeLanguage.empty()) f.setProperty(QTextFormat::BlockCodeLanguage, qs(p.codeLanguage));
     }
     if (p.listItem.checked) f.setProperty(fp::ListItemChecked, true);
+    if (!p.markdownSource.empty()) f.setProperty(fp::MarkdownSource, qbytes(p.markdownSource));
     return f;
 }
 
@@ -308,6 +309,7 @@ ParagraphAttributes paragraphFromBlockFormat(const QTextBlockFormat& f) {
     // Code from the model carries its fence; preformatted text from elsewhere is code too.
     p.codeBlock = f.hasProperty(QTextFormat::BlockCodeFence) || f.nonBreakableLines();
     if (p.codeBlock) p.codeLanguage = f.stringProperty(QTextFormat::BlockCodeLanguage).toStdString();
+    p.markdownSource = stdString(f.property(fp::MarkdownSource).toByteArray());
     {
         const QList<QTextOption::Tab> tabs = f.tabPositions();
         std::vector<TabStop> exact = tabStopsFromVariant(f.property(fp::TabStops));
@@ -481,6 +483,8 @@ QTextImageFormat imageFormatForAttachment(const Attachment& a, const QTextCharFo
     f.setProperty(fp::AttachmentData, QVariant::fromValue(a.data));
     if (a.width != 0) f.setProperty(fp::AttachmentWidth, a.width);
     if (a.height != 0) f.setProperty(fp::AttachmentHeight, a.height);
+    if (!a.description.empty()) f.setProperty(fp::AttachmentDescription, qbytes(a.description));
+    if (!a.markdownSource.empty()) f.setProperty(fp::AttachmentSource, qbytes(a.markdownSource));
     const QString name = newResourceName();
     f.setName(name);
     const QString fileName = QString::fromUtf8(qbytes(a.fileName));
@@ -565,6 +569,8 @@ std::optional<Attachment> attachmentFromFormat(const QTextImageFormat& f, const 
     a.data = f.property(fp::AttachmentData).value<std::shared_ptr<const Bytes>>();
     a.width = f.doubleProperty(fp::AttachmentWidth);
     a.height = f.doubleProperty(fp::AttachmentHeight);
+    a.description = stdString(f.property(fp::AttachmentDescription).toByteArray());
+    a.markdownSource = stdString(f.property(fp::AttachmentSource).toByteArray());
     return a;
 }
 
@@ -1238,6 +1244,7 @@ QTextCharFormat charFormatForAttributes(const CharAttributes& a) {
     if (!a.link.empty()) {
         f.setAnchor(true);
         f.setAnchorHref(qs(a.link));
+        if (!a.linkTitle.empty()) f.setToolTip(qs(a.linkTitle));
         // Links show in the link colour, underlined, unless the text says otherwise; readers
         // take the decoration off again.
         if (!a.foreground) {
@@ -1329,7 +1336,10 @@ CharAttributes charAttributesFromFormat(const QTextCharFormat& f, const QTextDoc
     else
         a.baselineOffset = percent * a.fontSize / 100;
 
-    if (f.isAnchor()) a.link = f.anchorHref().toStdString();
+    if (f.isAnchor()) {
+        a.link = f.anchorHref().toStdString();
+        a.linkTitle = f.toolTip().toStdString();
+    }
     return a;
 }
 

@@ -85,6 +85,8 @@ enum : int {
     AttachmentWidth,          // double: points, 0 when not known
     AttachmentHeight,         // double
     Hidden,                   // bool: hidden text (RTF \v), kept so that a save keeps it hidden
+    AttachmentDescription,    // QByteArray: a picture's alternative text, UTF-8
+    AttachmentSource,         // QByteArray: the Markdown it was read from, UTF-8
     // Block formats
     ParagraphTerminator =
         QTextFormat::UserProperty + 64,  // int: the character ending the paragraph when not '\n'
@@ -105,6 +107,8 @@ enum : int {
     // QTextCharFormat: the attributes of the paragraph's separator where a cell or a table
     // ends it, so that Qt has no character for it
     BreakFormat,
+    // QByteArray: the Markdown the paragraph was read from, UTF-8
+    MarkdownSource,
     // List formats
     ListNumber = QTextFormat::UserProperty + 128,  // int
     ListLevel,                                     // int

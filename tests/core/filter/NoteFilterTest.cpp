@@ -524,6 +524,34 @@ TEST(NoteSearch, AnswersOnlyWhatIsReadyLeavesNotesThePreparationIsStillToReach) 
     }
 }
 
+// A preparation in a given order (the table's, which need not be the stored one) makes the
+// texts of the first places first: a search meanwhile answers those and leaves the others.
+TEST(NoteSearch, PreparationGoesInTheOrderGiven) {
+    RecordArray notes;
+    for (int i = 0; i < 64; ++i)
+        notes.push_back(note("title " + std::to_string(i), "body " + std::to_string(i)));
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t i = 64; i-- > 0;) order.push_back(i);
+    order.insert(order.begin() + 8, 1000);  // past the end: passed over
+    NoteSearchCache cache(testPlainText);
+    cache.setAnswersOnlyWhatIsReady(true, 0);
+    std::size_t next = 0;
+    ASSERT_TRUE(cache.prepare(notes, order, next, 33));
+    cache.waitUntilPrepared();
+    std::vector<char> passes;
+    cache.matchAll(notes, "body", {}, passes);
+    for (std::size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(passes[i], i >= 32 ? 1 : 0) << i;
+    EXPECT_EQ(cache.unanswered(), 32u);
+    while (cache.prepare(notes, order, next, 33)) {
+    }
+    cache.waitUntilPrepared();
+    cache.matchAll(notes, "body", {}, passes);
+    EXPECT_EQ(std::count(passes.begin(), passes.end(), 1), 64);
+    EXPECT_EQ(cache.unanswered(), 0u);
+    EXPECT_EQ(cache.bodiesDecoded(), 0u);
+    EXPECT_EQ(cache.size(), 64u);
+}
+
 // Against a plain search over texts long enough for the wide comparison, with matches at every
 // place, near the ends, and before combining marks.
 TEST(NoteSearch, FindAgreesWithAPlainSearch) {

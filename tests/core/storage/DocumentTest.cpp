@@ -164,6 +164,40 @@ TEST_F(DocumentIO, WritingStoresIdentifiersAndLeavesTheModelAlone) {
     EXPECT_FALSE(again->document().notes[1]->contains(key::categoryPtr));
 }
 
+// A save snapshot is the document at one moment: notes read from the file share their entries
+// with it (no copy of each), it changes no record anyone has seen (no change count), and what
+// is done after it stays out of it.
+TEST_F(DocumentIO, SnapshotSharesNotesAndIsTheDocumentAtItsMoment) {
+    auto work = makeCategory("Work", 1);
+    RecordArray stored = {makeNote("a", 1), makeNote("b", 0), makeNote("c", 1)};
+    stored[1]->set("extra", Value::string("kept"));
+    ASSERT_TRUE(doc->document().readFromData(archive(currentRoot(stored, {work}))).ok());
+    const RecordArray& notes = doc->document().notes;
+    const Bytes before = doc->document().dataOfType();
+
+    const std::uint64_t changes = Record::changeCount();
+    const Value snapshot = doc->document().saveSnapshot();
+    EXPECT_EQ(Record::changeCount(), changes) << "a snapshot changes no record";
+    auto content = snapshot.asMap()->get("contentArray").asList();
+    ASSERT_TRUE(content && content->items.size() == 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto saved = content->items[i].asMap();
+        EXPECT_EQ(saved->entries().data(), notes[i]->entries().data()) << "shared: " << i;
+        EXPECT_FALSE(saved->contains(key::categoryPtr)) << i;
+    }
+
+    notes[0]->set(key::name, Value::string("renamed"));
+    notes[1]->remove("extra");
+    notes[2]->remove(key::categoryPtr);  // its category gone
+    EXPECT_EQ(Document::encodeSaveSnapshot(snapshot), before) << "the snapshot holds the earlier moment";
+    const Bytes after = doc->document().dataOfType();
+    auto root = decodedRoot(after);
+    auto savedNotes = root->get("contentArray").asList();
+    EXPECT_EQ(savedNotes->items[0].asMap()->stringForKey(key::name), "renamed");
+    EXPECT_FALSE(savedNotes->items[1].asMap()->contains("extra"));
+    EXPECT_EQ(savedNotes->items[2].asMap()->get(key::cat_uniqueID), Value::integer(0));
+}
+
 TEST_F(DocumentIO, EveryKindOfValueSurvivesSaveAndReopen) {
     auto cat = doc->categoryList.addDefault();
     cat->set("cat_extra", Value::string("kept"));
@@ -363,6 +397,19 @@ TEST_F(DocumentIO, RemovedCategoryKeepsItsNotesUntilSaved) {
     auto again = reopen(*doc);
     ASSERT_EQ(again->document().categories.size(), 1u);
     EXPECT_EQ(again->document().notes[0]->get(key::categoryPtr).asRecord(), again->document().categories[0]);
+}
+
+// What the table shows comes first, from its top row down, then what it hides, as stored.
+TEST_F(DocumentIO, SearchTextsAreMadeInTheTablesOrder) {
+    RecordArray notes;
+    for (int i = 0; i < 10; ++i) notes.push_back(makeNote("Note " + std::to_string(i), 0));
+    ASSERT_TRUE(doc->document().readFromData(archive(currentRoot(notes, {}))).ok());
+    services.mainQueue.drain();
+    EXPECT_EQ(doc->searchPreparationOrder(), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    doc->noteList.setSortDescriptors({{std::string(key::name), false, TextComparison::Plain}});
+    doc->noteList.setFilterPredicate(
+        [](const Record& note) { return (note.stringForKey(key::name).value_or("").back() - '0') % 2 == 1; });
+    EXPECT_EQ(doc->searchPreparationOrder(), (std::vector<std::uint32_t>{9, 7, 5, 3, 1, 0, 2, 4, 6, 8}));
 }
 
 TEST_F(DocumentIO, OpeningMakesTheSearchTextsAhead) {

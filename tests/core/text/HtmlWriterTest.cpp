@@ -59,6 +59,23 @@ TEST(HtmlWriter, KeepsOnlySafeLinks) {
     }
 }
 
+// A link's title is its title attribute, escaped, and reads back as the link's title.
+TEST(HtmlWriter, LinkTitlesGoOutAndComeBack) {
+    AttributedText t;
+    CharAttributes a;
+    a.link = "https://example.org/d";
+    a.linkTitle = "The \"designer\" & co";
+    t.append(u"designer", a);
+    const std::string html = writeHtml(t);
+    EXPECT_TRUE(
+        contains(html, "<a href=\"https://example.org/d\" title=\"The &quot;designer&quot; &amp; co\">"))
+        << html;
+    const AttributedText back = readHtml(html).note.text;
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.characterAttributesAt(0).link, a.link);
+    EXPECT_EQ(back.characterAttributesAt(0).linkTitle, a.linkTitle);
+}
+
 TEST(HtmlWriter, StylesAndAttachments) {
     AttributedText t;
     CharAttributes a;

@@ -75,11 +75,69 @@ TEST(MarkdownRoundTrip, ShapesOfRealFilesComeBackTheSame) {
         "- **[Obsidian Git](https://x.org/g):** Use\n- Select **[Manage](https://x.org/m)** to\n",
         "**Always [[Back up|back up]] your vault.** **Use [[Wikilinks]]** and **[[Settings]] → Editor**\n",
         "An [*enumeration*](ch06.html)<!-- ignore --> at *<https://a.org>* or [**x** y](u)\n",
+        // Callout titles as written: their own emphasis and code, blanks, a hard break or a
+        // paragraph of their own before the text.
+        "> [!tip] You can **Show hidden** files\n\n> [!note] `publish: true` overrides\n> If a file.\n",
+        "> [!tip] View side-by-side  \n> To open\n\n> [!danger] Migrations\n>\n> **Always**\n",
+        "> > > [!example]  You can even\n",
+        // A quote inside a list item, and one after the list.
+        "1. Write a heading:\n\n    > # Sharpen your thinking.\n\n    The hash symbol.\n2. Next\n\n> After\n",
+        // A code block that starts with an empty line.
+        "Before:\n\n```md\n\n- list item 1\n```\n",
+        // Links' titles; a link that differs only by its title is another link.
+        "By [Chanut](https://x.org/u/ \"Designer\") and [a](u 'say \"hi\"')[b](u).\n",
+        // Raw HTML that shows something, as the Rust book draws its figures and tables.
+        "Text\n\n<img src=\"img/a.svg\" class=\"center\" alt=\"A diagram\" />\n\nMore.\n",
+        "> <figure>\n> <img src=\"b.svg\">\n> <figcaption>Figure 1: A flow</figcaption>\n> </figure>\n",
+        "| <img src=\"f.svg\" alt=\"Ferris\"/> | Does not compile |\n|---|---|\n| a | b |\n",
+        "<pre><code>match <em>VALUE</em> {\n    <em>PATTERN</em> => x,\n}</code></pre>\n",
     };
     for (const char* md : cases) {
         const std::string back = writeNamingPictures(readNamingPictures(md).note.text);
         EXPECT_EQ(normalForm(back), normalForm(md)) << md << "\n--- written ---\n" << back;
     }
+}
+
+// Raw HTML goes back as it was only while the note holds what it gave: an edited figure is
+// written as what it now shows.
+TEST(MarkdownRoundTrip, RawHtmlIsWrittenBackOnlyWhileUnchanged) {
+    const std::string md =
+        "<figure>\n<img src=\"b.svg\">\n<figcaption>Figure 1</figcaption>\n</figure>\n\n"
+        "A <img src=\"c.svg\" alt=\"c\"> inline.\n";
+    const AttributedText read = readNamingPictures(md).note.text;
+    ASSERT_EQ(read.attachments().size(), 2u);  // still pictures in the note
+    EXPECT_EQ(normalForm(writeNamingPictures(read)), normalForm(md));
+
+    std::u16string text = read.text();
+    text[text.find(u"Figure 1")] = u'f';
+    const AttributedText edited =
+        AttributedText::fromParts(text, read.characterRuns(), read.paragraphRuns(), read.attachments());
+    const std::string written = writeNamingPictures(edited);
+    EXPECT_EQ(written.find("<figure>"), std::string::npos) << written;
+    EXPECT_NE(written.find("![](b.svg)  \nfigure 1"), std::string::npos) << written;
+    EXPECT_NE(written.find("A <img src=\"c.svg\" alt=\"c\"> inline."), std::string::npos) << written;
+
+    // Pictures written somewhere else than the HTML names them (an export's folder beside the
+    // file): the HTML would point nowhere, so the text goes as Markdown that names them there.
+    const std::string moved = writeMarkdown(read, std::string_view(), [](const Attachment& a) {
+        return "Note files/" + std::string(a.data->begin(), a.data->end());
+    });
+    EXPECT_EQ(moved.find("<figure>"), std::string::npos) << moved;
+    EXPECT_EQ(moved.find("<img"), std::string::npos) << moved;
+    EXPECT_NE(moved.find("![](Note%20files/b.svg)  \nFigure 1"), std::string::npos) << moved;
+    EXPECT_NE(moved.find("A ![c](Note%20files/c.svg) inline."), std::string::npos) << moved;
+}
+
+// So is a callout's title line: once edited, the title is written as it now reads, a title that
+// starts with code included.
+TEST(MarkdownRoundTrip, CalloutTitleEditedIsWrittenAsItNowReads) {
+    const AttributedText read =
+        readNamingPictures("> [!note] `publish: true` **overrides**\n> Text.\n").note.text;
+    std::u16string text = read.text();
+    text[text.find(u"overrides")] = u'O';
+    const std::string written = writeNamingPictures(
+        AttributedText::fromParts(text, read.characterRuns(), read.paragraphRuns(), read.attachments()));
+    EXPECT_NE(written.find("> [!note] `publish: true` Overrides\n> Text."), std::string::npos) << written;
 }
 
 TEST(MarkdownFolderRoundTrip, RealFilesComeBackTheSame) {

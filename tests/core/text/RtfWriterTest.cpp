@@ -75,6 +75,7 @@ AttributedText richText() {
                      {100, TabStop::Kind::Right},
                      {150, TabStop::Kind::Center},
                      {200, TabStop::Kind::Decimal}};
+    body.markdownSource = "<figure>\n\t<img src=\"a {1}.svg\" alt=\"caf\u00e9 \\ x\">\n</figure>";
     t.endParagraphs(body);
 
     // A link running across a paragraph end, with its own colour.
@@ -117,7 +118,8 @@ AttributedText richText() {
     t.appendAttachment({"logo@1x copy.png", std::make_shared<const Bytes>(bytesOf("L")), 200, 60}, base);
     t.appendAttachment({"n\u00e4me {x}.gif", std::make_shared<const Bytes>(bytesOf("G")), 1, 2}, base);
     t.appendAttachment({"missing.tiff", nullptr, 10, 10}, base);
-    t.appendAttachment({"linked.png", std::make_shared<const Bytes>(bytesOf("K")), 5, 5},
+    t.appendAttachment({"linked.png", std::make_shared<const Bytes>(bytesOf("K")), 5, 5,
+                        "K {in} \\ caf\u00e9", "<img src=\"linked.png\"\nalt=\"K\">"},
                        with([](CharAttributes& a) { a.link = "https://example.org/img"; }));
     t.append(u" end", base);
     t.endParagraphs(ParagraphAttributes{});
@@ -161,6 +163,40 @@ TEST(RtfWriter, WritesInTheTextSystemsStyle) {
     ASSERT_TRUE(asciiBack);
     EXPECT_EQ(asciiBack->characterAttributesAt(0).link, linked.link);
     EXPECT_EQ(asciiBack->attachments().at(0).attachment.fileName, "caf\u00e9.png");
+    // A link's title in a group other readers skip; a link that differs only by its title is a
+    // link of its own.
+    AttributedText titled;
+    CharAttributes tip = a;
+    tip.link = "https://example.org/t";
+    tip.linkTitle = "Say \"hi\" \\ caf\u00e9";
+    titled.append(u"x", tip);
+    tip.linkTitle.clear();
+    titled.append(u"y", tip);
+    const std::string titledRtf = str(writeRtf(titled));
+    EXPECT_NE(titledRtf.find("{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/t\"}"
+                             "{\\*\\linktitle\\uc0 Say \"hi\" \\\\ caf\\u233 }}{\\fldrslt "),
+              std::string::npos)
+        << titledRtf;
+    const AttributedText titledBack = readRtf(view(writeRtf(titled)));
+    ASSERT_EQ(titledBack.length(), 2u);
+    EXPECT_EQ(titledBack.characterAttributesAt(0).linkTitle, "Say \"hi\" \\ caf\u00e9");
+    EXPECT_EQ(titledBack.characterAttributesAt(1).link, tip.link);
+    EXPECT_EQ(titledBack.characterAttributesAt(1).linkTitle, "");
+    // What a note keeps of its Markdown comes back whole in otherwise ASCII text, where the body
+    // has no \uc0 (a fallback character after a line end or an accent would be lost).
+    AttributedText kept;
+    kept.appendAttachment(
+        {"p.png", std::make_shared<const Bytes>(bytesOf("P")), 0, 0, "b\u00e9c", "<img\nsrc>"}, a);
+    kept.append(u"x\n", a);
+    ParagraphAttributes fromHtml;
+    fromHtml.markdownSource = "<p>\n<b>\u00e9</b></p>";
+    kept.endParagraphs(fromHtml);
+    auto keptBack = attributedTextFromBody(view(writeFlattenedRtfd(kept)));
+    ASSERT_TRUE(keptBack);
+    EXPECT_EQ(keptBack->paragraphAttributesAt(0).markdownSource, fromHtml.markdownSource);
+    ASSERT_EQ(keptBack->attachments().size(), 1u);
+    EXPECT_EQ(keptBack->attachments()[0].attachment.description, "b\u00e9c");
+    EXPECT_EQ(keptBack->attachments()[0].attachment.markdownSource, "<img\nsrc>");
 
     // A list item's marker is written as the text system writes it.
     AttributedText list;
@@ -210,6 +246,8 @@ TEST(RtfWriter, RichTextRoundTripsThroughRtfdAndRtf) {
         EXPECT_EQ(b.attachment.fileName, names[i]);
         EXPECT_EQ(b.attachment.width, o.attachment.width);
         EXPECT_EQ(b.attachment.height, o.attachment.height);
+        EXPECT_EQ(b.attachment.description, o.attachment.description);
+        EXPECT_EQ(b.attachment.markdownSource, o.attachment.markdownSource);
         if (o.attachment.data) {
             ASSERT_TRUE(b.attachment.data);
             EXPECT_EQ(*b.attachment.data, *o.attachment.data);

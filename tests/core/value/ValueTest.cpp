@@ -106,3 +106,99 @@ TEST(Record, ChangesSinceACountListRecordAndKey) {
     for (int i = 0; i < 600; ++i) a->set("n", Value::integer(i));
     EXPECT_FALSE(Record::changesSince(since, 1000)) << "forgotten";
 }
+
+// A copy shares its entries until either side is written; each then sees only its own writes,
+// whichever side writes first, and a copy of the first few entries never sees the rest.
+TEST(Record, CopiesShareEntriesUntilEitherIsWritten) {
+    enum class Writer { Original, Copy };
+    struct Case {
+        const char* what;
+        std::size_t prefix;
+        Writer writer;
+        void (*write)(Record&);
+    };
+    const Case cases[] = {
+        {"set on the original", 3, Writer::Original, [](Record& r) { r.set("a", Value::integer(9)); }},
+        {"set on the copy", 3, Writer::Copy, [](Record& r) { r.set("a", Value::integer(9)); }},
+        {"remove on the original", 3, Writer::Original, [](Record& r) { r.remove("b"); }},
+        {"a value reached for writing", 3, Writer::Original,
+         [](Record& r) { *r.find("c") = Value::integer(9); }},
+        {"a key added to a prefix copy", 2, Writer::Copy, [](Record& r) { r.set("d", Value::integer(4)); }},
+        {"a key added to the original", 2, Writer::Original,
+         [](Record& r) { r.set("d", Value::integer(4)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto original = Record::make();
+        original->set("a", Value::integer(1));
+        original->set("b", Value::string("two"));
+        original->set("c", Value::integer(3));
+        const std::vector<Record::Entry> before = original->entries();
+        RecordPtr copy = original->sharedPrefix(c.prefix);
+        ASSERT_EQ(copy->size(), c.prefix);
+        EXPECT_EQ(copy->entries().data(), original->entries().data()) << "shared, not copied";
+        const std::vector<Record::Entry> copyBefore = copy->entries();
+
+        c.write(c.writer == Writer::Original ? *original : *copy);
+        Record& untouched = c.writer == Writer::Original ? *copy : *original;
+        const std::vector<Record::Entry>& expected = c.writer == Writer::Original ? copyBefore : before;
+        EXPECT_EQ(untouched.entries(), expected);
+        Record& written = c.writer == Writer::Original ? *original : *copy;
+        EXPECT_NE(written.entries(), expected);
+    }
+    // Once the copy is gone, writing the original copies nothing.
+    auto alone = Record::make();
+    alone->set("a", Value::integer(1));
+    alone->set("b", Value::integer(2));
+    { auto copy = alone->sharedPrefix(1); }
+    const auto* at = alone->entries().data();
+    alone->set("a", Value::integer(5));
+    EXPECT_EQ(alone->entries().data(), at);
+}
+
+// A shared copy made for writing out is no change: no count, nothing listed. A write to either
+// side after it is one, as any write is.
+TEST(Record, SharedCopiesAreNoChange) {
+    auto note = Record::make();
+    note->set("name", Value::string("x"));
+    const std::uint64_t since = Record::changeCount();
+    auto copy = note->sharedPrefix(note->size());
+    auto fresh = Record::makeUncounted();
+    fresh->appendNew("k", Value::integer(1));
+    EXPECT_EQ(Record::changeCount(), since);
+    note->set("name", Value::string("y"));
+    const auto changes = Record::changesSince(since, 4);
+    ASSERT_TRUE(changes);
+    ASSERT_EQ(changes->size(), 1u);
+    EXPECT_EQ((*changes)[0].record, note.get());
+    EXPECT_EQ(copy->stringForKey("name"), "x");
+}
+
+// Keys are shared copies of their text, or their own beyond the table's bounds; either way a key
+// is exactly the text it was read with and equal to every other key of that text.
+TEST(RecordKey, KeepsItsTextExactly) {
+    const std::string longText(300, 'k');
+    const std::string texts[] = {"",      "name", "Name", "name ", std::string("a\0b", 3), "modificationDate",
+                                 longText};
+    for (const auto& text : texts) {
+        const RecordKey key(text);
+        EXPECT_EQ(key.str(), text);
+        EXPECT_EQ(key.size(), text.size());
+        const RecordKey again(text);
+        EXPECT_TRUE(key == again);
+        RecordKey copied = key;
+        RecordKey moved = std::move(copied);
+        EXPECT_TRUE(moved == key);
+        EXPECT_EQ(moved.str(), text);
+        for (const auto& other : texts) {
+            if (other != text) {
+                EXPECT_FALSE(key == RecordKey(other)) << text << " / " << other;
+            }
+        }
+    }
+    auto r = Record::make();
+    r->set(longText, Value::integer(1));
+    r->set("name", Value::integer(2));
+    EXPECT_EQ(r->intForKey(longText), 1);
+    EXPECT_EQ(std::string(r->entries()[0].first), longText);
+}

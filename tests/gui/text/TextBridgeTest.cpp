@@ -82,6 +82,7 @@ AttributedText richText() {
     all.superscript = 1;
     all.baselineOffset = 2.7;
     all.link = "https://example.org/a?b=1&c=%20";
+    all.linkTitle = "The example";
     all.hidden = true;
     CharAttributes plain = defaultCharAttributes();
     CharAttributes noFont;
@@ -108,6 +109,7 @@ AttributedText richText() {
     first.spacingAfter = 7.7;
     first.lineHeightMultiple = 1.15;
     first.defaultTabInterval = 35.5;
+    first.markdownSource = "<p>one</p>\n<p>two</p>";
     first.tabStops = {{10.1, TabStop::Kind::Left},
                       {20.2, TabStop::Kind::Center},
                       {30.3, TabStop::Kind::Right},
@@ -157,6 +159,8 @@ AttributedText richText() {
     image.data = bytesOf(pngOfSize(4, 3, Qt::red));
     image.width = 40.5;
     image.height = 30.25;
+    image.description = "A red square";
+    image.markdownSource = "<img src=\"pic@2x copy.png\" alt=\"A red square\">";
     attach(image, plain);
     Attachment unsized;
     unsized.fileName = "unsized.png";

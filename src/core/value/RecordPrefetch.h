@@ -1,8 +1,8 @@
 #pragma once
 
-// Records are scattered over the heap, each with its entries and texts in blocks of their own;
-// fetching those of the records a few steps ahead keeps a pass over a long list from waiting on
-// memory at every record.
+// Records are scattered over the heap, each with its entry table, entries and texts in blocks of
+// their own; fetching those of the records a few steps ahead (each step once the one before has
+// arrived) keeps a pass over a long list from waiting on memory at every record.
 
 #include <algorithm>
 #include <cstddef>
@@ -13,9 +13,10 @@
 namespace quillet {
 
 inline void prefetchRecordsAhead(const std::vector<RecordPtr>& list, std::size_t i) {
-    constexpr std::size_t kRecord = 24, kEntries = 16, kStrings = 8;
+    constexpr std::size_t kRecord = 32, kTable = 22, kEntries = 14, kStrings = 7;
     const std::size_t n = list.size();
     if (i + kRecord < n && list[i + kRecord]) __builtin_prefetch(list[i + kRecord].get());
+    if (i + kTable < n && list[i + kTable]) list[i + kTable]->prefetchEntryTable();
     if (i + kEntries < n && list[i + kEntries]) {
         const auto& entries = list[i + kEntries]->entries();
         const char* p = reinterpret_cast<const char*>(entries.data());
