@@ -114,7 +114,8 @@ BENCHMARK(BM_Save50k)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisec
 // file), against the same bytes written with one write and fsync (what `dd conv=fsync` does), in
 // the same run: medians of three of each. Run one size a process (--benchmark_filter=
 // BM_SaveAtScale/N) for its peak: peak_per_file is the process's peak resident size over the
-// file's size, taken after the saves (the document itself included).
+// file's size, taken after the saves (the document itself included), save_peak_per_file what the
+// saves added to it.
 void BM_SaveAtScale(benchmark::State& state) {
     const int notes = static_cast<int>(state.range(0));
     Services services;
@@ -128,6 +129,8 @@ void BM_SaveAtScale(benchmark::State& state) {
     const std::string raw = (folder / "raw.bin").string();
     std::vector<double> save, write;
     double fileBytes = 0;
+    struct rusage filled {};
+    ::getrusage(RUSAGE_SELF, &filled);
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
             save.push_back(timeMs([&] {
@@ -138,6 +141,9 @@ void BM_SaveAtScale(benchmark::State& state) {
         ::getrusage(RUSAGE_SELF, &usage);
         fileBytes = static_cast<double>(std::filesystem::file_size(path));
         state.counters["peak_per_file"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / fileBytes;
+        // What the saves added to the peak of the filled document.
+        state.counters["save_peak_per_file"] =
+            static_cast<double>(usage.ru_maxrss - filled.ru_maxrss) * 1024.0 / fileBytes;
         {
             const Bytes bytes = doc.dataOfType();
             for (int round = 0; round < 3; ++round) {

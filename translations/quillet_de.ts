@@ -453,22 +453,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
 <context>
     <name>QObject</name>
     <message>
-        <source>Find</source>
-        <translation>Suchen</translation>
-    </message>
-    <message>
-        <source>Print…</source>
-        <translation>Drucken…</translation>
-    </message>
-    <message>
-        <source>Print Preview…</source>
-        <translation>Druckvorschau…</translation>
-    </message>
-    <message>
-        <source>Export as PDF…</source>
-        <translation>Als PDF exportieren…</translation>
-    </message>
-    <message>
         <source>Create a New Document</source>
         <translation>Ein neues Dokument anlegen</translation>
     </message>
@@ -551,6 +535,22 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Notes (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex *.jex *.json);;Markdown (*.md *.markdown);;Web pages (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;Joplin (*.jex);;Simplenote (*.json);;Gnote and Tomboy notes (*.note);;Text and RTF (*.txt *.text *.rtf *.rtfd)</source>
         <translation>Notizen (*.md *.markdown *.html *.htm *.txt *.text *.rtf *.rtfd *.ctd *.ctb *.note *.enex *.jex *.json);;Markdown (*.md *.markdown);;Webseiten (*.html *.htm);;CherryTree (*.ctd *.ctb);;Evernote (*.enex);;Joplin (*.jex);;Simplenote (*.json);;Gnote- und Tomboy-Notizen (*.note);;Text und RTF (*.txt *.text *.rtf *.rtfd)</translation>
+    </message>
+    <message>
+        <source>&amp;Find</source>
+        <translation>&amp;Suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Print…</source>
+        <translation>&amp;Drucken…</translation>
+    </message>
+    <message>
+        <source>Print Pre&amp;view…</source>
+        <translation>D&amp;ruckvorschau…</translation>
+    </message>
+    <message>
+        <source>Export as P&amp;DF…</source>
+        <translation>Als &amp;PDF exportieren…</translation>
     </message>
 </context>
 <context>
@@ -700,10 +700,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
 <context>
     <name>quillet::gui::ApplicationShell</name>
     <message>
-        <source>Preferences…</source>
-        <translation>Einstellungen…</translation>
-    </message>
-    <message>
         <source>About %1</source>
         <translation>Über %1</translation>
     </message>
@@ -724,10 +720,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Beenden</translation>
     </message>
     <message>
-        <source>Open Recent</source>
-        <translation>Zuletzt geöffnet</translation>
-    </message>
-    <message>
         <source>Updates come from the package manager</source>
         <translation>Aktualisierungen kommen über die Paketverwaltung</translation>
     </message>
@@ -738,6 +730,14 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>The guide&apos;s PDF is not installed with this copy of Quillet.</source>
         <translation>Das PDF des Handbuchs ist mit dieser Kopie von Quillet nicht installiert.</translation>
+    </message>
+    <message>
+        <source>Pr&amp;eferences…</source>
+        <translation>&amp;Einstellungen…</translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
     </message>
 </context>
 <context>
@@ -1510,14 +1510,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
         <translation>Speichern &amp;unter…</translation>
     </message>
     <message>
-        <source>Revert to Saved</source>
-        <translation>Auf gespeicherte Version zurücksetzen</translation>
-    </message>
-    <message>
-        <source>Restore From Backup…</source>
-        <translation>Aus Sicherung wiederherstellen…</translation>
-    </message>
-    <message>
         <source>&amp;Close</source>
         <translation>S&amp;chließen</translation>
     </message>
@@ -1551,7 +1543,7 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     </message>
     <message>
         <source>Select &amp;All</source>
-        <translation>&amp;Alles auswählen</translation>
+        <translation>A&amp;lles auswählen</translation>
     </message>
     <message>
         <source>&amp;Note</source>
@@ -1644,14 +1636,6 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Your changes will be lost if you don’t save them.</source>
         <translation>Ihre Änderungen gehen verloren, wenn Sie sie nicht speichern.</translation>
-    </message>
-    <message>
-        <source>Export Note as Markdown…</source>
-        <translation>Notiz als Markdown exportieren…</translation>
-    </message>
-    <message>
-        <source>Export All Notes…</source>
-        <translation>Alle Notizen exportieren…</translation>
     </message>
     <message>
         <source>&amp;New Note</source>
@@ -1792,6 +1776,22 @@ Unterstützt werden: .txt .text .rtf .rtfd .md .markdown .html .htm .ctd .ctb .n
     <message>
         <source>Clear the search</source>
         <translation>Suche leeren</translation>
+    </message>
+    <message>
+        <source>Rever&amp;t to Saved</source>
+        <translation>Auf gespeicherte &amp;Version zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Restore From &amp;Backup…</source>
+        <translation>Aus Sic&amp;herung wiederherstellen…</translation>
+    </message>
+    <message>
+        <source>Export Note as &amp;Markdown…</source>
+        <translation>Notiz als &amp;Markdown exportieren…</translation>
+    </message>
+    <message>
+        <source>&amp;Export All Notes…</source>
+        <translation>Alle Notizen e&amp;xportieren…</translation>
     </message>
 </context>
 <context>

@@ -111,11 +111,11 @@ TEST_F(WindowTest, EditMenuUndoesDocumentCommandsAndTypingOfEachNote) {
     EXPECT_EQ(titles(*w).size(), 5);
     w->noteTable()->setFocus();
     w->updateActions();
-    EXPECT_EQ(undo->text(), "Undo Add Note");
+    EXPECT_EQ(undo->text(), "&Undo Add Note");
     undo->trigger();
     settle();
     EXPECT_EQ(titles(*w).size(), 4);
-    EXPECT_EQ(redo->text(), "Redo Add Note");
+    EXPECT_EQ(redo->text(), "&Redo Add Note");
     redo->trigger();
     settle();
     EXPECT_EQ(titles(*w).size(), 5);
@@ -126,7 +126,7 @@ TEST_F(WindowTest, EditMenuUndoesDocumentCommandsAndTypingOfEachNote) {
     const QString original = w->noteView()->toPlainText();
     typeAtEnd(w->noteView(), "xyz");
     w->updateActions();
-    EXPECT_EQ(undo->text(), "Undo Typing");
+    EXPECT_EQ(undo->text(), "&Undo Typing");
     selectRow(*w, 1);
     EXPECT_NE(w->noteView()->toPlainText(), original + "xyz");
     selectRow(*w, 0);

@@ -183,6 +183,20 @@ std::uint32_t nextCodePoint(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+void utf16UnitsOf(std::string_view s, std::vector<std::uint16_t>& units) {
+    units.clear();
+    for (std::size_t i = 0; i < s.size();) {
+        std::uint32_t cp = nextCodePoint(s, i);
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            cp -= 0x10000;
+            units.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
+            units.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            units.push_back(static_cast<std::uint16_t>(cp > 0xFFFF ? 0xFFFD : cp));
+        }
+    }
+}
+
 std::string validUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
@@ -885,17 +899,7 @@ class BinaryWriter {
             out_.insert(out_.end(), s.begin(), s.end());
             return;
         }
-        units_.clear();
-        for (std::size_t i = 0; i < s.size();) {
-            std::uint32_t cp = nextCodePoint(s, i);
-            if (cp >= 0x10000 && cp <= 0x10FFFF) {
-                cp -= 0x10000;
-                units_.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-                units_.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-            } else {
-                units_.push_back(static_cast<std::uint16_t>(cp > 0xFFFF ? 0xFFFD : cp));
-            }
-        }
+        utf16UnitsOf(s, units_);
         appendMarker(0x60, units_.size());
         for (std::uint16_t u : units_) appendBE(u, 2);
     }

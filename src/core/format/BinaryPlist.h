@@ -105,6 +105,10 @@ class Plist {
 // and advances one byte.
 std::uint32_t nextCodePoint(std::string_view s, std::size_t& i);
 
+// The UTF-16 code units of UTF-8 text, as a property list stores a string that is not ASCII,
+// into `units` (cleared first; a caller keeps it to reuse its memory).
+void utf16UnitsOf(std::string_view s, std::vector<std::uint16_t>& units);
+
 // `s` with every malformed UTF-8 sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view s);
 

@@ -105,59 +105,70 @@ struct LeafKey {
     }
 };
 
-// An open-addressing table from leaves to numbers, keys left where they lie.
+// An open-addressing table from leaves to numbers, keys left where they lie. The slots, where
+// look-ups land at random, hold only part of the hash and where the key is: eight bytes, so that
+// a table of a million leaves stays within reach of the caches; the keys and numbers are kept in
+// the order they came.
 class LeafTable {
   public:
     explicit LeafTable(std::size_t expected = 0) {
         std::size_t n = 64;
         while (n < expected * 2) n *= 2;
         slots_.assign(n, Slot{});
+        keys_.reserve(expected);
     }
-    // The number of an equal key; kNone when there is none yet, in which case the slot is the
-    // key's: set the number through the reference before the next call.
+    // The number of an equal key; kNone when there is none yet, in which case the key is now in
+    // the table: set its number through the reference before the next call.
     Index& at(const LeafKey& key) { return at(key, key.hash()); }
     // The same with the key's hash already taken.
     Index& at(const LeafKey& key, std::uint64_t h) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
+        if ((keys_.size() + 1) * 2 > slots_.size()) grow();
         const std::size_t mask = slots_.size() - 1;
+        const std::uint32_t tag = tagOf(h);
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
-            if (!s.used) {
-                s.used = true;
-                s.hash = h;
-                s.key = key;
-                s.number = kNone;
-                ++count_;
-                return s.number;
+            if (s.tag == 0) {
+                s.tag = tag;
+                s.key = static_cast<std::uint32_t>(keys_.size());
+                keys_.push_back({key, static_cast<std::uint32_t>(h), kNone});
+                return keys_.back().number;
             }
-            if (s.hash == h && s.key == key) return s.number;
+            if (s.tag == tag) {
+                Key& k = keys_[s.key];
+                if (k.low == static_cast<std::uint32_t>(h) && k.key == key) return k.number;
+            }
         }
     }
 
-    // Brings the slot of a key with this hash near: the table is far larger than the caches, and
-    // most leaves of a document are new, so nearly every look-up would otherwise wait for memory.
+    // Brings the slot of a key with this hash near: most leaves of a document are new, so nearly
+    // every look-up would otherwise wait for memory.
     void prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
 
   private:
     struct Slot {
-        std::uint64_t hash = 0;
-        LeafKey key;
-        Index number = kNone;
-        bool used = false;
+        std::uint32_t tag = 0;  // 0: empty
+        std::uint32_t key = 0;
     };
+    // The slot's tag holds the hash's high half; the low half places the key when the table grows.
+    struct Key {
+        LeafKey key;
+        std::uint32_t low;
+        Index number;
+    };
+    static std::uint32_t tagOf(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32) | 1u; }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.size() * 2, Slot{});
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& s : old) {
-            if (!s.used) continue;
-            std::size_t i = s.hash & mask;
-            while (slots_[i].used) i = (i + 1) & mask;
+            if (s.tag == 0) continue;
+            std::size_t i = keys_[s.key].low & mask;
+            while (slots_[i].tag != 0) i = (i + 1) & mask;
             slots_[i] = s;
         }
     }
     std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    std::vector<Key> keys_;
 };
 
 // Property-list leaf kinds, as the table tells them apart.
@@ -560,9 +571,18 @@ class ArchiveWriter {
         }
     }
 
+    // Offsets are kept in 32 bits, their order giving the high bits back, which holds while no
+    // object is 4 GB or more (a document is read up to 1 GB); one that large would make the table
+    // wrong, and the check of the written file would refuse the save.
+    std::uint64_t offsetAt(std::size_t i) {
+        if (i == 0) readHigh_ = 0;
+        if (i > 0 && offsets_[i] < offsets_[i - 1]) readHigh_ += std::uint64_t{1} << 32;
+        return readHigh_ + offsets_[i];
+    }
+
     // A new object: the next number, starting here.
     Index begin() {
-        if (!numbering_) offsets_.push_back(base_ + out_.size());
+        if (!numbering_) offsets_.push_back(static_cast<std::uint32_t>(base_ + out_.size()));
         return next_++;
     }
 
@@ -732,17 +752,7 @@ class ArchiveWriter {
             appendBytes(bytesOf(s), s.size());
             return;
         }
-        units_.clear();
-        for (std::size_t i = 0; i < s.size();) {
-            std::uint32_t cp = plist::nextCodePoint(s, i);
-            if (cp >= 0x10000 && cp <= 0x10FFFF) {
-                cp -= 0x10000;
-                units_.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-                units_.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-            } else {
-                units_.push_back(static_cast<std::uint16_t>(cp > 0xFFFF ? 0xFFFD : cp));
-            }
-        }
+        plist::utf16UnitsOf(s, units_);
         appendMarker(0x60, units_.size());
         std::uint8_t* p = grow(2 * units_.size());
         for (std::uint16_t u : units_) {
@@ -1003,7 +1013,7 @@ class ArchiveWriter {
         for (std::size_t i = 0; i < offsets_.size(); i += 4096) {
             const std::size_t n = std::min<std::size_t>(4096, offsets_.size() - i);
             std::uint8_t* t = grow(n * offsetSize);
-            for (std::size_t k = 0; k < n; ++k, t += offsetSize) putBE(t, offsets_[i + k], offsetSize);
+            for (std::size_t k = 0; k < n; ++k, t += offsetSize) putBE(t, offsetAt(i + k), offsetSize);
             if (out_.size() >= pieceSize_ && !flush()) return false;
         }
         std::uint8_t* trailer = grow(32);
@@ -1036,7 +1046,8 @@ class ArchiveWriter {
     std::vector<std::uint8_t> out_;
     std::uint64_t base_ = 0;
     Index next_ = 0;
-    std::vector<std::uint64_t> offsets_;
+    std::vector<std::uint32_t> offsets_;  // low halves (see offsetAt)
+    std::uint64_t readHigh_ = 0;
     LeafTable leaves_;
     bool numbering_ = true;
     // The number each leaf got while numbering, in the order leaves are met.

@@ -28,6 +28,6 @@ class ArchiveOutput {
 
 // Writes the archive of `root` to `output` in pieces of about `pieceSize` bytes (a piece holds at
 // least one whole object of `$objects`). Returns the archive's size, or -1 when the output failed.
-std::int64_t writeKeyedArchive(const Value& root, ArchiveOutput& output, std::size_t pieceSize = 1 << 22);
+std::int64_t writeKeyedArchive(const Value& root, ArchiveOutput& output, std::size_t pieceSize = 1 << 20);
 
 }  // namespace quillet

@@ -81,7 +81,10 @@ class Writer {
                 pos = table(pos, p.cells.front().table);
                 continue;
             }
-            if (p.markdownSource.starts_with('<') && p.listItem.list == 0) {
+            // Raw HTML from its first paragraph on (once changed, each of its paragraphs is
+            // written as what it holds).
+            if (p.markdownSource.starts_with('<') && p.listItem.list == 0 &&
+                (pos == 0 || t_.paragraphAttributesAt(pos - 1).markdownSource != p.markdownSource)) {
                 if (const std::size_t end = rawHtml(pos, p); end != pos) {
                     pos = end;
                     continue;
@@ -233,21 +236,22 @@ class Writer {
         }
         const std::u16string_view held =
             std::u16string_view(s).substr(pos, end - pos - (end > pos && s[end - 1] == u'\n' ? 1 : 0));
-        std::vector<std::string> names;
+        // Where the pictures are written: the HTML must name them so.
+        std::vector<std::string> references;
         for (const PlacedAttachment& a : t_.attachments()) {
-            if (a.position >= pos && a.position < end) names.push_back(a.attachment.fileName);
+            if (a.position >= pos && a.position < end)
+                references.push_back(namer_ ? namer_(a.attachment) : "");
         }
         auto gives = [&](bool loaded) {
-            const AttributedText read =
-                readHtml(p.markdownSource, [loaded](std::string_view, std::string&) -> std::optional<Bytes> {
-                    if (loaded) return Bytes{};
-                    return std::nullopt;
-                }).note.text;
-            std::u16string text = read.text();
+            std::vector<std::string> asked;
+            std::u16string text =
+                readHtml(p.markdownSource, [&](std::string_view ref, std::string&) -> std::optional<Bytes> {
+                    if (!loaded) return std::nullopt;
+                    asked.emplace_back(ref);
+                    return Bytes{};
+                }).note.text.text();
             if (text.ends_with(u'\n')) text.pop_back();
-            std::vector<std::string> readNames;
-            for (const PlacedAttachment& a : read.attachments()) readNames.push_back(a.attachment.fileName);
-            return text == held && readNames == names;
+            return text == held && asked == references;
         };
         if (!gives(true) && !gives(false)) return pos;
         cmark_node* quote = quoteContainer(static_cast<int>(std::lround(p.headIndent / kIndentStep)));
@@ -751,8 +755,16 @@ class Writer {
         const std::string ref = namer_(*att);
         if (ref.empty()) return;
         if (!att->markdownSource.empty()) {  // an <img> of a Markdown file, as it was written
-            cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->markdownSource));
-            return;
+            std::string asked;
+            readHtml(att->markdownSource, [&asked](std::string_view r, std::string&) -> std::optional<Bytes> {
+                asked = std::string(r);
+                return std::nullopt;
+            });
+            // while it names the picture where it is written
+            if (asked == ref) {
+                cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->markdownSource));
+                return;
+            }
         }
         if (isEmbed(*att, ref)) {  // an Obsidian embed, as it was written
             cmark_node_append_child(parent, textNode(CMARK_NODE_HTML_INLINE, att->description));

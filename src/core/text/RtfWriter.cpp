@@ -579,11 +579,7 @@ void Writer::openLink(const std::string& url, const std::string& title) {
             writeUnit(c);
     }
     out_ += "\"}";
-    if (!title.empty()) {
-        out_ += "{\\*\\linktitle ";
-        for (char16_t c : fromUtf8(title)) writeUnit(c < 0x20 ? u' ' : c);
-        out_ += '}';
-    }
+    writeKept("linktitle", title);
     out_ += "}{\\fldrslt ";
     inLink_ = true;
     outsideLink_ = written_;
@@ -616,9 +612,10 @@ void Writer::writePicture(const Attachment& a) {
 
 void Writer::writeKept(std::string_view word, const std::string& text) {
     if (text.empty()) return;
+    // \uc0 of its own: its \u have no fallback characters, whatever the body says.
     out_ += "{\\*\\";
     out_ += word;
-    out_ += ' ';
+    out_ += "\\uc0 ";
     for (char16_t c : fromUtf8(text)) {
         if (c == u'\n')
             out_ += "\\u10 ";

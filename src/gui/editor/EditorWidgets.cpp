@@ -39,7 +39,7 @@ EditorWidgets mountEditorWidgets(QBoxLayout& layout, QTextEdit& editor, Pasteboa
 }
 
 QMenu* addFindMenu(QMenu& menu, FindReplaceBar& findBar) {
-    QMenu* find = menu.addMenu(QObject::tr("Find"));
+    QMenu* find = menu.addMenu(QObject::tr("&Find"));
     find->setObjectName(QStringLiteral("findMenu"));
     for (FindPanelAction a : {FindPanelAction::ShowFindPanel, FindPanelAction::Next,
                               FindPanelAction::Previous, FindPanelAction::SetFindString}) {
@@ -52,12 +52,12 @@ QMenu* addFindMenu(QMenu& menu, FindReplaceBar& findBar) {
 }
 
 void addPrintActions(QMenu& menu, NotePrinter& printer) {
-    QAction* print = menu.addAction(QObject::tr("Print…"), &printer, &NotePrinter::print);
+    QAction* print = menu.addAction(QObject::tr("&Print…"), &printer, &NotePrinter::print);
     print->setObjectName(QStringLiteral("print"));
     print->setShortcut(QKeySequence::Print);
-    menu.addAction(QObject::tr("Print Preview…"), &printer, &NotePrinter::printPreview)
+    menu.addAction(QObject::tr("Print Pre&view…"), &printer, &NotePrinter::printPreview)
         ->setObjectName(QStringLiteral("printPreview"));
-    menu.addAction(QObject::tr("Export as PDF…"), &printer, &NotePrinter::exportPdf)
+    menu.addAction(QObject::tr("Export as P&DF…"), &printer, &NotePrinter::exportPdf)
         ->setObjectName(QStringLiteral("exportPdf"));
 }
 

@@ -46,7 +46,7 @@ ApplicationShell::ApplicationShell(UserDefaults& defaults, DesktopServices& plat
     delegate_->setBuildNumber(QCoreApplication::applicationVersion().toStdString());
     setResourceFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quillet"));
 
-    preferences_ = new QAction(tr("Preferences\u2026"), this);
+    preferences_ = new QAction(tr("Pr&eferences\u2026"), this);
     preferences_->setObjectName(QStringLiteral("orderFrontPreferencesPanel"));
     // Qt's standard key for these is empty on desktops without a theme plug-in of their own.
     preferences_->setShortcuts(windowShortcuts("orderFrontPreferencesPanel"));
@@ -213,7 +213,7 @@ void ApplicationShell::addPreferencesItem(QMenu* edit) {
 }
 
 QMenu* ApplicationShell::addOpenRecentMenu(QMenu* file, std::function<void(const QString&)> open) {
-    QMenu* recent = file->addMenu(tr("Open Recent"));
+    QMenu* recent = file->addMenu(tr("Open &Recent"));
     auto opener = [this, open = std::move(open)](const QString& path) {
         recent_.noteNewRecentDocument(path);
         open(path);

@@ -77,6 +77,17 @@ static void initQuilletResources() {
 namespace quillet::gui {
 
 namespace {
+
+// A menu title the window makes as it goes ("Undo Add Note"): its first letter is its mnemonic,
+// an ampersand of its own stays one.
+QString withMnemonic(QString title) {
+    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return title.isEmpty() ? title : QLatin1Char('&') + title;
+}
+
+}  // namespace
+
+namespace {
 constexpr const char* kToggleNames[3] = {"toggleEditableVisibility", "toggleDataCreationVisibility",
                                          "toggleDataModificationVisibility"};
 
@@ -616,18 +627,18 @@ void MainWindow::buildMenus() {
     file->addSeparator();
     addCommand(file, "saveDocument", tr("&Save"), QKeySequence::Save, [this] { save(); });
     addCommand(file, "saveDocumentAs", tr("Save &As…"), windowKey("saveDocumentAs"), [this] { saveAs(); });
-    addCommand(file, "revertDocumentToSaved", tr("Revert to Saved"), {}, [this] { revertToSaved(); });
+    addCommand(file, "revertDocumentToSaved", tr("Rever&t to Saved"), {}, [this] { revertToSaved(); });
     if (shell) {
-        addCommand(file, "restoreFromBackup", tr("Restore From Backup…"), {}, [this, shell] {
+        addCommand(file, "restoreFromBackup", tr("Restore From &Backup…"), {}, [this, shell] {
             gui::RestoreFromBackupDialog dialog(shell->backups(), path_.toStdString(), this);
             if (dialog.exec() != QDialog::Accepted || !controller_) return;
             if (const auto chosen = dialog.chosen()) controller_->openBackupCopy(*chosen);
         });
     }
     file->addSeparator();
-    addCommand(file, "exportNoteAsMarkdown", tr("Export Note as Markdown…"), {},
+    addCommand(file, "exportNoteAsMarkdown", tr("Export Note as &Markdown…"), {},
                [this] { gui::exportNoteAsMarkdown(this, editor_->noteViewText(), titleField_->text()); });
-    addCommand(file, "exportAllNotes", tr("Export All Notes…"), {},
+    addCommand(file, "exportAllNotes", tr("&Export All Notes…"), {},
                [this, &doc] { gui::exportAllNotes(this, doc); });
     file->addSeparator();
     gui::addPrintActions(*file, *editorWidgets_.printer);
@@ -1003,17 +1014,18 @@ void MainWindow::updateActions() {
         gui::FindReplaceBar& bar = *editorWidgets_.findBar;
         if (QAction* a = action("undo")) {
             a->setEnabled(bar.canUndo());
-            a->setText(bar.undoTakesBackReplacement() ? tr("Undo Replace") : tr("Undo Typing"));
+            a->setText(withMnemonic(bar.undoTakesBackReplacement() ? tr("Undo Replace") : tr("Undo Typing")));
         }
         if (QAction* a = action("redo")) {
             a->setEnabled(bar.canRedo());
-            a->setText(tr("Redo Typing"));
+            a->setText(withMnemonic(tr("Redo Typing")));
         }
     } else if (QAction* a = action("undo")) {
         const bool typed = field ? field->isUndoAvailable() : typing && text->isUndoAvailable();
         a->setEnabled(typed || undo.canUndo());
-        a->setText(typed ? tr("Undo Typing")
-                         : undoMenuTitle(undo.canUndo() ? undo.undoActionName() : std::string()));
+        a->setText(withMnemonic(typed
+                                    ? tr("Undo Typing")
+                                    : undoMenuTitle(undo.canUndo() ? undo.undoActionName() : std::string())));
     }
     if (QAction* a = action("ToggleRuler")) a->setChecked(editor_->isRulerVisible());
     if (QAction* a = action("revertDocumentToSaved"))
@@ -1021,8 +1033,9 @@ void MainWindow::updateActions() {
     if (QAction* a = action("redo"); a && !findBarHasFocus()) {
         const bool typed = field ? field->isRedoAvailable() : typing && text->isRedoAvailable();
         a->setEnabled(typed || undo.canRedo());
-        a->setText(typed ? tr("Redo Typing")
-                         : redoMenuTitle(undo.canRedo() ? undo.redoActionName() : std::string()));
+        a->setText(withMnemonic(typed
+                                    ? tr("Redo Typing")
+                                    : redoMenuTitle(undo.canRedo() ? undo.redoActionName() : std::string())));
     }
     // The note and column commands as the window's validation decides them.
     MenuValidationState state = MenuValidationState::ofNotes(list);

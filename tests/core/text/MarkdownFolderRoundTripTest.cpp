@@ -114,6 +114,16 @@ TEST(MarkdownRoundTrip, RawHtmlIsWrittenBackOnlyWhileUnchanged) {
     EXPECT_EQ(written.find("<figure>"), std::string::npos) << written;
     EXPECT_NE(written.find("![](b.svg)  \nfigure 1"), std::string::npos) << written;
     EXPECT_NE(written.find("A <img src=\"c.svg\" alt=\"c\"> inline."), std::string::npos) << written;
+
+    // Pictures written somewhere else than the HTML names them (an export's folder beside the
+    // file): the HTML would point nowhere, so the text goes as Markdown that names them there.
+    const std::string moved = writeMarkdown(read, std::string_view(), [](const Attachment& a) {
+        return "Note files/" + std::string(a.data->begin(), a.data->end());
+    });
+    EXPECT_EQ(moved.find("<figure>"), std::string::npos) << moved;
+    EXPECT_EQ(moved.find("<img"), std::string::npos) << moved;
+    EXPECT_NE(moved.find("![](Note%20files/b.svg)  \nFigure 1"), std::string::npos) << moved;
+    EXPECT_NE(moved.find("A ![c](Note%20files/c.svg) inline."), std::string::npos) << moved;
 }
 
 // So is a callout's title line: once edited, the title is written as it now reads, a title that

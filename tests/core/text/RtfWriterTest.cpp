@@ -174,7 +174,7 @@ TEST(RtfWriter, WritesInTheTextSystemsStyle) {
     titled.append(u"y", tip);
     const std::string titledRtf = str(writeRtf(titled));
     EXPECT_NE(titledRtf.find("{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/t\"}"
-                             "{\\*\\linktitle Say \"hi\" \\\\ caf\\u233 }}{\\fldrslt "),
+                             "{\\*\\linktitle\\uc0 Say \"hi\" \\\\ caf\\u233 }}{\\fldrslt "),
               std::string::npos)
         << titledRtf;
     const AttributedText titledBack = readRtf(view(writeRtf(titled)));
@@ -182,6 +182,21 @@ TEST(RtfWriter, WritesInTheTextSystemsStyle) {
     EXPECT_EQ(titledBack.characterAttributesAt(0).linkTitle, "Say \"hi\" \\ caf\u00e9");
     EXPECT_EQ(titledBack.characterAttributesAt(1).link, tip.link);
     EXPECT_EQ(titledBack.characterAttributesAt(1).linkTitle, "");
+    // What a note keeps of its Markdown comes back whole in otherwise ASCII text, where the body
+    // has no \uc0 (a fallback character after a line end or an accent would be lost).
+    AttributedText kept;
+    kept.appendAttachment(
+        {"p.png", std::make_shared<const Bytes>(bytesOf("P")), 0, 0, "b\u00e9c", "<img\nsrc>"}, a);
+    kept.append(u"x\n", a);
+    ParagraphAttributes fromHtml;
+    fromHtml.markdownSource = "<p>\n<b>\u00e9</b></p>";
+    kept.endParagraphs(fromHtml);
+    auto keptBack = attributedTextFromBody(view(writeFlattenedRtfd(kept)));
+    ASSERT_TRUE(keptBack);
+    EXPECT_EQ(keptBack->paragraphAttributesAt(0).markdownSource, fromHtml.markdownSource);
+    ASSERT_EQ(keptBack->attachments().size(), 1u);
+    EXPECT_EQ(keptBack->attachments()[0].attachment.description, "b\u00e9c");
+    EXPECT_EQ(keptBack->attachments()[0].attachment.markdownSource, "<img\nsrc>");
 
     // A list item's marker is written as the text system writes it.
     AttributedText list;

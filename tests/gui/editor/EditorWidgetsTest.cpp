@@ -37,7 +37,7 @@ TEST(EditorWidgets, BarsGoAroundTheEditorAndTheMenusDriveThem) {
     EXPECT_TRUE(find->actions().contains(parts.findBar->action(FindPanelAction::Next)));
     QStringList titles;
     for (QAction* a : file.actions()) titles << a->text();
-    EXPECT_EQ(titles, QStringList({"Print…", "Print Preview…", "Export as PDF…"}));
+    EXPECT_EQ(titles, QStringList({"&Print…", "Print Pre&view…", "Export as P&DF…"}));
 
     // The menu's action is the bar's: choosing it opens the bar; its keys work in the editor.
     parts.findBar->action(FindPanelAction::ShowFindPanel)->trigger();

@@ -83,7 +83,7 @@ TEST_F(WindowTest, UndoInTheFindBarAfterReplaceAllTakesBackTheReplacementNeverAN
     ASSERT_EQ(w->noteView()->toPlainText(), QStringLiteral("one cat two cat"));
     ASSERT_TRUE(all->hasFocus());
     w->updateActions();
-    EXPECT_EQ(w->action("undo")->text(), QStringLiteral("Undo Replace"));
+    EXPECT_EQ(w->action("undo")->text(), QStringLiteral("&Undo Replace"));
     // The window's Ctrl+Z with the focus on the bar's button, then in its field.
     QTest::keyClick(all, Qt::Key_Z, Qt::ControlModifier);
     settle();

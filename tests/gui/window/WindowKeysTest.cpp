@@ -134,8 +134,6 @@ TEST_F(WindowTest, EveryMenuItemHasAMnemonicOfItsOwn) {
         for (const QAction* a : menu->actions()) {
             if (a->isSeparator() || a->text().isEmpty()) continue;
             const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
-            // File and Edit have the toolkit's; the window's own menus get theirs here.
-            if (top->text() != QStringLiteral("&Note") && top->text() != QStringLiteral("&View")) continue;
             ASSERT_GE(amp, 0) << a->text().toStdString();
             const QChar letter = a->text().at(amp + 1).toLower();
             EXPECT_FALSE(letters.count(letter))
