@@ -80,6 +80,8 @@ TEST(MarkdownRoundTrip, ShapesOfRealFilesComeBackTheSame) {
         "> [!tip] You can **Show hidden** files\n\n> [!note] `publish: true` overrides\n> If a file.\n",
         "> [!tip] View side-by-side  \n> To open\n\n> [!danger] Migrations\n>\n> **Always**\n",
         "> > > [!example]  You can even\n",
+        // A quote inside a list item, and one after the list.
+        "1. Write a heading:\n\n    > # Sharpen your thinking.\n\n    The hash symbol.\n2. Next\n\n> After\n",
         // A code block that starts with an empty line.
         "Before:\n\n```md\n\n- list item 1\n```\n",
         // Links' titles; a link that differs only by its title is another link.
