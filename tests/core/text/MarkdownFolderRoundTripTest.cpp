@@ -128,6 +128,21 @@ TEST(MarkdownRoundTrip, RawHtmlIsWrittenBackOnlyWhileUnchanged) {
     EXPECT_NE(moved.find("A ![c](Note%20files/c.svg) inline."), std::string::npos) << moved;
 }
 
+// Each paragraph of a block keeps its HTML: a large block of many paragraphs keeps none, rather
+// than a copy in each, and is written as what it holds.
+TEST(MarkdownRoundTrip, ALargeHtmlBlockOfManyParagraphsKeepsNoCopies) {
+    std::string table = "<table>\n";
+    for (int row = 0; row < 2000; ++row) table += "<tr><td>cell " + std::to_string(row) + "</td></tr>\n";
+    table += "</table>\n";
+    const AttributedText read = readNamingPictures(table).note.text;
+    ASSERT_GT(read.paragraphRuns().size(), 1000u);
+    for (const ParagraphRun& r : read.paragraphRuns()) ASSERT_TRUE(r.attributes.markdownSource.empty());
+    EXPECT_NE(writeNamingPictures(read).find("| cell 1999 |"), std::string::npos);
+    // A small one keeps it.
+    const AttributedText small = readNamingPictures("<table>\n<tr><td>a</td></tr>\n</table>\n").note.text;
+    EXPECT_EQ(small.paragraphAttributesAt(0).markdownSource, "<table>\n<tr><td>a</td></tr>\n</table>");
+}
+
 // So is a callout's title line: once edited, the title is written as it now reads, a title that
 // starts with code included.
 TEST(MarkdownRoundTrip, CalloutTitleEditedIsWrittenAsItNowReads) {
