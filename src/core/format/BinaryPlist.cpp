@@ -362,7 +362,9 @@ class BinaryReader {
         memo_.assign(count_, kUnvisited);
         out_.clear();
         if (borrow_) out_.borrowed_ = {p_, size_};
-        out_.reserve(count_, 0, tableOffset_);
+        // Borrowed data leaves only the strings for the pool, a small part of a document: room
+        // for the whole file would double what reading it holds at its peak.
+        out_.reserve(count_, 0, borrow_ ? 0 : tableOffset_);
         budget_ = tableOffset_ * 4 + 4096;
 
         Ref topRef = kNoRef;
