@@ -77,18 +77,18 @@ class Writer {
         std::size_t pos = 0;
         while (pos < s.size()) {
             const ParagraphAttributes& p = t_.paragraphAttributesAt(pos);
-            if (!p.cells.empty() && table_) {
-                pos = table(pos, p.cells.front().table);
-                continue;
-            }
             // Raw HTML from its first paragraph on (once changed, each of its paragraphs is
-            // written as what it holds).
+            // written as what it holds), a <table> included.
             if (p.markdownSource.starts_with('<') && p.listItem.list == 0 &&
                 (pos == 0 || t_.paragraphAttributesAt(pos - 1).markdownSource != p.markdownSource)) {
                 if (const std::size_t end = rawHtml(pos, p); end != pos) {
                     pos = end;
                     continue;
                 }
+            }
+            if (!p.cells.empty() && table_) {
+                pos = table(pos, p.cells.front().table);
+                continue;
             }
             std::size_t end = s.find(u'\n', pos);
             if (end == std::u16string::npos) end = s.size();

@@ -91,6 +91,7 @@ TEST(MarkdownRoundTrip, ShapesOfRealFilesComeBackTheSame) {
         "> <figure>\n> <img src=\"b.svg\">\n> <figcaption>Figure 1: A flow</figcaption>\n> </figure>\n",
         "| <img src=\"f.svg\" alt=\"Ferris\"/> | Does not compile |\n|---|---|\n| a | b |\n",
         "<pre><code>match <em>VALUE</em> {\n    <em>PATTERN</em> => x,\n}</code></pre>\n",
+        "<table>\n  <tr>\n    <td>\n      **test**\n    </td>\n  </tr>\n</table>\n",
     };
     for (const char* md : cases) {
         const std::string back = writeNamingPictures(readNamingPictures(md).note.text);
