@@ -219,7 +219,8 @@ bool isBinaryPlist(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 7 && std::memcmp(bytes.data(), "bplist0", 7) == 0;
 }
 
-bool checkWrittenBinaryPlist(std::span<const std::uint8_t> bytes, std::string& why) {
+bool checkWrittenBinaryPlist(std::span<const std::uint8_t> bytes, std::string& why,
+                             const std::function<void(std::span<const std::uint8_t>)>& passed) {
     auto fail = [&why](const char* reason) {
         why = reason;
         return false;
@@ -240,7 +241,16 @@ bool checkWrittenBinaryPlist(std::span<const std::uint8_t> bytes, std::string& w
         return fail("file length does not match its trailer");
     // Where object i ends, from its marker; false when it runs past the table.
     std::uint64_t next = kHeaderSize;
+    constexpr std::uint64_t kPassedStep = 8u << 20;
+    std::uint64_t objectsPassed = 0, tablePassed = table;
     for (std::uint64_t i = 0; i < count; ++i) {
+        if (passed && next - objectsPassed >= kPassedStep) {
+            passed(bytes.subspan(objectsPassed, next - objectsPassed));
+            objectsPassed = next;
+            const std::uint64_t tableAt = table + i * offsetSize;
+            passed(bytes.subspan(tablePassed, tableAt - tablePassed));
+            tablePassed = tableAt;
+        }
         const std::uint64_t off = readBE(p + table + i * offsetSize, offsetSize);
         if (off != next) return fail("objects do not lie back to back");
         if (off >= table) return fail("object offset out of range");
@@ -352,7 +362,9 @@ class BinaryReader {
         memo_.assign(count_, kUnvisited);
         out_.clear();
         if (borrow_) out_.borrowed_ = {p_, size_};
-        out_.reserve(count_, 0, tableOffset_);
+        // Borrowed data leaves only the strings for the pool, a small part of a document: room
+        // for the whole file would double what reading it holds at its peak.
+        out_.reserve(count_, 0, borrow_ ? 0 : tableOffset_);
         budget_ = tableOffset_ * 4 + 4096;
 
         Ref topRef = kNoRef;

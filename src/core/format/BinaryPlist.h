@@ -8,6 +8,7 @@
 // them and the builder can only refer to objects that already exist.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -127,7 +128,11 @@ bool readBinaryPlist(std::span<const std::uint8_t> bytes, Plist& out, std::strin
 // table (each with a known marker, ending where the next begins), and every reference and the
 // top name an object. Reads no value: the check of a file just saved, whose bytes have been
 // compared with the ones meant, costing a pass over the table rather than a decoding.
-bool checkWrittenBinaryPlist(std::span<const std::uint8_t> bytes, std::string& why);
+// `passed`, when given, is told of the bytes the check is done with as it goes (in order, a
+// piece of the objects and of the offset table every few megabytes), so that a caller reading a
+// mapped file can let them go.
+bool checkWrittenBinaryPlist(std::span<const std::uint8_t> bytes, std::string& why,
+                             const std::function<void(std::span<const std::uint8_t>)>& passed = {});
 
 // Writes `plist` from its top object as Apple's writer does: objects depth-first in pre-order (a
 // dict's keys, then its values), equal leaves written once, smallest widths.

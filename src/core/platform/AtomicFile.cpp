@@ -673,9 +673,13 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const s
             why = "what was written could not be read back unchanged";
             return WriteFailure::VerifyFailed;
         }
-        if (options.verify) {
+        if (options.verify || options.verifyInPasses) {
             std::string reason;
-            if (!options.verify(bytes, reason)) {
+            const bool verified = options.verifyInPasses
+                                      ? options.verifyInPasses(
+                                            bytes, [](std::span<const std::uint8_t>) {}, reason)
+                                      : options.verify(bytes, reason);
+            if (!verified) {
                 why = "the written file does not read back as a document (" + reason + ")";
                 return WriteFailure::VerifyFailed;
             }
@@ -716,17 +720,46 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
         } else {
             const std::span<const std::uint8_t> written(static_cast<const std::uint8_t*>(map),
                                                         static_cast<std::size_t>(size));
-            // The checksum and the caller's check, side by side.
+            // The checksum (read a piece at a time, holding none of the file) and the caller's
+            // check (on the mapping, whose pages it lets go as it passes them), side by side.
             std::uint64_t sum = 0;
-            std::thread summing([&sum, written] {
+            int readError = 0;
+            std::thread summing([&sum, &readError, fd, size] {
                 Checksum checksum;
-                checksum.add(written);
+                std::vector<std::uint8_t> piece(std::min<std::uint64_t>(size, 1u << 20));
+                for (std::uint64_t at = 0; at < size;) {
+                    const ssize_t n =
+                        ::pread(fd, piece.data(), std::min<std::uint64_t>(piece.size(), size - at),
+                                static_cast<off_t>(at));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) {
+                        readError = n < 0 ? errno : EIO;
+                        return;
+                    }
+                    checksum.add(std::span(piece).first(static_cast<std::size_t>(n)));
+                    at += static_cast<std::uint64_t>(n);
+                }
                 sum = checksum.value();
             });
+            const auto letGo = [map, size](std::span<const std::uint8_t> passed) {
+                // Whole pages inside the range only; they come back from the page cache if read again.
+                const auto begin = reinterpret_cast<std::uintptr_t>(passed.data());
+                const auto base = reinterpret_cast<std::uintptr_t>(map);
+                const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+                const std::uintptr_t from = (begin + page - 1) / page * page;
+                const std::uintptr_t to = (begin + passed.size()) / page * page;
+                if (from < to && from >= base && to <= base + size)
+                    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+            };
             std::string reason;
-            const bool verified = !options.verify || options.verify(written, reason);
+            const bool verified = options.verifyInPasses ? options.verifyInPasses(written, letGo, reason)
+                                  : options.verify       ? options.verify(written, reason)
+                                                         : true;
             summing.join();
-            if (sum != content.checksum()) {
+            if (readError) {
+                err = readError;
+                failure = WriteFailure::Other;
+            } else if (sum != content.checksum()) {
                 why = "what was written could not be read back unchanged";
                 failure = WriteFailure::VerifyFailed;
             } else if (!verified) {

@@ -55,6 +55,12 @@ struct AtomicWriteOptions {
     // Called with the bytes read back from the temporary file before it replaces the target; false
     // (with a reason) stops the write. Used to check that what is on disk decodes.
     std::function<bool(std::span<const std::uint8_t> written, std::string& why)> verify;
+    // The same check, told where to say which bytes it is done with: a write of produced content
+    // reads the file back mapped, and lets those go, so that the check holds little of the file
+    // at a time. Used instead of `verify` when set.
+    std::function<bool(std::span<const std::uint8_t> written,
+                       const std::function<void(std::span<const std::uint8_t>)>& passed, std::string& why)>
+        verifyInPasses;
     // Called with the bytes of the file about to be replaced (only when one exists).
     std::function<void(std::span<const std::uint8_t> old, const FileStamp& oldStamp)> beforeReplace;
     // Holds the file's save lock (an flock on the file itself, taken again when another save

@@ -432,8 +432,10 @@ SaveResult writeChecked(const std::string& path, const std::optional<FileStamp>&
     // The bytes read back are the ones encoded (the atomic write compares them); what is left to
     // check is that they make a whole property list, which a pass over its object table tells
     // without decoding the document again.
-    options.verify = [](std::span<const std::uint8_t> written, std::string& why) {
-        return plist::checkWrittenBinaryPlist(written, why);
+    options.verifyInPasses = [](std::span<const std::uint8_t> written,
+                                const std::function<void(std::span<const std::uint8_t>)>& passed,
+                                std::string& why) {
+        return plist::checkWrittenBinaryPlist(written, why, passed);
     };
     SaveResult result;
     if (backups) {

@@ -12,9 +12,14 @@
 // callouts and GitHub's alerts (> [!note] Title) as quoted paragraphs under their title, #tags
 // as the note's tags, and footnotes numbered after the text. Raw HTML goes through the HTML
 // reader, so an <img> comes in as a picture through the same loader as ![]().
+// What the styled text cannot say is kept beside it: raw HTML that shows something (in the
+// paragraphs or the picture it gave), a callout's title line as written, a link's title, an
+// alias that repeats a wiki link's title.
 //
 // Writing builds a cmark node tree from styled text and renders it, so every character that
-// Markdown would read as markup is escaped. What Markdown cannot hold (colours, fonts, sizes
+// Markdown would read as markup is escaped; emphasis and links nest as long as they go on. What
+// was kept of the source is written as it was while the text still holds what it gave (and raw
+// HTML names its pictures where they are written). What Markdown cannot hold (colours, fonts, sizes
 // other than headings, alignment) is dropped.
 
 #include <functional>

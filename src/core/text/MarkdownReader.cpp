@@ -33,6 +33,9 @@ struct IterDeleter {
 // The space after the paragraphs of a list whose items stand apart (a "loose" list).
 constexpr double kLooseListSpacing = 6;
 
+// The most bytes of raw HTML the paragraphs of one block keep between them.
+constexpr std::size_t kMaxKeptHtml = 1u << 20;
+
 std::string_view typeString(cmark_node* n) {
     const char* s = cmark_node_get_type_string(n);
     return s ? std::string_view(s) : std::string_view();
@@ -175,16 +178,18 @@ cmark_node* newText(const std::string& s) {
     return n;
 }
 
-// The line of `md` a block starts on, from where it starts (after its quotes' markers).
-std::string_view sourceLine(std::string_view md, cmark_node* n) {
+// The line of `md` a block starts on, from where it starts (after its quotes' markers);
+// `lineStarts` holds where each line of `md` starts, made on the first call.
+std::string_view sourceLine(std::string_view md, std::vector<std::size_t>& lineStarts, cmark_node* n) {
+    if (lineStarts.empty()) {
+        lineStarts.push_back(0);
+        for (std::size_t i = md.find('\n'); i != std::string_view::npos; i = md.find('\n', i + 1))
+            lineStarts.push_back(i + 1);
+    }
     const int line = cmark_node_get_start_line(n);
     const int column = cmark_node_get_start_column(n);
-    std::size_t pos = 0;
-    for (int i = 1; i < line && pos != std::string_view::npos; ++i) {
-        pos = md.find('\n', pos);
-        if (pos != std::string_view::npos) ++pos;
-    }
-    if (pos == std::string_view::npos || column < 1) return {};
+    if (line < 1 || static_cast<std::size_t>(line) > lineStarts.size() || column < 1) return {};
+    const std::size_t pos = lineStarts[static_cast<std::size_t>(line - 1)];
     std::string_view l = md.substr(
         pos, md.find('\n', pos) == std::string_view::npos ? md.size() - pos : md.find('\n', pos) - pos);
     if (l.ends_with('\r')) l.remove_suffix(1);
@@ -203,6 +208,7 @@ using CalloutTitles = std::unordered_map<cmark_node*, std::string>;
 void rewriteCallouts(cmark_node* doc, std::string_view md, std::vector<cmark_node*>& emptied,
                      CalloutTitles& titles) {
     std::vector<cmark_node*> quotes;
+    std::vector<std::size_t> lineStarts;
     {
         std::unique_ptr<cmark_iter, IterDeleter> it(cmark_iter_new(doc));
         cmark_event_type ev;
@@ -238,7 +244,7 @@ void rewriteCallouts(cmark_node* doc, std::string_view md, std::vector<cmark_nod
         const bool ownTitle = !rest.empty() || (after && cmark_node_get_type(after) != CMARK_NODE_SOFTBREAK &&
                                                 cmark_node_get_type(after) != CMARK_NODE_LINEBREAK);
         cmark_node* title = cmark_node_new(CMARK_NODE_PARAGRAPH);
-        std::string& line = titles[title] = std::string(sourceLine(md, para));
+        std::string& line = titles[title] = std::string(sourceLine(md, lineStarts, para));
         // The marker stays as hidden raw text ahead of the title: what kind of callout it was,
         // for writing it back.
         cmark_node* marker = cmark_node_new(CMARK_NODE_HTML_INLINE);
@@ -818,6 +824,10 @@ class Builder {
     // the source, or inline in the paragraph here, a lone picture keeping it.
     void splice(const AttributedText& t, bool blocks, std::string_view source) {
         const std::u16string& txt = t.text();
+        // Each paragraph keeps a copy: a block that would give many of a large one keeps none
+        // (and is written as what it holds).
+        const auto paragraphs = static_cast<std::size_t>(std::count(txt.begin(), txt.end(), u'\n')) + 1;
+        if (source.size() * paragraphs > kMaxKeptHtml) source = {};
         int lists = 0;
         auto paragraph = [&](std::size_t at) {
             if (!blocks || !lists_.empty()) return blockParagraph();

@@ -77,18 +77,18 @@ class Writer {
         std::size_t pos = 0;
         while (pos < s.size()) {
             const ParagraphAttributes& p = t_.paragraphAttributesAt(pos);
-            if (!p.cells.empty() && table_) {
-                pos = table(pos, p.cells.front().table);
-                continue;
-            }
             // Raw HTML from its first paragraph on (once changed, each of its paragraphs is
-            // written as what it holds).
+            // written as what it holds), a <table> included.
             if (p.markdownSource.starts_with('<') && p.listItem.list == 0 &&
                 (pos == 0 || t_.paragraphAttributesAt(pos - 1).markdownSource != p.markdownSource)) {
                 if (const std::size_t end = rawHtml(pos, p); end != pos) {
                     pos = end;
                     continue;
                 }
+            }
+            if (!p.cells.empty() && table_) {
+                pos = table(pos, p.cells.front().table);
+                continue;
             }
             std::size_t end = s.find(u'\n', pos);
             if (end == std::u16string::npos) end = s.size();
@@ -109,6 +109,7 @@ class Writer {
         cmark_node* lastItem = nullptr;
         cmark_node* lastParagraph = nullptr;  // the item's paragraph a continued line joins
         cmark_node* lastCode = nullptr;       // the item's code block a continued code line joins
+        std::vector<cmark_node*> quotes;      // the quotes open inside the item, outermost first
     };
 
     void closeBlocks() {
@@ -358,21 +359,44 @@ class Writer {
         for (std::size_t level = lists_.size(); level-- > 0;) {
             const double indent = kIndentStep * static_cast<double>(level + 1) +
                                   kIndentStep * static_cast<double>(quotes_.size());
-            if (std::abs(p.headIndent - indent) > 1 || !lists_[level].lastItem) continue;
+            if (!lists_[level].lastItem) continue;
+            // Indented deeper than the innermost item, with nothing between: a quote inside it
+            // (after a list there is always a gap).
+            const long depth = std::lround((p.headIndent - indent) / kIndentStep);
+            if (std::abs(p.headIndent - indent - kIndentStep * static_cast<double>(depth)) > 1) continue;
+            if (depth != 0 && (depth < 0 || level + 1 != lists_.size())) continue;
             lists_.resize(level + 1);
             OpenList& open = lists_.back();
+            open.quotes.resize(std::min(open.quotes.size(), static_cast<std::size_t>(depth)));
+            while (open.quotes.size() < static_cast<std::size_t>(depth)) {
+                cmark_node* q = cmark_node_new(CMARK_NODE_BLOCK_QUOTE);
+                cmark_node_append_child(open.quotes.empty() ? open.lastItem : open.quotes.back(), q);
+                open.quotes.push_back(q);
+            }
+            cmark_node* holder = open.quotes.empty() ? open.lastItem : open.quotes.back();
+            if (open.lastParagraph && cmark_node_parent(open.lastParagraph) != holder)
+                open.lastParagraph = nullptr;
+            if (open.lastCode && cmark_node_parent(open.lastCode) != holder) open.lastCode = nullptr;
             if (isCode(l, p)) {
                 open.lastParagraph = nullptr;
-                open.lastCode = codeLine(l, p, open.lastItem, open.lastCode);
+                open.lastCode = codeLine(l, p, holder, open.lastCode);
                 return true;
             }
             open.lastCode = nullptr;
+            if (const int heading = headingOf(l, p); heading > 0) {
+                open.lastParagraph = nullptr;
+                cmark_node* h = cmark_node_new(CMARK_NODE_HEADING);
+                cmark_node_set_heading_level(h, heading);
+                cmark_node_append_child(holder, h);
+                inlines(h, l.start, l.end, true);
+                return true;
+            }
             // In a list whose items stand apart, a later paragraph is a paragraph of its own.
             if (open.lastParagraph && p.spacingAfter <= 0) {
                 cmark_node_append_child(open.lastParagraph, cmark_node_new(CMARK_NODE_LINEBREAK));
             } else {
                 open.lastParagraph = cmark_node_new(CMARK_NODE_PARAGRAPH);
-                cmark_node_append_child(open.lastItem, open.lastParagraph);
+                cmark_node_append_child(holder, open.lastParagraph);
             }
             inlines(open.lastParagraph, l.start, l.end, false);
             return true;
@@ -427,12 +451,13 @@ class Writer {
                 !lists_.empty() && lists_.back().lastItem ? lists_.back().lastItem : container;
             if (parent == container) lists_.clear();
             cmark_node_append_child(parent, list);
-            lists_.push_back(OpenList{list, li.list, ordered});
+            lists_.push_back(OpenList{list, li.list, ordered, nullptr, nullptr, nullptr, {}});
         }
         cmark_node* item = cmark_node_new(CMARK_NODE_ITEM);
         cmark_node_append_child(lists_.back().list, item);
         lists_.back().lastItem = item;
         lists_.back().lastCode = nullptr;
+        lists_.back().quotes.clear();
         std::u16string_view rest = std::u16string_view(s).substr(content, l.end - content);
         bool task = style == ListMarkerStyle::CheckBox;
         bool checked = li.checked;

@@ -63,14 +63,17 @@ Value Value::date(double secondsSince2001) {
     return Value(Storage(Date{secondsSince2001}));
 }
 Value Value::data(Bytes bytes, bool isMutable) {
-    return Value(Storage(DataV{std::make_shared<const Bytes>(std::move(bytes)), isMutable}));
+    return data(std::make_shared<const Bytes>(std::move(bytes)), isMutable);
 }
 Value Value::data(std::shared_ptr<const Bytes> bytes, bool isMutable) {
     if (!bytes) bytes = std::make_shared<const Bytes>();
-    return Value(Storage(DataV{std::move(bytes), isMutable}));
+    return isMutable ? Value(Storage(DataV<true>{std::move(bytes)}))
+                     : Value(Storage(DataV<false>{std::move(bytes)}));
 }
 Value Value::string(std::string utf8, bool isMutable) {
-    return Value(Storage(StringV{std::move(utf8), isMutable}));
+    auto s = std::make_shared<const std::string>(std::move(utf8));
+    return isMutable ? Value(Storage(StringV<true>{std::move(s)}))
+                     : Value(Storage(StringV<false>{std::move(s)}));
 }
 Value Value::list(ListPtr l) {
     return l ? Value(Storage(std::move(l))) : Value();
@@ -79,22 +82,24 @@ Value Value::map(RecordPtr r) {
     return r ? Value(Storage(std::move(r))) : Value();
 }
 Value Value::strongReference(RecordPtr r) {
-    return r ? Value(Storage(RefV{std::move(r), {}})) : Value();
+    return r ? Value(Storage(StrongRefV{std::move(r)})) : Value();
 }
 Value Value::weakReference(const RecordPtr& r) {
-    return r ? Value(Storage(RefV{nullptr, r})) : Value();
+    return r ? Value(Storage(WeakRefV{r})) : Value();
 }
 Value Value::rect(Rect r) {
-    return Value(Storage(r));
+    return Value(Storage(RectV{std::make_shared<const Rect>(r)}));
 }
 Value Value::object(ObjectPtr o) {
     return o ? Value(Storage(std::move(o))) : Value();
 }
 
 Value::Kind Value::kind() const {
-    static constexpr Kind kinds[] = {Kind::None,      Kind::Bool, Kind::Int,    Kind::UInt, Kind::Real,
-                                     Kind::Date,      Kind::Data, Kind::String, Kind::List, Kind::Map,
-                                     Kind::Reference, Kind::Rect, Kind::Object};
+    static constexpr Kind kinds[] = {Kind::None,      Kind::Bool,      Kind::Int,  Kind::UInt,
+                                     Kind::Real,      Kind::Date,      Kind::Data, Kind::Data,
+                                     Kind::String,    Kind::String,    Kind::List, Kind::Map,
+                                     Kind::Reference, Kind::Reference, Kind::Rect, Kind::Object};
+    static_assert(std::size(kinds) == std::variant_size_v<Storage>);
     return kinds[v_.index()];
 }
 
@@ -145,7 +150,8 @@ bool Value::toBool() const {
 }
 
 const std::string* Value::asString() const {
-    if (auto* s = std::get_if<StringV>(&v_)) return &s->s;
+    if (auto* s = std::get_if<StringV<false>>(&v_)) return s->s.get();
+    if (auto* s = std::get_if<StringV<true>>(&v_)) return s->s.get();
     return nullptr;
 }
 
@@ -155,12 +161,14 @@ std::optional<std::string> Value::stringValue() const {
 }
 
 const Bytes* Value::dataBytes() const {
-    if (auto* d = std::get_if<DataV>(&v_)) return d->bytes.get();
+    if (auto* d = std::get_if<DataV<false>>(&v_)) return d->bytes.get();
+    if (auto* d = std::get_if<DataV<true>>(&v_)) return d->bytes.get();
     return nullptr;
 }
 
 std::shared_ptr<const Bytes> Value::asData() const {
-    if (auto* d = std::get_if<DataV>(&v_)) return d->bytes;
+    if (auto* d = std::get_if<DataV<false>>(&v_)) return d->bytes;
+    if (auto* d = std::get_if<DataV<true>>(&v_)) return d->bytes;
     return nullptr;
 }
 
@@ -175,12 +183,13 @@ RecordPtr Value::asMap() const {
 }
 
 RecordPtr Value::asReference() const {
-    if (auto* r = std::get_if<RefV>(&v_)) return r->strong ? r->strong : r->weak.lock();
+    if (auto* r = std::get_if<StrongRefV>(&v_)) return r->target;
+    if (auto* r = std::get_if<WeakRefV>(&v_)) return r->target.lock();
     return nullptr;
 }
 
 const Record* Value::strongTarget() const {
-    if (auto* r = std::get_if<RefV>(&v_)) return r->strong.get();
+    if (auto* r = std::get_if<StrongRefV>(&v_)) return r->target.get();
     return nullptr;
 }
 
@@ -190,7 +199,8 @@ RecordPtr Value::asRecord() const {
 }
 
 const Rect* Value::asRect() const {
-    return std::get_if<Rect>(&v_);
+    if (auto* r = std::get_if<RectV>(&v_)) return r->rect.get();
+    return nullptr;
 }
 
 ObjectPtr Value::asObject() const {
@@ -208,19 +218,20 @@ bool Value::isSingle() const {
 }
 
 bool Value::isMutable() const {
-    if (auto* s = std::get_if<StringV>(&v_)) return s->isMutable;
-    if (auto* d = std::get_if<DataV>(&v_)) return d->isMutable;
+    if (std::holds_alternative<StringV<true>>(v_) || std::holds_alternative<DataV<true>>(v_)) return true;
     if (auto* l = std::get_if<ListPtr>(&v_)) return (*l)->isMutable;
     if (auto* m = std::get_if<RecordPtr>(&v_)) return (*m)->isMutable();
     return false;
 }
 
 bool Value::isWeakReference() const {
-    if (auto* r = std::get_if<RefV>(&v_)) return !r->strong;
-    return false;
+    return std::holds_alternative<WeakRefV>(v_);
 }
 
 bool Value::operator==(const Value& other) const {
+    // A strong and a weak link to one record are the same value.
+    if (kind() == Kind::Reference && other.kind() == Kind::Reference)
+        return asReference() == other.asReference();
     if (v_.index() != other.v_.index()) return false;
     return std::visit(
         Overloaded{
@@ -233,13 +244,13 @@ bool Value::operator==(const Value& other) const {
                 return r.single == o.single && (r.d == o.d || (std::isnan(r.d) && std::isnan(o.d)));
             },
             [&](const Date& d) { return d == std::get<Date>(other.v_); },
-            [&](const DataV& d) {
-                const auto& o = std::get<DataV>(other.v_);
-                return d.isMutable == o.isMutable && *d.bytes == *o.bytes;
+            [&]<bool M>(const DataV<M>& d) {
+                const auto& o = std::get<DataV<M>>(other.v_);
+                return d.bytes == o.bytes || *d.bytes == *o.bytes;
             },
-            [&](const StringV& s) {
-                const auto& o = std::get<StringV>(other.v_);
-                return s.isMutable == o.isMutable && s.s == o.s;
+            [&]<bool M>(const StringV<M>& s) {
+                const auto& o = std::get<StringV<M>>(other.v_);
+                return s.s == o.s || *s.s == *o.s;
             },
             [&](const ListPtr& l) {
                 const auto& o = std::get<ListPtr>(other.v_);
@@ -249,13 +260,9 @@ bool Value::operator==(const Value& other) const {
                 const auto& o = std::get<RecordPtr>(other.v_);
                 return r == o || (r->isMutable() == o->isMutable() && r->entries() == o->entries());
             },
-            [&](const RefV& r) {
-                const auto& o = std::get<RefV>(other.v_);
-                auto a = r.strong ? r.strong : r.weak.lock();
-                auto b = o.strong ? o.strong : o.weak.lock();
-                return a == b;
-            },
-            [&](const Rect& r) { return r == std::get<Rect>(other.v_); },
+            [](const StrongRefV&) { return false; },  // answered above
+            [](const WeakRefV&) { return false; },
+            [&](const RectV& r) { return *r.rect == *std::get<RectV>(other.v_).rect; },
             [&](const ObjectPtr& p) { return p == std::get<ObjectPtr>(other.v_); },
         },
         v_);

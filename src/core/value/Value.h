@@ -103,27 +103,37 @@ class Value {
     bool operator==(const Value& other) const;
 
   private:
+    // Every kind fits in two words, so that a value is three: records hold many. What does not
+    // (text, rectangles) is kept in a block of its own, shared by copies of the value; a class's
+    // mutable form is a kind of its own rather than a flag beside it.
     struct RealV {
         double d;
         bool single;
     };
+    template <bool Mutable>
     struct StringV {
-        std::string s;
-        bool isMutable;
+        std::shared_ptr<const std::string> s;
     };
+    template <bool Mutable>
     struct DataV {
         std::shared_ptr<const Bytes> bytes;
-        bool isMutable;
     };
-    struct RefV {
-        std::shared_ptr<Record> strong;
-        std::weak_ptr<Record> weak;
+    struct StrongRefV {
+        std::shared_ptr<Record> target;
     };
-    using Storage = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, RealV, Date, DataV,
-                                 StringV, ListPtr, RecordPtr, RefV, Rect, ObjectPtr>;
+    struct WeakRefV {
+        std::weak_ptr<Record> target;
+    };
+    struct RectV {
+        std::shared_ptr<const Rect> rect;
+    };
+    using Storage = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, RealV, Date, DataV<false>,
+                                 DataV<true>, StringV<false>, StringV<true>, ListPtr, RecordPtr, StrongRefV,
+                                 WeakRefV, RectV, ObjectPtr>;
     explicit Value(Storage s) : v_(std::move(s)) {}
     Storage v_;
 };
+static_assert(sizeof(Value) <= 24);
 
 // An ordered, mutable list (NSMutableArray, or NSArray when isMutable is false).
 struct ValueList {

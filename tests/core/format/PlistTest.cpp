@@ -244,6 +244,36 @@ TEST(BinaryPlist, TheCheckOfAWrittenFileFindsWhatIsNotWhole) {
     }
 }
 
+// The check of a large file says which bytes it is done with as it goes: the objects from the
+// start and the offset table from its start, each in order and without gaps, never past where
+// it is reading.
+TEST(BinaryPlist, CheckOfAWrittenFileLetsGoOfWhatItPassed) {
+    Plist p;
+    std::vector<Ref> items;
+    for (int i = 0; i < 30; ++i) {
+        items.push_back(p.addData(std::vector<std::uint8_t>(1u << 20, static_cast<std::uint8_t>(i))));
+        items.push_back(p.addInt(i));
+    }
+    p.setTop(p.addArray(items));
+    const std::vector<std::uint8_t> bytes = writeBinaryPlist(p);
+    std::size_t table = 0;
+    for (int i = 0; i < 8; ++i) table = (table << 8) | bytes[bytes.size() - 8 + i];
+    std::size_t objectsUpTo = 0, tableUpTo = table, calls = 0;
+    bool inOrder = true;
+    std::string why;
+    ASSERT_TRUE(checkWrittenBinaryPlist(bytes, why, [&](std::span<const std::uint8_t> passed) {
+        const auto from = static_cast<std::size_t>(passed.data() - bytes.data());
+        std::size_t& upTo = from < table ? objectsUpTo : tableUpTo;
+        inOrder = inOrder && from == upTo && from + passed.size() <= (from < table ? table : bytes.size());
+        upTo = from + passed.size();
+        ++calls;
+    })) << why;
+    EXPECT_TRUE(inOrder);
+    EXPECT_GE(calls, 6u);
+    EXPECT_GT(objectsUpTo, table / 2);
+    EXPECT_GT(tableUpTo, table);
+}
+
 TEST(BinaryPlist, ReaderRefusesMalformedFiles) {
     using O = std::vector<std::uint8_t>;
     auto valid = assemble({O{0xA1, 1}, O{0x10, 5}});

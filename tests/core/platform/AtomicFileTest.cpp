@@ -190,7 +190,7 @@ std::string pattern(std::size_t n, char first) {
 }  // namespace
 
 // Content given in pieces of every size and alignment: the file holds what was given, the check
-// sees those bytes and the hash is theirs.
+// sees those bytes (also those it said it was done with) and the hash is theirs.
 TEST_F(AtomicFile, ProducedContentIsWhatWasGiven) {
     const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
         {"one piece", {pattern(100, 'a')}},
@@ -206,7 +206,11 @@ TEST_F(AtomicFile, ProducedContentIsWhatWasGiven) {
         for (const auto& piece : pieces) expected += piece;
         AtomicWriteOptions options;
         std::string checked;
-        options.verify = [&checked](std::span<const std::uint8_t> written, std::string&) {
+        // The check lets go of the first half before it reads it: the bytes come back the same.
+        options.verifyInPasses = [&checked](std::span<const std::uint8_t> written,
+                                            const std::function<void(std::span<const std::uint8_t>)>& passed,
+                                            std::string&) {
+            passed(written.first(written.size() / 2));
             checked.assign(written.begin(), written.end());
             return true;
         };

@@ -80,6 +80,8 @@ TEST(MarkdownRoundTrip, ShapesOfRealFilesComeBackTheSame) {
         "> [!tip] You can **Show hidden** files\n\n> [!note] `publish: true` overrides\n> If a file.\n",
         "> [!tip] View side-by-side  \n> To open\n\n> [!danger] Migrations\n>\n> **Always**\n",
         "> > > [!example]  You can even\n",
+        // A quote inside a list item, and one after the list.
+        "1. Write a heading:\n\n    > # Sharpen your thinking.\n\n    The hash symbol.\n2. Next\n\n> After\n",
         // A code block that starts with an empty line.
         "Before:\n\n```md\n\n- list item 1\n```\n",
         // Links' titles; a link that differs only by its title is another link.
@@ -89,6 +91,7 @@ TEST(MarkdownRoundTrip, ShapesOfRealFilesComeBackTheSame) {
         "> <figure>\n> <img src=\"b.svg\">\n> <figcaption>Figure 1: A flow</figcaption>\n> </figure>\n",
         "| <img src=\"f.svg\" alt=\"Ferris\"/> | Does not compile |\n|---|---|\n| a | b |\n",
         "<pre><code>match <em>VALUE</em> {\n    <em>PATTERN</em> => x,\n}</code></pre>\n",
+        "<table>\n  <tr>\n    <td>\n      **test**\n    </td>\n  </tr>\n</table>\n",
     };
     for (const char* md : cases) {
         const std::string back = writeNamingPictures(readNamingPictures(md).note.text);
@@ -124,6 +127,21 @@ TEST(MarkdownRoundTrip, RawHtmlIsWrittenBackOnlyWhileUnchanged) {
     EXPECT_EQ(moved.find("<img"), std::string::npos) << moved;
     EXPECT_NE(moved.find("![](Note%20files/b.svg)  \nFigure 1"), std::string::npos) << moved;
     EXPECT_NE(moved.find("A ![c](Note%20files/c.svg) inline."), std::string::npos) << moved;
+}
+
+// Each paragraph of a block keeps its HTML: a large block of many paragraphs keeps none, rather
+// than a copy in each, and is written as what it holds.
+TEST(MarkdownRoundTrip, ALargeHtmlBlockOfManyParagraphsKeepsNoCopies) {
+    std::string table = "<table>\n";
+    for (int row = 0; row < 2000; ++row) table += "<tr><td>cell " + std::to_string(row) + "</td></tr>\n";
+    table += "</table>\n";
+    const AttributedText read = readNamingPictures(table).note.text;
+    ASSERT_GT(read.paragraphRuns().size(), 1000u);
+    for (const ParagraphRun& r : read.paragraphRuns()) ASSERT_TRUE(r.attributes.markdownSource.empty());
+    EXPECT_NE(writeNamingPictures(read).find("| cell 1999 |"), std::string::npos);
+    // A small one keeps it.
+    const AttributedText small = readNamingPictures("<table>\n<tr><td>a</td></tr>\n</table>\n").note.text;
+    EXPECT_EQ(small.paragraphAttributesAt(0).markdownSource, "<table>\n<tr><td>a</td></tr>\n</table>");
 }
 
 // So is a callout's title line: once edited, the title is written as it now reads, a title that

@@ -43,6 +43,18 @@ TEST(Value, KindsStayDistinct) {
     EXPECT_FALSE(Value::real(1.0, true) == Value::real(1.0, false));
     EXPECT_FALSE(Value::string("a", true) == Value::string("a", false));
     EXPECT_TRUE(Value::data(Bytes{1, 2}) == Value::data(Bytes{1, 2}));
+    EXPECT_FALSE(Value::data(Bytes{1, 2}, true) == Value::data(Bytes{1, 2}, false));
+    EXPECT_TRUE(Value::rect({1, 2, 3, 4}) == Value::rect({1, 2, 3, 4}));
+    EXPECT_FALSE(Value::rect({1, 2, 3, 4}) == Value::rect({1, 2, 3, 5}));
+    // A link is its target, whether it keeps it alive or not.
+    auto target = Record::make();
+    EXPECT_TRUE(Value::strongReference(target) == Value::weakReference(target));
+    EXPECT_FALSE(Value::strongReference(target) == Value::strongReference(Record::make()));
+    EXPECT_EQ(Value::weakReference(target).kind(), Value::Kind::Reference);
+    EXPECT_TRUE(Value::weakReference(target).isWeakReference());
+    EXPECT_FALSE(Value::strongReference(target).isWeakReference());
+    EXPECT_TRUE(Value::string("a", true).isMutable());
+    EXPECT_FALSE(Value::string("a").isMutable());
 }
 
 TEST(Record, KeepsKeyOrderAndRemovesOnNone) {
