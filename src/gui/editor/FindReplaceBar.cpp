@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "core/platform/Pasteboard.h"
+#include "gui/text/NoteTextEdit.h"
 #include "gui/window/WindowShortcuts.h"
 
 namespace quillet::gui {
@@ -258,6 +259,8 @@ void FindReplaceBar::readPasteboard() {
 }
 
 void FindReplaceBar::prepareSearch() {
+    // The search reads the text with the numbers of a list still being renumbered.
+    if (auto* text = qobject_cast<NoteTextEdit*>(editor_.data())) text->finishListNumbers();
     if (edited_) {
         FindPasteboardContents c;
         c.text = find_->text().toStdString();
@@ -364,6 +367,7 @@ bool FindReplaceBar::undoTakesBackReplacement() const {
 bool FindReplaceBar::undo() {
     QLineEdit* field = focusedField();
     if (undoTakesBackReplacement()) {
+        if (auto* text = qobject_cast<NoteTextEdit*>(editor_.data())) text->finishListNumbers();
         editor_->undo();
         return true;
     }
@@ -378,6 +382,7 @@ bool FindReplaceBar::redo() {
     QLineEdit* field = focusedField();
     const bool editorRedo = editor_ && !editor_->isReadOnly() && editor_->document()->isRedoAvailable();
     if (editorRedo && (replacedLast_ || !field || !field->isRedoAvailable())) {
+        if (auto* text = qobject_cast<NoteTextEdit*>(editor_.data())) text->finishListNumbers();
         editor_->redo();
         return true;
     }

@@ -8,6 +8,7 @@
 #include <QTextList>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -109,40 +110,62 @@ int markerLength(const QTextBlock& block) {
 }
 
 void renumberModelList(QTextDocument& doc, int listId) {
-    std::map<int, int> counters;  // level -> ordinal of the last item
-    QTextCursor edit(&doc);
-    bool seen = false;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    ListRenumbering(doc, listId).run(std::numeric_limits<int>::max());
+}
+
+ListRenumbering::ListRenumbering(QTextDocument& doc, int listId) : doc_(&doc), listId_(listId), next_(&doc) {}
+
+bool ListRenumbering::run(int rewrites, int after) {
+    if (next_.isNull() || !doc_) return true;
+    QTextBlock b = next_.block();
+    // A cursor at a paragraph's start stays there as text is typed before it.
+    for (; b.isValid(); b = b.next()) {
+        if (rewrites <= 0 && (after < 0 || b.position() > after)) break;
         QTextList* list = modelListOf(b);
-        if (!list || list->format().intProperty(fp::ListNumber) != listId) {
-            if (seen && !list && !b.text().isEmpty()) {
-                // Paragraphs between items do not end a list of the model; nothing to count.
-            }
-            continue;
-        }
-        seen = true;
+        if (!list || list->format().intProperty(fp::ListNumber) != listId_) continue;
         const int level = list->format().intProperty(fp::ListLevel);
-        counters.erase(counters.upper_bound(level), counters.end());
-        const auto it = counters.find(level);
-        const int ordinal = it == counters.end() ? startOf(*list) : it->second + 1;
-        counters[level] = ordinal;
+        counters_.erase(counters_.upper_bound(level), counters_.end());
+        const auto it = counters_.find(level);
+        const int ordinal = it == counters_.end() ? startOf(*list) : it->second + 1;
+        counters_[level] = ordinal;
         const bool checked = b.blockFormat().boolProperty(fp::ListItemChecked);
         const QString wanted =
             QLatin1Char('\t') +
             QString::fromStdU16String(listMarkerText(markerFormatOf(*list), ordinal, checked)) +
             QLatin1Char('\t');
         const int length = markerLength(b);
-        if (b.text().left(length) == wanted) continue;
+        const QString text = b.text();
+        if (QStringView(text).left(length) == wanted) continue;
+        // Only what differs is written ("\t12.\t" to "\t13.\t": the one digit), in the style of
+        // the marker, or of the text when there is none.
+        int same = 0;
+        while (same < length && same < wanted.size() && text.at(same) == wanted.at(same)) ++same;
+        int sameEnd = 0;
+        while (sameEnd < length - same && sameEnd < wanted.size() - same &&
+               text.at(length - 1 - sameEnd) == wanted.at(wanted.size() - 1 - sameEnd))
+            ++sameEnd;
         QTextCursor c(b);
-        c.setPosition(b.position() + length, QTextCursor::KeepAnchor);
-        QTextCharFormat format = c.hasSelection() ? c.charFormat() : b.charFormat();
-        if (!c.hasSelection()) {
-            QTextCursor after(b);
-            after.movePosition(QTextCursor::NextCharacter);
-            if (b.length() > 1) format = after.charFormat();
+        QTextCharFormat format = b.charFormat();
+        if (length > 0) {
+            c.setPosition(b.position() + length);
+            format = c.charFormat();
+        } else if (b.length() > 1) {
+            QTextCursor first(b);
+            first.movePosition(QTextCursor::NextCharacter);
+            format = first.charFormat();
         }
-        c.insertText(wanted, format);
+        c.setPosition(b.position() + same);
+        c.setPosition(b.position() + length - sameEnd, QTextCursor::KeepAnchor);
+        c.insertText(wanted.mid(same, wanted.size() - same - sameEnd), format);
+        writtenTo_ = b.position() + b.length();
+        --rewrites;
     }
+    if (!b.isValid()) {
+        next_ = QTextCursor();
+        return true;
+    }
+    next_ = QTextCursor(b);
+    return false;
 }
 
 void removeFromModelList(QTextCursor& cursor, const QTextBlock& block) {

@@ -8,11 +8,15 @@
 
 class QTextBlock;
 class QTextCursor;
-class QTextDocument;
 class QTextEdit;
 class QTextList;
 
+#include <QPointer>
 #include <QString>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <map>
 
 namespace quillet::gui {
 
@@ -23,8 +27,33 @@ QTextList* modelListOf(const QTextBlock& block);
 int markerLength(const QTextBlock& block);
 
 // Rewrites the markers of every item of the model list `listId` from the first item on: each
-// level counts from its start, and a deeper level starts again after an item above it.
+// level counts from its start, and a deeper level starts again after an item above it. Only
+// markers whose text changes are written.
 void renumberModelList(QTextDocument& doc, int listId);
+
+// The same a piece at a time: each run() goes on where the last one stopped. What the items
+// before that point count stays as it was counted, so the list's structure must not change
+// between runs (its text may).
+class ListRenumbering {
+  public:
+    ListRenumbering(QTextDocument& doc, int listId);
+    // Goes on until `rewrites` markers were rewritten (past the paragraph at `after`, when given,
+    // in the document's order) or the list's end; true once at the end.
+    bool run(int rewrites, int after = -1);
+    bool done() const { return next_.isNull(); }
+    int listId() const { return listId_; }
+    // None once the document is gone.
+    QTextDocument* document() const { return doc_; }
+    // Where the paragraph of the last marker written ends; -1 before any.
+    int writtenTo() const { return writtenTo_; }
+
+  private:
+    QPointer<QTextDocument> doc_;
+    int listId_;
+    std::map<int, int> counters_;  // level -> ordinal of the last item
+    QTextCursor next_;             // at the paragraph to look at next; null at the end
+    int writtenTo_ = -1;
+};
 
 // The selected items (the cursor's) one level deeper (`steps` 1) or out (-1); an item at the
 // outermost level that goes out leaves the list. False when the cursor is in no model list.

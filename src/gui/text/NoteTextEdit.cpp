@@ -16,8 +16,11 @@
 #include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "core/model/NoteEditor.h"
@@ -26,6 +29,7 @@
 #include "gui/editor/ModelLists.h"
 #include "gui/editor/TextCommands.h"
 #include "gui/text/NoteMime.h"
+#include "gui/text/NoteTextLayout.h"
 #include "gui/text/TextBridge.h"
 
 namespace quillet::gui {
@@ -33,6 +37,10 @@ namespace quillet::gui {
 namespace fp = format_property;
 
 namespace {
+
+// Markers rewritten at once after a Return (a screenful and more), and in each idle piece after.
+constexpr int kRewritesAtOnce = 120;
+constexpr int kRewritesAPiece = 150;
 
 // A list Qt draws the markers of (the model's own lists carry theirs in the text).
 QTextList* drawnListOf(const QTextBlock& block) {
@@ -55,6 +63,63 @@ NoteTextEdit::NoteTextEdit(QWidget* parent) : QTextEdit(parent) {
     completer_->popup()->setAccessibleName(tr("Note titles"));
     connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
             &NoteTextEdit::completeTitle);
+    renumberTimer_ = new QTimer(this);
+    renumberTimer_->setSingleShot(true);
+    renumberTimer_->setInterval(0);
+    connect(renumberTimer_, &QTimer::timeout, this, [this] { renumberSome(kRewritesAPiece); });
+}
+
+NoteTextEdit::~NoteTextEdit() = default;
+
+void NoteTextEdit::renumberAfter(int listId, int position) {
+    auto renumbering = std::make_unique<ListRenumbering>(*document(), listId);
+    const bool done = renumbering->run(kRewritesAtOnce, position);
+    // The item that came or went changed the text from its paragraph to the last marker written
+    // here; the rest of the list is as it was.
+    if (auto* layout = dynamic_cast<NoteTextLayout*>(document()->documentLayout())) {
+        const QTextBlock at = document()->findBlock(position);
+        const int from = at.previous().isValid() ? at.previous().position() : at.position();
+        layout->limitChange(from, std::max(renumbering->writtenTo(), at.position() + at.length()));
+    }
+    if (done) return;
+    renumbering_ = std::move(renumbering);
+    renumberTimer_->start();
+}
+
+void NoteTextEdit::finishListNumbers() {
+    renumberSome(std::numeric_limits<int>::max());
+}
+
+void NoteTextEdit::renumberSome(int rewrites) {
+    if (!renumbering_) return;
+    renumberTimer_->stop();
+    QTextDocument* doc = document();
+    const int steps = doc->availableUndoSteps();
+    if (renumbering_->document() != doc || steps < renumberUndoSteps_) {
+        // Another note is shown (its numbers were written as it left), or the edit was undone
+        // with what was written of its numbers: nothing is left to write.
+        renumbering_.reset();
+        return;
+    }
+    QTextCursor step(doc);
+    if (steps == renumberUndoSteps_) {
+        step.joinPreviousEditBlock();
+        const bool done = renumbering_->run(rewrites);
+        step.endEditBlock();
+        renumberUndoSteps_ = doc->availableUndoSteps();
+        if (done)
+            renumbering_.reset();
+        else
+            renumberTimer_->start();
+        return;
+    }
+    // Another edit came in between (one not seen here first): the list may have changed, and is
+    // counted again from its start as a step of its own.
+    const int listId = renumbering_->listId();
+    renumbering_.reset();
+    step.beginEditBlock();
+    renumberModelList(*doc, listId);
+    step.endEditBlock();
 }
 
 void NoteTextEdit::setZoom(double factor) {
@@ -213,6 +278,7 @@ void NoteTextEdit::wheelEvent(QWheelEvent* event) {
 }
 
 AttributedText NoteTextEdit::attributedText() const {
+    const_cast<NoteTextEdit*>(this)->finishListNumbers();
     return attributedTextFromDocument(*document());
 }
 
@@ -258,6 +324,7 @@ bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const {
 
 void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
     if (!source || isReadOnly()) return;
+    finishListNumbers();
     if (bestMimeContent(*source) == MimeContent::PlainText) {
         // Plain text takes the style of where it lands, as typed text does.
         textCursor().insertText(source->text());
@@ -273,6 +340,8 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
 }
 
 QMimeData* NoteTextEdit::createMimeDataFromSelection() const {
+    // What is copied or dragged has its numbers.
+    const_cast<NoteTextEdit*>(this)->finishListNumbers();
     const AttributedText selection = attributedTextFromCursor(textCursor());
     const Bytes rtfd = writeFlattenedRtfd(selection);
     return mimeDataForNote(selection, rtfd);
@@ -297,7 +366,7 @@ bool NoteTextEdit::continueList() {
         const int id = list->format().intProperty(fp::ListNumber);
         list->remove(block);
         cursor.setBlockFormat(blockFormatForParagraph(ParagraphAttributes{}));
-        renumberModelList(*document(), id);
+        renumberAfter(id, cursor.position());
     } else {
         QTextCursor first(block);
         first.movePosition(QTextCursor::NextCharacter);
@@ -308,10 +377,11 @@ bool NoteTextEdit::continueList() {
         unticked.clearProperty(fp::ListItemChecked);
         cursor.setBlockFormat(unticked);
         cursor.insertText(QStringLiteral("\t\t"), markerFormat);
-        renumberModelList(*document(), list->format().intProperty(fp::ListNumber));
+        renumberAfter(list->format().intProperty(fp::ListNumber), cursor.position());
         cursor.setPosition(cursor.block().position() + markerLength(cursor.block()));
     }
     cursor.endEditBlock();
+    renumberUndoSteps_ = document()->availableUndoSteps();
     // What is typed next continues in the style it had, not in the marker's.
     const QTextCharFormat typing = currentCharFormat();
     setTextCursor(cursor);
@@ -378,6 +448,26 @@ bool NoteTextEdit::endEmptyItem() {
 }
 
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (renumbering_) {
+        const QString typed = event->text();
+        const bool typing = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
+            return c.isPrint();
+        }) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typing && !isReadOnly()) {
+            // Typed while the list's numbers are still being written: the same undo step.
+            QTextCursor step(document());
+            step.joinPreviousEditBlock();
+            keyPress(event);
+            step.endEditBlock();
+            renumberUndoSteps_ = document()->availableUndoSteps();
+            return;
+        }
+        finishListNumbers();
+    }
+    keyPress(event);
+}
+
+void NoteTextEdit::keyPress(QKeyEvent* event) {
     if (completer_->popup()->isVisible()) {
         switch (event->key()) {
             case Qt::Key_Return:

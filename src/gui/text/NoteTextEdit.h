@@ -11,8 +11,10 @@
 class QAbstractItemView;
 class QCompleter;
 class QStringListModel;
+class QTimer;
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/platform/Fonts.h"
@@ -20,11 +22,21 @@ class QStringListModel;
 
 namespace quillet::gui {
 
+class ListRenumbering;
+
 class NoteTextEdit : public QTextEdit {
     Q_OBJECT
 
   public:
     explicit NoteTextEdit(QWidget* parent = nullptr);
+    ~NoteTextEdit() override;
+
+    // A Return in a long numbered list renumbers the items up to a screenful after it at once
+    // and the rest a piece at a time while the editor is idle, in the same undo step (with what
+    // is typed meanwhile). This writes the rest now: whatever reads or changes the text other
+    // than typing calls it first.
+    void finishListNumbers();
+    bool isNumberingList() const { return renumbering_ != nullptr; }
 
     // The whole text, and replacing it (the undo history starts afresh).
     quillet::AttributedText attributedText() const;
@@ -74,6 +86,12 @@ class NoteTextEdit : public QTextEdit {
     bool event(QEvent* event) override;
 
   private:
+    // Renumbers model list `listId` after a change at `position` within the edit block open.
+    void renumberAfter(int listId, int position);
+    // Writes up to `rewrites` more markers of the list being renumbered.
+    void renumberSome(int rewrites);
+    void keyPress(QKeyEvent* event);
+
     // Return in a list item: a new item with the next marker, or the end of the list when the
     // item holds nothing but its marker. False when the cursor is not in such an item.
     bool continueList();
@@ -94,6 +112,11 @@ class NoteTextEdit : public QTextEdit {
     QImage zoomDevice_;
     QCompleter* completer_ = nullptr;
     QStringListModel* titles_ = nullptr;
+    std::unique_ptr<ListRenumbering> renumbering_;
+    QTimer* renumberTimer_ = nullptr;
+    // The document's undo steps once the renumbering last wrote: more means another edit came
+    // in between, fewer an undo.
+    int renumberUndoSteps_ = 0;
 };
 
 }  // namespace quillet::gui

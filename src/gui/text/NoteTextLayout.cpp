@@ -31,7 +31,24 @@ qreal textWidthOf(const QTextLine& line) {
 
 NoteTextLayout::NoteTextLayout(QTextDocument* document) : QTextDocumentLayout(document) {}
 
+void NoteTextLayout::limitChange(int from, int to) {
+    limitFrom_ = from;
+    limitTo_ = to;
+}
+
 void NoteTextLayout::documentChanged(int from, int oldLength, int length) {
+    if (limitFrom_ >= 0) {
+        // Only what did change is laid out again: the rest keeps the layout it has.
+        const int start = std::max(from, limitFrom_);
+        const int end = std::min(from + length, limitTo_);
+        const int grown = length - oldLength;
+        limitFrom_ = limitTo_ = -1;
+        if (end >= start && end - start - grown >= 0) {
+            from = start;
+            length = end - start;
+            oldLength = length - grown;
+        }
+    }
     const int blocks = document()->blockCount();
     const bool sameBlocks = blocks == blockCount_;
     blockCount_ = blocks;

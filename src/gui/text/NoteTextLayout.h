@@ -29,6 +29,11 @@ class NoteTextLayout : public QTextDocumentLayout {
     // How many edits were laid out as one paragraph of a cell (tests, benchmarks).
     int cellEdits() const { return cellEdits_; }
 
+    // The edit block open changes the text only within [from, to) (positions once it is done),
+    // however much of it Qt reports: an item coming into or leaving a list makes Qt report
+    // every item of the list, for the numbers it draws, and a list of the model draws none.
+    void limitChange(int from, int to);
+
   protected:
     void documentChanged(int from, int oldLength, int length) override;
 
@@ -65,6 +70,8 @@ class NoteTextLayout : public QTextDocumentLayout {
     void noteTables(int from, int to);
 
     QHash<const QTextLayout*, Laid> laid_;
+    int limitFrom_ = -1;
+    int limitTo_ = -1;
     // The document's paragraphs and characters at the last change.
     int blockCount_ = 0;
     int characters_ = 0;

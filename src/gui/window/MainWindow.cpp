@@ -965,6 +965,7 @@ void MainWindow::editUndo() {
                field && field->isUndoAvailable()) {
         field->undo();
     } else if (editorHasFocus() && noteView_->document()->isUndoAvailable()) {
+        noteView_->finishListNumbers();
         noteView_->undo();
     } else if (document_->undoManager()->canUndo()) {
         document_->undoManager()->undo();
@@ -979,6 +980,7 @@ void MainWindow::editRedo() {
                field && field->isRedoAvailable()) {
         field->redo();
     } else if (editorHasFocus() && noteView_->document()->isRedoAvailable()) {
+        noteView_->finishListNumbers();
         noteView_->redo();
     } else if (document_->undoManager()->canRedo()) {
         document_->undoManager()->redo();

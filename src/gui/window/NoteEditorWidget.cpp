@@ -134,6 +134,8 @@ void NoteEditorWidget::showNote(const RecordPtr& note) {
         title_->setText(QString::fromStdString(note->stringForKey(key::name).value_or(std::string())));
         return;
     }
+    // The numbers of a list still being written go with the note they belong to.
+    if (auto* text = qobject_cast<NoteTextEdit*>(view_.data())) text->finishListNumbers();
     commitPendingEdit();
     if (view_->document()) disconnect(view_->document(), nullptr, this, nullptr);
     note_ = note;
@@ -179,6 +181,7 @@ void NoteEditorWidget::bodyChanged() {
 }
 
 Bytes NoteEditorWidget::bodyForCurrentText() const {
+    if (auto* text = qobject_cast<NoteTextEdit*>(view_.data())) text->finishListNumbers();
     return writeFlattenedRtfd(gui::attributedTextFromDocument(*view_->document()));
 }
 
@@ -209,6 +212,7 @@ void NoteEditorWidget::focusNoteView() {
 }
 
 AttributedText NoteEditorWidget::noteViewText() const {
+    if (auto* text = qobject_cast<NoteTextEdit*>(view_.data())) text->finishListNumbers();
     return gui::attributedTextFromDocument(*view_->document());
 }
 

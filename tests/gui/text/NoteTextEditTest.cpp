@@ -2,19 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
 #include "gui/text/NoteMime.h"
+#include "gui/text/NoteTextLayout.h"
 #include "gui/text/TextBridge.h"
 #include "tests/gui/text/AttributedTextDiff.h"
 
@@ -294,6 +301,108 @@ TEST(NoteTextEdit, ItemsOfTheModelsListsKeepTheirNumbersThroughReturnAndLevels) 
     // One undo brings the item back.
     edit.undo();
     EXPECT_EQ(edit.attributedText().text(), u"\t4.\tfour\n\t5.\tnew\n\t6.\tfive");
+}
+
+// "\tN.\titem N" for each of `numbers`, one item a paragraph; `typed` after the marker of item
+// `at` (when it is one of them).
+std::u16string numberedItems(const std::vector<int>& numbers, const std::vector<std::u16string>& texts) {
+    std::u16string out;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) out += u'\n';
+        out += u"\t" + QString::number(numbers[i]).toStdU16String() + u".\t" + texts[i];
+    }
+    return out;
+}
+
+TEST(NoteTextEdit, AReturnInALongListRenumbersTheRestAPieceAtATimeInOneUndoStep) {
+    constexpr int kItems = 600;
+    std::vector<std::pair<std::u16string, ListItem>> items;
+    std::vector<int> numbers;
+    std::vector<std::u16string> texts;
+    for (int i = 1; i <= kItems; ++i) {
+        texts.push_back(u"item " + QString::number(i).toStdU16String());
+        numbers.push_back(i);
+        items.push_back({u"\t" + QString::number(i).toStdU16String() + u".\t" + texts.back(),
+                         ListItem{3, 0, "{decimal}."}});
+    }
+    const std::u16string before = numberedItems(numbers, texts);
+    // After a Return at the end of the tenth item: a new eleventh, holding `typed`.
+    const auto renumbered = [&](const std::u16string& typed) {
+        std::vector<std::u16string> t = texts;
+        t.insert(t.begin() + 10, typed);
+        std::vector<int> n(kItems + 1);
+        for (int i = 0; i <= kItems; ++i) n[static_cast<std::size_t>(i)] = i + 1;
+        return numberedItems(n, t);
+    };
+    const auto idle = [](NoteTextEdit& e) { QTRY_VERIFY_WITH_TIMEOUT(!e.isNumberingList(), 5000); };
+    struct Case {
+        const char* name;
+        std::function<void(NoteTextEdit&)> then;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"left to itself", idle, renumbered(u"")},
+        {"read at once", [](NoteTextEdit&) {}, renumbered(u"")},
+        {"typed into meanwhile",
+         [&](NoteTextEdit& e) {
+             QTest::keyClicks(&e, "new");
+             idle(e);
+         },
+         renumbered(u"new")},
+        // One step takes back the item, its numbers and what was typed with them.
+        {"undone at once", [](NoteTextEdit& e) { QTest::keyClick(&e, Qt::Key_Z, Qt::ControlModifier); },
+         before},
+        {"typed into, then undone",
+         [](NoteTextEdit& e) {
+             QTest::keyClicks(&e, "new");
+             QTest::keyClick(&e, Qt::Key_Z, Qt::ControlModifier);
+         },
+         before},
+        {"undone once written",
+         [&](NoteTextEdit& e) {
+             idle(e);
+             QTest::keyClick(&e, Qt::Key_Z, Qt::ControlModifier);
+         },
+         before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoteTextEdit edit;
+        edit.document()->setDocumentLayout(new NoteTextLayout(edit.document()));
+        edit.setAttributedText(modelList(items));
+        edit.resize(500, 400);
+        edit.show();
+        QTextCursor at(edit.document()->findBlockByNumber(9));
+        at.movePosition(QTextCursor::EndOfBlock);
+        edit.setTextCursor(at);
+        QTest::keyClick(&edit, Qt::Key_Return);
+        // What is near is numbered at once, the far end of the list not yet.
+        EXPECT_TRUE(edit.document()->findBlockByNumber(11).text().startsWith(QStringLiteral("\t12.\t")));
+        EXPECT_TRUE(edit.isNumberingList());
+        c.then(edit);
+        EXPECT_EQ(edit.attributedText().text(), c.expected);
+        EXPECT_FALSE(edit.isNumberingList());
+        // Laid out as Qt lays the same text out afresh: no item kept a layout of its old text.
+        std::unique_ptr<QTextDocument> fresh(edit.document()->clone());
+        fresh->setDefaultFont(edit.document()->defaultFont());
+        fresh->setPageSize(edit.document()->pageSize());
+        fresh->setDefaultTextOption(edit.document()->defaultTextOption());
+        fresh->documentLayout()->blockBoundingRect(fresh->lastBlock());
+        edit.document()->documentLayout()->blockBoundingRect(edit.document()->lastBlock());
+        for (QTextBlock b = edit.document()->begin(), f = fresh->begin(); b.isValid() && f.isValid();
+             b = b.next(), f = f.next()) {
+            ASSERT_EQ(edit.document()->documentLayout()->blockBoundingRect(b),
+                      fresh->documentLayout()->blockBoundingRect(f))
+                << b.blockNumber();
+            ASSERT_EQ(b.layout()->lineCount(), f.layout()->lineCount()) << b.blockNumber();
+            if (b.layout()->lineCount() > 0) {
+                ASSERT_EQ(b.layout()->lineAt(0).naturalTextWidth(), f.layout()->lineAt(0).naturalTextWidth())
+                    << b.blockNumber();
+                ASSERT_EQ(b.layout()->lineAt(0).textLength(), f.layout()->lineAt(0).textLength())
+                    << b.blockNumber();
+            }
+        }
+    }
 }
 
 TEST(NoteTextEdit, CheckBoxItemsOfTheModelTickByClickOrCtrlReturn) {
