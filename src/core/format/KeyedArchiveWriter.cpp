@@ -992,7 +992,8 @@ class ArchiveWriter {
         std::vector<std::thread> workers;
         workers.reserve(threads - 1);
         const auto work = [&](std::size_t t) {
-            for (std::size_t b = t * kBlock; b < n; b += threads * kBlock) hashRange(b, std::min(n, b + kBlock));
+            for (std::size_t b = t * kBlock; b < n; b += threads * kBlock)
+                hashRange(b, std::min(n, b + kBlock));
         };
         for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
         work(0);
