@@ -108,6 +108,8 @@ void typeInto(benchmark::State& state, const AttributedText& text, bool returns)
         }
     }
     bench::reportLatencies(state, latencies, "key_");
+    // What the editor still holds goes into the note first: the window closes without asking.
+    w->editor().commitPendingEdit();
     w->document().document().updateChangeCount(ChangeType::Cleared);
     w->close();
     QApplication::processEvents();

@@ -10,6 +10,7 @@
 
 #include "core/text/Markdown.h"
 #include "core/text/NotesApps.h"
+#include "core/util/CivilDate.h"
 
 namespace quillet {
 
@@ -127,6 +128,51 @@ std::optional<JoplinItem> parseItem(std::string_view md) {
 std::optional<Date> joplinDate(const JoplinItem& item, std::string_view user, std::string_view plain) {
     if (auto d = parseIsoDate(item.get(user))) return d;
     return parseIsoDate(item.get(plain));
+}
+
+// A to-do's time (todo_due, todo_completed): milliseconds since 1970, 0 for none; an ISO date is
+// taken too. None for 0, nothing, or what is not a time.
+std::optional<std::int64_t> joplinTodoTime(const JoplinItem& item, std::string_view key) {
+    const std::string v = item.get(key);
+    std::int64_t ms = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
+    if (ec == std::errc() && p == v.data() + v.size()) return ms > 0 ? std::optional(ms) : std::nullopt;
+    if (auto d = parseIsoDate(v)) return unixMillisecondsOfDate(*d);
+    return std::nullopt;
+}
+
+// A Joplin to-do (is_todo: 1) is a note that is itself a task: its text starts with a checklist
+// item of its title, ticked when completed, its due date (the time of its alarm) after the title,
+// so that the task and its state come along as a task the text shows.
+AttributedText withTodoItem(const JoplinItem& item, const std::string& title, const AttributedText& t) {
+    int list = 0;
+    for (const auto& r : t.paragraphRuns()) list = std::max(list, r.attributes.listItem.list);
+    const bool done = joplinTodoTime(item, "todo_completed").has_value();
+    std::string line = title;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    if (auto due = joplinTodoTime(item, "todo_due")) line += " (due " + isoDateTimeUtc(*due, false) + ")";
+    AttributedText out;
+    out.append(checklistMarker(done) + fromUtf8(line) + (t.empty() ? u"" : u"\n"), body());
+    out.endParagraphs(checklistParagraph(list + 1, 0, done));
+    const std::size_t shift = out.length();
+    std::u16string chars = out.text() + t.text();
+    std::vector<CharRun> charRuns = out.characterRuns();
+    for (CharRun r : t.characterRuns()) {
+        r.start += shift;
+        charRuns.push_back(std::move(r));
+    }
+    std::vector<ParagraphRun> paraRuns = out.paragraphRuns();
+    for (ParagraphRun r : t.paragraphRuns()) {
+        r.start += shift;
+        paraRuns.push_back(std::move(r));
+    }
+    std::vector<PlacedAttachment> attachments;
+    for (PlacedAttachment a : t.attachments()) {
+        a.position += shift;
+        attachments.push_back(std::move(a));
+    }
+    return AttributedText::fromParts(std::move(chars), std::move(charRuns), std::move(paraRuns),
+                                     std::move(attachments));
 }
 
 // Links of the text whose address names an item of the export (":/id"), as the export means them.
@@ -253,6 +299,7 @@ std::optional<NotesReadResult> readJoplinExport(const std::vector<std::pair<std:
         ImportedNote note;
         note.title = n.title.empty() ? std::string("Untitled") : n.title;
         note.text = withJoplinLinks(r.note.text, titles, fileNames);
+        if (n.get("is_todo") == "1") note.text = withTodoItem(n, note.title, note.text);
         note.created = joplinDate(n, "user_created_time", "created_time");
         note.modified = joplinDate(n, "user_updated_time", "updated_time");
         note.category = notebookPath(n.get("parent_id"));

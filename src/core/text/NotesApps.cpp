@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/text/HtmlReader.h"
+#include "core/util/CivilDate.h"
 #include "core/util/Md5.h"
 
 namespace quillet {
@@ -369,6 +370,97 @@ std::string extensionForMime(std::string_view mime) {
     return "";
 }
 
+// Ends the text's last paragraph (a note's text ends without its last newline) as that paragraph
+// is, so that what follows starts a paragraph of its own and the last one keeps its list or style.
+void endLastParagraph(AttributedText& text) {
+    if (atParagraphStart(text)) return;
+    const ParagraphAttributes last = text.paragraphAttributesAt(text.length() - 1);
+    text.append(u"\n", text.characterAttributesAt(text.length() - 1));
+    text.endParagraphs(last);
+}
+
+// The highest list number the text uses, so that lists added after it are lists of their own.
+int lastListOf(const AttributedText& text) {
+    int last = 0;
+    for (const auto& r : text.paragraphRuns()) last = std::max(last, r.attributes.listItem.list);
+    return last;
+}
+
+// Evernote 10 keeps a note's tasks beside its text (<task>), the text holding only a placeholder
+// block for each group of them. They end the text as checklists, one for each group in the order
+// the text places the groups, each task in Evernote's own order (its sort weight), ticked when
+// done, with its due date and reminders after its title.
+void appendEvernoteTasks(const XmlNode& n, const std::string& content, const std::string& name,
+                         ImportedNote& note, NotesReadResult& result) {
+    struct Task {
+        std::string group, sortWeight, line;
+        bool done = false;
+    };
+    std::vector<Task> tasks;
+    bool badDate = false;
+    auto dateText = [&](const XmlNode* d) -> std::string {
+        if (!d) return {};
+        const std::string text = d->innerText();
+        const std::string_view raw = trimmed(text);
+        if (raw.empty()) return {};
+        const auto date = parseEvernoteDate(raw);
+        const auto ms = date ? unixMillisecondsOfDate(*date) : std::nullopt;
+        if (!ms) {
+            badDate = true;
+            return {};
+        }
+        return isoDateTimeUtc(*ms, false);
+    };
+    for (const auto& c : n.children) {
+        if (!c.isElement("task")) continue;
+        Task t;
+        if (const XmlNode* title = c.child("title")) t.line = std::string(trimmed(title->innerText()));
+        if (const XmlNode* s = c.child("taskStatus")) t.done = trimmed(s->innerText()) == "completed";
+        if (const XmlNode* g = c.child("taskGroupNoteLevelID"))
+            t.group = std::string(trimmed(g->innerText()));
+        if (const XmlNode* w = c.child("sortWeight")) t.sortWeight = std::string(trimmed(w->innerText()));
+        std::vector<std::string> when;
+        if (std::string due = dateText(c.child("dueDate")); !due.empty()) when.push_back("due " + due);
+        for (const auto& r : c.children) {
+            if (!r.isElement("reminder")) continue;
+            if (std::string at = dateText(r.child("reminderDate")); !at.empty())
+                when.push_back("reminder " + at);
+        }
+        for (std::size_t i = 0; i < when.size(); ++i) t.line += (i ? ", " : " (") + when[i];
+        if (!when.empty()) t.line += ")";
+        // A task's title is one line: a line break in it would split the item.
+        std::replace(t.line.begin(), t.line.end(), '\n', ' ');
+        std::replace(t.line.begin(), t.line.end(), '\r', ' ');
+        tasks.push_back(std::move(t));
+    }
+    if (tasks.empty()) return;
+    if (badDate)
+        result.warnings.push_back("\"" + name.substr(0, 200) +
+                                  "\": a task date that is not a date was left out");
+
+    // Groups in the order of their placeholders in the text; groups it does not place come last.
+    auto groupRank = [&](const std::string& group) {
+        const std::size_t at = group.empty() ? std::string::npos : content.find("--en-id:" + group);
+        return at == std::string::npos ? content.size() : at;
+    };
+    std::stable_sort(tasks.begin(), tasks.end(), [&](const Task& a, const Task& b) {
+        const std::size_t ra = groupRank(a.group), rb = groupRank(b.group);
+        if (ra != rb) return ra < rb;
+        if (a.group != b.group) return a.group < b.group;
+        return a.sortWeight < b.sortWeight;
+    });
+    int list = lastListOf(note.text);
+    const std::string* group = nullptr;
+    endLastParagraph(note.text);
+    for (const Task& t : tasks) {
+        if (!group || *group != t.group) ++list;
+        group = &t.group;
+        note.text.append(checklistMarker(t.done) + fromUtf8(t.line) + u"\n", body());
+        note.text.endParagraphs(checklistParagraph(list, 0, t.done));
+    }
+    note.text = withoutFinalNewline(std::move(note.text));
+}
+
 void readEvernoteNote(const XmlNode& n, NotesReadResult& result) {
     ImportedNote note;
     if (const XmlNode* t = n.child("title")) note.title = std::string(trimmed(t->innerText()));
@@ -427,12 +519,13 @@ void readEvernoteNote(const XmlNode& n, NotesReadResult& result) {
         if (!note.text.empty()) appendLines(note.text, u"\n", body(), {});
         note.text.appendAttachment(std::move(file), body());
     }
+    appendEvernoteTasks(n, content, name, note, result);
     if (!tags.empty()) {
         note.category = tags.front();
         if (tags.size() > 1) {
             std::string line = "Tags: ";
             for (std::size_t i = 1; i < tags.size(); ++i) line += (i > 1 ? ", " : "") + tags[i];
-            if (!note.text.empty()) appendLines(note.text, u"\n", body(), {});
+            endLastParagraph(note.text);
             appendLines(note.text, fromUtf8(line), body(), {});
             note.text = withoutFinalNewline(std::move(note.text));
         }

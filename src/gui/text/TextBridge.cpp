@@ -32,10 +32,12 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/model/NoteEditor.h"
 #include "core/platform/Fonts.h"
@@ -623,13 +625,46 @@ QString markerText(const QTextList& list, const QTextBlock& block) {
 
 // --- Tables
 
-// The cell format a model cell is shown with: its padding, borders, background and vertical
-// alignment as Qt draws them, and the model's cell itself.
-QTextTableCellFormat cellFormatForCell(const TableCell& c) {
+// The model's cells of a document, kept beside it. A cell's format names its model cell by a
+// number rather than holding it: Qt's table layout copies each cell's format many times over
+// as it lays a table out, and a number copies for nothing.
+class CellModels : public QObject {
+  public:
+    static CellModels* of(QTextDocument& doc, bool make) {
+        auto* models = doc.findChild<CellModels*>(name(), Qt::FindDirectChildrenOnly);
+        if (!models && make) models = new CellModels(doc);
+        return models;
+    }
+    qlonglong add(const TableCell& cell) {
+        cells_.push_back(std::make_shared<const TableCell>(cell));
+        return (qlonglong(serial_) << 32) | qlonglong(cells_.size() - 1);
+    }
+    // None for a number of another document's (a cell copied from there).
+    std::shared_ptr<const TableCell> find(qlonglong key) const {
+        const auto index = static_cast<std::size_t>(key & 0xffffffff);
+        if ((key >> 32) != qlonglong(serial_) || index >= cells_.size()) return nullptr;
+        return cells_[index];
+    }
+
+  private:
+    explicit CellModels(QTextDocument& doc) : QObject(&doc) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("quilletCellModels"); }
+    static quint32 nextSerial() {
+        static std::atomic<quint32> serial{0};
+        return ++serial;
+    }
+    quint32 serial_ = nextSerial();
+    std::vector<std::shared_ptr<const TableCell>> cells_;
+};
+
+// The cell format a model cell is shown with: its padding (unless the table gives all its cells
+// the same, `tablePadding` in points), borders, background and vertical alignment as Qt draws
+// them, and with `models` the number of the model's cell itself.
+QTextTableCellFormat cellFormatForCell(const TableCell& c, CellModels* models, double tablePadding = 0) {
     // Only what differs from Qt's defaults (no padding, black borders, the top): the layout reads
     // every cell's format again for each keystroke in its table.
     QTextTableCellFormat f;
-    if (c.padding != Edges{}) {
+    if (c.padding != Edges{tablePadding, tablePadding, tablePadding, tablePadding}) {
         f.setLeftPadding(toPx(c.padding.left));
         f.setTopPadding(toPx(c.padding.top));
         f.setRightPadding(toPx(c.padding.right));
@@ -655,7 +690,7 @@ QTextTableCellFormat cellFormatForCell(const TableCell& c) {
         f.setVerticalAlignment(c.verticalAlignment == VerticalAlignment::Middle
                                    ? QTextCharFormat::AlignMiddle
                                    : QTextCharFormat::AlignBottom);
-    f.setProperty(fp::CellModel, QVariant::fromValue(std::make_shared<const TableCell>(c)));
+    if (models) f.setProperty(fp::CellModel, models->add(c));
     return f;
 }
 
@@ -663,19 +698,22 @@ QTextTableCellFormat cellFormatForCell(const TableCell& c) {
 // inserted row or column takes its neighbour's look), else read from the cell and the table.
 TableCell tableCellFromFormat(const QTextTable& table, const QTextTableCell& cell) {
     const QTextTableCellFormat f = cell.format().toTableCellFormat();
-    if (const auto model = f.property(fp::CellModel).value<std::shared_ptr<const TableCell>>()) {
-        const QTextTableCellFormat given = cellFormatForCell(*model);
+    const QTextTableFormat tf = table.format();
+    const double tablePadding = tf.hasProperty(QTextFormat::TableCellPadding) ? toPt(tf.cellPadding()) : 0;
+    const CellModels* models = table.document() ? CellModels::of(*table.document(), false) : nullptr;
+    if (const auto model = models && f.hasProperty(fp::CellModel)
+                               ? models->find(f.property(fp::CellModel).toLongLong())
+                               : nullptr) {
+        const QTextTableCellFormat given = cellFormatForCell(*model, nullptr, tablePadding);
         bool same = true;
         const QMap<int, QVariant> properties = given.properties();
         for (auto it = properties.begin(); it != properties.end() && same; ++it)
             if (it.key() != fp::CellModel) same = f.property(it.key()) == it.value();
         if (same) return *model;
     }
-    const QTextTableFormat tf = table.format();
     TableCell c;
-    const double tablePadding = tf.hasProperty(QTextFormat::TableCellPadding) ? tf.cellPadding() : 0;
     const auto padding = [&](int property) {
-        return toPt(f.hasProperty(property) ? f.doubleProperty(property) : tablePadding);
+        return f.hasProperty(property) ? toPt(f.doubleProperty(property)) : tablePadding;
     };
     c.padding =
         Edges{padding(QTextFormat::TableCellLeftPadding), padding(QTextFormat::TableCellTopPadding),
@@ -1121,6 +1159,19 @@ class DocumentWriter {
         // Qt lays a table with collapsed borders out at half the speed: each cell draws its own.
         format.setBorderCollapse(false);
         format.setAlignment(Qt::AlignLeft);
+        // The padding all the cells share is the table's: the cells' formats stay small.
+        std::optional<double> shared;
+        for (const auto& [place, c] : shape.cells) {
+            const Edges& e = c.padding;
+            const bool even = e.left == e.top && e.top == e.right && e.right == e.bottom;
+            if (!even || (shared && *shared != e.left)) {
+                shared.reset();
+                break;
+            }
+            shared = e.left;
+        }
+        const double tablePadding = shared.value_or(0);
+        if (tablePadding > 0) format.setCellPadding(toPx(tablePadding));
         format.setProperty(fp::TableNumber, at.table);
         QList<QTextLength> widths(std::max(1, shape.columns), QTextLength());
         for (const auto& [place, c] : shape.cells) {
@@ -1142,7 +1193,8 @@ class DocumentWriter {
                 table->mergeCells(place.first, place.second, std::max(1, c.rowSpan),
                                   std::max(1, c.columnSpan));
             QTextTableCell cell = table->cellAt(place.first, place.second);
-            if (cell.isValid()) cell.setFormat(cellFormatForCell(c));
+            if (cell.isValid())
+                cell.setFormat(cellFormatForCell(c, CellModels::of(doc_, true), tablePadding));
         }
         open_.push_back(OpenTable{table, at});
         moveToCell(table, at);

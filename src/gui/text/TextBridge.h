@@ -117,7 +117,7 @@ enum : int {
     // Table formats
     TableNumber = QTextFormat::UserProperty + 160,  // int: the model's table id
     // Table cell formats
-    CellModel,  // std::shared_ptr<const quillet::TableCell>: the cell as the model held it
+    CellModel,  // qlonglong: the number of the cell as the model held it, kept beside the document
 };
 }  // namespace format_property
 
@@ -127,4 +127,3 @@ inline constexpr double kPixelsPerPoint = 96.0 / 72.0;
 }  // namespace quillet::gui
 
 Q_DECLARE_METATYPE(std::shared_ptr<const quillet::Bytes>)
-Q_DECLARE_METATYPE(std::shared_ptr<const quillet::TableCell>)

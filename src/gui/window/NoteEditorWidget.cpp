@@ -186,6 +186,8 @@ Bytes NoteEditorWidget::bodyForCurrentText() const {
 }
 
 bool NoteEditorWidget::commitPendingEdit() {
+    // The numbers of a list still being written are part of this edit, not one after it.
+    if (auto* text = qobject_cast<NoteTextEdit*>(view_.data())) text->finishListNumbers();
     commitTimer_->stop();
     if (!pending_ || !note_) {
         pending_ = false;

@@ -574,6 +574,58 @@ TEST(EvernoteExport, LinksBetweenNotesChecklistsAndRefusals) {
     ASSERT_EQ(tasks->notes.size(), 1u);
     EXPECT_TRUE(tasks->notes[0].text.plainUtf8().starts_with("a\n\nb\n\nList 1"))
         << tasks->notes[0].text.plainUtf8();
+    // Its tasks end the text as checklists: one for each group, in the order the text places the
+    // groups, each in Evernote's order (sort weight "B" before "J"), ticked when completed.
+    const AttributedText& withTasks = tasks->notes[0].text;
+    struct TaskRow {
+        const char16_t* line;
+        bool ticked;
+        int group;
+    };
+    const TaskRow kTasks[] = {
+        {u"\t\u2610\tBob", false, 0}, {u"\t\u2611\tClara", true, 0}, {u"\t\u2610\tJeff", false, 1}};
+    const std::u16string& chars = withTasks.text();
+    std::size_t after = chars.find(u"no longer supported on this version");
+    ASSERT_NE(after, std::u16string::npos);
+    int firstList = 0;
+    for (const TaskRow& row : kTasks) {
+        SCOPED_TRACE(toUtf8(row.line));
+        const std::size_t pos = chars.find(std::u16string(row.line) + u"\n", after);
+        const std::size_t last = chars.find(row.line, after);
+        ASSERT_TRUE(pos != std::u16string::npos ||
+                    (last != std::u16string::npos && last + std::u16string(row.line).size() == chars.size()))
+            << withTasks.plainUtf8();
+        after = last;
+        const ParagraphAttributes& p = withTasks.paragraphAttributesAt(after);
+        EXPECT_EQ(p.listItem.markerFormat, "{box}");
+        EXPECT_EQ(p.listItem.checked, row.ticked);
+        if (!firstList) firstList = p.listItem.list;
+        EXPECT_EQ(p.listItem.list, firstList + row.group);
+        // The paragraph separator belongs to the item it ends.
+        const std::size_t end = chars.find(u'\n', after);
+        if (end != std::u16string::npos) {
+            EXPECT_EQ(withTasks.paragraphAttributesAt(end), p);
+        }
+    }
+    EXPECT_NE(withTasks.paragraphAttributesAt(chars.find(u"List 2")).listItem.markerFormat, "{box}");
+    // Its due dates (a year of ten digits) are not dates: said, not made up.
+    ASSERT_EQ(tasks->warnings.size(), 1u);
+    EXPECT_NE(tasks->warnings[0].find("task date"), std::string::npos);
+
+    // A task's due date and reminders follow its title; a note with a tag list keeps its last item.
+    auto dated = readEvernoteExport(
+        "<en-export><note><title>T</title><content><![CDATA[<en-note><div>x</div></en-note>]]></content>"
+        "<task><title>Call</title><taskStatus>open</taskStatus><dueDate>20240301T090000Z</dueDate>"
+        "<reminder><reminderDate>20240229T180000Z</reminderDate></reminder></task>"
+        "<tag>Work</tag><tag>home</tag></note></en-export>",
+        &why);
+    ASSERT_TRUE(dated) << why;
+    EXPECT_TRUE(dated->warnings.empty());
+    const AttributedText& d = dated->notes[0].text;
+    EXPECT_EQ(d.plainUtf8(),
+              "x\n\t\u2610\tCall (due 2024-03-01T09:00:00Z, reminder 2024-02-29T18:00:00Z)\nTags: home");
+    EXPECT_EQ(d.paragraphAttributesAt(d.text().find(u'\n', 3)).listItem.markerFormat, "{box}");
+    EXPECT_EQ(paraAt(d, u"Tags").listItem.list, 0);
 
     // ENML's two kinds of check boxes: a checklist, and to-dos in a list's items.
     for (const char* file : {"checklist.enml", "checkbox-list.enml"}) {
@@ -597,6 +649,51 @@ TEST(EvernoteExport, LinksBetweenNotesChecklistsAndRefusals) {
     EXPECT_NE(why.find("not an Evernote export"), std::string::npos);
     EXPECT_FALSE(readEvernoteExport("<!DOCTYPE en-export [<!ENTITY a 'b'>]><en-export/>", &why));
     EXPECT_NE(why.find("declares entities"), std::string::npos);
+}
+
+// --- Joplin ---------------------------------------------------------------------------------------
+
+// Joplin's to-dos, items as its documented data format has them (no export with a to-do is in its
+// test data): is_todo 1, todo_completed and todo_due in milliseconds since 1970, 0 for none.
+TEST(JoplinExport, ToDosStartWithTheirTitleAsAChecklistItem) {
+    struct Row {
+        const char* content;
+        const char* meta;
+        const char* text;  // plain text of the imported note
+        bool ticked;
+    };
+    const Row kRows[] = {
+        {"Pay rent\n\n- [ ] call the bank\n- [x] find the form",
+         "is_todo: 1\ntodo_completed: 1709283600000\ntodo_due: 0",
+         "\t\u2611\tPay rent\n\t\u2610\tcall the bank\n\t\u2611\tfind the form", true},
+        {"Dentist", "is_todo: 1\ntodo_completed: 0\ntodo_due: 1709283600000",
+         "\t\u2610\tDentist (due 2024-03-01T09:00:00Z)", false},
+        {"Read\n\nA *book*.", "is_todo: 1\ntodo_completed: \ntodo_due: ", "\t\u2610\tRead\nA book.", false},
+        {"Plain\n\nA note.", "is_todo: 0\ntodo_completed: 1709283600000", "A note.", false},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.content);
+        const std::string id = "2123456789abcdef0123456789abcdef";
+        std::vector<std::pair<std::string, std::string>> files = {
+            {id + ".md",
+             std::string(row.content) + "\n\nid: " + id + "\nparent_id: \n" + row.meta + "\ntype_: 1"}};
+        std::string why;
+        auto r = readJoplinExport(files, &why);
+        ASSERT_TRUE(r) << why;
+        ASSERT_EQ(r->notes.size(), 1u);
+        const AttributedText& t = r->notes[0].text;
+        EXPECT_EQ(t.plainUtf8(), row.text);
+        const ParagraphAttributes& first = t.paragraphAttributesAt(0);
+        const bool todo = std::string_view(row.meta).starts_with("is_todo: 1");
+        EXPECT_EQ(first.listItem.markerFormat, todo ? "{box}" : "");
+        EXPECT_EQ(first.listItem.checked, row.ticked);
+        // The to-do's item is a list of its own, apart from the lists of its text.
+        const std::size_t second = t.text().find(u'\n');
+        if (todo && second != std::u16string::npos) {
+            EXPECT_EQ(t.paragraphAttributesAt(second), first);
+            EXPECT_NE(t.paragraphAttributesAt(second + 1).listItem.list, first.listItem.list);
+        }
+    }
 }
 
 // --- Gnote and Tomboy ----------------------------------------------------------------------------
