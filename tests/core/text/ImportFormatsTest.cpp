@@ -667,6 +667,16 @@ TEST(EvernoteExport, LinksBetweenNotesChecklistsAndRefusals) {
               "x\n\t\u2610\tCall (due 2024-03-01T09:00:00Z, reminder 2024-02-29T18:00:00Z)\nTags: home");
     EXPECT_EQ(d.paragraphAttributesAt(d.text().find(u'\n', 3)).listItem.markerFormat, "{box}");
     EXPECT_EQ(paraAt(d, u"Tags").listItem.list, 0);
+    // Groups follow the text's placeholders, not their ids.
+    auto grouped = readEvernoteExport(
+        "<en-export><note><title>G</title><content><![CDATA[<en-note><div style=\"--en-id:zz;\">p</div>"
+        "<div style=\"--en-id:aa;\">q</div></en-note>]]></content>"
+        "<task><title>Later</title><taskGroupNoteLevelID>aa</taskGroupNoteLevelID></task>"
+        "<task><title>Sooner</title><taskGroupNoteLevelID>zz</taskGroupNoteLevelID></task>"
+        "</note></en-export>",
+        &why);
+    ASSERT_TRUE(grouped) << why;
+    EXPECT_EQ(grouped->notes[0].text.plainUtf8(), "p\nq\n\t\u2610\tSooner\n\t\u2610\tLater");
 
     // ENML's two kinds of check boxes: a checklist, and to-dos in a list's items.
     for (const char* file : {"checklist.enml", "checkbox-list.enml"}) {
