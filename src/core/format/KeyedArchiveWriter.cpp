@@ -1,5 +1,6 @@
 #include "core/format/KeyedArchiveWriter.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/format/BinaryPlist.h"
@@ -316,7 +318,9 @@ class ArchiveWriter {
         // The first pass numbers the objects, which gives the reference width and the numbers
         // of `$objects`, written near the start; the second writes every byte in order.
         numbering_ = true;
+        hashLeaves();
         writeAll();
+        leafHashes_ = {};
         refSize_ = byteCount(next_);
         numbering_ = false;
         return writeAll();
@@ -958,12 +962,42 @@ class ArchiveWriter {
         if (uid + kAhead < entries_.size()) {
             Ahead& later = ahead_[(uid + kAhead) % kAheadRing];
             later.key = mainLeaf(entries_[uid + kAhead]).value_or(LeafKey::ofBits(kNoLeaf, 0));
-            later.hash = later.key.kind != kNoLeaf ? later.key.hash() : 0;
+            later.hash = leafHashes_[uid + kAhead];
             if (later.key.kind != kNoLeaf) leaves_.prefetch(later.hash);
         }
         const Ahead& now = ahead_[uid % kAheadRing];
         aheadKey_ = uid >= kAhead ? now.key : LeafKey::ofBits(kNoLeaf, 0);
         aheadHash_ = now.hash;
+    }
+
+    // The hashes of every entry's main leaf, taken before the numbering on several threads when
+    // there are many: hashing the note bodies is most of the numbering's work otherwise.
+    void hashLeaves() {
+        const std::size_t n = entries_.size();
+        leafHashes_.assign(n, 0);
+        const auto hashRange = [this](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (const auto key = mainLeaf(entries_[i])) leafHashes_[i] = key->hash();
+            }
+        };
+        constexpr std::size_t kPerThread = 1 << 14;
+        const std::size_t threads =
+            std::min<std::size_t>({n / kPerThread, std::max(1u, std::thread::hardware_concurrency()), 4});
+        if (threads <= 1) {
+            hashRange(0, n);
+            return;
+        }
+        // Interleaved blocks, so that a run of large bodies does not fall to one thread.
+        constexpr std::size_t kBlock = 1024;
+        std::vector<std::thread> workers;
+        workers.reserve(threads - 1);
+        const auto work = [&](std::size_t t) {
+            for (std::size_t b = t * kBlock; b < n; b += threads * kBlock)
+                hashRange(b, std::min(n, b + kBlock));
+        };
+        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
+        work(0);
+        for (auto& w : workers) w.join();
     }
 
     bool flush() {
@@ -1058,6 +1092,7 @@ class ArchiveWriter {
     Index topDictNumber_ = 0;
     std::vector<Index> uidNumbers_;
     std::vector<Index> entryNumbers_;
+    std::vector<std::uint64_t> leafHashes_;
     struct Ahead {
         LeafKey key;
         std::uint64_t hash = 0;
