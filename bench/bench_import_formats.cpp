@@ -243,6 +243,38 @@ void BM_BroadMarkdownTable(benchmark::State& state) {
 }
 BENCHMARK(BM_BroadMarkdownTable)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// --- Hostile inline Markdown ---------------------------------------------------------------------
+
+// One paragraph of `unit` repeated to `bytes`: runs of emphasis openers ("*a **b ") and of
+// unclosed link and picture brackets ("![[]()"), the inputs whose inline parsing grows with the
+// square of the paragraph; and, beside them, a file of the same size in ordinary paragraphs.
+std::string repeatedTo(std::string_view unit, std::size_t bytes) {
+    std::string s;
+    s.reserve(bytes + unit.size());
+    while (s.size() < bytes) s += unit;
+    return s;
+}
+
+void hostileInline(benchmark::State& state, std::string_view unit) {
+    const std::string md = repeatedTo(unit, static_cast<std::size_t>(state.range(0)) * 1024);
+    std::size_t length = 0;
+    for (auto _ : state) length = readMarkdown(md).note.text.length();
+    state.counters["KB"] = static_cast<double>(state.range(0));
+    state.counters["chars"] = static_cast<double>(length);
+}
+void BM_HostileEmphasisOpeners(benchmark::State& state) {
+    hostileInline(state, "*a **b ");
+}
+void BM_HostileUnclosedBrackets(benchmark::State& state) {
+    hostileInline(state, "![[]()");
+}
+void BM_OrdinaryParagraphs(benchmark::State& state) {
+    hostileInline(state, "Some *emphasis*, a [link](https://example.com) and **strong** text.\n\n");
+}
+BENCHMARK(BM_HostileEmphasisOpeners)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileUnclosedBrackets)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrdinaryParagraphs)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // --- XML attributes ------------------------------------------------------------------------------
 
 std::string element(std::size_t attributes, std::size_t elements) {

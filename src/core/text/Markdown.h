@@ -52,7 +52,9 @@ struct MarkdownReadResult {
 };
 
 // Every byte string is some Markdown (invalid UTF-8 is read as U+FFFD); only a file whose table
-// rows would take the square of their width to read (tens of thousands of columns) is refused.
+// rows would take the square of their width to read (tens of thousands of columns) is refused, and
+// one whose brackets are left open by the thousand in a paragraph (which cmark-gfm reads in the
+// square of their number) comes in as plain text, with a warning.
 MarkdownReadResult readMarkdown(std::string_view markdown, const MarkdownReadOptions& options);
 MarkdownReadResult readMarkdown(std::string_view markdown, const ResourceLoader& loadResource = {});
 

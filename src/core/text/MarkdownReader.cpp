@@ -299,6 +299,34 @@ std::string tableRefusal(std::string_view md) {
            " columns, far more than can be read in a reasonable time";
 }
 
+// cmark-gfm closes a bracket in time that grows with the brackets still open before it in its
+// paragraph (each link it makes walks back over them): a paragraph of unclosed "![[]()" takes
+// minutes at a megabyte. The cost is counted as cmark pays it, each "]" weighing the "[" open
+// before it, the count starting again at each blank line; a real file's brackets close near
+// where they open and cost about their number. Over the budget the file is read as plain text.
+bool bracketsTooCostly(std::string_view md) {
+    std::uint64_t cost = 0, open = 0;
+    bool blankLine = true;
+    for (std::size_t i = 0; i < md.size(); ++i) {
+        const char c = md[i];
+        if (c == '\n') {
+            if (blankLine) open = 0;
+            blankLine = true;
+            continue;
+        }
+        if (c != ' ' && c != '\t' && c != '\r') blankLine = false;
+        if (c == '\\') {
+            if (i + 1 < md.size() && md[i + 1] != '\n') ++i;  // an escaped bracket is a character
+        } else if (c == '[') {
+            ++open;
+        } else if (c == ']') {
+            cost += open;
+            if (open) --open;
+        }
+    }
+    return cost > 64 * static_cast<std::uint64_t>(md.size()) + 4'000'000;
+}
+
 bool isTagCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '/' ||
            static_cast<unsigned char>(c) >= 0x80;
@@ -922,6 +950,22 @@ MarkdownReadResult readMarkdown(std::string_view markdown, const MarkdownReadOpt
     result.note.created = fm.created;
     result.note.modified = fm.modified;
 
+    if (bracketsTooCostly(markdown)) {
+        std::string plain;
+        plain.reserve(markdown.size());
+        for (std::size_t i = 0; i < markdown.size(); ++i) {
+            if (markdown[i] != '\r')
+                plain += markdown[i];
+            else if (i + 1 >= markdown.size() || markdown[i + 1] != '\n')
+                plain += '\n';
+        }
+        appendLines(result.note.text, fromUtf8(plain), body(), {});
+        result.note.text = withoutFinalNewline(std::move(result.note.text));
+        result.warnings.push_back(
+            "read as plain text: its brackets are left open so deeply that its Markdown cannot be read "
+            "in a reasonable time");
+        return result;
+    }
     std::unique_ptr<cmark_parser, ParserDeleter> parser(
         cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE |
                          CMARK_OPT_FOOTNOTES));

@@ -395,6 +395,7 @@ void appendEvernoteTasks(const XmlNode& n, const std::string& content, const std
     struct Task {
         std::string group, sortWeight, line;
         bool done = false;
+        std::size_t groupAt = 0;  // where the text places its group
     };
     std::vector<Task> tasks;
     bool badDate = false;
@@ -439,13 +440,19 @@ void appendEvernoteTasks(const XmlNode& n, const std::string& content, const std
                                   "\": a task date that is not a date was left out");
 
     // Groups in the order of their placeholders in the text; groups it does not place come last.
-    auto groupRank = [&](const std::string& group) {
-        const std::size_t at = group.empty() ? std::string::npos : content.find("--en-id:" + group);
-        return at == std::string::npos ? content.size() : at;
-    };
+    std::map<std::string, std::size_t, std::less<>> groupsAt;  // one pass over the text
+    constexpr std::string_view kId = "--en-id:";
+    for (std::size_t at = content.find(kId); at != std::string::npos; at = content.find(kId, at + 1)) {
+        const std::size_t start = at + kId.size();
+        const std::size_t end = content.find_first_of("; \t\r\n\"'", start);
+        groupsAt.try_emplace(content.substr(start, end == std::string::npos ? end : end - start), at);
+    }
+    for (Task& t : tasks) {
+        const auto it = t.group.empty() ? groupsAt.end() : groupsAt.find(t.group);
+        t.groupAt = it == groupsAt.end() ? content.size() : it->second;
+    }
     std::stable_sort(tasks.begin(), tasks.end(), [&](const Task& a, const Task& b) {
-        const std::size_t ra = groupRank(a.group), rb = groupRank(b.group);
-        if (ra != rb) return ra < rb;
+        if (a.groupAt != b.groupAt) return a.groupAt < b.groupAt;
         if (a.group != b.group) return a.group < b.group;
         return a.sortWeight < b.sortWeight;
     });

@@ -12,7 +12,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -194,10 +196,19 @@ void DocumentInfoPanel::setField(const QString& name, const QString& text) {
 }
 
 void DocumentInfoPanel::build() {
+    // The fields scroll when the screen is too short for them (a small screen at a large scale).
     auto* column = new QVBoxLayout(this);
-    grid_ = new QGridLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("infoScrollArea"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    contents_ = new QWidget(scrollArea_);
+    grid_ = new QGridLayout(contents_);
     grid_->setColumnStretch(1, 1);
-    column->addLayout(grid_, 1);
+    scrollArea_->setWidget(contents_);
+    column->addWidget(scrollArea_, 1);
 
     addSection(tr("File"));
     addField(QStringLiteral("fileName"), tr("Name:"));
@@ -279,6 +290,30 @@ void DocumentInfoPanel::followMainWindowChanges(DocumentWindowController& contro
     };
 }
 
+QRect DocumentInfoPanel::availableArea() const {
+    QScreen* screen = window_ ? window_->screen() : this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QSize DocumentInfoPanel::frameMargins() const {
+    // Until it is first shown the window manager has not framed it: a title bar's worth is kept.
+    const QSize known = (frameGeometry().size() - size()).expandedTo(QSize(0, 0));
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return known.expandedTo(QSize(8, title + 8));
+}
+
+QSize DocumentInfoPanel::sizeHint() const {
+    // All the fields in view where the screen has room for them; else as much as fits, the rest
+    // scrolled to (the scroll area's own hint stops at a few hundred pixels).
+    QSize want = contents_->sizeHint();
+    const QRect area = availableArea();
+    if (area.isEmpty()) return want;
+    const QSize room = area.size() - frameMargins();
+    if (want.height() > room.height()) want.rwidth() += scrollArea_->verticalScrollBar()->sizeHint().width();
+    return want.boundedTo(room);
+}
+
 void DocumentInfoPanel::center() {
     QScreen* screen = window_ ? window_->screen() : this->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -287,7 +322,7 @@ void DocumentInfoPanel::center() {
     if (!QWidget::isVisible()) {
         if (stale_) refresh();
         if (layout()) layout()->activate();
-        resize(size().expandedTo(sizeHint()));
+        resize(size().expandedTo(sizeHint()).boundedTo(screen->availableGeometry().size() - frameMargins()));
     }
     const QRect area = screen->availableGeometry();
     const QRect frame = frameGeometry();

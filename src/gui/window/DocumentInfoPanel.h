@@ -30,6 +30,7 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTreeWidget;
 class QWindow;
 
@@ -100,6 +101,9 @@ class DocumentInfoPanel : public QWidget, public Panel, private ArrayControllerL
     // Shows everything as it is now.
     void refresh();
 
+    // Its fields at their natural size, bounded by the available area of its window's screen.
+    QSize sizeHint() const override;
+
   protected:
     void showEvent(QShowEvent* event) override;
     // Escape closes the panel.
@@ -109,6 +113,8 @@ class DocumentInfoPanel : public QWidget, public Panel, private ArrayControllerL
 
   private:
     void build();
+    QRect availableArea() const;
+    QSize frameMargins() const;
     // A row of the grid: the field's title and its value.
     void addField(const QString& name, const QString& title);
     void addSection(const QString& title);
@@ -138,6 +144,8 @@ class DocumentInfoPanel : public QWidget, public Panel, private ArrayControllerL
     FileWatcher& fileWatcher_;
     std::optional<FileWatcher::WatchId> watch_;
     std::string watchedPath_;
+    QScrollArea* scrollArea_ = nullptr;
+    QWidget* contents_ = nullptr;
     QGridLayout* grid_ = nullptr;
     std::map<QString, QLineEdit*> fields_;
     // The selected note's rows, hidden unless one note is selected.

@@ -349,6 +349,47 @@ TEST(MarkdownReader, RefusesTableRowsTooWideToReadInLinearTime) {
     EXPECT_NE(broad.note.text.plainText().find(u"a\ta\ta"), std::u16string::npos);
 }
 
+// Brackets left open by the thousand in one paragraph take cmark-gfm the square of their number:
+// such a file comes in as its plain text, said in a warning; brackets as real files have them
+// (closed, escaped, or open across many short paragraphs) are read as Markdown.
+TEST(MarkdownReader, ReadsParagraphsOfUnclosedBracketsAsPlainText) {
+    auto repeated = [](std::string_view unit, std::size_t times) {
+        std::string s;
+        for (std::size_t i = 0; i < times; ++i) s += unit;
+        return s;
+    };
+    struct Row {
+        const char* what;
+        std::string md;
+        bool plain;
+    };
+    const Row kRows[] = {
+        {"unclosed pictures of links", repeated("![[]()", 20000), true},
+        {"the same on CRLF lines", repeated("![[]() a\r\n", 12000), true},
+        {"the same in short paragraphs", repeated(repeated("![[]()", 100) + "\n\n", 200), false},
+        {"closed links", repeated("[a](b) ", 20000), false},
+        {"escaped openers", repeated("\\[", 20000) + repeated("]", 20000), false},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.what);
+        MarkdownReadResult r = readMarkdown(row.md);
+        EXPECT_TRUE(r.refusal.empty());
+        const std::string text = r.note.text.plainUtf8();
+        if (row.plain) {
+            std::string expected = row.md;
+            std::erase(expected, '\r');
+            while (expected.ends_with('\n')) expected.pop_back();
+            EXPECT_EQ(text, expected);
+            ASSERT_EQ(r.warnings.size(), 1u);
+            EXPECT_NE(r.warnings[0].find("plain text"), std::string::npos);
+        } else {
+            EXPECT_TRUE(r.warnings.empty()) << r.warnings[0];
+            EXPECT_NE(text, row.md);  // read as Markdown: the syntax is gone
+        }
+    }
+    EXPECT_EQ(at(readMarkdown(kRows[3].md).note.text, u"a").link, "b");
+}
+
 TEST(MarkdownRoundTrip, ExportedAndImportedAgainGivesTheSameText) {
     const AttributedText first = readEveryConstruct().note.text;
     std::vector<Bytes> written;
@@ -626,6 +667,16 @@ TEST(EvernoteExport, LinksBetweenNotesChecklistsAndRefusals) {
               "x\n\t\u2610\tCall (due 2024-03-01T09:00:00Z, reminder 2024-02-29T18:00:00Z)\nTags: home");
     EXPECT_EQ(d.paragraphAttributesAt(d.text().find(u'\n', 3)).listItem.markerFormat, "{box}");
     EXPECT_EQ(paraAt(d, u"Tags").listItem.list, 0);
+    // Groups follow the text's placeholders, not their ids.
+    auto grouped = readEvernoteExport(
+        "<en-export><note><title>G</title><content><![CDATA[<en-note><div style=\"--en-id:zz;\">p</div>"
+        "<div style=\"--en-id:aa;\">q</div></en-note>]]></content>"
+        "<task><title>Later</title><taskGroupNoteLevelID>aa</taskGroupNoteLevelID></task>"
+        "<task><title>Sooner</title><taskGroupNoteLevelID>zz</taskGroupNoteLevelID></task>"
+        "</note></en-export>",
+        &why);
+    ASSERT_TRUE(grouped) << why;
+    EXPECT_EQ(grouped->notes[0].text.plainUtf8(), "p\nq\n\t\u2610\tSooner\n\t\u2610\tLater");
 
     // ENML's two kinds of check boxes: a checklist, and to-dos in a list's items.
     for (const char* file : {"checklist.enml", "checkbox-list.enml"}) {

@@ -8,8 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -100,6 +104,65 @@ TEST_F(WindowTest, DocumentInfoOpensCentredWithTheDocumentsFacts) {
     open->trigger();
     settle();
     EXPECT_TRUE(panel->isVisible());
+}
+
+// Run by the test below in a process of its own, at twice the scale on a 1600 by 1000 screen:
+// the panel fits the screen's available area and scrolls to the fields it cannot show.
+TEST_F(WindowTest, DocumentInfoOnAShortScreenAtTwiceTheScale) {
+    if (qEnvironmentVariableIsEmpty("QUILLET_TEST_SHORT_SCREEN")) GTEST_SKIP() << "run by the test below";
+    MainWindow* w = open(copyExample());
+    ASSERT_TRUE(w);
+    // Eight categories, as many as the list shows before it scrolls itself.
+    for (const char* name : {"Travel", "Health", "Reading", "Garden", "Music"})
+        w->document().categoryList.addWithName(name);
+    selectRow(*w, 3);
+    w->action("openInfoWindow")->trigger();
+    DocumentInfoPanel* panel = w->infoPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    settle();
+    EXPECT_EQ(panel->devicePixelRatio(), 2);
+    const QRect area = panel->screen()->availableGeometry();
+    ASSERT_EQ(area.size(), QSize(800, 500));  // 1600 by 1000 pixels at twice the scale
+    auto* scroll = panel->findChild<QScrollArea*>("infoScrollArea");
+    ASSERT_TRUE(scroll && scroll->widget());
+    // Its fields are taller than the screen: in one column they would not have fitted.
+    EXPECT_GT(scroll->widget()->sizeHint().height(), area.height());
+    EXPECT_TRUE(area.contains(panel->frameGeometry()))
+        << panel->frameGeometry().x() << "," << panel->frameGeometry().y() << " "
+        << panel->frameGeometry().width() << "x" << panel->frameGeometry().height();
+    // Every field is reached by scrolling, and none is cut off at the side.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->maximum(), 0);
+    QWidget* last = panel->findChild<QWidget*>("lockState");
+    ASSERT_TRUE(last);
+    scroll->ensureWidgetVisible(last);
+    settle();
+    const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+    EXPECT_EQ(panel->fieldText("lockState"), "Locked");
+}
+
+TEST_F(WindowTest, DocumentInfoFitsAShortScreenAtTwiceTheScale) {
+    QFile config(dir.filePath("screen.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"screens": [{"name": "short", "x": 0, "y": 0, "width": 1600, "height": 1000,
+                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
+    env.insert("QT_SCALE_FACTOR", "2");
+    env.insert("QUILLET_TEST_SHORT_SCREEN", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=WindowTest.DocumentInfoOnAShortScreenAtTwiceTheScale"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    EXPECT_FALSE(out.contains("SKIPPED")) << out.toStdString();
 }
 
 TEST_F(WindowTest, DocumentInfoFollowsTheNotesTheSelectionAndTheFilter) {
