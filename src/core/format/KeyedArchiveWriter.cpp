@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -311,6 +313,47 @@ class ArchiveWriter {
         root_ = encode(root);
     }
 
+  private:
+    // Where the writing of `$objects` stands before an entry: what the numbering knew there, so
+    // that the entries from there on can be written apart from those before.
+    struct Resume {
+        std::size_t uid = 0;
+        std::size_t decided = 0;
+        Index next = 0;
+        Index literals[kLiteralCount] = {};
+    };
+
+    // A writer of the entries from `from` on, into its own bytes, its offsets counted from its
+    // first byte.
+    struct PartOf {};
+    ArchiveWriter(const ArchiveWriter& whole, PartOf)
+        : entries_(whole.entries_),
+          members_(whole.members_),
+          decisions_(whole.decisions_),
+          uidNumbers_(whole.uidNumbers_) {
+        numbering_ = false;
+        refSize_ = whole.refSize_;
+    }
+
+    void resumeAt(const Resume& from) {
+        next_ = from.next;
+        decided_ = from.decided;
+        std::copy(std::begin(from.literals), std::end(from.literals), std::begin(literalNumbers_));
+    }
+
+    Resume resumeHere(std::size_t uid) const {
+        Resume r;
+        r.uid = uid;
+        r.decided = numbering_ ? decisions_.size() : decided_;
+        r.next = next_;
+        std::copy(std::begin(literalNumbers_), std::end(literalNumbers_), std::begin(r.literals));
+        return r;
+    }
+
+  public:
+    ArchiveWriter(const ArchiveWriter&) = delete;
+    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
     // With `output` null the archive is kept whole in `out_`.
     bool write(ArchiveOutput* output, std::size_t pieceSize) {
         output_ = output;
@@ -568,6 +611,7 @@ class ArchiveWriter {
             entryNumbers_.assign(entries_.size(), kNone);
             decisions_.clear();
             decisions_.reserve(entries_.size() * 2);
+            parts_.clear();
         } else {
             offsets_.clear();
             offsets_.reserve(objectCount_);
@@ -1000,6 +1044,77 @@ class ArchiveWriter {
         for (auto& w : workers) w.join();
     }
 
+    // Writes the parts of `$objects` on up to four threads, at most two parts a thread ahead of
+    // the output, and hands them on in order.
+    bool writeParts() {
+        const std::size_t count = parts_.size() - 1;
+        struct Part {
+            Bytes bytes;
+            std::vector<std::uint32_t> offsets;
+            bool done = false;
+        };
+        std::vector<Part> done(count);
+        const std::size_t threads =
+            std::min<std::size_t>({count, std::max(1u, std::thread::hardware_concurrency()), 4});
+        const std::size_t ahead = 2 * threads;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t claimed = 0, handedOn = 0;
+        bool stop = false;
+        const auto work = [&] {
+            ArchiveWriter writer(*this, PartOf{});
+            for (;;) {
+                std::size_t k = 0;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock,
+                                 [&] { return stop || claimed == count || claimed < handedOn + ahead; });
+                    if (stop || claimed == count) return;
+                    k = claimed++;
+                }
+                writer.resumeAt(parts_[k]);
+                writer.out_.clear();
+                writer.offsets_.clear();
+                writer.out_.reserve(pieceSize_ + (pieceSize_ >> 2));
+                for (std::size_t uid = parts_[k].uid; uid < parts_[k + 1].uid; ++uid) {
+                    writer.writeEntry(entries_[uid]);
+                }
+                {
+                    std::lock_guard lock(mutex);
+                    done[k].bytes = std::move(writer.out_);
+                    done[k].offsets = std::move(writer.offsets_);
+                    done[k].done = true;
+                }
+                changed.notify_all();
+            }
+        };
+        std::vector<std::thread> workers;
+        workers.reserve(threads);
+        for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+        bool ok = true;
+        for (std::size_t k = 0; k < count && ok; ++k) {
+            Part part;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return done[k].done; });
+                part = std::move(done[k]);
+            }
+            // The parts' offsets count from their first byte; kept in 32 bits as offsets_ are.
+            for (const std::uint32_t at : part.offsets)
+                offsets_.push_back(static_cast<std::uint32_t>(base_ + at));
+            base_ += part.bytes.size();
+            if (!part.bytes.empty()) ok = output_->append(part.bytes);
+            {
+                std::lock_guard lock(mutex);
+                ++handedOn;
+                if (!ok) stop = true;
+            }
+            changed.notify_all();
+        }
+        for (auto& w : workers) w.join();
+        return ok;
+    }
+
     bool flush() {
         if (!output_ || out_.empty()) return true;
         base_ += out_.size();
@@ -1025,11 +1140,32 @@ class ArchiveWriter {
         setRef(top, 7, topDictNumber_);
         for (std::size_t uid = 0; uid < entries_.size(); ++uid) setRef(objects, uid, entryNumbers_[uid]);
 
-        for (std::size_t uid = 0; uid < entries_.size(); ++uid) {
-            if (numbering_) lookAhead(uid);
-            const Index n = writeEntry(entries_[uid]);
-            if (numbering_) entryNumbers_[uid] = n;
-            if (out_.size() >= pieceSize_ && !flush()) return false;
+        if (!numbering_ && parts_.size() > 2) {
+            // Written in parts on several threads, each part's bytes a piece.
+            if (!flush() || !writeParts()) return false;
+            resumeAt(parts_.back());
+        } else {
+            // Bytes about written since the last part began: a streamed archive is cut into
+            // parts of about a piece each.
+            std::uint64_t pending = 0;
+            for (std::size_t uid = 0; uid < entries_.size(); ++uid) {
+                if (numbering_) {
+                    lookAhead(uid);
+                    if (output_ && (uid == 0 || pending >= pieceSize_)) {
+                        parts_.push_back(resumeHere(uid));
+                        pending = 0;
+                    }
+                }
+                const std::size_t decidedBefore = decisions_.size();
+                const Index n = writeEntry(entries_[uid]);
+                if (numbering_) {
+                    entryNumbers_[uid] = n;
+                    pending += 16 + (aheadKey_.hasBytes ? aheadKey_.size : 0) +
+                               4 * (decisions_.size() - decidedBefore);
+                }
+                if (out_.size() >= pieceSize_ && !flush()) return false;
+            }
+            if (numbering_ && !parts_.empty()) parts_.push_back(resumeHere(entries_.size()));
         }
         archiverNumber_ = literal(kArchiverName);
         const Open topDict = openContainer(0xD0, 1, 2);
@@ -1060,8 +1196,16 @@ class ArchiveWriter {
         return flush();
     }
 
-    std::vector<Entry> entries_;
-    std::vector<Index> members_;
+    // What the writers of parts of `$objects` share with this one (read only while writing).
+    std::vector<Entry> ownEntries_;
+    std::vector<Index> ownMembers_;
+    std::vector<Index> ownDecisions_;
+    std::vector<Index> ownUidNumbers_;
+    std::vector<Entry>& entries_ = ownEntries_;
+    std::vector<Index>& members_ = ownMembers_;
+    // The number each leaf got while numbering, in the order leaves are met.
+    std::vector<Index>& decisions_ = ownDecisions_;
+    std::vector<Index>& uidNumbers_ = ownUidNumbers_;
     std::vector<Index> arena_;
     std::deque<ClassChain> chains_;
     std::deque<std::string> texts_;
@@ -1084,13 +1228,10 @@ class ArchiveWriter {
     std::uint64_t readHigh_ = 0;
     LeafTable leaves_;
     bool numbering_ = true;
-    // The number each leaf got while numbering, in the order leaves are met.
-    std::vector<Index> decisions_;
     std::size_t decided_ = 0;
     std::uint64_t objectCount_ = 0;
     Index archiverNumber_ = 0;
     Index topDictNumber_ = 0;
-    std::vector<Index> uidNumbers_;
     std::vector<Index> entryNumbers_;
     std::vector<std::uint64_t> leafHashes_;
     struct Ahead {
@@ -1103,6 +1244,8 @@ class ArchiveWriter {
     std::uint64_t aheadHash_ = 0;
     Index literalNumbers_[kLiteralCount] = {};
     std::vector<std::uint16_t> units_;
+    // Where the parts of `$objects` written on several threads start, and where they end.
+    std::vector<Resume> parts_;
 };
 
 }  // namespace
