@@ -740,8 +740,9 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
                     Checksum checksum(from / 8);
                     std::vector<std::uint8_t> piece(std::min<std::uint64_t>(to - from, kRange));
                     for (std::uint64_t at = from; at < to;) {
-                        const ssize_t n = ::pread(fd, piece.data(), std::min<std::uint64_t>(piece.size(), to - at),
-                                                  static_cast<off_t>(at));
+                        const ssize_t n =
+                            ::pread(fd, piece.data(), std::min<std::uint64_t>(piece.size(), to - at),
+                                    static_cast<off_t>(at));
                         if (n < 0 && errno == EINTR) continue;
                         if (n <= 0) {
                             readErrors[r] = n < 0 ? errno : EIO;
