@@ -265,6 +265,9 @@ std::uint64_t sumOfWords(const std::uint8_t* p, std::size_t words, std::uint64_t
 // The same checksum over bytes given in pieces.
 class Checksum {
   public:
+    Checksum() = default;
+    // The checksum of bytes that start at word `firstWord` of the file.
+    explicit Checksum(std::uint64_t firstWord) : words_(firstWord) {}
     void add(std::span<const std::uint8_t> bytes) {
         std::size_t at = 0;
         if (carried_ > 0) {
@@ -722,25 +725,35 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
                                                         static_cast<std::size_t>(size));
             // The checksum (read a piece at a time, holding none of the file) and the caller's
             // check (on the mapping, whose pages it lets go as it passes them), side by side.
-            std::uint64_t sum = 0;
-            int readError = 0;
-            std::thread summing([&sum, &readError, fd, size] {
-                Checksum checksum;
-                std::vector<std::uint8_t> piece(std::min<std::uint64_t>(size, 1u << 20));
-                for (std::uint64_t at = 0; at < size;) {
-                    const ssize_t n =
-                        ::pread(fd, piece.data(), std::min<std::uint64_t>(piece.size(), size - at),
-                                static_cast<off_t>(at));
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) {
-                        readError = n < 0 ? errno : EIO;
-                        return;
+            // Read on up to three threads, each a range of whole megabytes: the sums add up.
+            static constexpr std::uint64_t kRange = 1u << 20;
+            const std::uint64_t ranges = (size + kRange - 1) / kRange;
+            const std::size_t readers = static_cast<std::size_t>(std::min<std::uint64_t>(ranges, 3));
+            std::vector<std::uint64_t> sums(readers, 0);
+            std::vector<int> readErrors(readers, 0);
+            std::vector<std::thread> summing;
+            summing.reserve(readers);
+            for (std::size_t r = 0; r < readers; ++r) {
+                const std::uint64_t from = ranges * r / readers * kRange;
+                const std::uint64_t to = std::min(size, ranges * (r + 1) / readers * kRange);
+                summing.emplace_back([&sums, &readErrors, r, fd, from, to] {
+                    Checksum checksum(from / 8);
+                    std::vector<std::uint8_t> piece(std::min<std::uint64_t>(to - from, kRange));
+                    for (std::uint64_t at = from; at < to;) {
+                        const ssize_t n =
+                            ::pread(fd, piece.data(), std::min<std::uint64_t>(piece.size(), to - at),
+                                    static_cast<off_t>(at));
+                        if (n < 0 && errno == EINTR) continue;
+                        if (n <= 0) {
+                            readErrors[r] = n < 0 ? errno : EIO;
+                            return;
+                        }
+                        checksum.add(std::span(piece).first(static_cast<std::size_t>(n)));
+                        at += static_cast<std::uint64_t>(n);
                     }
-                    checksum.add(std::span(piece).first(static_cast<std::size_t>(n)));
-                    at += static_cast<std::uint64_t>(n);
-                }
-                sum = checksum.value();
-            });
+                    sums[r] = checksum.value();
+                });
+            }
             const auto letGo = [map, size](std::span<const std::uint8_t> passed) {
                 // Whole pages inside the range only; they come back from the page cache if read again.
                 const auto begin = reinterpret_cast<std::uintptr_t>(passed.data());
@@ -755,7 +768,13 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
             const bool verified = options.verifyInPasses ? options.verifyInPasses(written, letGo, reason)
                                   : options.verify       ? options.verify(written, reason)
                                                          : true;
-            summing.join();
+            for (auto& t : summing) t.join();
+            std::uint64_t sum = 0;
+            int readError = 0;
+            for (std::size_t r = 0; r < readers; ++r) {
+                sum += sums[r];
+                if (!readError) readError = readErrors[r];
+            }
             if (readError) {
                 err = readError;
                 failure = WriteFailure::Other;
