@@ -131,6 +131,10 @@ class LongNoteLayout : public WindowTest {
 
 TEST_F(LongNoteLayout, ShownNoteIsLaidOutToItsEnd) {
     expectLaidOutToTheEnd("shown");
+    // Laying out is no edit: the note only looked at is not written.
+    EXPECT_FALSE(view->document()->isModified());
+    EXPECT_FALSE(w->editor().hasPendingEdit());
+    EXPECT_FALSE(w->document().document().isDocumentEdited());
 }
 
 TEST_F(LongNoteLayout, TextSetAnewWhileShownIsLaidOutToItsEnd) {
