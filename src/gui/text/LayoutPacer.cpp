@@ -82,6 +82,22 @@ void LayoutPacer::step() {
     while (block.isValid() && clock.nsecsElapsed() < kSliceNs) {
         // Asking where a paragraph is lays out the document up to its end.
         last = layout->blockBoundingRect(block);
+        if (block.isVisible() && block.layout()->lineCount() == 0) {
+            // Qt's layout took itself for done with this paragraph not laid out: a change of a
+            // few paragraphs (spelling marks drawn, a key typed) while it was still laying out
+            // the rest went on through the paragraphs not yet laid out as if they were, and
+            // ended its run. A run of paragraphs from here laid out as changed goes on instead.
+            QTextBlock end = block;
+            int length = 0;
+            while (end.isValid() && length < kRunCharacters) {
+                length += end.length();
+                end = end.next();
+            }
+            const bool modified = document_->isModified();
+            document_->markContentsDirty(block.position(), length);
+            document_->setModified(modified);
+            last = layout->blockBoundingRect(block);
+        }
         block = block.next();
     }
     position_ = block.isValid() ? block.position() : document_->characterCount();

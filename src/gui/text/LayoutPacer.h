@@ -19,6 +19,8 @@ class LayoutPacer : public QObject {
   public:
     // How long one turn of the event loop may spend laying out, in nanoseconds.
     static constexpr qint64 kSliceNs = 2'000'000;
+    // Characters laid out at once where Qt's layout has stopped short of the end.
+    static constexpr int kRunCharacters = 4000;
 
     explicit LayoutPacer(QObject* parent = nullptr);
     ~LayoutPacer() override;

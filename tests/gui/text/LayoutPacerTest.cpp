@@ -79,5 +79,23 @@ TEST(LayoutPacer, EditsAndANewWidthWhilePacingStillEndLaidOut) {
     EXPECT_EQ(p.pacer.document(), &other);
 }
 
+// A paragraph laid out again while the rest is still to do (as spelling marks drawn on it make
+// it): Qt's layout runs on through the paragraphs not yet laid out as if they were and takes
+// itself for done; the slices still lay out every paragraph.
+TEST(LayoutPacer, AParagraphLaidOutAgainWhilePacingLeavesNoneUnlaidOut) {
+    Paced p;
+    QTest::qWait(1);
+    ASSERT_TRUE(p.pacer.isPacing());
+    QTextBlock frontier = p.document.firstBlock();
+    while (frontier.next().isValid() && laidOut(frontier.next())) frontier = frontier.next();
+    p.document.markContentsDirty(frontier.position(), frontier.length());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.pacer.isPacing(), 20000);
+    int unlaid = 0;
+    for (QTextBlock b = p.document.begin(); b.isValid(); b = b.next())
+        if (!laidOut(b)) ++unlaid;
+    EXPECT_EQ(unlaid, 0);
+    p.expectWholeDocumentScrolls();
+}
+
 }  // namespace
 }  // namespace quillet::gui
