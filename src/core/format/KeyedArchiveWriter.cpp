@@ -311,6 +311,11 @@ class ArchiveWriter {
     explicit ArchiveWriter(const Value& root) {
         entries_.push_back({});  // "$null"
         root_ = encode(root);
+        // The walk's tables are not needed again: let them go before the passes make theirs.
+        strings_ = LeafTable();
+        scalars_ = LeafTable();
+        pointers_ = LeafTable();
+        classes_ = LeafTable();
     }
 
   private:
@@ -364,6 +369,7 @@ class ArchiveWriter {
         hashLeaves();
         writeAll();
         leafHashes_ = {};
+        leaves_ = LeafTable();
         refSize_ = byteCount(next_);
         numbering_ = false;
         return writeAll();
