@@ -801,7 +801,7 @@ class DocumentReader {
         // The blocks Qt keeps beside tables are no paragraphs of the text.
         if (block.length() == 1 && block.blockFormat().boolProperty(fp::TableSpacer) && hasFrames_) return;
         const std::size_t start = text_.size();
-        ParagraphAttributes paragraph = paragraphFromBlockFormat(block.blockFormat());
+        ParagraphAttributes paragraph = paragraphOf(block);
         if (hasFrames_) paragraph.cells = cellsOf(block);
         if (QTextList* list = block.textList()) {
             const QTextListFormat lf = list->format();
@@ -821,10 +821,10 @@ class DocumentReader {
             const int fe = std::min(fragment.position() + fragment.length(), to_);
             if (fe <= fs) continue;
             const QString s = fragment.text().mid(fs - fragment.position(), fe - fs);
-            const QTextCharFormat cf = fragment.charFormat();
-            const CharAttributes a = charAttributesFromFormat(cf, doc_);
-            if (cf.isImageFormat()) {
-                const QTextImageFormat image = cf.toImageFormat();
+            const FragmentFormat& format = fragmentFormatOf(fragment);
+            const CharAttributes& a = format.attributes;
+            if (format.image) {
+                const QTextImageFormat image = fragment.charFormat().toImageFormat();
                 for (QChar c : s) {
                     if (c != QChar::ObjectReplacementCharacter) {
                         addText(std::u16string(1, c.unicode()), a);
@@ -843,6 +843,27 @@ class DocumentReader {
             addText(std::u16string(1, separatorAfter(block, next)), separatorAttributes(block, next));
         }
         if (text_.size() > start) paras_.push_back(ParagraphRun{start, text_.size() - start, paragraph});
+    }
+
+    // The document's formats are shared: many fragments and blocks name the same one by its
+    // index in the document's format collection, which stays put while the document is read.
+    // Converting each once makes a long note's read a walk over its text.
+    struct FragmentFormat {
+        CharAttributes attributes;
+        bool image = false;
+    };
+    const FragmentFormat& fragmentFormatOf(const QTextFragment& fragment) {
+        const auto [it, added] = fragmentFormats_.try_emplace(fragment.charFormatIndex());
+        if (added) {
+            const QTextCharFormat cf = fragment.charFormat();
+            it->second = FragmentFormat{charAttributesFromFormat(cf, doc_), cf.isImageFormat()};
+        }
+        return it->second;
+    }
+    ParagraphAttributes paragraphOf(const QTextBlock& block) {
+        const auto [it, added] = paragraphFormats_.try_emplace(block.blockFormatIndex());
+        if (added) it->second = paragraphFromBlockFormat(block.blockFormat());
+        return it->second;
     }
 
     char16_t separatorAfter(const QTextBlock& block, const QTextBlock&) const {
@@ -975,6 +996,8 @@ class DocumentReader {
     std::vector<CharRun> runs_;
     std::vector<ParagraphRun> paras_;
     std::vector<PlacedAttachment> attachments_;
+    std::unordered_map<int, FragmentFormat> fragmentFormats_;
+    std::unordered_map<int, ParagraphAttributes> paragraphFormats_;
     std::map<const QTextList*, int> foreignLists_;
     int nextForeignList_ = 1;
     std::map<const QTextTable*, int> tableIds_;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/model/NoteEditor.h"
 #include "core/text/Body.h"
 #include "core/text/RtfReader.h"
 #include "core/text/Rtfd.h"
@@ -286,6 +287,56 @@ TEST(TextBridge, EditsInTheDocumentAreReadFromQt) {
         c.expect(expected);
         EXPECT_EQ(firstDifference(AttributedText(u"word", expected), attributedTextFromDocument(doc)), "");
     }
+}
+
+// Formats recur through a note, in runs and paragraphs far apart: each is read as its own
+// wherever it recurs, and one word made bold amid them changes that word only.
+TEST(TextBridge, RecurringFormatsReadAsTheirOwnEverywhere) {
+    CharAttributes plain = defaultCharAttributes();
+    CharAttributes red = plain;
+    red.foreground = Color{1, 0, 0, 1};
+    CharAttributes large = plain;
+    large.fontSize = 20;
+    const std::vector<CharAttributes> chars = {plain, red, large, red, plain, large};
+    ParagraphAttributes left;
+    ParagraphAttributes centred;
+    centred.alignment = TextAlignment::Center;
+    ParagraphAttributes indented;
+    indented.headIndent = 24;
+    const std::vector<ParagraphAttributes> paragraphs = {left, indented, centred, indented, left};
+    const auto build = [&](int boldRun) {
+        AttributedText text;
+        int run = 0;
+        for (int p = 0; p < 40; ++p) {
+            for (int r = 0; r < 3; ++r, ++run) {
+                CharAttributes a = chars[static_cast<std::size_t>(run) % chars.size()];
+                if (run == boldRun) {
+                    a.bold = true;
+                    a.fontName = charAttributesForFont(FontDescription{a.fontFamily, a.fontSize, true, false})
+                                     .fontName;
+                }
+                text.append(fromUtf8("w" + std::to_string(run) + (r == 2 ? "\n" : " ")), a);
+            }
+            text.endParagraphs(paragraphs[static_cast<std::size_t>(p) % paragraphs.size()]);
+        }
+        return text;
+    };
+    const AttributedText text = build(-1);
+    EXPECT_EQ(firstDifference(text, roundTrip(text)), "");
+
+    QTextDocument doc;
+    fillDocument(doc, text);
+    const int bold = 61;  // a red run of a centred paragraph, its format used all over
+    const int at = doc.toPlainText().indexOf(QString("w%1 ").arg(bold));
+    ASSERT_GE(at, 0);
+    QTextCursor cursor(&doc);
+    cursor.setPosition(at);
+    cursor.setPosition(at + QString("w%1 ").arg(bold).size(), QTextCursor::KeepAnchor);
+    QTextCharFormat edit;
+    edit.setFontWeight(QFont::Bold);
+    cursor.mergeCharFormat(edit);
+    AttributedText expected = build(bold);
+    EXPECT_EQ(firstDifference(expected, attributedTextFromDocument(doc)), "");
 }
 
 TEST(TextBridge, TypedTextGetsAPostScriptName) {
