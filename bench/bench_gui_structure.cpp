@@ -2,12 +2,16 @@
 // list, in the document window: what each keystroke costs until the editor has repainted,
 // the window's own work after each event (menu validation, the edit reaching the note) included.
 // Keys come at a typist's pace, so the note's body is written while typing, as it is for a user.
+// Also what the body's capture itself costs after one key, in parts.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -24,7 +28,9 @@
 #include "bench/support/GuiBench.h"
 #include "core/model/DocumentSession.h"
 #include "core/text/Body.h"
+#include "core/text/RtfWriter.h"
 #include "gui/app/DocumentManager.h"
+#include "gui/text/TextBridge.h"
 #include "gui/window/MainWindow.h"
 #include "gui/window/NoteEditorWidget.h"
 
@@ -124,6 +130,104 @@ void BM_TypingInA5000ItemList(benchmark::State& state) {
     typeInto(state, listNote(5000), state.range(0) != 0);
 }
 BENCHMARK(BM_TypingInA5000ItemList)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// About 900,000 characters of wrapping paragraphs with a picture every 60 of them.
+AttributedText largeNote() {
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int i = 0; i < 40; ++i)
+        painter.fillRect(i * 8, i * 5, 60, 40, QColor::fromHsv(i * 9 % 360, 200, 220));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto pngData = std::make_shared<const Bytes>(png.begin(), png.end());
+    AttributedText text;
+    const CharAttributes plain = defaultCharAttributes();
+    const std::u16string paragraph =
+        u"A paragraph of a long note, written to see how the editor copes with a large body. "
+        u"It goes on for a while so that lines wrap and the layout has real work to do.\n";
+    int pictures = 0;
+    while (text.length() < 900000) {
+        for (int k = 0; k < 60; ++k) text.append(paragraph, plain);
+        Attachment a;
+        a.fileName = "picture" + std::to_string(++pictures) + ".png";
+        a.data = pngData;
+        a.width = 240;
+        a.height = 150;
+        text.appendAttachment(a, plain);
+        text.append(u"\n", plain);
+    }
+    text.endParagraphs(ParagraphAttributes{});
+    return text;
+}
+
+double msSince(const QElapsedTimer& clock) {
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// What writing the body into the note costs on the GUI thread after one key (the pause's commit,
+// and the one before every journal write): the whole commit, and its two halves measured apart,
+// reading the editor's document into attributed text and writing that as RTFD.
+// Argument 0: the 5,000-item list note; 1: the 900,000-character note with pictures.
+void BM_CommitAfterOneKey(benchmark::State& state) {
+    DocumentManager documents;
+    MainWindow* w = documents.makeUntitledDocument();
+    w->resize(1100, 800);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    w->document().noteCommands().addNewNote();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    w->editor().setNoteViewText(state.range(0) ? largeNote() : listNote(5000));
+    QTextEdit* edit = w->noteView();
+    QTextCursor c(edit->document()->findBlockByNumber(edit->document()->blockCount() / 2));
+    c.movePosition(QTextCursor::EndOfBlock);
+    edit->setTextCursor(c);
+    edit->setFocus();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+
+    std::vector<double> commits, reads, writes;
+    std::size_t bodySize = 0;
+    int k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::typeKey(edit, bench::letterKey(k), bench::letterText(k), edit->viewport());
+        ++k;
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        const bool committed = w->editor().commitPendingEdit();
+        commits.push_back(msSince(clock));
+        state.PauseTiming();
+        if (!committed) {
+            state.SkipWithError("the key left no edit to commit");
+            break;
+        }
+        clock.restart();
+        const AttributedText text = attributedTextFromDocument(*edit->document());
+        reads.push_back(msSince(clock));
+        clock.restart();
+        const Bytes body = writeFlattenedRtfd(text);
+        writes.push_back(msSince(clock));
+        bodySize = body.size();
+        state.ResumeTiming();
+    }
+    state.counters["commit_median_ms"] = median(commits);
+    state.counters["commit_max_ms"] = commits.empty() ? 0 : *std::max_element(commits.begin(), commits.end());
+    state.counters["read_median_ms"] = median(reads);
+    state.counters["write_median_ms"] = median(writes);
+    state.counters["body_bytes"] = static_cast<double>(bodySize);
+    w->document().document().updateChangeCount(ChangeType::Cleared);
+    w->close();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_CommitAfterOneKey)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
