@@ -7,11 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -26,6 +23,7 @@
 #include <vector>
 
 #include "bench/support/GuiBench.h"
+#include "bench/support/LongNote.h"
 #include "core/model/DocumentSession.h"
 #include "core/text/Body.h"
 #include "core/text/RtfWriter.h"
@@ -131,39 +129,6 @@ void BM_TypingInA5000ItemList(benchmark::State& state) {
 }
 BENCHMARK(BM_TypingInA5000ItemList)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// About 900,000 characters of wrapping paragraphs with a picture every 60 of them.
-AttributedText largeNote() {
-    QImage image(320, 200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int i = 0; i < 40; ++i)
-        painter.fillRect(i * 8, i * 5, 60, 40, QColor::fromHsv(i * 9 % 360, 200, 220));
-    painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    auto pngData = std::make_shared<const Bytes>(png.begin(), png.end());
-    AttributedText text;
-    const CharAttributes plain = defaultCharAttributes();
-    const std::u16string paragraph =
-        u"A paragraph of a long note, written to see how the editor copes with a large body. "
-        u"It goes on for a while so that lines wrap and the layout has real work to do.\n";
-    int pictures = 0;
-    while (text.length() < 900000) {
-        for (int k = 0; k < 60; ++k) text.append(paragraph, plain);
-        Attachment a;
-        a.fileName = "picture" + std::to_string(++pictures) + ".png";
-        a.data = pngData;
-        a.width = 240;
-        a.height = 150;
-        text.appendAttachment(a, plain);
-        text.append(u"\n", plain);
-    }
-    text.endParagraphs(ParagraphAttributes{});
-    return text;
-}
-
 double msSince(const QElapsedTimer& clock) {
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
@@ -184,7 +149,7 @@ void BM_CommitAfterOneKey(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     w->document().noteCommands().addNewNote();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    w->editor().setNoteViewText(state.range(0) ? largeNote() : listNote(5000));
+    w->editor().setNoteViewText(state.range(0) ? bench::longNoteWithPictures() : listNote(5000));
     QTextEdit* edit = w->noteView();
     QTextCursor c(edit->document()->findBlockByNumber(edit->document()->blockCount() / 2));
     c.movePosition(QTextCursor::EndOfBlock);

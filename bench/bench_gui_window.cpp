@@ -16,14 +16,11 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -40,6 +37,7 @@
 #include <vector>
 
 #include "bench/BenchInputs.h"
+#include "bench/support/LongNote.h"
 #include "core/model/DocumentSession.h"
 #include "core/platform/Alert.h"
 #include "core/platform/MainQueue.h"
@@ -477,34 +475,7 @@ BENCHMARK(BM_SearchKeystroke50kWithoutWindow)->Unit(benchmark::kMillisecond)->It
 
 // A body of about 1 MB: long text with a picture every few paragraphs.
 Bytes largeBody(int variant) {
-    QImage image(320, 200, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.fillRect(image.rect(), Qt::white);
-    for (int i = 0; i < 40; ++i)
-        p.fillRect(i * 8, i * 5, 60, 40, QColor::fromHsv((i * 9 + variant * 40) % 360, 200, 220));
-    p.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    auto pngData = std::make_shared<const Bytes>(png.begin(), png.end());
-    AttributedText text;
-    CharAttributes plain = defaultCharAttributes();
-    const std::u16string paragraph =
-        u"A paragraph of a long note, written to see how the editor copes with a large body. "
-        u"It goes on for a while so that lines wrap and the layout has real work to do.\n";
-    int pictures = 0;
-    while (text.length() < 900000) {
-        for (int k = 0; k < 60; ++k) text.append(paragraph, plain);
-        Attachment a;
-        a.fileName = "picture" + std::to_string(++pictures) + ".png";
-        a.data = pngData;
-        a.width = 240;
-        a.height = 150;
-        text.appendAttachment(a, plain);
-        text.append(u"\n", plain);
-    }
-    return writeFlattenedRtfd(text);
+    return writeFlattenedRtfd(bench::longNoteWithPictures(variant));
 }
 
 // `largeNotes` notes of 1 MB each, selected in turn: more of them than the editor keeps
