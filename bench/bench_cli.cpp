@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchInputs.h"
+#include "bench/support/ScratchFolder.h"
 
 extern char** environ;
 
@@ -29,11 +30,7 @@ using namespace quillet;
 namespace fs = std::filesystem;
 
 fs::path scratch() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("quillet-bench-cli-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = bench::scratchFolder("quillet-bench-cli");
     return dir;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/BenchInputs.h"
+#include "bench/support/ScratchFolder.h"
 #include "core/model/NoteFolderExport.h"
 
 namespace {
@@ -25,12 +26,7 @@ using namespace quillet;
 namespace fs = std::filesystem;
 
 fs::path benchFolder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("quillet-bench-export-" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = bench::scratchFolder("quillet-bench-export");
     return dir;
 }
 

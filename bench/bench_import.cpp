@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/ScratchFolder.h"
 #include "core/model/DocumentSession.h"
 #include "core/model/NoteImport.h"
 #include "core/platform/Alert.h"
@@ -25,12 +26,7 @@ constexpr const char* kPng64 =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
 fs::path benchFolder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("quillet-bench-import-" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = bench::scratchFolder("quillet-bench-import");
     return dir;
 }
 

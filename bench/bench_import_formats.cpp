@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/ScratchFolder.h"
 #include "core/model/DocumentSession.h"
 #include "core/model/NoteImport.h"
 #include "core/platform/Alert.h"
@@ -30,12 +31,7 @@ using namespace quillet;
 namespace fs = std::filesystem;
 
 fs::path benchFolder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("quillet-bench-formats-" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = bench::scratchFolder("quillet-bench-formats");
     return dir;
 }
 

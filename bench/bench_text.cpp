@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchInputs.h"
+#include "bench/support/ScratchFolder.h"
 #include "core/text/Body.h"
 #include "core/text/RtfReader.h"
 #include "core/text/RtfWriter.h"
@@ -67,11 +68,7 @@ const std::vector<Bytes>& noteBodies() {
 }
 
 fs::path scratch() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("quillet-bench-text-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = bench::scratchFolder("quillet-bench-text");
     return dir;
 }
 
