@@ -43,9 +43,15 @@ bool hasItem(const QMenu& menu, const QString& item) {
     return false;
 }
 
-TEST(UserGuide, EveryMenuItemAndPaneItNamesExists) {
-    QFile file(QStringLiteral(QUILLET_EXAMPLES_DIR "/../docs/user-guide.md"));
+// What a guide names exists in the window in its language: every **Menu ▸ Item** is an item of
+// that menu of a document window (`explanation`, the guide's own example of the form, aside;
+// `alternates` are titles a validated item takes, as Prevent Editing / Allow Editing), and each
+// pane `pane` finds is a pane of the preferences window.
+void expectGuideNamesTheWindowsItems(const QString& guidePath, const QString& explanation,
+                                     const QStringList& alternates, const QRegularExpression& pane) {
+    QFile file(guidePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Our own guide, read as one line: a name may be wrapped over two.
     const QString guide = QString::fromUtf8(file.readAll()).replace(QLatin1Char('\n'), QLatin1Char(' '));
 
     test::PrivateHome home;
@@ -56,15 +62,13 @@ TEST(UserGuide, EveryMenuItemAndPaneItNamesExists) {
     ASSERT_NE(window, nullptr);
     window->updateActions();
 
-    // Titles a validated item takes (Prevent Editing / Allow Editing) count too.
-    const QStringList alternates = {QStringLiteral("Allow Editing")};
     static const QRegularExpression menuItem(QStringLiteral("\\*\\*([^*▸]+) ▸ ([^*]+)\\*\\*"));
     int items = 0;
     for (auto it = menuItem.globalMatch(guide); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QString menuName = m.captured(1).simplified();
         const QString item = m.captured(2).simplified();
-        if (menuName == QStringLiteral("Menu")) continue;  // the guide's own explanation
+        if (menuName == explanation) continue;
         ++items;
         const QMenu* menu = nullptr;
         for (QAction* a : window->menuBar()->actions())
@@ -77,7 +81,6 @@ TEST(UserGuide, EveryMenuItemAndPaneItNamesExists) {
 
     QStringList panes;
     for (const QAction* a : shell.preferencesWindow().paneToolBar()->actions()) panes << plain(a->text());
-    static const QRegularExpression pane(QStringLiteral("\\*\\*(\\w+)\\*\\* pane"));
     int named = 0;
     for (auto it = pane.globalMatch(guide); it.hasNext();) {
         const QString name = it.next().captured(1);
@@ -89,51 +92,18 @@ TEST(UserGuide, EveryMenuItemAndPaneItNamesExists) {
     delete window;
 }
 
+TEST(UserGuide, EveryMenuItemAndPaneItNamesExists) {
+    expectGuideNamesTheWindowsItems(QStringLiteral(QUILLET_EXAMPLES_DIR "/../docs/user-guide.md"),
+                                    QStringLiteral("Menu"), {QStringLiteral("Allow Editing")},
+                                    QRegularExpression(QStringLiteral("\\*\\*(\\w+)\\*\\* pane")));
+}
+
 // The German guide names the German window's menus, items and panes.
 TEST(UserGuide, TheGermanGuideNamesTheGermanWindowsItems) {
-    QFile file(QStringLiteral(QUILLET_EXAMPLES_DIR "/../docs/user-guide.de.md"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString guide = QString::fromUtf8(file.readAll()).replace(QLatin1Char('\n'), QLatin1Char(' '));
     ASSERT_TRUE(installTranslations(QLocale(QStringLiteral("de_DE"))));
-    {
-        test::PrivateHome home;
-        UserDefaults defaults(home.preferencesPath());
-        DocumentManager documents;
-        ApplicationShell shell(defaults, documents.platform(), documents);
-        MainWindow* window = documents.makeUntitledDocument();
-        ASSERT_NE(window, nullptr);
-        window->updateActions();
-        const QStringList alternates = {QStringLiteral("Bearbeiten erlauben")};
-        static const QRegularExpression menuItem(QStringLiteral("\\*\\*([^*▸]+) ▸ ([^*]+)\\*\\*"));
-        int items = 0;
-        for (auto it = menuItem.globalMatch(guide); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QString menuName = m.captured(1).simplified();
-            const QString item = m.captured(2).simplified();
-            if (menuName == QStringLiteral("Menü")) continue;  // the guide's own explanation
-            ++items;
-            const QMenu* menu = nullptr;
-            for (QAction* a : window->menuBar()->actions())
-                if (a->menu() && plain(a->text()) == menuName) menu = a->menu();
-            ASSERT_TRUE(menu) << menuName.toStdString();
-            EXPECT_TRUE(hasItem(*menu, item) || alternates.contains(item))
-                << menuName.toStdString() << " ▸ " << item.toStdString();
-        }
-        EXPECT_GT(items, 30);
-        QStringList panes;
-        for (const QAction* a : shell.preferencesWindow().paneToolBar()->actions()) panes << plain(a->text());
-        static const QRegularExpression pane(QStringLiteral("Bereich \\*\\*(\\w+)\\*\\*"));
-        int named = 0;
-        for (auto it = pane.globalMatch(guide); it.hasNext();) {
-            const QString name = it.next().captured(1);
-            if (name == QStringLiteral("Name")) continue;
-            ++named;
-            EXPECT_TRUE(panes.contains(name))
-                << name.toStdString() << " in " << panes.join(", ").toStdString();
-        }
-        EXPECT_EQ(named, 5);
-        delete window;
-    }
+    expectGuideNamesTheWindowsItems(QStringLiteral(QUILLET_EXAMPLES_DIR "/../docs/user-guide.de.md"),
+                                    QStringLiteral("Menü"), {QStringLiteral("Bearbeiten erlauben")},
+                                    QRegularExpression(QStringLiteral("Bereich \\*\\*(\\w+)\\*\\*")));
     installTranslations(QLocale(QLocale::English));
 }
 
